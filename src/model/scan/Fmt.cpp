@@ -1,0 +1,80 @@
+#include "model/scan/Fmt.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <cmath>
+
+namespace korvane::Fmt {
+
+QString bytes(int64_t count)
+{
+    const QLocale locale;
+    if (count < 0)
+        return QStringLiteral("-") + bytes(count == INT64_MIN ? INT64_MAX : -count);
+    if (count == 0)
+        return QStringLiteral("Zero KB");
+    if (count < 1000)
+        return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+    // Decimal units as the desktop shows file sizes: whole KB, one decimal
+    // for MB, two from GB upward. A value that rounds to 1000 moves up a unit.
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(count) / 1000.0;
+    int unit = 0;
+    for (;;) {
+        const int decimals = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+        const double scale = std::pow(10.0, decimals);
+        const double shown = std::round(value * scale) / scale;
+        if (shown < 1000.0 || unit == 5)
+            return QStringLiteral("%1 %2").arg(locale.toString(shown, 'f', decimals), QLatin1String(units[unit]));
+        value /= 1000.0;
+        ++unit;
+    }
+}
+
+QString date(double seconds)
+{
+    if (!(seconds > 0))
+        return QStringLiteral("unknown");
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds));
+    // Medium style: abbreviated month name, day and year in the locale's order.
+    return QLocale().toString(t.date(), QStringLiteral("MMM d, yyyy"));
+}
+
+QString isoDate(double seconds)
+{
+    if (!(seconds > 0) || std::isnan(seconds))
+        return QStringLiteral("?");
+    const QDate d = QDateTime::fromSecsSinceEpoch(qint64(seconds)).date();
+    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+QString home()
+{
+    const QByteArray env = qgetenv("HOME");
+    QString h = env.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(env);
+    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
+        h.chop(1);
+    return h;
+}
+
+QString tilde(const QString& path)
+{
+    const QString h = home();
+    if (path == h)
+        return QStringLiteral("~");
+    if (h != QLatin1String("/") && path.startsWith(h + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(h.size());
+    return path;
+}
+
+QString expandTilde(const QString& text)
+{
+    if (text == QLatin1String("~"))
+        return home();
+    if (text.startsWith(QLatin1String("~/")))
+        return home() + text.mid(1);
+    return text;
+}
+
+}  // namespace korvane::Fmt

@@ -1,0 +1,23 @@
+#pragma once
+// The one formatter of byte counts, dates and home-relative paths. Every
+// size the person sees or an AI prompt carries goes through bytes().
+#include <QString>
+#include <cstdint>
+
+namespace korvane::Fmt {
+
+// File-style byte text in the person's locale (decimal units, "Zero KB" wording is the locale's).
+QString bytes(int64_t count);
+// Medium date without time; "unknown" when seconds is not above 0.
+QString date(double seconds);
+// "%04d-%02d-%02d" in the local time zone; "?" when seconds is not above 0.
+QString isoDate(double seconds);
+// The home folder (from HOME, else the platform's answer). Re-read on every
+// call so tests can point HOME elsewhere.
+QString home();
+// "~" for the home folder, "~/…" below it, anything else unchanged.
+QString tilde(const QString& path);
+// "~" and "~/…" expanded against home(); "~name" and other text unchanged.
+QString expandTilde(const QString& text);
+
+}  // namespace korvane::Fmt

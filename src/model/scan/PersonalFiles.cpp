@@ -1,0 +1,124 @@
+#include "model/scan/PersonalFiles.h"
+
+#include "model/insights/CloudFolder.h"
+#include "model/scan/Fmt.h"
+#include "platform/FileTimes.h"
+
+#include <vector>
+
+namespace korvane::PersonalFiles {
+
+QString home()
+{
+    return Fmt::home();
+}
+
+QStringList cloudRoots()
+{
+    const QString h = home();
+    return {h + QStringLiteral("/Library/Mobile Documents"), h + QStringLiteral("/Library/CloudStorage")};
+}
+
+const QSet<QString>& skipNames()
+{
+    static const QSet<QString> names = {
+        QStringLiteral("node_modules"), QStringLiteral(".git"),  QStringLiteral(".Trash"),
+        QStringLiteral("DerivedData"),  QStringLiteral("Pods"),  QStringLiteral(".build"),
+        QStringLiteral("build"),        QStringLiteral("dist"),  QStringLiteral("target"),
+        QStringLiteral("__pycache__"),  QStringLiteral("venv"),  QStringLiteral(".venv")};
+    return names;
+}
+
+Area area(const QString& path)
+{
+    if (path.startsWith(QLatin1String("/Volumes/"))) {
+        const auto parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return parts.size() < 2 ? Area::Above : Area::Personal;
+    }
+    if (path == QLatin1String("/") || path == QLatin1String("/Users") || path == QLatin1String("/Volumes"))
+        return Area::Above;
+    if (path == QLatin1String("/Users/Shared") || path.startsWith(QLatin1String("/Users/Shared/")))
+        return Area::Personal;
+    const QString h = home();
+    if (path == h)
+        return Area::Personal;
+    if (path.startsWith(h + QLatin1Char('/'))) {
+        const QString library = h + QStringLiteral("/Library");
+        if (path == library)
+            return Area::Above;
+        if (path.startsWith(library + QLatin1Char('/'))) {
+            for (const QString& root : cloudRoots()) {
+                if (path == root || path.startsWith(root + QLatin1Char('/')))
+                    return Area::Personal;
+            }
+            return Area::Outside;
+        }
+        return Area::Personal;
+    }
+    if ((h + QLatin1Char('/')).startsWith(path + QLatin1Char('/')))
+        return Area::Above;
+    return Area::Outside;
+}
+
+void walk(const FileNode* root, const std::function<void(const FileNode*, const QString&)>& visit)
+{
+    if (!root || area(root->path()) == Area::Outside)
+        return;
+    // Explicit stack (parents before contents, children in their order) so a
+    // very deep tree cannot exhaust the thread's stack.
+    struct Frame {
+        const FileNode* node;
+        QString path;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root, root->path(), 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.node->childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const FileNode* child = top.node->child(top.next++);
+        if (child->isSynthetic())
+            continue;
+        const QString name = child->name();
+        const QString path = top.path == QLatin1String("/") ? QLatin1Char('/') + name
+                                                            : top.path + QLatin1Char('/') + name;
+        switch (area(path)) {
+        case Area::Outside:
+            break;
+        case Area::Above:
+            if (child->isDirectory())
+                stack.push_back({child, path, 0});
+            break;
+        case Area::Personal:
+            if (name.startsWith(QLatin1Char('.')) || skipNames().contains(name))
+                break;
+            visit(child, path);
+            if (child->isDirectory() && !child->isPackage())
+                stack.push_back({child, path, 0});
+            break;
+        }
+    }
+}
+
+std::optional<QString> cloudName(const QString& path)
+{
+    const QString h = home();
+    if (path.startsWith(h + QStringLiteral("/Library/Mobile Documents/")))
+        return QStringLiteral("iCloud Drive");
+    const QString storage = h + QStringLiteral("/Library/CloudStorage/");
+    if (path.startsWith(storage)) {
+        const auto parts = path.mid(storage.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return CloudFolder::friendlyName(parts.isEmpty() ? QString() : parts.first());
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> lastOpened(const QString& path)
+{
+    return platform::lastAccessTime(path);
+}
+
+}  // namespace korvane::PersonalFiles

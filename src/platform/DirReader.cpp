@@ -1,0 +1,301 @@
+#include "platform/DirReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifndef STATX_MNT_ID
+#define STATX_MNT_ID 0x00001000U
+#endif
+#ifndef XFS_SUPER_MAGIC
+#define XFS_SUPER_MAGIC 0x58465342
+#endif
+#ifndef BTRFS_SUPER_MAGIC
+#define BTRFS_SUPER_MAGIC 0x9123683E
+#endif
+
+namespace korvane::platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS
+                                | STATX_MTIME | STATX_MNT_ID;
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+uint64_t mountOf(const struct statx& sx)
+{
+    if (sx.stx_mask & STATX_MNT_ID)
+        return sx.stx_mnt_id;
+    return makedev(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+bool isDotOrDotDot(const char* n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
+
+void fillFromStatx(DirEntry& e, const struct statx& sx)
+{
+    e.isDir = S_ISDIR(sx.stx_mode);
+    e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    e.mount = mountOf(sx);
+    e.ino = sx.stx_ino;
+    e.mtime = double(sx.stx_mtime.tv_sec);
+    if (e.isDir) {
+        e.alloc = 0;
+        e.length = 0;
+        e.links = 1;
+        e.privateSize = -1;
+        e.cloneKey = 0;
+    } else {
+        e.alloc = int64_t(sx.stx_blocks) * 512;
+        e.length = int64_t(sx.stx_size);
+        e.links = sx.stx_nlink;
+    }
+}
+
+// Private bytes and the clone key of one regular file from its extent map.
+void readExtents(int dirfd, const char* name, DirEntry& e)
+{
+    int fd = ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    constexpr unsigned kExtents = 64;
+    alignas(struct fiemap) char buf[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
+    auto* fm = reinterpret_cast<struct fiemap*>(buf);
+    uint64_t start = 0;
+    int64_t shared = 0;
+    uint64_t firstPhysical = 0;
+    bool first = true;
+    bool ok = true;
+    for (int rounds = 0; rounds < 4096; ++rounds) {
+        std::memset(buf, 0, sizeof(buf));
+        fm->fm_start = start;
+        fm->fm_length = ~0ULL - start;
+        fm->fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) {
+            ok = false;
+            break;
+        }
+        if (fm->fm_mapped_extents == 0)
+            break;
+        bool last = false;
+        for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
+            const struct fiemap_extent& x = fm->fm_extents[i];
+            if (first) {
+                firstPhysical = x.fe_physical;
+                first = false;
+            }
+            if (x.fe_flags & FIEMAP_EXTENT_SHARED)
+                shared += int64_t(x.fe_length);
+            start = x.fe_logical + x.fe_length;
+            if (x.fe_flags & FIEMAP_EXTENT_LAST)
+                last = true;
+        }
+        if (last)
+            break;
+    }
+    ::close(fd);
+    if (!ok)
+        return;
+    e.privateSize = std::max<int64_t>(0, e.alloc - std::min(shared, e.alloc));
+    if (shared > 0 && firstPhysical > 0)
+        e.cloneKey = firstPhysical | (1ULL << 63);
+}
+
+}  // namespace
+
+int openDirectory(const std::string& path)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (path.size() < PATH_MAX - 1)
+        return ::open(path.c_str(), kFlags);
+    // Too long for one call: walk it in pieces that each fit, cut at "/".
+    size_t pos = 0;
+    int base = AT_FDCWD;
+    while (pos < path.size()) {
+        size_t end = path.size();
+        if (end - pos >= PATH_MAX - 1) {
+            end = path.rfind('/', pos + PATH_MAX - 2);
+            if (end == std::string::npos || end <= pos) {
+                if (base != AT_FDCWD)
+                    ::close(base);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::string piece = path.substr(pos, end - pos);
+        if (piece.empty())
+            piece = "/";
+        const bool lastPiece = end >= path.size();
+        int fd = ::openat(base, piece.c_str(), lastPiece ? kFlags : (O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (base != AT_FDCWD)
+            ::close(base);
+        if (fd < 0)
+            return -1;
+        if (lastPiece)
+            return fd;
+        base = fd;
+        pos = end + 1;
+    }
+    return base;
+}
+
+void closeDirectory(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool supportsReflinks(int fd)
+{
+    struct statfs sfs {};
+    if (::fstatfs(fd, &sfs) != 0)
+        return false;
+    return sfs.f_type == BTRFS_SUPER_MAGIC || sfs.f_type == XFS_SUPER_MAGIC;
+}
+
+bool bulkRead(int fd, DirListing& out, bool clones)
+{
+    thread_local std::vector<char> buffer(kBufferSize);
+    struct Raw {
+        uint64_t ino;
+        uint32_t nameOffset;
+        uint16_t nameLen;
+    };
+    thread_local std::vector<Raw> raws;
+    raws.clear();
+    bool failed = false;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        for (long off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
+            off += d->d_reclen;
+            if (isDotOrDotDot(d->d_name))
+                continue;
+            const size_t len = std::strlen(d->d_name);
+            if (len == 0 || len > 0xFFFF)
+                continue;
+            raws.push_back({d->d_ino, uint32_t(out.names.size()), uint16_t(len)});
+            out.names.append(d->d_name, len);
+        }
+    }
+    if (failed && raws.empty())
+        return false;
+
+    // stat in inode order, report in listing order.
+    thread_local std::vector<uint32_t> order;
+    order.resize(raws.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) { return raws[a].ino < raws[b].ino; });
+
+    thread_local std::vector<DirEntry> slots;
+    thread_local std::vector<char> okSlots;
+    slots.assign(raws.size(), DirEntry{});
+    okSlots.assign(raws.size(), 0);
+    std::string nameBuf;
+    for (uint32_t idx : order) {
+        const Raw& r = raws[idx];
+        nameBuf.assign(out.names.data() + r.nameOffset, r.nameLen);
+        struct statx sx {};
+        if (::statx(fd, nameBuf.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT,
+                    kStatxMask, &sx) != 0) {
+            if (errno == ENOSYS)
+                return false;
+            continue;  // vanished or unreadable entry: left out
+        }
+        DirEntry& e = slots[idx];
+        e.nameOffset = r.nameOffset;
+        e.nameLen = r.nameLen;
+        fillFromStatx(e, sx);
+        if (clones && S_ISREG(sx.stx_mode) && e.alloc > 0)
+            readExtents(fd, nameBuf.c_str(), e);
+        okSlots[idx] = 1;
+    }
+    out.entries.reserve(out.entries.size() + raws.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (okSlots[i])
+            out.entries.push_back(slots[i]);
+    }
+    return true;
+}
+
+void fallbackRead(int fd, DirListing& out)
+{
+    const int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0)
+        return;
+    ::lseek(dup, 0, SEEK_SET);
+    DIR* dir = ::fdopendir(dup);
+    if (!dir) {
+        ::close(dup);
+        return;
+    }
+    while (struct dirent* d = ::readdir(dir)) {
+        if (isDotOrDotDot(d->d_name))
+            continue;
+        const size_t len = std::strlen(d->d_name);
+        if (len == 0 || len > 0xFFFF)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        DirEntry e;
+        e.nameOffset = uint32_t(out.names.size());
+        e.nameLen = uint16_t(len);
+        out.names.append(d->d_name, len);
+        e.isDir = S_ISDIR(st.st_mode);
+        e.dev = st.st_dev;
+        e.mount = st.st_dev;
+        e.ino = st.st_ino;
+        e.mtime = double(st.st_mtim.tv_sec);
+        if (!e.isDir) {
+            e.alloc = int64_t(st.st_blocks) * 512;
+            e.length = int64_t(st.st_size);
+            e.links = uint32_t(st.st_nlink);
+        }
+        out.entries.push_back(e);
+    }
+    ::closedir(dir);
+}
+
+PathStat statPath(const std::string& path)
+{
+    PathStat result;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_MNT_ID, &sx) != 0)
+        return result;
+    result.ok = true;
+    result.mount = mountOf(sx);
+    result.mtime = double(sx.stx_mtime.tv_sec);
+    return result;
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,56 @@
+#pragma once
+// Directory listing for the scanner: getdents64 + statx relative to the
+// folder's descriptor (entries stat'ed in inode order so spinning disks seek
+// less, reported in listing order), FIEMAP clone accounting on file systems
+// with reflinks, and a readdir + fstatat fallback. The scanner sees only the
+// plain structs below; no system header leaks out of this file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::platform {
+
+struct DirEntry {
+    uint32_t nameOffset = 0;  // into DirListing::names
+    uint16_t nameLen = 0;
+    bool isDir = false;
+    uint64_t dev = 0;      // st_dev, first half of the hard-link and clone keys
+    uint64_t mount = 0;    // mount identity (mount id, else st_dev) for the device test
+    uint64_t ino = 0;
+    double mtime = 0;      // whole seconds
+    int64_t alloc = 0;     // allocated bytes
+    uint32_t links = 1;
+    int64_t length = 0;    // logical length
+    int64_t privateSize = -1;  // bytes shared with no clone; -1 when unknown
+    uint64_t cloneKey = 0;     // first extent's physical offset | 1<<63; 0 when none
+};
+
+struct DirListing {
+    std::vector<DirEntry> entries;
+    std::string names;  // every entry's name bytes, back to back
+};
+
+// Opens a folder read-only, not following a final symbolic link. Paths
+// longer than the system limit are opened piece by piece. Returns -1 on failure.
+int openDirectory(const std::string& path);
+void closeDirectory(int fd);
+
+// Fast listing. `clones`: compute private size and clone key for regular
+// files where the file system shares extents. Returns false when the listing
+// failed before yielding any entry (the caller then uses fallbackRead).
+bool bulkRead(int fd, DirListing& out, bool clones);
+// readdir + fstatat; no clone information.
+void fallbackRead(int fd, DirListing& out);
+
+// Whether files of the file system holding `fd` can share extents (btrfs, XFS).
+bool supportsReflinks(int fd);
+
+struct PathStat {
+    bool ok = false;
+    uint64_t mount = 0;
+    double mtime = 0;
+};
+// lstat-like: mount identity and mtime of a path, not following a final link.
+PathStat statPath(const std::string& path);
+
+}  // namespace korvane::platform

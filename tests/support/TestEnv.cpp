@@ -1,0 +1,104 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace korvane::test {
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_area;
+
+QString area()
+{
+    return g_area ? g_area->path() : QDir::tempPath();
+}
+
+class FreshHomeListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        g_area = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvane-test-XXXXXX"));
+        const QString root = g_area->path();
+        const QString h = root + QStringLiteral("/home");
+        QDir().mkpath(h);
+        const struct {
+            const char* name;
+            const char* sub;
+        } vars[] = {{"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+                    {"XDG_CACHE_HOME", "/.cache"}, {"XDG_STATE_HOME", "/.local/state"}};
+        qputenv("HOME", h.toUtf8());
+        for (const auto& v : vars) {
+            QDir().mkpath(h + QLatin1String(v.sub));
+            qputenv(v.name, (h + QLatin1String(v.sub)).toUtf8());
+        }
+        const QString runtime = root + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (g_area) {
+            // Tests may leave read-only folders behind; make them removable.
+            const QString cmd = QStringLiteral("chmod -R u+rwx '%1' 2>/dev/null").arg(g_area->path());
+            (void)!system(cmd.toUtf8().constData());
+        }
+        g_area.reset();
+    }
+};
+}  // namespace
+
+::testing::TestEventListener* makeFreshHomeListener()
+{
+    return new FreshHomeListener();
+}
+
+QString home()
+{
+    return QString::fromLocal8Bit(qgetenv("HOME"));
+}
+
+QString makeTempDir(const QString& hint)
+{
+    static int counter = 0;
+    const QString path = area() + QStringLiteral("/%1-%2").arg(hint).arg(++counter);
+    QDir().mkpath(path);
+    return path;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+}
+
+void writeFileOfSize(const QString& path, qint64 size)
+{
+    QByteArray chunk(64 * 1024, 'k');
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return;
+    }
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 n = std::min<qint64>(left, chunk.size());
+        f.write(chunk.constData(), n);
+        left -= n;
+    }
+}
+
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,20 @@
+#pragma once
+// Every test runs with HOME and the XDG folders pointed at a fresh temporary
+// folder (made before the test starts, removed after it ends), so nothing
+// touches the real home, settings or Trash. TestMain installs the listener.
+#include <QString>
+
+namespace korvane::test {
+
+// The current test's fake home folder (exists for the test's duration).
+QString home();
+// A fresh empty folder inside the current test's temporary area.
+QString makeTempDir(const QString& hint = QStringLiteral("dir"));
+// Writes `bytes` to `path`, creating parent folders.
+void writeFile(const QString& path, const QByteArray& bytes);
+// Writes `size` bytes of a repeated pattern to `path`, creating parent folders.
+void writeFileOfSize(const QString& path, qint64 size);
+// Whether the tests run as root (permission tests must drop privileges then).
+bool runningAsRoot();
+
+}  // namespace korvane::test
