@@ -1,0 +1,63 @@
+#include "model/scan/Fmt.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+TEST(Fmt, TildeAndExpandAgainstHome)
+{
+    const QString h = test::home();
+    struct Case {
+        QString in, tilde;
+    } cases[] = {
+        {h, "~"},
+        {h + "/Documents", "~/Documents"},
+        {h + "2", h + "2"},  // merely the same characters: not inside
+        {"/etc/passwd", "/etc/passwd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Fmt::tilde(c.in), c.tilde) << c.in.toStdString();
+
+    EXPECT_EQ(Fmt::expandTilde("~"), h);
+    EXPECT_EQ(Fmt::expandTilde("~/"), h + "/");
+    EXPECT_EQ(Fmt::expandTilde("~/x/y"), h + "/x/y");
+    EXPECT_EQ(Fmt::expandTilde("~root/x"), "~root/x");
+    EXPECT_EQ(Fmt::expandTilde("a~/b"), "a~/b");
+}
+
+TEST(Fmt, IsoDateFollowsLocalZone)
+{
+    EXPECT_EQ(Fmt::isoDate(0), "?");
+    EXPECT_EQ(Fmt::isoDate(-5), "?");
+    EXPECT_EQ(Fmt::isoDate(std::nan("")), "?");
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(Fmt::isoDate(86400), "1970-01-02");
+    qputenv("TZ", "EST5");
+    tzset();
+    EXPECT_EQ(Fmt::isoDate(86400), "1970-01-01");
+    if (old.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", old);
+    tzset();
+}
+
+TEST(Fmt, DatesAndBytes)
+{
+    EXPECT_EQ(Fmt::date(0), "unknown");
+    EXPECT_FALSE(Fmt::date(86400 * 365).isEmpty());
+    struct Case {
+        int64_t n;
+        const char* text;
+    } cases[] = {
+        {0, "Zero KB"},       {1, "1 byte"},        {999, "999 bytes"},   {1000, "1 KB"},
+        {999'499, "999 KB"},  {999'500, "1.0 MB"},  {1'234'567, "1.2 MB"}, {10'000'000, "10.0 MB"},
+        {1'500'000'000, "1.50 GB"}, {-2000, "-2 KB"},
+    };
+    QLocale::setDefault(QLocale::c());
+    for (const auto& c : cases)
+        EXPECT_EQ(Fmt::bytes(c.n), QString::fromUtf8(c.text)) << c.n;
+}
