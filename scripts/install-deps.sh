@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 btrfs-progs ffmpeg hyperfine gdu ncdu
   fonts-noto-core fonts-dejavu-core
   gstreamer1.0-plugins-good gstreamer1.0-libav
-  python3
+  python3 bc
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fiemap.h>
@@ -177,7 +178,8 @@ bool supportsReflinks(int fd)
 
 bool bulkRead(int fd, DirListing& out, bool clones)
 {
-    thread_local std::vector<char> buffer(kBufferSize);
+    // Left uninitialised: only the pages a listing fills are ever touched.
+    thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     struct Raw {
         uint64_t ino;
         uint32_t nameOffset;
@@ -187,7 +189,7 @@ bool bulkRead(int fd, DirListing& out, bool clones)
     raws.clear();
     bool failed = false;
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        const long n = ::syscall(SYS_getdents64, fd, buffer.get(), kBufferSize);
         if (n == 0)
             break;
         if (n < 0) {
@@ -195,7 +197,7 @@ bool bulkRead(int fd, DirListing& out, bool clones)
             break;
         }
         for (long off = 0; off < n;) {
-            const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
+            const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.get() + off);
             off += d->d_reclen;
             if (isDotOrDotDot(d->d_name))
                 continue;

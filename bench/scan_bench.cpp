@@ -1,0 +1,51 @@
+// Times one DiskScanner::scan of a folder and reports the tree's memory.
+// Usage: scan_bench PATH [--logical]
+// Prints: seconds, nodes, arena bytes per node, peak RSS growth per node.
+#include "model/scan/DiskScanner.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace korvane;
+
+namespace {
+long peakRssKiB()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+int64_t countNodes(const FileNode* n)
+{
+    int64_t total = 1;
+    for (const FileNode* c : n->children())
+        total += c->isDirectory() ? countNodes(c) : 1;
+    return total;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH [--logical]\n", argv[0]);
+        return 2;
+    }
+    const bool logical = argc > 2 && std::strcmp(argv[2], "--logical") == 0;
+    const long before = peakRssKiB();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto scanner = DiskScanner::forPath(QString::fromLocal8Bit(argv[1]), logical);
+    FileNode* root = scanner->scan(QString::fromLocal8Bit(argv[1]));
+    const auto t1 = std::chrono::steady_clock::now();
+    const long after = peakRssKiB();
+    const int64_t nodes = countNodes(root);
+    const double secs = std::chrono::duration<double>(t1 - t0).count();
+    std::printf("seconds %.3f\nnodes %lld\nfiles %lld\nbytes %lld\narena_bytes_per_node %.1f\nrss_bytes_per_node %.1f\n",
+                secs, (long long)nodes, (long long)root->fileCount, (long long)root->size,
+                double(scanner->tree()->bytesReserved()) / double(nodes),
+                double(after - before) * 1024.0 / double(nodes));
+    return 0;
+}
