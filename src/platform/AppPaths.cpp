@@ -1,0 +1,76 @@
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::AppPaths {
+
+namespace {
+QString envDir(const char* name, const QString& fallbackUnderHome)
+{
+    const QByteArray v = qgetenv(name);
+    // The XDG rules ignore relative values.
+    if (!v.isEmpty() && v.startsWith('/'))
+        return QString::fromLocal8Bit(v);
+    return QDir::homePath() + fallbackUnderHome;
+}
+
+QString configHome() { return envDir("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
+QString dataHome() { return envDir("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
+QString cacheHome() { return envDir("XDG_CACHE_HOME", QStringLiteral("/.cache")); }
+
+// Makes `path` (parents as needed) and checks it is a real folder of ours
+// that only we can enter.
+bool ensurePrivateDir(const QString& path)
+{
+    QDir().mkpath(path);
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && chmod(p.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+}  // namespace
+
+QString userDefaultsFile()
+{
+    return configHome() + QStringLiteral("/Korvane/Korvane.conf");
+}
+
+QString foreignDefaultsFile(const QString& domain)
+{
+    if (domain.contains(QLatin1Char('.'))) {
+        const QString name = domain.section(QLatin1Char('.'), -1);
+        return configHome() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".conf");
+    }
+    return configHome() + QLatin1Char('/') + domain + QStringLiteral(".conf");
+}
+
+QString appSupportDir()
+{
+    const QString dir = dataHome() + QStringLiteral("/Korvane");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString privateTempDir()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/')) {
+        const QString dir = QString::fromLocal8Bit(runtime) + QStringLiteral("/korvane");
+        if (ensurePrivateDir(dir))
+            return dir;
+    }
+    const QString parent = cacheHome() + QStringLiteral("/korvane");
+    const QString dir = parent + QStringLiteral("/run");
+    if (ensurePrivateDir(dir))
+        return dir;
+    return QString();
+}
+
+}  // namespace korvane::AppPaths

@@ -1,0 +1,23 @@
+#pragma once
+// Where Korvane keeps its things on this desktop. Every answer is computed
+// from the environment on each call, so tests that point HOME and XDG_* at a
+// temporary folder are honoured.
+#include <QString>
+
+namespace korvane::AppPaths {
+
+// $XDG_CONFIG_HOME/Korvane/Korvane.conf: the user defaults (INI).
+QString userDefaultsFile();
+// The user defaults of another product's domain, for reading only:
+// a dotted domain "org.maker.Name" lives at $XDG_CONFIG_HOME/Name/Name.conf,
+// a plain "Name" at $XDG_CONFIG_HOME/Name.conf.
+QString foreignDefaultsFile(const QString& domain);
+// $XDG_DATA_HOME/Korvane, created (with parents) on every call; a failure to
+// create it is left to the writer that follows.
+QString appSupportDir();
+// The private per-user temporary folder: $XDG_RUNTIME_DIR/korvane, or
+// $XDG_CACHE_HOME/korvane/run without a runtime folder; mode 0700, checked to
+// be ours and not a link. Empty when no such folder can be had.
+QString privateTempDir();
+
+}  // namespace korvane::AppPaths
