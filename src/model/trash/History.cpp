@@ -1,0 +1,243 @@
+#include "model/trash/History.h"
+
+#include "platform/AppSupportFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <mutex>
+
+namespace korvane::History {
+
+namespace {
+
+// The history file that failed to load in this process and still has to be
+// moved aside before anything is written at its place.
+std::mutex g_asideLock;
+QString g_unreadablePath;
+
+QString isoDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> parseIsoDate(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})Z$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, Qt::UTC);
+}
+
+std::optional<QUuid> parseUuid(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+std::optional<QString> requiredString(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+// Missing and null both mean absent; any other non-string is a fault.
+bool optionalString(const QJsonObject& o, const QString& key, std::optional<QString>& out)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    HistoryEntry e;
+
+    const auto id = requiredString(o, QStringLiteral("id"));
+    const auto date = requiredString(o, QStringLiteral("date"));
+    const auto name = requiredString(o, QStringLiteral("name"));
+    const auto path = requiredString(o, QStringLiteral("path"));
+    const auto kind = requiredString(o, QStringLiteral("kind"));
+    if (!id || !date || !name || !path || !kind)
+        return std::nullopt;
+    const auto uuid = parseUuid(*id);
+    const auto when = parseIsoDate(*date);
+    const auto k = historyKindFromRaw(*kind);
+    if (!uuid || !when || !k)
+        return std::nullopt;
+
+    // The size must be a whole number that fits 64 bits: toInteger() answers
+    // its default otherwise, so two different defaults tell the cases apart.
+    const QJsonValue size = o.value(QStringLiteral("size"));
+    if (!size.isDouble() || size.toInteger(0) != size.toInteger(1))
+        return std::nullopt;
+
+    const QJsonValue restored = o.value(QStringLiteral("restored"));
+    const QJsonValue admin = o.value(QStringLiteral("admin"));
+    if (!restored.isBool() || !admin.isBool())
+        return std::nullopt;
+
+    if (!optionalString(o, QStringLiteral("trashPath"), e.trashPath)
+        || !optionalString(o, QStringLiteral("replacement"), e.replacement))
+        return std::nullopt;
+
+    e.id = *uuid;
+    e.date = *when;
+    e.name = *name;
+    e.path = *path;
+    e.size = size.toInteger();
+    e.kind = *k;
+    e.restored = restored.toBool();
+    e.admin = admin.toBool();
+    return e;
+}
+
+QJsonObject encodeEntry(const HistoryEntry& e)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), e.id.toString(QUuid::WithoutBraces).toUpper());
+    o.insert(QStringLiteral("date"), isoDate(e.date));
+    o.insert(QStringLiteral("name"), e.name);
+    o.insert(QStringLiteral("path"), e.path);
+    o.insert(QStringLiteral("size"), qint64(e.size));
+    o.insert(QStringLiteral("kind"), rawValue(e.kind));
+    if (e.trashPath)
+        o.insert(QStringLiteral("trashPath"), *e.trashPath);
+    o.insert(QStringLiteral("restored"), e.restored);
+    o.insert(QStringLiteral("admin"), e.admin);
+    if (e.replacement)
+        o.insert(QStringLiteral("replacement"), *e.replacement);
+    return o;
+}
+
+bool somethingAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Renames an unreadable history file to "history.json.unreadable-<date>",
+// never over an earlier one. False when it is still in the way.
+bool moveAside(const QString& path)
+{
+    if (!somethingAt(path))
+        return true;
+    const QString base = path + QStringLiteral(".unreadable-")
+                         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (int n = 1; n <= 999; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (somethingAt(target))
+            continue;
+        // QFile::rename refuses an existing target, so an earlier copy is never replaced.
+        if (QFile::rename(path, target))
+            return true;
+        if (!somethingAt(target))
+            return false;  // the rename itself failed (read-only folder and the like)
+    }
+    return false;
+}
+
+}  // namespace
+
+QString url()
+{
+    const QString folder = platform::appSupportFolder();
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/history.json");
+}
+
+QByteArray encode(const QList<HistoryEntry>& entries)
+{
+    QJsonArray array;
+    for (const HistoryEntry& e : entries)
+        array.append(encodeEntry(e));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    const QJsonArray array = doc.array();
+    QList<HistoryEntry> entries;
+    entries.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        auto e = decodeEntry(v);
+        if (!e)
+            return std::nullopt;
+        entries.append(std::move(*e));
+    }
+    return entries;
+}
+
+void save(const QList<HistoryEntry>& entries)
+{
+    const QString path = url();
+    {
+        std::lock_guard guard(g_asideLock);
+        if (g_unreadablePath == path) {
+            if (!moveAside(path))
+                return;  // writing now would destroy the file we could not read
+            g_unreadablePath.clear();
+        }
+    }
+    const qsizetype from = std::max<qsizetype>(0, entries.size() - kFileCap);
+    const QByteArray bytes = encode(entries.mid(from));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+QList<HistoryEntry> load()
+{
+    const QString path = url();
+    if (!somethingAt(path))
+        return {};
+    QFile file(path);
+    std::optional<QList<HistoryEntry>> entries;
+    if (file.open(QIODevice::ReadOnly))
+        entries = decode(file.readAll());
+    std::lock_guard guard(g_asideLock);
+    if (entries) {
+        if (g_unreadablePath == path)
+            g_unreadablePath.clear();  // mended by hand since: nothing to move aside
+        return *entries;
+    }
+    g_unreadablePath = path;
+    return {};
+}
+
+}  // namespace korvane::History

@@ -1,0 +1,51 @@
+#pragma once
+// The store of the cleanup history: the file "history.json" in the
+// application-support folder, one compact JSON array of entries, oldest
+// first, rewritten whole and atomically after every change and holding at
+// most the newest 2,000 entries (the list in memory keeps them all).
+//
+// File format per entry: "id" (upper-case 36-character UUID), "date"
+// (ISO 8601 UTC, whole seconds, trailing "Z"), "name", "path", "size"
+// (integer), "kind" (raw value), "trashPath" (only when present),
+// "restored", "admin", "replacement" (only when present). Reading accepts a
+// missing or null "trashPath"/"replacement" and ignores unknown keys; any
+// other fault (missing key, wrong type, a date with fractions or another
+// form, an unknown kind) makes the whole file unreadable.
+//
+// A file that exists but cannot be read or decoded loads as an empty
+// history and is moved aside as "history.json.unreadable-<date>" (a number
+// added when that name is taken) before the first save, so saving never
+// destroys it. When it cannot be moved aside, saves are skipped rather than
+// writing over it.
+//
+// Threads: callers change and save the list on the main thread; the
+// functions themselves are safe to call from any thread.
+#include "model/trash/HistoryEntry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace korvane::History {
+
+inline constexpr int kFileCap = 2000;
+
+// Path of "history.json". Creates the "Korvane" folder (and missing
+// parents) on every evaluation; a failure there is ignored.
+QString url();
+
+// Writes the newest kFileCap entries atomically. Reports nothing; a failed
+// write leaves the previous file as it was.
+void save(const QList<HistoryEntry>& entries);
+
+// The entries in file order; empty when the file is missing, unreadable or
+// fails to decode (the latter two are moved aside before the next save).
+QList<HistoryEntry> load();
+
+// The file's bytes for a list (every entry; the cap is applied by save()).
+QByteArray encode(const QList<HistoryEntry>& entries);
+// The entries of a file's bytes, or nothing when any part fails to decode.
+std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes);
+
+}  // namespace korvane::History

@@ -1,0 +1,305 @@
+#include "model/trash/History.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using Kind = HistoryEntry::Kind;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+HistoryEntry entry(const QString& name, Kind kind = Kind::Trashed)
+{
+    HistoryEntry e = HistoryEntry::make(name, QStringLiteral("/home/a/") + name, 1234, kind);
+    return e;
+}
+
+QString dataFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Korvane");
+}
+
+// One well-formed entry as the file holds it; cases below change one key.
+QJsonObject goodObject()
+{
+    QJsonObject o;
+    o.insert("id", "0F8E2A4C-1B3D-4E5F-8A9B-0C1D2E3F4A5B");
+    o.insert("date", "2026-03-01T10:20:30Z");
+    o.insert("name", "Caches");
+    o.insert("path", "/home/a/.cache/x");
+    o.insert("size", 4096);
+    o.insert("kind", "trashed");
+    o.insert("restored", false);
+    o.insert("admin", false);
+    return o;
+}
+
+QByteArray fileOf(const QJsonObject& o)
+{
+    return QJsonDocument(QJsonArray{o}).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+TEST(History, FileFormat)
+{
+    HistoryEntry e = entry(QStringLiteral("a.txt"));
+    e.trashPath = QStringLiteral("/home/a/.local/share/Trash/files/a.txt");
+    e.size = (int64_t(1) << 62) + 1;  // past the exact range of a double
+    HistoryEntry plain = entry(QStringLiteral("b"), Kind::Cleaned);
+
+    const QByteArray bytes = History::encode({e, plain});
+    EXPECT_FALSE(bytes.contains('\n'));
+    EXPECT_FALSE(bytes.contains(": "));
+
+    const QJsonArray array = QJsonDocument::fromJson(bytes).array();
+    ASSERT_EQ(array.size(), 2);
+    const QJsonObject first = array[0].toObject();
+    const QString id = first.value("id").toString();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_EQ(QUuid::fromString(id), e.id);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+                    .match(first.value("date").toString())
+                    .hasMatch())
+        << first.value("date").toString().toStdString();
+    EXPECT_EQ(first.value("kind").toString(), "trashed");
+    EXPECT_EQ(first.value("trashPath").toString(), *e.trashPath);
+    EXPECT_TRUE(bytes.contains("\"size\":4611686018427387905"));
+    // Absent optionals are left out, never written as null.
+    const QJsonObject second = array[1].toObject();
+    EXPECT_FALSE(second.contains("trashPath"));
+    EXPECT_FALSE(second.contains("replacement"));
+    EXPECT_EQ(second.value("kind").toString(), "cleaned");
+}
+
+TEST(History, RoundTripOfEveryKind)
+{
+    const Kind kinds[] = {Kind::Trashed, Kind::Cleaned,  Kind::Merged, Kind::Moved,
+                          Kind::Offloaded, Kind::Emptied, Kind::Shrunk, Kind::Compressed};
+    QList<HistoryEntry> list;
+    for (Kind k : kinds) {
+        HistoryEntry e = entry(rawValue(k), k);
+        e.name = QStringLiteral("Ünïcode “%1” \"quoted\" \\ /").arg(rawValue(k));
+        if (k == Kind::Shrunk) {
+            e.trashPath = QStringLiteral("/t/files/v.mov");
+            e.replacement = QStringLiteral("/home/a/v.mp4");
+        }
+        if (k == Kind::Trashed) {
+            e.admin = true;
+            e.restored = true;
+        }
+        list.append(e);
+    }
+    History::save(list);
+    ASSERT_TRUE(QFileInfo::exists(dataFolder() + "/history.json"));
+    const QList<HistoryEntry> back = History::load();
+    EXPECT_EQ(back, list);
+    EXPECT_EQ(qHash(back.first()), qHash(list.first()));
+}
+
+TEST(History, FileKeepsTheNewest2000)
+{
+    QList<HistoryEntry> list;
+    for (int i = 0; i < 2001; ++i)
+        list.append(entry(QString::number(i)));
+    const QList<HistoryEntry> before = list;
+    History::save(list);
+    EXPECT_EQ(list, before);  // memory keeps every entry
+    const QList<HistoryEntry> back = History::load();
+    ASSERT_EQ(back.size(), 2000);
+    EXPECT_EQ(back.first().name, "1");
+    EXPECT_EQ(back.last().name, "2000");
+    EXPECT_EQ(back, before.mid(1));
+}
+
+TEST(History, DecodeRules)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QJsonObject&)> change;
+        bool loads;
+    } cases[] = {
+        {"well formed", [](QJsonObject&) {}, true},
+        {"trashPath null", [](QJsonObject& o) { o.insert("trashPath", QJsonValue::Null); }, true},
+        {"replacement null", [](QJsonObject& o) { o.insert("replacement", QJsonValue::Null); }, true},
+        {"unknown key ignored", [](QJsonObject& o) { o.insert("future", 1); }, true},
+        {"lower-case id", [](QJsonObject& o) { o.insert("id", "0f8e2a4c-1b3d-4e5f-8a9b-0c1d2e3f4a5b"); }, true},
+        {"no admin", [](QJsonObject& o) { o.remove("admin"); }, false},
+        {"no restored", [](QJsonObject& o) { o.remove("restored"); }, false},
+        {"no id", [](QJsonObject& o) { o.remove("id"); }, false},
+        {"no name", [](QJsonObject& o) { o.remove("name"); }, false},
+        {"no size", [](QJsonObject& o) { o.remove("size"); }, false},
+        {"date with fractions", [](QJsonObject& o) { o.insert("date", "2026-03-01T10:20:30.500Z"); }, false},
+        {"date with offset", [](QJsonObject& o) { o.insert("date", "2026-03-01T10:20:30+02:00"); }, false},
+        {"date not a date", [](QJsonObject& o) { o.insert("date", "2026-13-45T10:20:30Z"); }, false},
+        {"date as number", [](QJsonObject& o) { o.insert("date", 1700000000); }, false},
+        {"unknown kind", [](QJsonObject& o) { o.insert("kind", "vaporised"); }, false},
+        {"size as text", [](QJsonObject& o) { o.insert("size", "4096"); }, false},
+        {"size with fraction", [](QJsonObject& o) { o.insert("size", 1.5); }, false},
+        {"restored as text", [](QJsonObject& o) { o.insert("restored", "false"); }, false},
+        {"trashPath as number", [](QJsonObject& o) { o.insert("trashPath", 3); }, false},
+        {"id not a uuid", [](QJsonObject& o) { o.insert("id", "12345"); }, false},
+    };
+    for (const Case& c : cases) {
+        QJsonObject o = goodObject();
+        c.change(o);
+        const auto decoded = History::decode(fileOf(o));
+        EXPECT_EQ(decoded.has_value(), c.loads) << c.what;
+        if (decoded && c.loads) {
+            ASSERT_EQ(decoded->size(), 1) << c.what;
+            EXPECT_FALSE(decoded->first().trashPath.has_value()) << c.what;
+            EXPECT_EQ(decoded->first().date, QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC));
+        }
+    }
+    // One bad entry among good ones spoils the whole file.
+    QJsonObject bad = goodObject();
+    bad.remove("admin");
+    const QByteArray mixed = QJsonDocument(QJsonArray{goodObject(), bad}).toJson();
+    EXPECT_FALSE(History::decode(mixed).has_value());
+    EXPECT_FALSE(History::decode("{}").has_value());
+    EXPECT_FALSE(History::decode("[1]").has_value());
+    EXPECT_EQ(History::decode("[]").value().size(), 0);
+}
+
+TEST(History, MissingFileIsEmptyAndTheFolderIsMade)
+{
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    EXPECT_TRUE(History::load().isEmpty());
+    EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + "/history.json"));
+}
+
+// A file cut short (a crash mid-write by another program, a full disk) or
+// otherwise unreadable loads as empty and is kept aside, never overwritten.
+TEST(History, UnreadableFileIsMovedAsideBeforeTheFirstSave)
+{
+    const QString path = History::url();
+    QList<HistoryEntry> old;
+    for (int i = 0; i < 3; ++i)
+        old.append(entry(QString::number(i)));
+    const QByteArray full = History::encode(old);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool directory;
+    } cases[] = {
+        {"truncated", full.left(full.size() / 2), false},
+        {"garbage", QByteArray("\x00\xff not json", 13), false},
+        {"empty file", QByteArray(), false},
+        {"a folder in its place", QByteArray(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dataFolder()).removeRecursively();
+        if (c.directory)
+            QDir().mkpath(path + "/inside");
+        else
+            test::writeFile(path, c.bytes);
+
+        EXPECT_TRUE(History::load().isEmpty());
+        // Loading alone changes nothing on disk.
+        EXPECT_EQ(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+
+        const HistoryEntry fresh = entry(QStringLiteral("new"));
+        History::save({fresh});
+        const QString aside =
+            path + ".unreadable-" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (c.directory)
+            EXPECT_TRUE(QFileInfo::exists(aside + "/inside"));
+        else
+            EXPECT_EQ(readAll(aside), c.bytes);
+        EXPECT_EQ(History::load(), QList<HistoryEntry>{fresh});
+
+        // Later saves write in place; nothing else is moved aside.
+        History::save({fresh, fresh});
+        EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    }
+}
+
+TEST(History, AnEarlierAsideCopyIsNeverReplaced)
+{
+    const QString path = History::url();
+    const QString aside = path + ".unreadable-" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    test::writeFile(aside, "first");
+    test::writeFile(path, "[{\"second\":");
+    EXPECT_TRUE(History::load().isEmpty());
+    History::save({entry("x")});
+    EXPECT_EQ(readAll(aside), "first");
+    EXPECT_EQ(readAll(aside + "-2"), "[{\"second\":");
+    EXPECT_EQ(History::load().size(), 1);
+}
+
+TEST(History, LabelsAndSymbols)
+{
+    const QString inTrash = test::makeTempDir("trash") + "/files/item";
+    test::writeFile(inTrash, "x");
+    const QString gone = test::makeTempDir("trash") + "/files/gone";
+
+    struct Case {
+        Kind kind;
+        std::optional<QString> trashPath;
+        bool restored;
+        const char* label;
+        const char* symbol;
+        bool isInTrash;
+    } cases[] = {
+        {Kind::Trashed, inTrash, true, "Put back", "arrow.uturn.backward.circle", false},
+        {Kind::Trashed, inTrash, false, "In the Trash", "trash", true},
+        {Kind::Trashed, gone, false, "Deleted", "trash.slash", false},
+        {Kind::Trashed, std::nullopt, false, "Deleted", "trash.slash", false},
+        {Kind::Cleaned, inTrash, false, "Cleaned up", "sparkles", false},
+        {Kind::Merged, std::nullopt, false, "Copies merged", "square.on.square", false},
+        {Kind::Moved, std::nullopt, false, "Moved", "externaldrive", false},
+        {Kind::Offloaded, std::nullopt, false, "Kept in the cloud", "icloud", false},
+        {Kind::Emptied, std::nullopt, false, "Trash emptied", "flame", false},
+        {Kind::Shrunk, inTrash, true, "Original put back", "arrow.uturn.backward.circle", false},
+        {Kind::Shrunk, inTrash, false, "Shrunk · original in the Trash", "arrow.down.right.and.arrow.up.left", true},
+        {Kind::Shrunk, gone, false, "Shrunk", "arrow.down.right.and.arrow.up.left", false},
+        {Kind::Compressed, std::nullopt, false, "Compressed", "archivebox", false},
+    };
+    for (const Case& c : cases) {
+        HistoryEntry e = entry(QStringLiteral("item"), c.kind);
+        e.trashPath = c.trashPath;
+        e.restored = c.restored;
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(e.kindLabel(), QString::fromUtf8(c.label));
+        EXPECT_EQ(e.symbol(), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(e.isInTrash(), c.isInTrash);
+    }
+
+    // Asked of the disk each time: removing the file turns it into "Deleted".
+    HistoryEntry e = entry(QStringLiteral("item"));
+    e.trashPath = inTrash;
+    EXPECT_EQ(e.kindLabel(), "In the Trash");
+    QFile::remove(inTrash);
+    EXPECT_EQ(e.kindLabel(), "Deleted");
+    // A dangling link lying in the Trash is still something in the Trash.
+    ASSERT_TRUE(QFile::link(gone + "-nowhere", inTrash));
+    EXPECT_TRUE(e.isInTrash());
+}
+
+TEST(History, RawValues)
+{
+    const char* raws[] = {"trashed", "cleaned", "merged", "moved", "offloaded", "emptied", "shrunk", "compressed"};
+    for (const char* raw : raws) {
+        const auto k = historyKindFromRaw(QString::fromLatin1(raw));
+        ASSERT_TRUE(k.has_value()) << raw;
+        EXPECT_EQ(rawValue(*k), QString::fromLatin1(raw));
+    }
+    EXPECT_FALSE(historyKindFromRaw("Trashed").has_value());
+}
