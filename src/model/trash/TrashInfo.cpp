@@ -1,0 +1,179 @@
+#include "model/trash/TrashInfo.h"
+
+#include "model/scan/DiskScanner.h"
+#include "model/scan/Fmt.h"
+#include "platform/FreedesktopTrash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace korvane::TrashInfo {
+
+namespace {
+
+using platform::FolderState;
+
+TrashFolder makeFolder(const QString& base, const QString& volume)
+{
+    return {QUrl::fromLocalFile(base + QStringLiteral("/files")), volume, base};
+}
+
+// Whether `path` lies strictly inside `container` (both clean and absolute).
+bool inside(const QString& path, const QString& container)
+{
+    if (container == QLatin1String("/"))
+        return path.size() > 1;
+    return path.startsWith(container + QLatin1Char('/'));
+}
+
+// The items of one Trash folder, in the scan's largest-first order.
+QList<TrashItem> itemsOf(const TrashFolder& folder, const Sources& sources, const QString& home)
+{
+    const QString filesPath = folder.url.toLocalFile();
+    auto scanner = DiskScanner::forPath(filesPath, false);
+    FileNode* root = scanner->scan(filesPath);
+    const TreeHandle tree = scanner->tree();
+
+    QHash<QString, QString> records;
+    if (sources.putBackRecords)
+        records = sources.putBackRecords(folder);
+    const QString infoPath = folder.base + QStringLiteral("/info");
+    const bool infoReadable = platform::folderState(infoPath) == FolderState::Listable;
+
+    QList<TrashItem> items;
+    for (FileNode* child : root->children()) {
+        if (child->isSynthetic() || child->nameBytes() == ".DS_Store")
+            continue;
+        const QString name = QFile::decodeName(QByteArray(child->nameBytes().data(), qsizetype(child->nameBytes().size())));
+        TrashItem item;
+        item.url = QUrl::fromLocalFile(filesPath + QLatin1Char('/') + name);
+        item.node = child;
+        item.owner = root;
+        item.tree = tree;
+
+        std::optional<platform::TrashInfoRecord> info;
+        if (infoReadable)
+            info = platform::readTrashInfo(infoPath + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
+        if (info && info->deletionDate)
+            item.added = *info->deletionDate;
+        else
+            item.added = QDateTime::fromSecsSinceEpoch(qint64(child->mtime));
+
+        std::optional<QString> record;
+        if (sources.putBackRecords) {
+            const auto it = records.constFind(name);
+            if (it != records.constEnd())
+                record = *it;
+        } else if (info) {
+            record = info->path;
+        }
+        if (record)
+            item.originalPath = originalPlace(*record, folder, home);
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
+QList<TrashFolder> folders(const Sources& sources)
+{
+    QList<TrashFolder> result;
+    const QString homeTrash = platform::homeTrashFolder();
+    result.append(makeFolder(homeTrash, QString()));
+    if (!sources.mountPoints)
+        return result;
+
+    // The same place reached twice (a mount listed twice, a Trash that is
+    // also the home Trash) is looked at once.
+    QSet<QString> seen;
+    const QString homeReal = QFileInfo(homeTrash).canonicalFilePath();
+    if (!homeReal.isEmpty())
+        seen.insert(homeReal);
+    const QString uid = QString::number(platform::currentUserId());
+
+    for (const QString& mount : sources.mountPoints()) {
+        if (mount.isEmpty() || !QDir::isAbsolutePath(mount))
+            continue;
+        const QString top = QDir::cleanPath(mount);
+        const QString topReal = QFileInfo(top).canonicalFilePath();
+        if (topReal.isEmpty())
+            continue;
+        const QString prefix = top == QLatin1String("/") ? QString() : top;
+        QStringList candidates;
+        // "$topdir/.Trash" counts only as a sticky real folder, as the
+        // freedesktop rules demand; otherwise anyone could plant it.
+        if (platform::isStickyFolder(prefix + QStringLiteral("/.Trash")))
+            candidates.append(prefix + QStringLiteral("/.Trash/") + uid);
+        candidates.append(prefix + QStringLiteral("/.Trash-") + uid);
+        for (const QString& base : candidates) {
+            if (platform::folderState(base) != FolderState::Listable)
+                continue;
+            const QString real = QFileInfo(base).canonicalFilePath();
+            if (real.isEmpty() || seen.contains(real))
+                continue;
+            seen.insert(real);
+            result.append(makeFolder(base, top));
+        }
+    }
+    return result;
+}
+
+std::optional<QList<TrashItem>> scan(const Sources& sources)
+{
+    const QList<TrashFolder> all = folders(sources);
+    const TrashFolder& home = all.first();
+
+    // A home Trash that was never made holds nothing; one that is a link,
+    // not a folder, or closed to us cannot be read.
+    const FolderState baseState = platform::folderState(home.base);
+    const FolderState filesState =
+        baseState == FolderState::Listable ? platform::folderState(home.url.toLocalFile()) : baseState;
+    if (filesState != FolderState::Listable && filesState != FolderState::Missing)
+        return std::nullopt;
+
+    const QString homeFolder = Fmt::home();
+    QList<TrashItem> result;
+    for (const TrashFolder& folder : all) {
+        if (platform::folderState(folder.base) != FolderState::Listable
+            || platform::folderState(folder.url.toLocalFile()) != FolderState::Listable)
+            continue;
+        result.append(itemsOf(folder, sources, homeFolder));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TrashItem& a, const TrashItem& b) { return a.added > b.added; });
+    return result;
+}
+
+std::optional<QString> originalPlace(const QString& record, const TrashFolder& folder, const QString& home)
+{
+    if (record.isEmpty() || record.contains(QChar(0)))
+        return std::nullopt;
+    QString candidate;
+    if (record.startsWith(QLatin1Char('/')))
+        candidate = record;
+    else if (folder.volume.isEmpty())
+        return std::nullopt;  // the home Trash records absolute places only
+    else
+        candidate = folder.volume + QLatin1Char('/') + record;
+
+    const QStringList parts = candidate.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return std::nullopt;
+    for (const QString& part : parts)
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return std::nullopt;
+    const QString path = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+
+    const QString container = folder.volume.isEmpty() ? home : folder.volume;
+    if (container.isEmpty() || !QDir::isAbsolutePath(container))
+        return std::nullopt;
+    if (!inside(path, QDir::cleanPath(container)))
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace korvane::TrashInfo
