@@ -47,7 +47,8 @@ QList<TrashItem> itemsOf(const TrashFolder& folder, const Sources& sources, cons
     for (FileNode* child : root->children()) {
         if (child->isSynthetic() || child->nameBytes() == ".DS_Store")
             continue;
-        const QString name = QFile::decodeName(QByteArray(child->nameBytes().data(), qsizetype(child->nameBytes().size())));
+        const std::string_view bytes = child->nameBytes();
+        const QString name = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
         TrashItem item;
         item.url = QUrl::fromLocalFile(filesPath + QLatin1Char('/') + name);
         item.node = child;

@@ -303,3 +303,13 @@ TEST(History, RawValues)
     }
     EXPECT_FALSE(historyKindFromRaw("Trashed").has_value());
 }
+
+// The folder cannot be made (a file is in its place): saving reports
+// nothing, writes nothing and leaves what is there alone.
+TEST(History, SaveWithoutAFolderChangesNothing)
+{
+    test::writeFile(dataFolder(), "in the way");
+    History::save({entry("x")});
+    EXPECT_TRUE(History::load().isEmpty());
+    EXPECT_EQ(readAll(dataFolder()), "in the way");
+}
