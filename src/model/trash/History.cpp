@@ -1,6 +1,6 @@
 #include "model/trash/History.h"
 
-#include "platform/AppSupportFolder.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,9 +166,9 @@ bool moveAside(const QString& path)
 
 QString url()
 {
-    const QString folder = platform::appSupportFolder();
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/history.json");
+    // appSupportDir() makes the folder on every call; a failure shows up
+    // as a failed read or write of the file.
+    return AppPaths::appSupportDir() + QStringLiteral("/history.json");
 }
 
 QByteArray encode(const QList<HistoryEntry>& entries)
