@@ -14,7 +14,6 @@
 // only; no locking.
 #include <QColor>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>

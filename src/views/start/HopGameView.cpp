@@ -43,7 +43,6 @@ HopGameView::HopGameView(HopGame& game, QWidget* parent)
     setFixedHeight(viewHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Mini game: hop over junk"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     // Qt widgets have no display link; a precise ~60 Hz timer asks for a
     // repaint and the paint itself steps the game, so each drawn frame is
     // stepped exactly once from the real time.

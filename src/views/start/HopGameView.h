@@ -3,7 +3,6 @@
 // display frame, and turns a click, Space or the up arrow (held keys repeat)
 // and the in-app notification "korvane.hop" into presses. 140 points tall;
 // the width comes from the embedding screen. Main thread only.
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 

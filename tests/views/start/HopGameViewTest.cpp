@@ -3,7 +3,6 @@
 #include "platform/AppPaths.h"
 #include "views/start/HopGame.h"
 
-#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
