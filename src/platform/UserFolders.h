@@ -1,0 +1,12 @@
+#pragma once
+// The person's desktop folders as the desktop names them (XDG user
+// directories: Desktop, Documents, Downloads, Music, Pictures, Videos,
+// Templates, Public), absolute and cleaned. A folder the desktop has turned
+// off (pointed at the home folder itself) is left out.
+#include <QStringList>
+
+namespace korvane::platform {
+
+QStringList userFolders();
+
+}  // namespace korvane::platform
