@@ -82,7 +82,22 @@ QString home()
 
 QString cleanPath(const QString& path)
 {
-    return QDir::cleanPath(path);
+    // QDir::cleanPath keeps ".." that climbs above "/" ("/../etc" stays as
+    // it is) although the system reads it as "/etc"; resolve those too.
+    if (!path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    QStringList out;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out.append(part);
+    }
+    return QLatin1Char('/') + out.join(QLatin1Char('/'));
 }
 
 const QSet<QString>& protectedExact()
