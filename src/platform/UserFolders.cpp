@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <mutex>
 
 namespace korvane::platform {
 
-QStringList userFolders()
+namespace {
+QStringList readUserFolders()
 {
-    // QStandardPaths reads user-dirs.dirs under XDG_CONFIG_HOME on every call,
-    // so a changed home (tests) is picked up.
     static const QStandardPaths::StandardLocation kinds[] = {
         QStandardPaths::DesktopLocation,  QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
         QStandardPaths::MusicLocation,    QStandardPaths::PicturesLocation,  QStandardPaths::MoviesLocation,
@@ -22,6 +22,24 @@ QStringList userFolders()
         out.append(p);
     }
     return out;
+}
+}  // namespace
+
+QStringList userFolders()
+{
+    // The refusal rules ask on every check, and the desktop's answer means
+    // reading user-dirs.dirs: keep it per home and configuration folder.
+    static std::mutex lock;
+    static QString key;
+    static QStringList cached;
+    const QString now = QString::fromLocal8Bit(qgetenv("HOME")) + QLatin1Char('\n')
+        + QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    std::lock_guard guard(lock);
+    if (key != now || cached.isEmpty()) {
+        cached = readUserFolders();
+        key = now;
+    }
+    return cached;
 }
 
 }  // namespace korvane::platform

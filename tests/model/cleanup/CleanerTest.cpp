@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -351,4 +353,56 @@ TEST_F(CleanerTest, EmptyTrashDeletesEverythingInTheHomeTrash)
     EXPECT_TRUE(Cleaner::perform(CleanAction::EmptyTrash, QStringLiteral("/ignored")).isEmpty());
     EXPECT_TRUE(QDir(trashFiles).isEmpty());
     EXPECT_TRUE(QDir(platform::homeTrashDir() + QStringLiteral("/info")).isEmpty());
+}
+
+namespace {
+// Deletes a tree with read-only folders through the cleaner. Returns 0 when
+// it is gone and the counter saw every entry.
+int deleteReadOnlyTree(const QString& base)
+{
+    const QString item = base + QStringLiteral("/item");
+    for (int i = 0; i < 5; ++i)
+        test::writeFile(item + QStringLiteral("/ro/f%1").arg(i), "x");
+    if (chmod(QFile::encodeName(item + QStringLiteral("/ro")).constData(), 0555) != 0)
+        return 1;
+    Cleaner::RemoveCounter counter;
+    int64_t last = -1;
+    counter.report = [&last](int64_t n) { last = n; };
+    try {
+        Cleaner::deletePermanently(item, &counter);
+    } catch (const CleanError&) {
+        return 2;
+    }
+    if (QFileInfo::exists(item))
+        return 3;
+    return last == 7 ? 0 : 4;  // item, ro and five files, reported at the end of the first attempt
+}
+}  // namespace
+
+TEST_F(CleanerTest, DeletePermanentlyEmptiesReadOnlyFolders)
+{
+    const QString base = test::makeTempDir(QStringLiteral("perm"));
+    if (!test::runningAsRoot()) {
+        EXPECT_EQ(deleteReadOnlyTree(base), 0);
+        return;
+    }
+    // Root ignores read-only folders: run the deletion as an ordinary user.
+    const QByteArray b = QFile::encodeName(base);
+    for (QByteArray p = b; p.size() > 4 && p.startsWith("/tmp/"); p = p.left(p.lastIndexOf('/'))) {
+        struct stat st {};
+        if (stat(p.constData(), &st) == 0)
+            chmod(p.constData(), (st.st_mode & 07777) | 0711);
+    }
+    ASSERT_EQ(chown(b.constData(), 65534, 65534), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(deleteReadOnlyTree(base));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
