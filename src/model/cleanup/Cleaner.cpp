@@ -217,6 +217,9 @@ QStringList perform(CleanAction action, const QString& rawPath)
 void deletePermanently(const QString& rawPath, RemoveCounter* counter)
 {
     const QString path = cleanPath(rawPath);
+    // A relative path would be read against whatever the current folder is.
+    if (!path.startsWith(QLatin1Char('/')))
+        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The item's location isn't a full path."));
     const std::string p = QFile::encodeName(path).toStdString();
     if (counter) {
         const platform::RemoveOutcome first = platform::removeTree(p, [counter] {

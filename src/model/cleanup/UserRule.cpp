@@ -60,6 +60,11 @@ QString rawValue(UserRule::Kind kind)
     return kind == UserRule::Kind::Keep ? QStringLiteral("keep") : QStringLiteral("clean");
 }
 
+size_t qHash(const UserRule& r, size_t seed)
+{
+    return qHashMulti(seed, r.id, int(r.kind), r.pattern, qint64(r.olderThanDays), r.summary);
+}
+
 bool UserRule::covers(const QString& path, double mtime) const
 {
     const QStringList mine = ruleComponents(pattern);

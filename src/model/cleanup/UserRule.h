@@ -40,6 +40,7 @@ struct UserRule {
 };
 
 QString rawValue(UserRule::Kind kind);
+size_t qHash(const UserRule& rule, size_t seed = 0);
 
 // The AI's answer when a rule is made from a sentence.
 struct ParsedRule {

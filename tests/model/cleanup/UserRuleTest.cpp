@@ -134,6 +134,7 @@ TEST(UserRules, StoredUnderUserRules)
                                          rule(UserRule::Kind::Clean, "~/Movies/Exports/*", 30)};
     UserRuleStore::save(rules);
     EXPECT_EQ(UserRuleStore::load(), rules);
+    EXPECT_EQ((QSet<UserRule>{rules[0], rules[0], rules[1]}).size(), 2);
 
     QSettings raw(settingsFile(), QSettings::IniFormat);
     const QJsonArray stored = QJsonDocument::fromJson(raw.value(QStringLiteral("userRules")).toString().toUtf8()).array();
