@@ -11,6 +11,8 @@
 
 namespace korvane {
 
+class RunningApps;
+
 struct Suggestion {
     enum class Source { Rule, Ai, User, Addon };
 
@@ -31,6 +33,10 @@ struct Suggestion {
     CleanAction effectiveAction() const;
     // Not `keep` and an effective action other than `none`.
     bool canClean() const;
+    // A more careful copy (new id, `caution`, a quit sentence appended) when
+    // a safe Trash suggestion's folder belongs to an open application;
+    // otherwise the suggestion unchanged.
+    Suggestion adjusted(const RunningApps& running) const;
 };
 
 }  // namespace korvane

@@ -1,0 +1,28 @@
+#pragma once
+// The roots under which applications and command-line tools keep caches,
+// a readable application name for a cache folder, and a note on how long a
+// cache has been left unchanged.
+#include "model/scan/FileNode.h"
+
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace korvane::CacheFolders {
+
+// "~/Library/Caches" and "~/.cache" (tilde paths).
+const QSet<QString>& roots();
+// True when the tilde path lies below one of the roots.
+bool isBelowRoot(const QString& tildePath);
+// "org.sample.Notes" → the installed application's name, else "Sample".
+QString friendlyName(const QString& folderName);
+// " Hasn't changed since March 2024." for a cache untouched for over 90
+// days; empty otherwise.
+QString ageNote(const FileNode* node);
+
+// The display name of the installed application with this identifier, or
+// nothing. Defaults to the desktop's application entries; tests replace it.
+void setAppLookup(std::function<std::optional<QString>(const QString& id)> lookup);
+
+}  // namespace korvane::CacheFolders

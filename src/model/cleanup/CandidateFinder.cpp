@@ -1,0 +1,231 @@
+#include "model/cleanup/CandidateFinder.h"
+
+#include "model/cleanup/CacheFolders.h"
+#include "model/cleanup/Cleaner.h"
+#include "model/cleanup/KnownRule.h"
+#include "model/cleanup/OldExtensions.h"
+#include "model/cleanup/RunningApps.h"
+#include "model/scan/Fmt.h"
+#include "platform/Trash.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+constexpr int64_t kSmallest = 20000000;        // smaller children end a folder's loop
+constexpr double kRecentProject = 2592000.0;    // 30 days
+constexpr int64_t kSpreadSize = 999999999;      // a spread folder is larger than this
+constexpr double kSpreadShare = 0.6;
+constexpr int kMaxDepth = 13;
+constexpr int64_t kBigFile = 249999999;         // a big file is larger than this
+constexpr size_t kNamedCap = 160, kBigCap = 30, kSpreadCap = 30;
+
+double now()
+{
+    return double(QDateTime::currentSecsSinceEpoch());
+}
+
+// Equal to a keyword, or containing one longer than three characters.
+bool matchesKeyword(const QString& lowerName)
+{
+    static const char* const keywords[] = {
+        "cache",  "caches",   "_cacache",  "tmp",     "temp",          "log",           "logs",       "deriveddata",
+        ".gradle", ".m2",     "devicesupport", "coresimulator", "crash", "diagnostic", "backup",     "backups",
+        "installer", "update", "updates",  ".vm",     "vm_bundles",    "vm.bundle",     ".bundle",    "snapshot",
+        "trash",  "old",      "dump",      "artifacts", "build"};
+    for (const char* k : keywords) {
+        const QLatin1String word(k);
+        if (lowerName == word || (word.size() > 3 && lowerName.contains(word)))
+            return true;
+    }
+    return false;
+}
+
+struct Walker {
+    const RunningApps& running;
+    const TreeHandle& tree;
+    std::vector<Candidate> named, big, spread;
+    std::vector<Suggestion> ready;  // old extension copies, in walk order
+    QString homeTrash = Fmt::tilde(platform::homeTrashDir());
+
+    void visit(FileNode* node, const QString& path, int depth)
+    {
+        for (FileNode* child : node->children()) {
+            if (child->size < kSmallest)
+                break;
+            if (child->isSynthetic())
+                continue;
+            const QString name = child->name();
+            const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
+            const QString t = Fmt::tilde(childPath);
+            // Never into the Trash: what lies there is already on its way out.
+            if (t == QLatin1String("~/.Trash") || t == homeTrash)
+                continue;
+            const QString lower = name.toLower();
+            const bool isDir = child->isDirectory();
+            if (isDir) {
+                if (OldExtensions::editors().contains(t)) {
+                    for (Suggestion& s : OldExtensions::suggestions(child, childPath, t, running, tree))
+                        ready.push_back(std::move(s));
+                    continue;
+                }
+                if (CacheFolders::roots().contains(t)) {
+                    visit(child, childPath, depth + 1);
+                    continue;
+                }
+            }
+            if (isDir && lower == QLatin1String("node_modules") && child->parent
+                && now() - NodeModules::lastWorked(child->parent) < kRecentProject)
+                continue;
+            if (const KnownRule* rule = KnownRule::match(t, lower, isDir)) {
+                named.push_back({child, childPath, rule});
+                continue;
+            }
+            if (matchesKeyword(lower)) {
+                named.push_back({child, childPath, nullptr});
+                continue;
+            }
+            if (isDir) {
+                if (child->size > kSpreadSize && child->childCount() > 0
+                    && kSpreadShare * double(child->size) > double(child->child(0)->size))
+                    spread.push_back({child, childPath, nullptr});
+                if (depth <= kMaxDepth)
+                    visit(child, childPath, depth + 1);
+            } else if (child->size > kBigFile) {
+                big.push_back({child, childPath, nullptr});
+            }
+        }
+    }
+};
+
+void sortBySize(std::vector<Candidate>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.node->size > b.node->size; });
+}
+}  // namespace
+
+QString CandidateFinder::shellQuoted(const QString& path)
+{
+    QString inner = path;
+    inner.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps& running, const TreeHandle& tree)
+{
+    Result result;
+    if (!root)
+        return result;
+    Walker w{running, tree, {}, {}, {}, {}};
+    w.visit(root, root->path(), 0);
+    sortBySize(w.named);
+    sortBySize(w.big);
+    sortBySize(w.spread);
+
+    // A recognised application cache needs no AI.
+    for (const Candidate& c : w.named) {
+        if (result.candidates.size() >= kNamedCap)
+            break;
+        if (c.rule && CacheFolders::isBelowRoot(Fmt::tilde(c.path)))
+            continue;
+        result.candidates.push_back(c);
+    }
+    for (size_t i = 0; i < w.big.size() && i < kBigCap; ++i)
+        result.candidates.push_back(w.big[i]);
+    for (size_t i = 0; i < w.spread.size() && i < kSpreadCap; ++i)
+        result.candidates.push_back(w.spread[i]);
+
+    for (const Candidate& c : w.named) {
+        if (!c.rule)
+            continue;
+        if (c.node->name() == QLatin1String("node_modules")) {
+            if (auto s = NodeModules::suggestion(c, tree)) {
+                result.rules.push_back(std::move(*s));
+                continue;
+            }
+        }
+        const KnownRule& row = *c.rule;
+        const QString t = Fmt::tilde(c.path);
+        const bool belowCacheRoot = CacheFolders::isBelowRoot(t);
+        Suggestion s;
+        s.id = QUuid::createUuid();
+        s.node = c.node;
+        s.tree = tree;
+        s.verdict = row.verdict;
+        s.title = row.title;
+        if (row.title == QLatin1String("App temporary files") || row.title == QLatin1String("Tool temporary files"))
+            s.title = CacheFolders::friendlyName(c.node->name()) + QStringLiteral(" cache");
+        s.reason = row.reason + (belowCacheRoot ? CacheFolders::ageNote(c.node) : QString());
+        s.action = Cleaner::validated(row.action, c.path);
+        s.expertCommand = QString(row.command).replace(QStringLiteral("{path}"), shellQuoted(c.path));
+        s.source = Suggestion::Source::Rule;
+        result.rules.push_back(s.adjusted(running));
+    }
+    for (Suggestion& s : w.ready)
+        result.rules.push_back(std::move(s));
+    return result;
+}
+
+double NodeModules::lastWorked(const FileNode* project)
+{
+    double latest = project->mtime;
+    for (const FileNode* child : project->children()) {
+        if (child->name() == QLatin1String("node_modules"))
+            continue;
+        latest = std::max(latest, child->mtime);
+        size_t seen = 0;
+        for (const FileNode* grand : child->children()) {
+            if (++seen > 200)
+                break;
+            latest = std::max(latest, grand->mtime);
+        }
+    }
+    return latest;
+}
+
+QString NodeModules::ageText(int64_t days)
+{
+    if (days <= 59)
+        return QString::number(days) + QStringLiteral(" days ago");
+    if (days > 729)
+        return QString::number(days / 365) + QStringLiteral(" years ago");
+    return QString::number(days / 30) + QStringLiteral(" months ago");
+}
+
+std::optional<Suggestion> NodeModules::suggestion(const Candidate& candidate, const TreeHandle& tree)
+{
+    const FileNode* project = candidate.node ? candidate.node->parent : nullptr;
+    if (!project)
+        return std::nullopt;
+    const int64_t days = int64_t((now() - lastWorked(project)) / 86400.0);
+    QSet<QString> names;
+    for (const FileNode* c : project->children())
+        names.insert(c->name());
+    QString install = QStringLiteral("npm install");
+    if (names.contains(QStringLiteral("pnpm-lock.yaml")))
+        install = QStringLiteral("pnpm install");
+    else if (names.contains(QStringLiteral("yarn.lock")))
+        install = QStringLiteral("yarn install");
+    else if (names.contains(QStringLiteral("bun.lockb")) || names.contains(QStringLiteral("bun.lock")))
+        install = QStringLiteral("bun install");
+
+    const QString projectName = project->name();
+    Suggestion s;
+    s.id = QUuid::createUuid();
+    s.node = candidate.node;
+    s.tree = tree;
+    s.verdict = days < 181 ? Verdict::Caution : Verdict::Safe;
+    s.title = QStringLiteral("node_modules in “") + projectName + QStringLiteral("”");
+    s.reason = QStringLiteral("Code packages the “") + projectName + QStringLiteral("” project downloaded. You last worked on it ")
+        + ageText(days) + QStringLiteral(". ") + QStringLiteral("Your own code isn't touched; if you go back to it, run `")
+        + install + QStringLiteral("` in its folder to get them back (takes a minute or two).");
+    s.action = CleanAction::Trash;
+    s.expertCommand = QStringLiteral("rm -rf ") + CandidateFinder::shellQuoted(candidate.path);
+    s.source = Suggestion::Source::Rule;
+    return s;
+}
+
+}  // namespace korvane

@@ -1,0 +1,281 @@
+// What each clean action does once the refusal rules allow it: Trash moves,
+// emptying a folder through the Trash, tools' own clean commands, emptying
+// the Trash, administrator moves, and deleting for good.
+#include "model/cleanup/Cleaner.h"
+
+#include "model/cleanup/Elevation.h"
+#include "platform/PermanentDelete.h"
+#include "platform/ToolRunner.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <mutex>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace korvane::Cleaner {
+
+namespace {
+std::mutex g_placesLock;
+ToolPlaces& places()
+{
+    static ToolPlaces p;
+    return p;
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+using Env = QList<QPair<QString, QString>>;
+
+// Runs a program; returns on exit status 0, throws CleanError otherwise.
+void run(const QString& executable, const QStringList& arguments, const Env& env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The usual tool folders first. The application's own PATH follows only
+    // when it has one: an empty entry would mean the current folder.
+    QString path = QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+    const QString own = environment.value(QStringLiteral("PATH"));
+    if (!own.isEmpty())
+        path += QLatin1Char(':') + own;
+    environment.insert(QStringLiteral("PATH"), path);
+    for (const auto& [key, value] : env)
+        environment.insert(key, value);
+
+    const platform::ToolRun r = platform::runTool(executable, arguments, environment);
+    if (!r.started) {
+        if (r.missing)
+            throw CleanError::tool(lastComponent(executable) + QStringLiteral(" isn't installed on this computer."));
+        throw CleanError::tool(QStringLiteral("Couldn't start ") + lastComponent(executable) + QStringLiteral(": ")
+                               + r.startError);
+    }
+    if (r.exitStatus == 0)
+        return;
+    const QString text = QString::fromUtf8(r.standardError).trimmed();
+    if (!text.isEmpty())
+        throw CleanError::tool(text.left(400));
+    throw CleanError::tool(lastComponent(executable) + QStringLiteral(" failed (exit ") + QString::number(r.exitStatus)
+                           + QStringLiteral(")."));
+}
+
+QString loginShell()
+{
+    const QString shell = QString::fromLocal8Bit(qgetenv("SHELL"));
+    return shell.isEmpty() ? QStringLiteral("/bin/zsh") : shell;
+}
+
+void refuse(const QString& path)
+{
+    if (auto reason = blockedReason(path, false))
+        throw CleanError::blocked(*reason);
+}
+
+QStringList moveToTrash(const QString& path)
+{
+    refuse(path);
+    const platform::TrashMove m = platform::moveToTrash(path);
+    if (!m.ok)
+        throw CleanError(CleanError::Kind::FileSystem, m.error);
+    return {m.trashPath};
+}
+
+QStringList emptyThroughTrash(const QString& path)
+{
+    refuse(path);
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    const bool haveMode = lstat(p.constData(), &st) == 0;
+    const platform::TrashMove m = platform::moveToTrash(path);
+    if (!m.ok)
+        throw CleanError(CleanError::Kind::FileSystem, m.error);
+    // The same folder again, empty, with the old folder's permissions; a
+    // failure leaves the folder in the Trash and nothing in its place.
+    if (::mkdir(p.constData(), 0700) == 0 && haveMode)
+        ::chmod(p.constData(), st.st_mode & 07777);
+    return {m.trashPath};
+}
+
+QStringList viaShell(const QString& tool, const QString& command, const QString& fallbackPath, bool fallbackOnFailure)
+{
+    const QString shell = loginShell();
+    try {
+        // An interactive login shell, so the person's own PATH set-up applies.
+        run(shell, {QStringLiteral("-ilc"), QStringLiteral("command -v ") + tool + QStringLiteral(" >/dev/null")}, {});
+    } catch (const CleanError&) {
+        return moveToTrash(fallbackPath);
+    }
+    try {
+        run(shell, {QStringLiteral("-ilc"), command},
+            {{QStringLiteral("CI"), QStringLiteral("1")}, {QStringLiteral("COREPACK_ENABLE_DOWNLOAD_PROMPT"), QStringLiteral("0")}});
+        return {};
+    } catch (const CleanError&) {
+        if (fallbackOnFailure)
+            return moveToTrash(fallbackPath);
+        throw;
+    }
+}
+
+QString describe(int code)
+{
+    if (code == EACCES || code == EPERM)
+        return QStringLiteral("You don't have permission to delete it.");
+    if (code == ENOENT)
+        return QStringLiteral("It no longer exists.");
+    return QString::fromLocal8Bit(strerror(code)) + QLatin1Char('.');
+}
+
+void removeInfoFile(const QString& itemInTrash)
+{
+    if (auto info = platform::trashInfoPath(itemInTrash))
+        QFile::remove(*info);
+}
+}  // namespace
+
+ToolPlaces toolPlaces()
+{
+    std::lock_guard guard(g_placesLock);
+    return places();
+}
+
+void setToolPlaces(ToolPlaces p)
+{
+    std::lock_guard guard(g_placesLock);
+    places() = std::move(p);
+}
+
+QStringList perform(CleanAction action, const QString& rawPath)
+{
+    const QString path = cleanPath(rawPath);
+    switch (action) {
+    case CleanAction::Trash:
+        return moveToTrash(path);
+    case CleanAction::TrashContents:
+        return emptyThroughTrash(path);
+    case CleanAction::Simulators:
+        run(toolPlaces().xcrun, {QStringLiteral("simctl"), QStringLiteral("delete"), QStringLiteral("unavailable")}, {});
+        return {};
+    case CleanAction::Homebrew: {
+        for (const QString& brew : toolPlaces().brew) {
+            if (platform::isExecutableFile(brew)) {
+                run(brew, {QStringLiteral("cleanup"), QStringLiteral("--prune=all")},
+                    {{QStringLiteral("HOMEBREW_NO_AUTO_UPDATE"), QStringLiteral("1")},
+                     {QStringLiteral("HOMEBREW_NO_ENV_HINTS"), QStringLiteral("1")}});
+                return {};
+            }
+        }
+        return emptyThroughTrash(path);
+    }
+    case CleanAction::NpmCache:
+        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache clean --force"), path, false);
+    case CleanAction::NpxCache:
+        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache npx rm --force"), path, true);
+    case CleanAction::PnpmPrune:
+        return viaShell(QStringLiteral("pnpm"), QStringLiteral("pnpm store prune"), path, false);
+    case CleanAction::YarnCache:
+        return viaShell(QStringLiteral("yarn"), QStringLiteral("yarn cache clean"), path, false);
+    case CleanAction::EmptyTrash: {
+        // The home folder's Trash: everything in its "files" folder, hidden
+        // entries included; each item's info file goes with it.
+        const QString files = platform::homeTrashDir() + QStringLiteral("/files");
+        QDir dir(files);
+        if (!dir.exists())
+            return {};
+        const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (names.isEmpty() && !dir.isReadable())
+            throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The Trash couldn't be read."));
+        QStringList items;
+        for (const QString& n : names)
+            items.append(files + QLatin1Char('/') + n);
+        deleteFromTrash(items);
+        return {};
+    }
+    case CleanAction::AdminTrash: {
+        if (auto reason = adminBlockedReason(path))
+            throw CleanError::blocked(*reason);
+        Elevation::TrashOutcome outcome;
+        try {
+            outcome = Elevation::current()->trash({path});
+        } catch (const ElevationFailure& f) {
+            throw CleanError(f.cancelled ? CleanError::Kind::AdminCancelled : CleanError::Kind::AdminFailed,
+                             f.description());
+        }
+        if (!outcome.failed.isEmpty())
+            throw CleanError::tool(QStringLiteral("macOS couldn't move it."));
+        return outcome.destinations.values();
+    }
+    case CleanAction::None:
+        return {};
+    }
+    return {};
+}
+
+void deletePermanently(const QString& rawPath, RemoveCounter* counter)
+{
+    const QString path = cleanPath(rawPath);
+    // A relative path would be read against whatever the current folder is.
+    if (!path.startsWith(QLatin1Char('/')))
+        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The item's location isn't a full path."));
+    const std::string p = QFile::encodeName(path).toStdString();
+    if (counter) {
+        const platform::RemoveOutcome first = platform::removeTree(p, [counter] {
+            ++counter->count;
+            if (counter->report && counter->count % 250 == 0)
+                counter->report(counter->count);
+        });
+        if (counter->report)
+            counter->report(counter->count);
+        if (first.ok)
+            return;
+    }
+    platform::RemoveOutcome again = platform::removeTree(p);
+    if (again.ok)
+        return;
+    if (again.error == ENOENT && !platform::existsNoFollow(p))
+        return;
+    // Read-only folders inside: give the owner the rights needed to empty
+    // them (folders only, links never followed) and try once more.
+    platform::grantOwnerOnFolders(p);
+    const platform::RemoveOutcome last = platform::removeTree(p);
+    if (!last.ok)
+        throw CleanError(CleanError::Kind::FileSystem, describe(last.error));
+}
+
+void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress)
+{
+    RemoveCounter counter;
+    counter.report = std::move(progress);
+    QStringList failed;
+    QStringList lines;
+    for (const QString& path : paths) {
+        try {
+            deletePermanently(path, &counter);
+            removeInfoFile(path);
+        } catch (const CleanError& e) {
+            failed.append(path);
+            lines.append(lastComponent(cleanPath(path)) + QStringLiteral(": ") + e.description());
+        }
+    }
+    if (failed.isEmpty())
+        return;
+    const std::shared_ptr<Elevation> admin = Elevation::current();
+    try {
+        admin->deleteFromTrash(failed);
+        for (const QString& path : failed) {
+            if (!platform::existsNoFollow(QFile::encodeName(cleanPath(path)).toStdString()))
+                removeInfoFile(path);
+        }
+    } catch (const ElevationFailure& f) {
+        if (f.cancelled)
+            throw CleanError(CleanError::Kind::AdminCancelled, f.description());
+        lines.append(QStringLiteral("as administrator: ") + f.description());
+    }
+    lines.prepend(QStringLiteral("Deleting from the Trash"));
+    admin->log(lines);
+}
+
+}  // namespace korvane::Cleaner

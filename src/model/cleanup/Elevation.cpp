@@ -1,0 +1,45 @@
+#include "model/cleanup/Elevation.h"
+
+#include <QDebug>
+#include <mutex>
+
+namespace korvane {
+
+namespace {
+class Unavailable final : public Elevation {
+public:
+    TrashOutcome trash(const QStringList&) override { throw ElevationFailure::failed(sentence()); }
+    void deleteFromTrash(const QStringList&) override { throw ElevationFailure::failed(sentence()); }
+    void log(const QStringList& lines) override
+    {
+        // No administrator log exists without the runner; keep the lines
+        // visible in the application's own output rather than losing them.
+        for (const QString& line : lines)
+            qWarning().noquote() << "admin:" << line;
+    }
+
+private:
+    static QString sentence() { return QStringLiteral("Administrator rights aren't available in this version of Korvane."); }
+};
+
+std::mutex g_lock;
+std::shared_ptr<Elevation>& slot()
+{
+    static std::shared_ptr<Elevation> runner = std::make_shared<Unavailable>();
+    return runner;
+}
+}  // namespace
+
+std::shared_ptr<Elevation> Elevation::current()
+{
+    std::lock_guard guard(g_lock);
+    return slot();
+}
+
+void Elevation::install(std::shared_ptr<Elevation> runner)
+{
+    std::lock_guard guard(g_lock);
+    slot() = runner ? std::move(runner) : std::make_shared<Unavailable>();
+}
+
+}  // namespace korvane

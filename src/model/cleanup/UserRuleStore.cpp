@@ -1,0 +1,50 @@
+#include "model/cleanup/UserRuleStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace korvane::UserRuleStore {
+
+namespace {
+const char* const kKey = "userRules";
+
+// The user defaults file, looked up on every use so a changed
+// XDG_CONFIG_HOME (tests) is honoured.
+QString defaultsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvane/Korvane.conf");
+}
+}  // namespace
+
+std::vector<UserRule> load()
+{
+    QSettings settings(defaultsFile(), QSettings::IniFormat);
+    const QVariant stored = settings.value(QLatin1String(kKey));
+    if (!stored.isValid())
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8());
+    if (!doc.isArray())
+        return {};
+    std::vector<UserRule> rules;
+    for (const QJsonValue& v : doc.array()) {
+        auto rule = v.isObject() ? UserRule::fromJson(v.toObject()) : std::nullopt;
+        if (!rule)
+            return {};  // one rule that does not decode makes the whole list unreadable
+        rules.push_back(*rule);
+    }
+    return rules;
+}
+
+void save(const std::vector<UserRule>& rules)
+{
+    QJsonArray array;
+    for (const UserRule& r : rules)
+        array.append(r.toJson());
+    QSettings settings(defaultsFile(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(kKey), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    settings.sync();
+}
+
+}  // namespace korvane::UserRuleStore

@@ -1,0 +1,29 @@
+#pragma once
+// Deleting for good, relative to folder descriptors and never following a
+// symbolic link: a link is removed as itself, never what it points to. Plain
+// C++ (no Qt) so it can also run in a forked child that dropped privileges.
+#include <functional>
+#include <string>
+
+namespace korvane::platform {
+
+struct RemoveOutcome {
+    bool ok = false;         // everything was removed and nothing is left at the path
+    int error = 0;           // errno of the first failure
+    std::string failedPath;  // the entry that failed first
+};
+
+// Removes a file, link or whole folder tree. `beforeEach` (optional) is
+// called once per entry before it is removed, the item itself included.
+// Goes on past failures so as much as possible is removed.
+RemoveOutcome removeTree(const std::string& path, const std::function<void()>& beforeEach = {});
+
+// Gives the owner read, write and search rights on the item and every folder
+// below it (files keep their modes; nothing is opened up to others), so a
+// second removeTree can empty folders that were read-only. Never follows links.
+void grantOwnerOnFolders(const std::string& path);
+
+// Whether anything (a link included) exists at the path.
+bool existsNoFollow(const std::string& path);
+
+}  // namespace korvane::platform

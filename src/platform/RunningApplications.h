@@ -1,0 +1,49 @@
+#pragma once
+// The person's running applications: their processes read from /proc,
+// matched to the desktop's application entries (.desktop files) so that each
+// open application is named once, in process order. Entries the desktop
+// hides (NoDisplay, Hidden, terminal programs) are no applications with a
+// window of their own and are left out.
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace korvane::platform {
+
+struct DesktopEntry {
+    QString id;        // desktop file id without ".desktop" ("org.gnome.Nautilus")
+    QString name;      // localized display name
+    QString program;   // the program Exec starts (last path component)
+    QString tryExec;   // last path component of TryExec
+    QString wmClass;   // StartupWMClass
+    bool shown = true; // Type=Application, not NoDisplay/Hidden/Terminal
+};
+
+struct ProcessInfo {
+    int pid = 0;
+    QString exe;    // last path component of the executable
+    QString comm;   // the kernel's short name (at most 15 characters)
+    QString argv0;  // last path component of the first argument
+};
+
+struct RunningApplication {
+    QString id;
+    QString name;
+};
+
+// The application folders of XDG_DATA_HOME and XDG_DATA_DIRS, most important first.
+std::vector<QString> applicationFolders();
+// The entry with this desktop file id (exact case), or nothing.
+std::optional<DesktopEntry> findDesktopEntry(const QString& id);
+// Every entry, the first of each id winning.
+std::vector<DesktopEntry> desktopEntries();
+// Reads one .desktop file; nothing when it holds no [Desktop Entry] group.
+std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString& id);
+// The processes of the current user, by pid.
+std::vector<ProcessInfo> userProcesses();
+// Pure matching: each shown entry that some process runs, once, in process order.
+std::vector<RunningApplication> matchApplications(const std::vector<ProcessInfo>& processes,
+                                                  const std::vector<DesktopEntry>& entries);
+std::vector<RunningApplication> runningApplications();
+
+}  // namespace korvane::platform

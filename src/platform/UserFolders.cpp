@@ -1,0 +1,45 @@
+#include "platform/UserFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <mutex>
+
+namespace korvane::platform {
+
+namespace {
+QStringList readUserFolders()
+{
+    static const QStandardPaths::StandardLocation kinds[] = {
+        QStandardPaths::DesktopLocation,  QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+        QStandardPaths::MusicLocation,    QStandardPaths::PicturesLocation,  QStandardPaths::MoviesLocation,
+        QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation};
+    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
+    QStringList out;
+    for (auto kind : kinds) {
+        const QString p = QDir::cleanPath(QStandardPaths::writableLocation(kind));
+        if (p.isEmpty() || p == home || p == QLatin1String("/") || out.contains(p))
+            continue;
+        out.append(p);
+    }
+    return out;
+}
+}  // namespace
+
+QStringList userFolders()
+{
+    // The refusal rules ask on every check, and the desktop's answer means
+    // reading user-dirs.dirs: keep it per home and configuration folder.
+    static std::mutex lock;
+    static QString key;
+    static QStringList cached;
+    const QString now = QString::fromLocal8Bit(qgetenv("HOME")) + QLatin1Char('\n')
+        + QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    std::lock_guard guard(lock);
+    if (key != now || cached.isEmpty()) {
+        cached = readUserFolders();
+        key = now;
+    }
+    return cached;
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,241 @@
+// The candidate finder on in-memory trees of the test home folder.
+#include "model/cleanup/CacheFolders.h"
+#include "model/cleanup/CandidateFinder.h"
+#include "model/cleanup/KnownRule.h"
+#include "model/cleanup/RunningApps.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::test::TreeBuilder;
+
+namespace {
+constexpr int64_t MB = 1000000;
+double daysAgo(double days)
+{
+    return double(QDateTime::currentSecsSinceEpoch()) - days * 86400.0;
+}
+
+const Suggestion* findRule(const CandidateFinder::Result& r, const FileNode* node)
+{
+    for (const Suggestion& s : r.rules) {
+        if (s.node == node)
+            return &s;
+    }
+    return nullptr;
+}
+const Candidate* findCandidate(const CandidateFinder::Result& r, const FileNode* node)
+{
+    for (const Candidate& c : r.candidates) {
+        if (c.node == node)
+            return &c;
+    }
+    return nullptr;
+}
+
+class CandidateFinderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CacheFolders::setAppLookup([](const QString&) { return std::nullopt; });
+    }
+    void TearDown() override { CacheFolders::setAppLookup({}); }
+    CandidateFinder::Result run(TreeBuilder& b, const RunningApps& apps = {})
+    {
+        b.finish();
+        return CandidateFinder::find(b.root, apps, b.tree);
+    }
+};
+}  // namespace
+
+TEST_F(CandidateFinderTest, SmallTreeGivesNothing)
+{
+    TreeBuilder b(test::home());
+    b.file(QStringLiteral("Library/Caches/com.example.App/data"), 19 * MB);
+    b.file(QStringLiteral("notes.log"), 19 * MB);
+    const auto r = run(b);
+    EXPECT_TRUE(r.candidates.empty());
+    EXPECT_TRUE(r.rules.empty());
+}
+
+TEST_F(CandidateFinderTest, SkipsSyntheticAndTrashButGoesOn)
+{
+    TreeBuilder b(test::home());
+    FileNode* hidden = b.file(QStringLiteral("hidden space"), 5000 * MB);
+    hidden->setIsSynthetic(true);
+    b.file(QStringLiteral(".Trash/old.log"), 900 * MB);
+    b.file(QStringLiteral(".local/share/Trash/files/other.log"), 800 * MB);
+    FileNode* log = b.file(QStringLiteral("server.log"), 30 * MB);
+    FileNode* tiny = b.file(QStringLiteral("tiny.log"), 19 * MB);
+    const auto r = run(b);
+    ASSERT_EQ(r.rules.size(), 1u);
+    EXPECT_EQ(r.rules[0].node, log);
+    EXPECT_EQ(r.rules[0].title, QStringLiteral("Log file"));
+    EXPECT_EQ(r.rules[0].expertCommand, QStringLiteral("rm '") + log->path() + QLatin1Char('\''));
+    EXPECT_FALSE(findRule(r, tiny));
+    EXPECT_FALSE(findCandidate(r, hidden));
+}
+
+TEST_F(CandidateFinderTest, NodeModulesByAgeAndInstallCommand)
+{
+    const struct {
+        double days;
+        bool suggested;
+        Verdict verdict;
+        const char* age;
+    } cases[] = {
+        {10, false, Verdict::Caution, ""},
+        {45, true, Verdict::Caution, "45 days ago"},
+        {400, true, Verdict::Safe, "13 months ago"},
+        {800, true, Verdict::Safe, "2 years ago"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        TreeBuilder b(test::home());
+        FileNode* project = b.dir(QStringLiteral("code/Bob's app"));
+        project->mtime = daysAgo(c.days + 5);
+        b.file(QStringLiteral("code/Bob's app/src/index.js"), 1, daysAgo(c.days));
+        b.file(QStringLiteral("code/Bob's app/yarn.lock"), 1, daysAgo(c.days + 1));
+        b.file(QStringLiteral("code/Bob's app/pnpm-lock.yaml"), 1, daysAgo(c.days + 1));
+        FileNode* inside = b.file(QStringLiteral("code/Bob's app/node_modules/pkg/index.js"), 40 * MB, daysAgo(1));
+        FileNode* modules = inside->parent->parent;
+        const auto r = run(b);
+        const Suggestion* s = findRule(r, modules);
+        ASSERT_EQ(s != nullptr, c.suggested);
+        if (!s)
+            continue;
+        EXPECT_EQ(s->verdict, c.verdict);
+        EXPECT_EQ(s->title, QStringLiteral("node_modules in “Bob's app”"));
+        EXPECT_EQ(s->reason, QStringLiteral("Code packages the “Bob's app” project downloaded. You last worked on it ")
+                                 + QString::fromUtf8(c.age)
+                                 + QStringLiteral(". Your own code isn't touched; if you go back to it, run `pnpm "
+                                                  "install` in its folder to get them back (takes a minute or two)."));
+        EXPECT_EQ(s->action, CleanAction::Trash);
+        EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + test::home() + QStringLiteral("/code/Bob'\\''s app/node_modules'"));
+    }
+    EXPECT_EQ(NodeModules::ageText(59), QStringLiteral("59 days ago"));
+    EXPECT_EQ(NodeModules::ageText(60), QStringLiteral("2 months ago"));
+    EXPECT_EQ(NodeModules::ageText(730), QStringLiteral("2 years ago"));
+}
+
+TEST_F(CandidateFinderTest, AppCacheIsReadyAndCarefulWhileTheAppRuns)
+{
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        TreeBuilder b(test::home());
+        FileNode* cache = b.file(QStringLiteral("Library/Caches/com.example.Notes/db"), 30 * MB)->parent;
+        const RunningApps apps = running ? RunningApps({{QStringLiteral("com.example.notes"), QStringLiteral("Notes")}})
+                                         : RunningApps();
+        const auto r = run(b, apps);
+        const Suggestion* s = findRule(r, cache);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QStringLiteral("Example cache"));
+        EXPECT_EQ(s->action, CleanAction::TrashContents);
+        const QString reason = QStringLiteral("Files an app keeps to load faster. The app recreates what it needs.");
+        if (running) {
+            EXPECT_EQ(s->verdict, Verdict::Caution);
+            EXPECT_EQ(s->reason, reason + QStringLiteral(" Quit Notes first, it's open right now."));
+        } else {
+            EXPECT_EQ(s->verdict, Verdict::Safe);
+            EXPECT_EQ(s->reason, reason);
+        }
+        EXPECT_FALSE(findCandidate(r, cache));  // a recognised cache needs no AI
+    }
+}
+
+TEST_F(CandidateFinderTest, KeywordsSpreadFoldersAndBigFiles)
+{
+    TreeBuilder b(test::home());
+    FileNode* artifacts = b.file(QStringLiteral("work/Build Artifacts/out.bin"), 25 * MB)->parent;
+    FileNode* old = b.file(QStringLiteral("work/Old/a.bin"), 25 * MB)->parent;
+    FileNode* older = b.file(QStringLiteral("work/Older/a.bin"), 25 * MB)->parent;
+    FileNode* notSpread = b.file(QStringLiteral("media/A/big.bin"), 2000 * MB)->parent->parent;
+    b.file(QStringLiteral("media/A/rest.bin"), 0);
+    b.file(QStringLiteral("media/B.bin"), 1000 * MB);
+    FileNode* spread = b.file(QStringLiteral("video/A.bin"), 1500 * MB)->parent;
+    b.file(QStringLiteral("video/B.bin"), 1500 * MB);
+    b.file(QStringLiteral("video/C.bin"), 10);
+    FileNode* exact = b.file(QStringLiteral("disk/exact.img"), 250000000);
+    FileNode* under = b.file(QStringLiteral("disk/under.img"), 249999999);
+    const auto r = run(b);
+    EXPECT_TRUE(findCandidate(r, artifacts));
+    EXPECT_TRUE(findCandidate(r, old));
+    EXPECT_FALSE(findCandidate(r, older));
+    EXPECT_FALSE(findCandidate(r, notSpread));
+    EXPECT_TRUE(findCandidate(r, spread));
+    EXPECT_TRUE(findCandidate(r, exact));
+    EXPECT_FALSE(findCandidate(r, under));
+    EXPECT_TRUE(r.rules.empty());
+}
+
+TEST_F(CandidateFinderTest, WalkStopsFifteenLevelsDown)
+{
+    TreeBuilder b(test::home());
+    QString deep;
+    for (int i = 1; i <= 15; ++i)
+        deep += QStringLiteral("d%1/").arg(i);
+    // A file 15 levels below the root is examined; 16 levels is too deep.
+    FileNode* reached = b.file(deep.section(QLatin1Char('/'), 0, 13) + QStringLiteral("/reached.img"), 300 * MB);
+    FileNode* tooDeep = b.file(deep + QStringLiteral("too-deep.img"), 300 * MB);
+    const auto r = run(b);
+    EXPECT_TRUE(findCandidate(r, reached));
+    EXPECT_FALSE(findCandidate(r, tooDeep));
+}
+
+TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
+{
+    TreeBuilder b(test::home());
+    FileNode* npm = b.file(QStringLiteral(".npm/_cacache/index"), 50 * MB)->parent;
+    FileNode* cargo = b.file(QStringLiteral(".cargo/registry/x"), 40 * MB)->parent;
+    // ".gradle" is itself a keyword: it goes to the advisor and is not walked into.
+    FileNode* gradle = b.file(QStringLiteral(".gradle/caches/x"), 35 * MB)->parent;
+    FileNode* tool = b.file(QStringLiteral(".cache/thing/x"), 30 * MB)->parent;
+    const auto r = run(b);
+    const Suggestion* s = findRule(r, npm);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->action, CleanAction::NpmCache);
+    EXPECT_EQ(s->expertCommand, QStringLiteral("npm cache clean --force"));
+    EXPECT_TRUE(findCandidate(r, npm));  // not below a cache root: the advisor sees it too
+    s = findRule(r, cargo);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + cargo->path() + QLatin1Char('\''));
+    EXPECT_FALSE(findRule(r, gradle));
+    EXPECT_TRUE(findCandidate(r, gradle->parent));
+    s = findRule(r, tool);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->title, QStringLiteral("thing cache"));
+    EXPECT_EQ(s->verdict, Verdict::Caution);
+    EXPECT_FALSE(findCandidate(r, tool));
+}
+
+TEST_F(CandidateFinderTest, OldEditorExtensions)
+{
+    TreeBuilder b(test::home());
+    const QString ext = QStringLiteral(".vscode/extensions/");
+    FileNode* oldest = b.file(ext + QStringLiteral("ms-python.python-2023.9.0/a"), 25 * MB)->parent;
+    FileNode* inUse = b.file(ext + QStringLiteral("ms-python.python-2024.1.0/a"), 25 * MB)->parent;
+    b.file(ext + QStringLiteral("ms-python.python-2024.2.1/a"), 25 * MB);
+    FileNode* small = b.file(ext + QStringLiteral("acme.tool-1.0.0/a"), 500000)->parent;
+    b.file(ext + QStringLiteral("acme.tool-1.1.0/a"), 25 * MB);
+    test::writeFile(test::home() + QLatin1Char('/') + ext + QStringLiteral("extensions.json"),
+                    R"([{"identifier":{"id":"ms-python.python"},"relativeLocation":"ms-python.python-2024.1.0"}])");
+    b.finish();
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        const RunningApps apps = open ? RunningApps({{QStringLiteral("code"), QStringLiteral("Visual Studio Code")}})
+                                      : RunningApps();
+        const auto r = CandidateFinder::find(b.root, apps, b.tree);
+        EXPECT_FALSE(findRule(r, inUse));
+        EXPECT_FALSE(findRule(r, small));
+        const Suggestion* s = findRule(r, oldest);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QStringLiteral("Old “python” extension (2023.9.0)"));
+        EXPECT_EQ(s->verdict, open ? Verdict::Caution : Verdict::Safe);
+        EXPECT_TRUE(s->reason.startsWith(QStringLiteral("An old copy of the “python” extension; 2024.2.1 is the one in use. VS Code keeps")));
+        EXPECT_EQ(s->reason.endsWith(QStringLiteral(" Quit VS Code first, it's open right now.")), open);
+        EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + oldest->path() + QLatin1Char('\''));
+    }
+}

@@ -1,0 +1,408 @@
+// The cleaner against a test Trash, stand-in tool scripts and a fake
+// administrator runner.
+#include "model/cleanup/Cleaner.h"
+#include "model/cleanup/Elevation.h"
+#include "platform/Trash.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvane;
+
+namespace {
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeScript(const QString& path, const QString& body)
+{
+    test::writeFile(path, (QStringLiteral("#!/bin/sh\n") + body).toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+class FakeElevation : public Elevation {
+public:
+    QStringList trashed, deleted;
+    QList<QStringList> logs;
+    bool cancel = false;
+    bool failMoves = false;
+    QString failure;
+    TrashOutcome trash(const QStringList& paths) override
+    {
+        if (cancel)
+            throw ElevationFailure::cancel();
+        trashed += paths;
+        TrashOutcome out;
+        for (const QString& p : paths) {
+            if (failMoves)
+                out.failed << p;
+            else
+                out.destinations.insert(p, QStringLiteral("/root/.Trash/") + QFileInfo(p).fileName());
+        }
+        return out;
+    }
+    void deleteFromTrash(const QStringList& paths) override
+    {
+        if (cancel)
+            throw ElevationFailure::cancel();
+        if (!failure.isEmpty())
+            throw ElevationFailure::failed(failure);
+        deleted += paths;
+    }
+    void log(const QStringList& lines) override { logs << lines; }
+};
+
+class CleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tools = test::makeTempDir(QStringLiteral("tools"));
+        // A stand-in login shell: takes "-ilc" and a command, and runs the
+        // command with only the stand-in tools on its PATH.
+        shell = tools + QStringLiteral("/fakeshell");
+        writeScript(shell, QStringLiteral("[ \"$1\" = -ilc ] || exit 99\nPATH='%1/bin'\nexport PATH\neval \"$2\"\n").arg(tools));
+        qputenv("SHELL", shell.toUtf8());
+        elevation = std::make_shared<FakeElevation>();
+        Elevation::install(elevation);
+        savedPlaces = Cleaner::toolPlaces();
+        trashFiles = platform::homeTrashDir() + QStringLiteral("/files");
+    }
+    void TearDown() override
+    {
+        Elevation::install(nullptr);
+        Cleaner::setToolPlaces(savedPlaces);
+        qunsetenv("SHELL");
+    }
+    // A stand-in tool that records its arguments and environment, writes
+    // `err` to standard error and exits with `status`.
+    void tool(const QString& name, int status, const QString& err = {})
+    {
+        writeScript(tools + QStringLiteral("/bin/") + name,
+                    QStringLiteral("echo \"$*|CI=$CI|PROMPT=$COREPACK_ENABLE_DOWNLOAD_PROMPT|BREW=$HOMEBREW_NO_AUTO_UPDATE$HOMEBREW_NO_ENV_HINTS|PATH=$PATH\" >> '%1/calls'\n"
+                                   "printf '%s' '%2' >&2\nexit %3\n")
+                        .arg(tools, err, QString::number(status)));
+    }
+    QString calls() const { return readAll(tools + QStringLiteral("/calls")); }
+    QString folderAtHome(const QString& rel)
+    {
+        const QString p = test::home() + QLatin1Char('/') + rel;
+        test::writeFile(p + QStringLiteral("/content.bin"), "data");
+        return p;
+    }
+
+    QString tools, shell, trashFiles;
+    std::shared_ptr<FakeElevation> elevation;
+    Cleaner::ToolPlaces savedPlaces;
+};
+}  // namespace
+
+TEST_F(CleanerTest, ShellToolsAndTheirFallbacks)
+{
+    const QString npm = folderAtHome(QStringLiteral(".npm/_cacache"));
+    tool(QStringLiteral("npm"), 0);
+    EXPECT_TRUE(Cleaner::perform(CleanAction::NpmCache, npm).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(npm + QStringLiteral("/content.bin")));  // the tool decides what goes
+    EXPECT_TRUE(calls().startsWith(QStringLiteral("cache clean --force|CI=1|PROMPT=0|")));
+
+    // A failing npx clean-up falls back to the Trash; a failing cache clean does not.
+    const QString npx = folderAtHome(QStringLiteral(".npm/_npx"));
+    tool(QStringLiteral("npm"), 1, QStringLiteral("boom"));
+    const QStringList moved = Cleaner::perform(CleanAction::NpxCache, npx);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0], trashFiles + QStringLiteral("/_npx"));
+    EXPECT_FALSE(QFileInfo::exists(npx));
+    try {
+        Cleaner::perform(CleanAction::NpmCache, npm);
+        FAIL() << "expected the tool's error";
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::Tool);
+        EXPECT_EQ(e.description(), QStringLiteral("boom"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(npm));
+
+    // No pnpm at all: the folder goes to the Trash.
+    const QString pnpm = folderAtHome(QStringLiteral(".pnpm-store"));
+    EXPECT_EQ(Cleaner::perform(CleanAction::PnpmPrune, pnpm), QStringList{trashFiles + QStringLiteral("/.pnpm-store")});
+}
+
+TEST_F(CleanerTest, ToolErrorsAreCutAndNamed)
+{
+    const QString yarn = folderAtHome(QStringLiteral(".cache/yarn"));
+    QString noise;
+    for (int i = 0; i < 100; ++i)
+        noise += QStringLiteral("%1123456789").arg(i % 10);
+    tool(QStringLiteral("yarn"), 1, QStringLiteral("   ") + noise + QStringLiteral("\n"));
+    try {
+        Cleaner::perform(CleanAction::YarnCache, yarn);
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.description(), noise.left(400));
+    }
+    tool(QStringLiteral("yarn"), 127);
+    try {
+        Cleaner::perform(CleanAction::YarnCache, yarn);
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("fakeshell failed (exit 127)."));
+    }
+    EXPECT_TRUE(QFileInfo::exists(yarn));
+}
+
+TEST_F(CleanerTest, HomebrewRunsOrEmptiesTheFolder)
+{
+    const QString cache = folderAtHome(QStringLiteral("Library/Caches/Homebrew"));
+    tool(QStringLiteral("brew"), 0);
+    Cleaner::setToolPlaces({QStringLiteral("/nonexistent/xcrun"),
+                            {tools + QStringLiteral("/missing/brew"), tools + QStringLiteral("/bin/brew")}});
+    EXPECT_TRUE(Cleaner::perform(CleanAction::Homebrew, cache).isEmpty());
+    const QString call = calls();
+    EXPECT_TRUE(call.startsWith(QStringLiteral("cleanup --prune=all|CI=|PROMPT=|BREW=11|PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:")))
+        << call.toStdString();
+
+    // Without brew the folder is emptied through the Trash, and stays.
+    Cleaner::setToolPlaces({QStringLiteral("/nonexistent/xcrun"), {tools + QStringLiteral("/missing/brew")}});
+    const QStringList moved = Cleaner::perform(CleanAction::Homebrew, cache);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(moved[0] + QStringLiteral("/content.bin")));
+    EXPECT_TRUE(QDir(cache).isEmpty());
+
+    // That fallback is refused on a protected place.
+    try {
+        Cleaner::perform(CleanAction::Homebrew, test::home() + QStringLiteral("/Library/Caches"));
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::Blocked);
+        EXPECT_EQ(e.description(), QStringLiteral("“~/Library/Caches” is an important system or personal folder."));
+    }
+}
+
+TEST_F(CleanerTest, EmptyApplicationPathAddsNoEmptyEntry)
+{
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", "");
+    tool(QStringLiteral("brew"), 0);
+    Cleaner::setToolPlaces({QStringLiteral("/nonexistent/xcrun"), {tools + QStringLiteral("/bin/brew")}});
+    Cleaner::perform(CleanAction::Homebrew, folderAtHome(QStringLiteral("Library/Caches/Homebrew")));
+    qputenv("PATH", saved);
+    EXPECT_TRUE(calls().trimmed().endsWith(QStringLiteral("|PATH=/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin")))
+        << calls().toStdString();
+}
+
+TEST_F(CleanerTest, MissingSimulatorToolIsReported)
+{
+    Cleaner::setToolPlaces({tools + QStringLiteral("/xcrun"), {}});
+    try {
+        Cleaner::perform(CleanAction::Simulators, QStringLiteral("/ignored"));
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("xcrun isn't installed on this computer."));
+    }
+    EXPECT_TRUE(Cleaner::perform(CleanAction::None, test::home()).isEmpty());
+}
+
+TEST_F(CleanerTest, TrashMovesIntoTheTestTrash)
+{
+    const QString file = test::home() + QStringLiteral("/Documents/report 100%.pdf");
+    test::writeFile(file, "v1");
+    const QStringList first = Cleaner::perform(CleanAction::Trash, file);
+    ASSERT_EQ(first, QStringList{trashFiles + QStringLiteral("/report 100%.pdf")});
+    const QString info = readAll(platform::homeTrashDir() + QStringLiteral("/info/report 100%.pdf.trashinfo"));
+    EXPECT_TRUE(info.startsWith(QStringLiteral("[Trash Info]\nPath=") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"))
+                                + QStringLiteral("\nDeletionDate=")))
+        << info.toStdString();
+    test::writeFile(file, "v2");
+    const QStringList second = Cleaner::perform(CleanAction::Trash, file);
+    ASSERT_EQ(second, QStringList{trashFiles + QStringLiteral("/report 100% 2.pdf")});
+    EXPECT_EQ(readAll(first[0]), QStringLiteral("v1"));  // nothing replaced
+    EXPECT_EQ(readAll(second[0]), QStringLiteral("v2"));
+
+    try {
+        Cleaner::perform(CleanAction::Trash, test::home() + QStringLiteral("/Documents"));
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::Blocked);
+    }
+    EXPECT_TRUE(QFileInfo::exists(test::home() + QStringLiteral("/Documents")));
+    try {
+        Cleaner::perform(CleanAction::Trash, test::home() + QStringLiteral("/gone"));
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::FileSystem);
+    }
+}
+
+TEST_F(CleanerTest, TrashContentsKeepsAnEmptyFolderWithItsMode)
+{
+    const QString folder = folderAtHome(QStringLiteral("Library/Developer/Xcode/DerivedData"));
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QStringList moved = Cleaner::perform(CleanAction::TrashContents, folder);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(moved[0] + QStringLiteral("/content.bin")));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(CleanerTest, AdministratorPathGoesThroughTheRunner)
+{
+    const QString place = QStringLiteral("/Library/Caches/com.example");
+    EXPECT_EQ(Cleaner::perform(CleanAction::AdminTrash, place), QStringList{QStringLiteral("/root/.Trash/com.example")});
+    EXPECT_EQ(elevation->trashed, QStringList{place});
+
+    elevation->failMoves = true;
+    try {
+        Cleaner::perform(CleanAction::AdminTrash, place);
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("macOS couldn't move it."));
+    }
+    elevation->cancel = true;
+    try {
+        Cleaner::perform(CleanAction::AdminTrash, place);
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::AdminCancelled);
+        EXPECT_EQ(e.description(), QStringLiteral("You cancelled the password prompt."));
+    }
+    try {
+        Cleaner::perform(CleanAction::AdminTrash, test::home() + QStringLiteral("/x"));
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("This is in your home folder, so no password is needed."));
+    }
+    EXPECT_EQ(elevation->trashed.size(), 2);  // refused places never reach the runner
+
+    Elevation::install(nullptr);  // the stand-in: no administrator rights in this build
+    try {
+        Cleaner::perform(CleanAction::AdminTrash, place);
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::AdminFailed);
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+}
+
+TEST_F(CleanerTest, DeleteFromTrashCountsEntriesAcrossItems)
+{
+    test::writeFile(trashFiles + QStringLiteral("/a.txt"), "a");
+    for (int i = 0; i < 600; ++i)
+        test::writeFile(trashFiles + QStringLiteral("/folder/f%1").arg(i), "x");
+    test::writeFile(trashFiles + QStringLiteral("/.hidden"), "h");
+    test::writeFile(platform::homeTrashDir() + QStringLiteral("/info/a.txt.trashinfo"), "[Trash Info]\n");
+    std::vector<int64_t> reports;
+    Cleaner::deleteFromTrash({trashFiles + QStringLiteral("/a.txt"), trashFiles + QStringLiteral("/folder"),
+                              trashFiles + QStringLiteral("/.hidden")},
+                             [&reports](int64_t n) { reports.push_back(n); });
+    EXPECT_EQ(reports, (std::vector<int64_t>{1, 250, 500, 602, 603}));
+    EXPECT_TRUE(QDir(trashFiles).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(platform::homeTrashDir() + QStringLiteral("/info/a.txt.trashinfo")));
+    EXPECT_TRUE(elevation->deleted.isEmpty());
+    EXPECT_TRUE(elevation->logs.isEmpty());
+}
+
+TEST_F(CleanerTest, ResistingItemsGoToTheRunnerAndTheLog)
+{
+    // A path below a plain file can never be deleted, not even by root.
+    test::writeFile(trashFiles + QStringLiteral("/plain"), "p");
+    const QString stuck = trashFiles + QStringLiteral("/plain/stuck");
+    test::writeFile(trashFiles + QStringLiteral("/fine"), "f");
+
+    elevation->cancel = true;
+    try {
+        Cleaner::deleteFromTrash({trashFiles + QStringLiteral("/fine"), stuck});
+        FAIL();
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::AdminCancelled);
+    }
+    EXPECT_FALSE(QFileInfo::exists(trashFiles + QStringLiteral("/fine")));
+    EXPECT_TRUE(elevation->logs.isEmpty());
+
+    elevation->cancel = false;
+    elevation->failure = QStringLiteral("It didn't work.");
+    Cleaner::deleteFromTrash({stuck});
+    ASSERT_EQ(elevation->logs.size(), 1);
+    const QStringList log = elevation->logs[0];
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0], QStringLiteral("Deleting from the Trash"));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("stuck: ")));
+    EXPECT_EQ(log[2], QStringLiteral("as administrator: It didn't work."));
+
+    elevation->failure.clear();
+    Cleaner::deleteFromTrash({stuck});
+    EXPECT_EQ(elevation->deleted, QStringList{stuck});
+    EXPECT_EQ(elevation->logs.size(), 2);
+}
+
+TEST_F(CleanerTest, EmptyTrashDeletesEverythingInTheHomeTrash)
+{
+    const QString file = test::home() + QStringLiteral("/old.bin");
+    test::writeFile(file, "x");
+    Cleaner::perform(CleanAction::Trash, file);
+    test::writeFile(trashFiles + QStringLiteral("/.dotfile"), "d");
+    test::writeFile(trashFiles + QStringLiteral("/dir/inner"), "i");
+    EXPECT_TRUE(Cleaner::perform(CleanAction::EmptyTrash, QStringLiteral("/ignored")).isEmpty());
+    EXPECT_TRUE(QDir(trashFiles).isEmpty());
+    EXPECT_TRUE(QDir(platform::homeTrashDir() + QStringLiteral("/info")).isEmpty());
+}
+
+namespace {
+// Deletes a tree with read-only folders through the cleaner. Returns 0 when
+// it is gone and the counter saw every entry.
+int deleteReadOnlyTree(const QString& base)
+{
+    const QString item = base + QStringLiteral("/item");
+    for (int i = 0; i < 5; ++i)
+        test::writeFile(item + QStringLiteral("/ro/f%1").arg(i), "x");
+    if (chmod(QFile::encodeName(item + QStringLiteral("/ro")).constData(), 0555) != 0)
+        return 1;
+    Cleaner::RemoveCounter counter;
+    int64_t last = -1;
+    counter.report = [&last](int64_t n) { last = n; };
+    try {
+        Cleaner::deletePermanently(item, &counter);
+    } catch (const CleanError&) {
+        return 2;
+    }
+    if (QFileInfo::exists(item))
+        return 3;
+    return last == 7 ? 0 : 4;  // item, ro and five files, reported at the end of the first attempt
+}
+}  // namespace
+
+TEST_F(CleanerTest, DeletePermanentlyEmptiesReadOnlyFolders)
+{
+    const QString base = test::makeTempDir(QStringLiteral("perm"));
+    if (!test::runningAsRoot()) {
+        EXPECT_EQ(deleteReadOnlyTree(base), 0);
+        return;
+    }
+    // Root ignores read-only folders: run the deletion as an ordinary user.
+    const QByteArray b = QFile::encodeName(base);
+    for (QByteArray p = b; p.size() > 4 && p.startsWith("/tmp/"); p = p.left(p.lastIndexOf('/'))) {
+        struct stat st {};
+        if (stat(p.constData(), &st) == 0)
+            chmod(p.constData(), (st.st_mode & 07777) | 0711);
+    }
+    ASSERT_EQ(chown(b.constData(), 65534, 65534), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(deleteReadOnlyTree(base));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -1,0 +1,86 @@
+// The freedesktop Trash of the test home: info files, names that are
+// taken, links moved as themselves, and the Trash refusing itself.
+#include "platform/Trash.h"
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace korvane;
+
+namespace {
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+}  // namespace
+
+TEST(Trash, MoveWritesInfoFileFirst)
+{
+    const QString trash = platform::homeTrashDir();
+    EXPECT_EQ(trash, test::home() + QStringLiteral("/.local/share/Trash"));
+    const QString item = test::home() + QStringLiteral("/Ünïcode folder/a #1?.txt");
+    test::writeFile(item, "x");
+    const platform::TrashMove m = platform::moveToTrash(item);
+    ASSERT_TRUE(m.ok) << m.error.toStdString();
+    EXPECT_EQ(m.trashPath, trash + QStringLiteral("/files/a #1?.txt"));
+    EXPECT_FALSE(QFileInfo::exists(item));
+    const QString info = readAll(trash + QStringLiteral("/info/a #1?.txt.trashinfo"));
+    const QStringList lines = info.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("[Trash Info]"));
+    EXPECT_EQ(lines[1], QStringLiteral("Path=") + QString::fromLatin1(QUrl::toPercentEncoding(item, "/")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("%23")));  // "#" and "?" are escaped
+    const QDateTime when = QDateTime::fromString(lines[2].mid(13), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("DeletionDate=")));
+    EXPECT_LT(std::abs(when.secsTo(QDateTime::currentDateTime())), 300);
+    EXPECT_EQ(platform::trashInfoPath(m.trashPath), trash + QStringLiteral("/info/a #1?.txt.trashinfo"));
+    EXPECT_FALSE(platform::trashInfoPath(test::home() + QStringLiteral("/x")));
+}
+
+TEST(Trash, TakenNamesGetANumberAndNothingIsReplaced)
+{
+    const QString trash = platform::homeTrashDir();
+    // An item without info file already holds the first name.
+    test::writeFile(trash + QStringLiteral("/files/notes"), "old");
+    const QString item = test::home() + QStringLiteral("/notes");
+    test::writeFile(item, "new");
+    const platform::TrashMove m = platform::moveToTrash(item);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.trashPath, trash + QStringLiteral("/files/notes 2"));
+    EXPECT_EQ(readAll(trash + QStringLiteral("/files/notes")), QStringLiteral("old"));
+    EXPECT_FALSE(QFileInfo::exists(trash + QStringLiteral("/info/notes.trashinfo")));  // its claim was given back
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/notes 2.trashinfo")));
+}
+
+TEST(Trash, LinksMoveAsThemselves)
+{
+    const QString target = test::home() + QStringLiteral("/target");
+    test::writeFile(target + QStringLiteral("/keep"), "k");
+    const QString link = test::home() + QStringLiteral("/link");
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const platform::TrashMove m = platform::moveToTrash(link);
+    ASSERT_TRUE(m.ok);
+    EXPECT_TRUE(QFileInfo(m.trashPath).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/keep")));
+}
+
+TEST(Trash, RefusesTheTrashAndMissingItems)
+{
+    const QString trash = platform::homeTrashDir();
+    test::writeFile(trash + QStringLiteral("/files/x"), "x");
+    EXPECT_FALSE(platform::moveToTrash(trash).ok);
+    EXPECT_FALSE(platform::moveToTrash(trash + QStringLiteral("/files/x")).ok);
+    const platform::TrashMove missing = platform::moveToTrash(test::home() + QStringLiteral("/nothing"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.errorCode, ENOENT);
+    EXPECT_EQ(missing.error, QStringLiteral("“nothing” couldn't be moved to the Trash: No such file or directory."));
+    EXPECT_FALSE(platform::moveToTrash(QStringLiteral("relative/path")).ok);
+}
