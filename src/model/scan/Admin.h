@@ -1,0 +1,107 @@
+#pragma once
+// Everything that needs administrator rights, each call behind one password
+// prompt: running a shell command, moving items into and out of the person's
+// Trash, deleting Trash items for good, the privileged scan of folders the
+// ordinary scan could not open (both its sides), and the log of such runs.
+//
+// Every operation blocks its thread for the whole prompt and child process
+// (no time limit): call them off the main thread. Nothing is kept between
+// calls; concurrent log entries may interleave.
+#include "model/scan/ScanTree.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+namespace korvane::Admin {
+
+// The error of an administrator run. Callers tell a dismissed prompt apart
+// from every other failure with isCancelled().
+class Failure : public std::exception {
+public:
+    enum class Kind { Failed, Cancelled };
+    static Failure failed(const QString& text) { return Failure(Kind::Failed, text); }
+    static Failure cancelled() { return Failure(Kind::Cancelled, {}); }
+
+    Kind kind() const { return m_kind; }
+    bool isCancelled() const { return m_kind == Kind::Cancelled; }
+    // "You cancelled the password prompt." or the run's own error text.
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    Failure(Kind kind, const QString& text);
+    Kind m_kind;
+    QString m_text;
+    QByteArray m_what;
+};
+
+// One shell word for any text: wrapped in single quotes, each single quote
+// inside written as '\'' (blanks, quotes, backslashes, $ and newlines stay literal).
+QString quote(const QString& text);
+
+// Runs one shell command as the administrator and returns its standard
+// output (UTF-8, invalid bytes replaced, not trimmed). Throws Failure:
+// cancelled when the person dismissed the prompt, failed with the trimmed
+// error text for a non-zero status or a prompt that cannot be started.
+QString run(const QString& command);
+
+// $XDG_STATE_HOME/Korvane/admin-scan.log (folder made on use).
+QString logPath();
+// "[2025-06-01 12:00:00 +0000]\n" + lines joined by "\n" + "\n\n".
+QByteArray logEntry(const QStringList& lines, const QDateTime& when);
+// Appends one entry stamped now; never fails its caller.
+void log(const QStringList& lines);
+
+// Where the item at `source` goes in the person's Trash: the Trash's files
+// folder, the source's last component, a blank and "(stamp)" for the first
+// item of a run, "(stamp-index)" for the others, so no two items of one run
+// share a name.
+QString trashDestination(const QString& source, qint64 stamp, int index = 0);
+
+struct TrashResult {
+    QStringList failed;                    // sources not moved, in input order
+    QHash<QString, QString> destinations;  // source → Trash path, moved items only
+    QHash<QString, QString> reasons;       // source → sentence, failed items only
+};
+// Moves the items to the person's Trash in one administrator run, writing
+// each item's put-back record (as the person, so it stays theirs). An item
+// counts as moved only when, after the move, its source is gone and its
+// Trash path exists; an existing item is never replaced. One failed item
+// neither stops the others nor fails the call. Throws Failure when the
+// prompt is dismissed or the run fails; then nothing is reported as moved.
+TrashResult trash(const QStringList& sources);
+
+// Moves a Trash item back to its former path, never replacing an item there;
+// removes its put-back record. Throws Failure with a sentence when the item
+// could not be put back.
+void putBack(const QString& trashPath, const QString& formerPath);
+
+// Deletes items for good that lie directly in the person's Trash files
+// folder; every other path is dropped silently (no prompt when none is
+// left). The privileged side re-checks the Trash folder itself before it
+// removes anything. Throws Failure.
+void deleteFromTrash(const QStringList& paths);
+
+// The privileged scan, reader side: runs this executable as the administrator
+// on `paths` and rebuilds the trees it reports. Throws Failure (cancelled,
+// the run failed, the result could not be read or decoded).
+struct ScanResult {
+    TreeHandle tree;                  // arena holding every rebuilt node
+    QMap<QString, FileNode*> trees;   // requested path → rebuilt root
+    QMap<QString, QString> errors;    // requested path → why it could not be opened
+};
+ScanResult scan(const QStringList& paths);
+
+// The privileged scan, writer side ("--admin-scan … --out FILE PATH…").
+// Returns the process's exit status: 0 done, 2 no result file after "--out",
+// 3 the result cannot be encoded.
+int runScanAndExit(const QStringList& arguments);
+
+// The executable scan() runs; empty restores this process's own. For tests.
+void setScanExecutableForTesting(const QString& path);
+
+}  // namespace korvane::Admin

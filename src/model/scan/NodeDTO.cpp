@@ -1,0 +1,249 @@
+#include "model/scan/NodeDTO.h"
+
+#include "model/scan/Admin.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+bool appendNumber(QByteArray& out, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (value == std::floor(value) && std::fabs(value) < 9.0e15)
+        out += QByteArray::number(qint64(value));
+    else
+        out += QByteArray::number(value, 'g', 17);
+    return true;
+}
+
+// Iterative: a tree may be deeper than the stack allows recursion for, and
+// the budget must be spent in the same depth-first child order either way.
+struct Frame {
+    const FileNode* node;
+    size_t next;
+    int depth;
+};
+
+bool encodeIterative(const FileNode* root, int64_t& budget, QByteArray& out)
+{
+    std::vector<Frame> stack;
+    auto open = [&](const FileNode* n, int depth) -> bool {
+        --budget;
+        out += "{\"n\":";
+        // A scan root carries the scanned path as its name.
+        appendJsonString(out, n->name());
+        out += ",\"s\":" + QByteArray::number(qint64(n->size));
+        out += n->isDirectory() ? ",\"d\":true" : ",\"d\":false";
+        if (n->isPackage())
+            out += ",\"p\":true";
+        if (n->accessDenied())
+            out += ",\"x\":true";
+        out += ",\"m\":";
+        if (!appendNumber(out, n->mtime))
+            return false;
+        out += ",\"f\":" + QByteArray::number(qint64(n->fileCount));
+        if (budget > 0 && n->childCount() > 0 && depth < NodeDTO::kMaxDepth) {
+            out += ",\"c\":[";
+            stack.push_back({n, 0, depth});
+        } else {
+            out += '}';
+        }
+        return true;
+    };
+    if (!open(root, 0))
+        return false;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.node->childCount() && budget > 0) {
+            const FileNode* child = top.node->child(top.next);
+            if (top.next > 0)
+                out += ',';
+            ++top.next;
+            if (!open(child, top.depth + 1))
+                return false;
+            continue;
+        }
+        out += "]}";
+        stack.pop_back();
+    }
+    return true;
+}
+
+bool requireKeys(const QJsonObject& o, QString* error)
+{
+    const bool ok = o.value(QLatin1String("n")).isString() && o.value(QLatin1String("s")).isDouble()
+                    && o.value(QLatin1String("d")).isBool() && o.value(QLatin1String("m")).isDouble()
+                    && o.value(QLatin1String("f")).isDouble();
+    const QJsonValue p = o.value(QLatin1String("p"));
+    const QJsonValue x = o.value(QLatin1String("x"));
+    const QJsonValue c = o.value(QLatin1String("c"));
+    if (!ok || !(p.isUndefined() || p.isBool()) || !(x.isUndefined() || x.isBool())
+        || !(c.isUndefined() || c.isArray())) {
+        if (error)
+            *error = QStringLiteral("a node is missing a required value");
+        return false;
+    }
+    return true;
+}
+
+FileNode* makeNode(const QJsonObject& o, ScanTree& tree)
+{
+    FileNode* n = tree.makeNode(o.value(QLatin1String("n")).toString(), o.value(QLatin1String("s")).toInteger(),
+                                o.value(QLatin1String("d")).toBool(), o.value(QLatin1String("m")).toDouble());
+    n->setIsPackage(o.value(QLatin1String("p")).toBool(false));
+    n->setAccessDenied(o.value(QLatin1String("x")).toBool(false));
+    n->fileCount = o.value(QLatin1String("f")).toInteger();
+    return n;
+}
+
+}  // namespace
+
+bool NodeDTO::encode(const FileNode* node, int64_t& budget, QByteArray& out)
+{
+    return encodeIterative(node, budget, out);
+}
+
+FileNode* NodeDTO::node(const QJsonObject& object, ScanTree& tree, QString* error)
+{
+    // The parser already bounds nesting; the rebuild stays iterative anyway.
+    if (!requireKeys(object, error))
+        return nullptr;
+    FileNode* root = makeNode(object, tree);
+    struct Pending {
+        QJsonArray children;
+        FileNode* parent;
+    };
+    std::vector<Pending> work;
+    if (object.contains(QLatin1String("c")))
+        work.push_back({object.value(QLatin1String("c")).toArray(), root});
+    while (!work.empty()) {
+        Pending item = std::move(work.back());
+        work.pop_back();
+        // One child list per folder, set at once (appending one by one
+        // would copy the list for every child of a wide folder).
+        std::vector<FileNode*> kids;
+        kids.reserve(size_t(item.children.size()));
+        for (const QJsonValue& v : item.children) {
+            if (!v.isObject() || !requireKeys(v.toObject(), error)) {
+                if (error && error->isEmpty())
+                    *error = QStringLiteral("a node is not an object");
+                return nullptr;
+            }
+            const QJsonObject o = v.toObject();
+            FileNode* child = makeNode(o, tree);
+            kids.push_back(child);
+            if (o.contains(QLatin1String("c")))
+                work.push_back({o.value(QLatin1String("c")).toArray(), child});
+        }
+        tree.setChildren(item.parent, kids);
+    }
+    return root;
+}
+
+namespace Admin {
+
+std::optional<QByteArray> ScanOutput::encode() const
+{
+    QByteArray out = "{\"trees\":{";
+    bool first = true;
+    for (auto it = trees.begin(); it != trees.end(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonString(out, it.key());
+        out += ':';
+        out += it.value();
+    }
+    out += "},\"errors\":{";
+    first = true;
+    for (auto it = errors.begin(); it != errors.end(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonString(out, it.key());
+        out += ':';
+        appendJsonString(out, it.value());
+    }
+    out += "},\"whoami\":";
+    appendJsonString(out, whoami);
+    out += '}';
+    return out;
+}
+
+DecodedScan decodeScanOutput(const QByteArray& bytes, ScanTree& tree)
+{
+    auto bad = [](const QString& why) {
+        return Failure::failed(QStringLiteral("The administrator scan's result could not be read (%1).").arg(why));
+    };
+    if (bytes.size() > kMaxResultBytes)
+        throw bad(QStringLiteral("it is too large"));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        throw bad(parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                : QStringLiteral("it is not a JSON object"));
+    const QJsonObject top = doc.object();
+    const QJsonValue trees = top.value(QLatin1String("trees"));
+    const QJsonValue errors = top.value(QLatin1String("errors"));
+    const QJsonValue whoami = top.value(QLatin1String("whoami"));
+    if (!trees.isObject() || !errors.isObject() || !whoami.isString())
+        throw bad(QStringLiteral("a required key is missing"));
+    DecodedScan decoded;
+    decoded.whoami = whoami.toString();
+    const QJsonObject errorObject = errors.toObject();
+    for (auto it = errorObject.begin(); it != errorObject.end(); ++it) {
+        if (!it.value().isString())
+            throw bad(QStringLiteral("an error text is not text"));
+        decoded.errors.insert(it.key(), it.value().toString());
+    }
+    const QJsonObject treeObject = trees.toObject();
+    for (auto it = treeObject.begin(); it != treeObject.end(); ++it) {
+        if (!it.value().isObject())
+            throw bad(QStringLiteral("a tree is not an object"));
+        QString why;
+        FileNode* root = NodeDTO::node(it.value().toObject(), tree, &why);
+        if (!root)
+            throw bad(why);
+        decoded.trees.insert(it.key(), root);
+    }
+    return decoded;
+}
+
+}  // namespace Admin
+
+}  // namespace korvane

@@ -1,0 +1,157 @@
+#include "platform/PrivateFiles.h"
+
+#include "platform/ProcessInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::platform {
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// The folder must be ours alone: a link or a folder others can write to
+// would let someone else swap what we write or read.
+bool checkPrivateFolder(int fd, unsigned owner, QString* error)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        setError(error, QStringLiteral("The private folder could not be checked."));
+        return false;
+    }
+    if (st.st_uid != owner || (st.st_mode & 077) != 0) {
+        setError(error, QStringLiteral("The private folder belongs to someone else or is open to others."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString privateRuntimeDir(QString* error)
+{
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    QString dir;
+    if (!base.isEmpty() && QFileInfo(base).isDir()) {
+        dir = base + QStringLiteral("/korvane");
+    } else {
+        QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+        if (cache.isEmpty())
+            cache = QDir::homePath() + QStringLiteral("/.cache");
+        QDir().mkpath(cache + QStringLiteral("/korvane"));
+        dir = cache + QStringLiteral("/korvane/run");
+    }
+    const QByteArray raw = QFile::encodeName(dir);
+    if (mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, QStringLiteral("The private folder %1 could not be made.").arg(dir));
+        return {};
+    }
+    const int fd = open(raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("The private folder %1 could not be opened.").arg(dir));
+        return {};
+    }
+    const bool ok = checkPrivateFolder(fd, effectiveUserId(), error);
+    close(fd);
+    return ok ? dir : QString();
+}
+
+bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned folderOwner,
+                         std::optional<unsigned> chownTo, QString* error)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        setError(error, QStringLiteral("The result file's name is not usable."));
+        return false;
+    }
+    const int dirFd = open(QFile::encodeName(info.path()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) {
+        setError(error, QStringLiteral("The folder for the result file could not be opened."));
+        return false;
+    }
+    if (!checkPrivateFolder(dirFd, folderOwner, error)) {
+        close(dirFd);
+        return false;
+    }
+    const QByteArray rawName = QFile::encodeName(name);
+    const int fd = openat(dirFd, rawName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(error, QStringLiteral("The result file could not be created: %1").arg(errorText(errno)));
+        close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    if (chownTo) {
+        const auto group = primaryGroupOf(*chownTo);
+        ok = fchown(fd, uid_t(*chownTo), group ? gid_t(*group) : gid_t(-1)) == 0;
+    }
+    qint64 done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += n;
+    }
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        unlinkat(dirFd, rawName.constData(), 0);
+        setError(error, QStringLiteral("The result file could not be written."));
+    }
+    close(dirFd);
+    return ok;
+}
+
+std::optional<QByteArray> readBoundedFile(const QString& path, qint64 limit, QString* error)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("The file %1 could not be opened: %2").arg(path, errorText(errno)));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        setError(error, QStringLiteral("%1 is not a regular file.").arg(path));
+        return std::nullopt;
+    }
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            setError(error, QStringLiteral("The file %1 could not be read: %2").arg(path, errorText(errno)));
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > limit) {
+            close(fd);
+            setError(error, QStringLiteral("The file %1 is larger than expected.").arg(path));
+            return std::nullopt;
+        }
+        data.append(buffer, qsizetype(n));
+    }
+    close(fd);
+    return data;
+}
+
+}  // namespace korvane::platform
