@@ -1,6 +1,5 @@
 #pragma once
-// What one volume uses beyond its visible files. measure() lives with the
-// volume code (Volumes / hidden usage); this header only carries the types.
+// What one volume uses beyond its visible files.
 #include "model/scan/VolumeInfo.h"
 
 #include <QList>
@@ -26,6 +25,12 @@ struct DiskUsage {
 
     // Slow (may ask the file system for snapshots); call off the main thread.
     static DiskUsage measure(const VolumeInfo& volume);
+
+    // The rules behind measure(): `container` is the volume's APFS container
+    // with `mine` its own entry (null for any other volume), `snapshots` the
+    // local snapshots counted for a start-up volume.
+    static DiskUsage compute(const VolumeInfo& volume, const QList<APFSVolumeInfo>* container,
+                             const APFSVolumeInfo* mine, int snapshots);
 };
 
 }  // namespace korvane

@@ -1,0 +1,70 @@
+#include "model/scan/Volumes.h"
+
+#include "platform/VolumeSource.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace korvane::Volumes {
+
+namespace {
+
+std::atomic<const platform::VolumeSource*> g_testSource{nullptr};
+
+QString lastComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    if (p == QLatin1String("/"))
+        return p;
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+void setSourceForTesting(const platform::VolumeSource* source)
+{
+    g_testSource.store(source);
+}
+
+QList<VolumeInfo> list()
+{
+    if (const platform::VolumeSource* source = g_testSource.load())
+        return fromFacts(platform::mountedVolumes(*source));
+    const platform::VolumeSource system;
+    return fromFacts(platform::mountedVolumes(system));
+}
+
+QList<VolumeInfo> fromFacts(const QList<platform::VolumeFacts>& facts)
+{
+    QList<VolumeInfo> volumes;
+    for (const platform::VolumeFacts& f : facts) {
+        if (!f.isBrowsable.value_or(true))
+            continue;
+        if (!f.total || *f.total <= 0)
+            continue;
+        VolumeInfo v;
+        v.url = QUrl::fromLocalFile(f.mountPoint);
+        v.total = *f.total;
+        v.available = f.available.value_or(0);
+        v.importantAvailable = f.importantAvailable.value_or(v.available);
+        v.isRoot = f.isRoot ? *f.isRoot : f.mountPoint == QLatin1String("/");
+        v.canEject = !v.isRoot
+                     && (f.isEjectable.value_or(false) || f.isRemovable.value_or(false) || !f.isInternal.value_or(false));
+        v.isInternal = f.isInternal.value_or(false);
+        v.name = f.name.value_or(lastComponent(f.mountPoint));
+        v.isDiskImage = v.canEject && f.isDiskImage;
+        v.isReadOnly = f.isReadOnly.value_or(false);
+        volumes.append(v);
+    }
+    // Plain code-point order, as the design asks ("Backup" before "archive").
+    std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+        if (a.isRoot != b.isRoot)
+            return a.isRoot;
+        return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+    });
+    return volumes;
+}
+
+}  // namespace korvane::Volumes
