@@ -104,16 +104,42 @@ bool encodeIterative(const FileNode* root, int64_t& budget, QByteArray& out)
     return true;
 }
 
-bool requireKeys(const QJsonObject& o, QString* error)
+struct Fields {
+    QString n;
+    int64_t s = 0;
+    bool d = false;
+    bool p = false;
+    bool x = false;
+    double m = 0;
+    int64_t f = 0;
+    QJsonArray c;
+    bool hasChildren = false;
+};
+
+// One pass over the node's keys (a lookup per key would search the object
+// again and again, which shows on a million nodes).
+bool readFields(const QJsonObject& o, Fields& out, QString* error)
 {
-    const bool ok = o.value(QLatin1String("n")).isString() && o.value(QLatin1String("s")).isDouble()
-                    && o.value(QLatin1String("d")).isBool() && o.value(QLatin1String("m")).isDouble()
-                    && o.value(QLatin1String("f")).isDouble();
-    const QJsonValue p = o.value(QLatin1String("p"));
-    const QJsonValue x = o.value(QLatin1String("x"));
-    const QJsonValue c = o.value(QLatin1String("c"));
-    if (!ok || !(p.isUndefined() || p.isBool()) || !(x.isUndefined() || x.isBool())
-        || !(c.isUndefined() || c.isArray())) {
+    unsigned seen = 0;
+    bool ok = true;
+    for (auto it = o.constBegin(); it != o.constEnd() && ok; ++it) {
+        const QString key = it.key();
+        const QJsonValue v = it.value();
+        if (key.size() != 1)
+            continue;
+        switch (key[0].unicode()) {
+        case 'n': ok = v.isString(); out.n = v.toString(); seen |= 1; break;
+        case 's': ok = v.isDouble(); out.s = v.toInteger(); seen |= 2; break;
+        case 'd': ok = v.isBool(); out.d = v.toBool(); seen |= 4; break;
+        case 'm': ok = v.isDouble(); out.m = v.toDouble(); seen |= 8; break;
+        case 'f': ok = v.isDouble(); out.f = v.toInteger(); seen |= 16; break;
+        case 'p': ok = v.isBool(); out.p = v.toBool(); break;
+        case 'x': ok = v.isBool(); out.x = v.toBool(); break;
+        case 'c': ok = v.isArray(); out.c = v.toArray(); out.hasChildren = true; break;
+        default: break;
+        }
+    }
+    if (!ok || seen != 31) {
         if (error)
             *error = QStringLiteral("a node is missing a required value");
         return false;
@@ -121,13 +147,12 @@ bool requireKeys(const QJsonObject& o, QString* error)
     return true;
 }
 
-FileNode* makeNode(const QJsonObject& o, ScanTree& tree)
+FileNode* makeNode(const Fields& fields, ScanTree& tree)
 {
-    FileNode* n = tree.makeNode(o.value(QLatin1String("n")).toString(), o.value(QLatin1String("s")).toInteger(),
-                                o.value(QLatin1String("d")).toBool(), o.value(QLatin1String("m")).toDouble());
-    n->setIsPackage(o.value(QLatin1String("p")).toBool(false));
-    n->setAccessDenied(o.value(QLatin1String("x")).toBool(false));
-    n->fileCount = o.value(QLatin1String("f")).toInteger();
+    FileNode* n = tree.makeNode(fields.n, fields.s, fields.d, fields.m);
+    n->setIsPackage(fields.p);
+    n->setAccessDenied(fields.x);
+    n->fileCount = fields.f;
     return n;
 }
 
@@ -141,16 +166,17 @@ bool NodeDTO::encode(const FileNode* node, int64_t& budget, QByteArray& out)
 FileNode* NodeDTO::node(const QJsonObject& object, ScanTree& tree, QString* error)
 {
     // The parser already bounds nesting; the rebuild stays iterative anyway.
-    if (!requireKeys(object, error))
+    Fields fields;
+    if (!readFields(object, fields, error))
         return nullptr;
-    FileNode* root = makeNode(object, tree);
+    FileNode* root = makeNode(fields, tree);
     struct Pending {
         QJsonArray children;
         FileNode* parent;
     };
     std::vector<Pending> work;
-    if (object.contains(QLatin1String("c")))
-        work.push_back({object.value(QLatin1String("c")).toArray(), root});
+    if (fields.hasChildren)
+        work.push_back({fields.c, root});
     while (!work.empty()) {
         Pending item = std::move(work.back());
         work.pop_back();
@@ -158,17 +184,19 @@ FileNode* NodeDTO::node(const QJsonObject& object, ScanTree& tree, QString* erro
         // would copy the list for every child of a wide folder).
         std::vector<FileNode*> kids;
         kids.reserve(size_t(item.children.size()));
-        for (const QJsonValue& v : item.children) {
-            if (!v.isObject() || !requireKeys(v.toObject(), error)) {
-                if (error && error->isEmpty())
+        for (const QJsonValue& v : std::as_const(item.children)) {
+            Fields child;
+            if (!v.isObject()) {
+                if (error)
                     *error = QStringLiteral("a node is not an object");
                 return nullptr;
             }
-            const QJsonObject o = v.toObject();
-            FileNode* child = makeNode(o, tree);
-            kids.push_back(child);
-            if (o.contains(QLatin1String("c")))
-                work.push_back({o.value(QLatin1String("c")).toArray(), child});
+            if (!readFields(v.toObject(), child, error))
+                return nullptr;
+            FileNode* node = makeNode(child, tree);
+            kids.push_back(node);
+            if (child.hasChildren)
+                work.push_back({child.c, node});
         }
         tree.setChildren(item.parent, kids);
     }

@@ -115,6 +115,33 @@ TEST(AdminScanMode, RefusesExistingFilesLinksAndOpenFolders)
     EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/r.json")));
 }
 
+// What the prompt would start, run directly as the administrator (CI runs as root).
+TEST(AdminScanMode, RealRunAsAdministratorWritesTreesTheReaderTakes)
+{
+    if (!test::runningAsRoot())
+        GTEST_SKIP() << "needs to run as root";
+    const QString dir = test::makeTempDir();
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString scanned = test::makeTempDir(QStringLiteral("scanned"));
+    test::writeFileOfSize(scanned + QStringLiteral("/a/one.bin"), 10000);
+    test::writeFileOfSize(scanned + QStringLiteral("/two.bin"), 20000);
+    const QString out = dir + QStringLiteral("/result.json");
+    ASSERT_EQ(runKorvane({QStringLiteral("--admin-scan"), QStringLiteral("--out"), out, scanned, scanned}).status, 0);
+
+    auto tree = ScanTree::create();
+    const auto decoded = Admin::decodeScanOutput(readAll(out), *tree);
+    EXPECT_EQ(decoded.whoami, QStringLiteral("uid 0"));
+    EXPECT_TRUE(decoded.errors.isEmpty());
+    ASSERT_EQ(decoded.trees.size(), 1);  // a path given twice keeps one tree
+    const FileNode* root = decoded.trees.value(scanned);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name(), scanned);
+    EXPECT_EQ(root->fileCount, 2);
+    EXPECT_FALSE(root->accessDenied());
+    ASSERT_EQ(root->childCount(), 2u);
+    EXPECT_GE(root->child(0)->size, root->child(1)->size);
+}
+
 TEST(AdminScanMode, OtherModesRefuseToRunAsAdministrator)
 {
     if (!test::runningAsRoot())
