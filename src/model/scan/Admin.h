@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 
 namespace korvane::Admin {
 
@@ -100,6 +101,9 @@ ScanResult scan(const QStringList& paths);
 // Returns the process's exit status: 0 done, 2 no result file after "--out",
 // 3 the result cannot be encoded.
 int runScanAndExit(const QStringList& arguments);
+// The same with the scan of one path replaced (tests reach the encoding
+// failure through it); the returned root must stay valid until it returns.
+int runScanAndExit(const QStringList& arguments, const std::function<FileNode*(const QString&)>& scanPath);
 
 // The executable scan() runs; empty restores this process's own. For tests.
 void setScanExecutableForTesting(const QString& path);

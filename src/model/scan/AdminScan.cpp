@@ -88,6 +88,17 @@ ScanResult scan(const QStringList& paths)
 
 int runScanAndExit(const QStringList& arguments)
 {
+    // Each tree is encoded before the next scan starts, so only the
+    // current one is kept.
+    std::shared_ptr<DiskScanner> current;
+    return runScanAndExit(arguments, [&current](const QString& path) {
+        current = DiskScanner::forPath(path, false);
+        return current->scan(path);
+    });
+}
+
+int runScanAndExit(const QStringList& arguments, const std::function<FileNode*(const QString&)>& scanPath)
+{
     const qsizetype at = arguments.indexOf(QStringLiteral("--out"));
     if (at < 0 || at + 1 >= arguments.size())
         return 2;
@@ -99,8 +110,7 @@ int runScanAndExit(const QStringList& arguments)
     for (const QString& path : requested) {
         if (const int err = platform::tryOpenDirectory(path))
             output.errors.insert(path, platform::errorText(err));
-        auto scanner = DiskScanner::forPath(path, false);
-        FileNode* root = scanner->scan(path);
+        const FileNode* root = scanPath(path);
         int64_t budget = NodeDTO::kBudget;
         QByteArray node;
         if (!NodeDTO::encode(root, budget, node))

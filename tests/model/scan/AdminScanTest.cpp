@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -140,6 +141,22 @@ TEST(AdminScanMode, RealRunAsAdministratorWritesTreesTheReaderTakes)
     EXPECT_FALSE(root->accessDenied());
     ASSERT_EQ(root->childCount(), 2u);
     EXPECT_GE(root->child(0)->size, root->child(1)->size);
+}
+
+TEST(AdminScanMode, UnencodableResultExitsThreeWithoutAFile)
+{
+    const QString dir = test::makeTempDir();
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString out = dir + QStringLiteral("/r.json");
+    TreeBuilder b(QStringLiteral("/weird"));
+    b.file(QStringLiteral("a"), 1)->mtime = std::numeric_limits<double>::infinity();
+    FileNode* root = b.finish();
+    const auto scanPath = [root](const QString&) { return root; };
+    EXPECT_EQ(Admin::runScanAndExit({QStringLiteral("--admin-scan"), QStringLiteral("--out"), out, QStringLiteral("/weird")}, scanPath), 3);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    // Without paths nothing needs encoding.
+    EXPECT_EQ(Admin::runScanAndExit({QStringLiteral("--out"), out}, scanPath), 0);
+    EXPECT_TRUE(QFileInfo::exists(out));
 }
 
 TEST(AdminScanMode, OtherModesRefuseToRunAsAdministrator)
