@@ -124,8 +124,12 @@ TrashResult trash(const QStringList& sources)
         result.failed << source;
         result.reasons.insert(source, reason);
     };
+    QSet<QString> seen;
     for (int i = 0; i < sources.size(); ++i) {
         const QString& source = sources[i];
+        if (seen.contains(source))
+            continue;  // one item, one move
+        seen.insert(source);
         const QString name = lastComponent(source);
         if (!source.startsWith(QLatin1Char('/')) || name.isEmpty() || name == QLatin1String("..")
             || name == QLatin1String(".")) {
@@ -197,6 +201,9 @@ TrashResult trash(const QStringList& sources)
 
 void putBack(const QString& trashPath, const QString& formerPath)
 {
+    // A relative path would be taken from the administrator's own folder.
+    if (!trashPath.startsWith(QLatin1Char('/')) || !formerPath.startsWith(QLatin1Char('/')))
+        throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(lastComponent(formerPath)));
     const QString t = quote(trashPath);
     const QString f = quote(formerPath);
     const QString command =

@@ -2,6 +2,7 @@
 
 #include "model/scan/APFS.h"
 #include "platform/Snapshots.h"
+#include "platform/VolumeSource.h"
 
 #include <algorithm>
 
@@ -19,8 +20,17 @@ bool holdsFiles(const APFSVolumeInfo& v)
 
 }  // namespace
 
-DiskUsage DiskUsage::measure(const VolumeInfo& volume)
+DiskUsage DiskUsage::measure(const VolumeInfo& given)
 {
+    // Fresh figures where the file system answers. "Available" here is every
+    // free block, also those kept for the administrator, so total − available
+    // is the file system's own used figure and reserved blocks never show up
+    // as hidden space.
+    VolumeInfo volume = given;
+    if (const auto figures = platform::VolumeSource().statFs(volume.path()); figures && figures->frsize > 0) {
+        volume.total = int64_t(figures->blocks * figures->frsize);
+        volume.available = int64_t(figures->bfree * figures->frsize);
+    }
     const auto container = APFS::container(volume.path());
     int snapshots = 0;
     if (volume.isRoot)
@@ -33,8 +43,6 @@ DiskUsage DiskUsage::compute(const VolumeInfo& volume, const QList<APFSVolumeInf
                              const APFSVolumeInfo* mine, int snapshots)
 {
     DiskUsage usage;
-    // total − available is the file system's own used figure here: available
-    // counts every free block, also those kept for the administrator.
     const int64_t ownUsed = std::max<int64_t>(0, volume.total - volume.available);
     if (!container) {
         usage.expected = usage.totalUsed = ownUsed;

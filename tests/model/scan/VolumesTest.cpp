@@ -212,17 +212,33 @@ TEST(DiskUsageCompute, OtherVolumesUseTheirOwnFigures)
     EXPECT_EQ(odd.totalUsed, 0);
 }
 
-TEST(DiskUsageMeasure, OwnUsedFigureAndListedSnapshotsOfTheStartupVolume)
+TEST(DiskUsageMeasure, ListedSnapshotsCountOnlyForTheStartupVolume)
 {
     const QString mount = test::makeTempDir(QStringLiteral("mnt"));
     QDir().mkpath(mount + QStringLiteral("/.snapshots/1/snapshot"));
     QDir().mkpath(mount + QStringLiteral("/.snapshots/2/snapshot"));
     const DiskUsage root = DiskUsage::measure(volumeOf(16'000'000'000, 4'000'000'000, true, mount));
-    EXPECT_EQ(root.expected, 12'000'000'000);
-    EXPECT_EQ(root.totalUsed, 12'000'000'000);
     EXPECT_EQ(root.snapshots, 2);
     EXPECT_TRUE(root.neighbours.isEmpty());
     EXPECT_EQ(DiskUsage::measure(volumeOf(16'000'000'000, 4'000'000'000, false, mount)).snapshots, 0);
+}
+
+// On a real mount the used figure is blocks minus all free blocks: blocks
+// kept for the administrator are not hidden usage.
+TEST(DiskUsageMeasure, RealMountUsesItsOwnUsedFigure)
+{
+    const QString mount = test::makeTempDir(QStringLiteral("real"));
+    const auto figures = platform::VolumeSource().statFs(mount);
+    ASSERT_TRUE(figures.has_value());
+    const DiskUsage u = DiskUsage::measure(volumeOf(1, 1, false, mount));
+    const int64_t used = int64_t((figures->blocks - figures->bfree) * figures->frsize);
+    // The file system may change a little between the two reads.
+    EXPECT_NEAR(double(u.totalUsed), double(used), 64.0 * 1024 * 1024);
+    EXPECT_EQ(u.expected, u.totalUsed);
+
+    // A mount that cannot be read keeps the figures it was listed with.
+    const DiskUsage gone = DiskUsage::measure(volumeOf(16'000'000'000, 4'000'000'000, false, QStringLiteral("/no/such/mount")));
+    EXPECT_EQ(gone.totalUsed, 12'000'000'000);
 }
 
 TEST(APFSListing, ParsesTheDiskUtilityLayoutAndFindsTheContainer)
