@@ -38,34 +38,6 @@ bool checkPrivateFolder(int fd, unsigned owner, QString* error)
 
 }  // namespace
 
-QString privateRuntimeDir(QString* error)
-{
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    QString dir;
-    if (!base.isEmpty() && QFileInfo(base).isDir()) {
-        dir = base + QStringLiteral("/korvane");
-    } else {
-        QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
-        if (cache.isEmpty())
-            cache = QDir::homePath() + QStringLiteral("/.cache");
-        QDir().mkpath(cache + QStringLiteral("/korvane"));
-        dir = cache + QStringLiteral("/korvane/run");
-    }
-    const QByteArray raw = QFile::encodeName(dir);
-    if (mkdir(raw.constData(), 0700) != 0 && errno != EEXIST) {
-        setError(error, QStringLiteral("The private folder %1 could not be made.").arg(dir));
-        return {};
-    }
-    const int fd = open(raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, QStringLiteral("The private folder %1 could not be opened.").arg(dir));
-        return {};
-    }
-    const bool ok = checkPrivateFolder(fd, effectiveUserId(), error);
-    close(fd);
-    return ok ? dir : QString();
-}
-
 bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned folderOwner,
                          std::optional<unsigned> chownTo, QString* error)
 {

@@ -1,17 +1,11 @@
 #pragma once
-// The person's private runtime folder and files written into it so that no
-// one else can read, replace or redirect them.
+// Files written into the person's private folder so that no one else can
+// read, replace or redirect them, and bounded reads of such files.
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 namespace korvane::platform {
-
-// $XDG_RUNTIME_DIR/korvane, or $XDG_CACHE_HOME/korvane/run (~/.cache when
-// unset) when there is no runtime folder. Created with mode 0700 when
-// missing; refused (empty result, reason in *error) when it is a link, not a
-// folder, not owned by this account or open to others.
-QString privateRuntimeDir(QString* error = nullptr);
 
 // Creates `path` exclusively (never replacing or following an existing
 // entry) with mode 0600 and writes `data`. The folder holding it must be a

@@ -1,8 +1,9 @@
 #include "model/scan/Admin.h"
 
-#include "platform/Elevation.h"
+#include "platform/AdminPrompt.h"
 #include "platform/ProcessInfo.h"
-#include "platform/TrashInfo.h"
+#include "platform/Trash.h"
+#include "platform/TrashRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +32,6 @@ bool entryExists(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// The sibling "info" record of an item in a Trash "files" folder, if any.
-QString recordOf(const QString& trashPath)
-{
-    const QFileInfo info(trashPath);
-    const QDir files = info.dir();
-    if (files.dirName() != QLatin1String("files"))
-        return {};
-    return QDir::cleanPath(files.absolutePath() + QStringLiteral("/../info/")) + QLatin1Char('/')
-           + info.fileName() + QStringLiteral(".trashinfo");
-}
-
 }  // namespace
 
 Failure::Failure(Kind kind, const QString& text)
@@ -63,7 +53,7 @@ QString quote(const QString& text)
 
 QString run(const QString& command)
 {
-    const platform::ElevatedRun result = platform::runElevated(command);
+    const platform::AdminPromptRun result = platform::runWithAdminPrompt(command);
     if (!result.started)
         throw Failure::failed(result.startError);
     if (result.dismissed)
@@ -104,7 +94,7 @@ QString trashDestination(const QString& source, qint64 stamp, int index)
 {
     const QString suffix = index == 0 ? QStringLiteral(" (%1)").arg(stamp)
                                       : QStringLiteral(" (%1-%2)").arg(stamp).arg(index);
-    return platform::homeTrash().files + QLatin1Char('/') + lastComponent(source) + suffix;
+    return platform::homeTrashDir() + QStringLiteral("/files/") + lastComponent(source) + suffix;
 }
 
 TrashResult trash(const QStringList& sources)
@@ -112,7 +102,7 @@ TrashResult trash(const QStringList& sources)
     TrashResult result;
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 stamp = now.toSecsSinceEpoch();
-    const platform::TrashFolders folders = platform::homeTrash();
+    const QString trashBase = platform::homeTrashDir();
 
     struct Planned {
         QString source;
@@ -140,7 +130,7 @@ TrashResult trash(const QStringList& sources)
         QString error;
         // The record goes in first and exclusively: it claims the Trash name
         // for this item and is written by the person, not the administrator.
-        if (!platform::reserveTrashInfo(folders, QFileInfo(destination).fileName(), source, now, &error)) {
+        if (!platform::reserveTrashRecord(trashBase, QFileInfo(destination).fileName(), source, now, &error)) {
             fail(source, error);
             continue;
         }
@@ -165,7 +155,7 @@ TrashResult trash(const QStringList& sources)
             output = run(lines.join(QStringLiteral("; ")));
         } catch (...) {
             for (const Planned& p : planned)
-                QFile::remove(platform::trashInfoPath(folders, QFileInfo(p.destination).fileName()));
+                QFile::remove(platform::trashRecordFile(trashBase, QFileInfo(p.destination).fileName()));
             throw;
         }
         QSet<int> failedIndexes;
@@ -185,7 +175,7 @@ TrashResult trash(const QStringList& sources)
                 result.destinations.insert(p.source, p.destination);
                 continue;
             }
-            QFile::remove(platform::trashInfoPath(folders, QFileInfo(p.destination).fileName()));
+            QFile::remove(platform::trashRecordFile(trashBase, QFileInfo(p.destination).fileName()));
             fail(p.source, QStringLiteral("“%1” could not be moved to the Trash.").arg(lastComponent(p.source)));
         }
         // Keep the failures in input order.
@@ -217,14 +207,14 @@ void putBack(const QString& trashPath, const QString& formerPath)
             QStringLiteral("“%1” could not be put back: an item with that name is already in its former place.").arg(name));
     if (output.contains(QLatin1String("PUTBACK:STUCK")) || !entryExists(formerPath) || entryExists(trashPath))
         throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(name));
-    const QString record = recordOf(trashPath);
-    if (!record.isEmpty())
-        QFile::remove(record);
+    if (const auto record = platform::trashInfoPath(trashPath))
+        QFile::remove(*record);
 }
 
 void deleteFromTrash(const QStringList& paths)
 {
-    const platform::TrashFolders folders = platform::homeTrash();
+    const QString trashBase = platform::homeTrashDir();
+    const QString trashFiles = trashBase + QStringLiteral("/files");
     QStringList names;
     for (const QString& path : paths) {
         const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -232,7 +222,7 @@ void deleteFromTrash(const QStringList& paths)
             continue;
         const QString parent = path.left(slash);
         const QString name = path.mid(slash + 1);
-        if (parent != folders.files || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        if (parent != trashFiles || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         if (!names.contains(name))
             names << name;
@@ -243,7 +233,7 @@ void deleteFromTrash(const QStringList& paths)
     // The administrator removes by name inside the folder it stands in, after
     // checking that this folder is the person's own Trash: a link put in the
     // Trash folder's place, or swapped in later, cannot aim it elsewhere.
-    const QString real = QFileInfo(folders.files).canonicalFilePath();
+    const QString real = QFileInfo(trashFiles).canonicalFilePath();
     if (real.isEmpty())
         throw Failure::failed(QStringLiteral("The Trash folder could not be found."));
     QStringList words;
@@ -256,11 +246,11 @@ void deleteFromTrash(const QStringList& paths)
                        "echo 'The Trash folder is not the one expected, so nothing was deleted.' >&2; exit 1; fi; "
                        "for n in %4; do [ -L \"$n\" ] || /usr/bin/chattr -R -i -a -- \"$n\" 2>/dev/null; done; "
                        "/bin/rm -rf -- %4")
-            .arg(quote(folders.files), quote(real), QString::number(platform::realUserId()), list);
+            .arg(quote(trashFiles), quote(real), QString::number(platform::realUserId()), list);
     run(command);
     for (const QString& name : names) {
-        if (!entryExists(folders.files + QLatin1Char('/') + name))
-            QFile::remove(platform::trashInfoPath(folders, name));
+        if (!entryExists(trashFiles + QLatin1Char('/') + name))
+            QFile::remove(platform::trashRecordFile(trashBase, name));
     }
 }
 

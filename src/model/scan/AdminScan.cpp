@@ -4,6 +4,7 @@
 #include "model/scan/DiskScanner.h"
 #include "model/scan/NodeDTO.h"
 
+#include "platform/AppPaths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessInfo.h"
 
@@ -49,9 +50,9 @@ void setScanExecutableForTesting(const QString& path)
 ScanResult scan(const QStringList& paths)
 {
     QString why;
-    const QString folder = platform::privateRuntimeDir(&why);
+    const QString folder = AppPaths::privateTempDir();
     if (folder.isEmpty())
-        throw Failure::failed(why);
+        throw Failure::failed(QStringLiteral("Korvane's private folder could not be made, so the locked folders cannot be read."));
     // The privileged run creates this file itself, exclusively and only in
     // this private folder, and hands it to the person.
     const QString out = folder + QStringLiteral("/korvane-admin-scan-")

@@ -1,6 +1,6 @@
 #include "model/trash/DSStore.h"
 
-#include "platform/TrashInfo.h"
+#include "platform/FreedesktopTrash.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +146,27 @@ QString topDirOf(const QString& trashBase)
     return {};
 }
 
+// A recorded place made absolute: relative records count only in a volume's
+// Trash; "." and ".." parts are refused, so a forged record cannot point
+// outside where it claims to be.
+std::optional<QString> absolutePlace(const QString& record, const QString& topDir)
+{
+    QString path = record;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        if (topDir.isEmpty())
+            return std::nullopt;
+        path = (topDir == QLatin1String("/") ? QString() : topDir) + QLatin1Char('/') + path;
+    }
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return path;
+}
+
 }  // namespace
 
 void Reader::check(int64_t pos, int64_t count) const
@@ -218,9 +239,18 @@ QHash<QString, QString> putBackLocations(const QString& trashFolder)
     const QFileInfo folder(trashFolder);
     if (folder.fileName() == QLatin1String("files")) {
         const QString base = folder.path();
-        const auto records = platform::readTrashInfoFolder(base + QStringLiteral("/info"), topDirOf(base));
-        for (auto it = records.begin(); it != records.end(); ++it)
-            locations.insert(it.key(), it.value().path);
+        const QString info = base + QStringLiteral("/info");
+        if (platform::folderState(info) != platform::FolderState::Listable)
+            return locations;
+        const QString top = topDirOf(base);
+        const QStringList files = QDir(info).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& file : files) {
+            const auto record = platform::readTrashInfo(info + QLatin1Char('/') + file);
+            if (!record || !record->path)
+                continue;
+            if (const auto place = absolutePlace(*record->path, top))
+                locations.insert(file.chopped(int(qstrlen(".trashinfo"))), *place);
+        }
     }
     return locations;
 }

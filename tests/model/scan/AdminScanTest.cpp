@@ -1,7 +1,7 @@
-#include "FakeElevator.h"
+#include "FakeAdminPrompt.h"
 #include "model/scan/Admin.h"
 #include "model/scan/NodeDTO.h"
-#include "platform/PrivateFiles.h"
+#include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 using namespace korvane;
-using korvane::test::FakeElevator;
+using korvane::test::FakeAdminPrompt;
 using korvane::test::TreeBuilder;
 
 namespace {
@@ -171,7 +171,7 @@ TEST(AdminScanMode, OtherModesRefuseToRunAsAdministrator)
 // The whole round trip through the real executable, with the prompt stood in for.
 TEST(AdminScan, ScansThroughTheElevatedRunAndReadsTheResultBack)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     Admin::setScanExecutableForTesting(QStringLiteral(KORVANE_BINARY));
     const QString dir = test::makeTempDir(QStringLiteral("locked folder's"));
     test::writeFileOfSize(dir + QStringLiteral("/big.bin"), 300000);
@@ -194,8 +194,7 @@ TEST(AdminScan, ScansThroughTheElevatedRunAndReadsTheResultBack)
     EXPECT_FALSE(result.errors.contains(dir));
 
     // The result file is gone; the log has the summary.
-    QString why;
-    EXPECT_TRUE(QDir(platform::privateRuntimeDir(&why)).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files).isEmpty());
     const QString log = QString::fromUtf8(readAll(Admin::logPath()));
     EXPECT_TRUE(log.contains(QStringLiteral("asked: 2, ran as: uid %1, opened: 1\n  still locked: %2 (")
                                  .arg(getuid())
@@ -207,7 +206,7 @@ TEST(AdminScan, FailuresOfTheRunAndOfTheFile)
 {
     Admin::setScanExecutableForTesting(QStringLiteral(KORVANE_BINARY));
     {
-        FakeElevator dismissed(QStringLiteral("exit 126"));
+        FakeAdminPrompt dismissed(QStringLiteral("exit 126"));
         try {
             Admin::scan({QStringLiteral("/")});
             FAIL();
@@ -217,7 +216,7 @@ TEST(AdminScan, FailuresOfTheRunAndOfTheFile)
     }
     {
         // The run "succeeds" but writes something that is not a result.
-        FakeElevator liar(QStringLiteral("for a; do last=$a; done\n"
+        FakeAdminPrompt liar(QStringLiteral("for a; do last=$a; done\n"
                                          "out=$(printf '%s' \"$last\" | sed -n \"s/.*--out '\\([^']*\\)'.*/\\1/p\")\n"
                                          "printf 'not json' > \"$out\"; exit 0"));
         try {
@@ -227,11 +226,10 @@ TEST(AdminScan, FailuresOfTheRunAndOfTheFile)
             EXPECT_FALSE(f.isCancelled());
             EXPECT_TRUE(f.description().contains(QLatin1String("could not be read"))) << f.description().toStdString();
         }
-        QString why;
-        EXPECT_TRUE(QDir(platform::privateRuntimeDir(&why)).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(AppPaths::privateTempDir()).entryList(QDir::Files).isEmpty());
     }
     {
-        FakeElevator nothing(QStringLiteral("exit 0"));
+        FakeAdminPrompt nothing(QStringLiteral("exit 0"));
         EXPECT_THROW(Admin::scan({QStringLiteral("/nowhere")}), Admin::Failure);
     }
     Admin::setScanExecutableForTesting({});

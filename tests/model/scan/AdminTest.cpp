@@ -1,6 +1,9 @@
-#include "FakeElevator.h"
+#include "FakeAdminPrompt.h"
 #include "model/scan/Admin.h"
-#include "platform/TrashInfo.h"
+#include "model/scan/AdminElevation.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Trash.h"
+#include "platform/TrashRecord.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -10,9 +13,22 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::test::FakeElevator;
+using korvane::test::FakeAdminPrompt;
 
 namespace {
+
+struct TrashPaths {
+    QString base, files, info;
+};
+TrashPaths homeTrash()
+{
+    const QString b = platform::homeTrashDir();
+    return {b, b + QStringLiteral("/files"), b + QStringLiteral("/info")};
+}
+QString recordFile(const TrashPaths& t, const QString& name)
+{
+    return platform::trashRecordFile(t.base, name);
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -31,7 +47,7 @@ bool entryExists(const QString& path)
 // Each hostile text must reach the shell as one literal word.
 TEST(AdminQuote, EveryCharacterReachesTheShellLiterally)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     const QString texts[] = {
         QStringLiteral("plain"),
         QStringLiteral("it's"),
@@ -52,14 +68,14 @@ TEST(AdminQuote, EveryCharacterReachesTheShellLiterally)
 
 TEST(AdminRun, ReturnsOutputUntrimmed)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     EXPECT_EQ(Admin::run(QStringLiteral("printf ' a\\nb\\n\\n'")), QStringLiteral(" a\nb\n\n"));
 }
 
 TEST(AdminRun, DismissedPromptIsCancelledOtherFailuresCarryTheirText)
 {
     {
-        FakeElevator dismissed(QStringLiteral("echo 'Error executing command as another user: Request dismissed' >&2; exit 126"));
+        FakeAdminPrompt dismissed(QStringLiteral("echo 'Error executing command as another user: Request dismissed' >&2; exit 126"));
         try {
             Admin::run(QStringLiteral("touch should-not-run"));
             FAIL() << "no failure";
@@ -69,7 +85,7 @@ TEST(AdminRun, DismissedPromptIsCancelledOtherFailuresCarryTheirText)
         }
     }
     {
-        FakeElevator elevator;
+        FakeAdminPrompt elevator;
         try {
             Admin::run(QStringLiteral("echo '  it broke  ' >&2; exit 3"));
             FAIL() << "no failure";
@@ -79,7 +95,7 @@ TEST(AdminRun, DismissedPromptIsCancelledOtherFailuresCarryTheirText)
         }
     }
     {
-        platform::setElevatorForTesting({test::makeTempDir() + QStringLiteral("/no-such-prompt")});
+        platform::setAdminPromptForTesting({test::makeTempDir() + QStringLiteral("/no-such-prompt")});
         try {
             Admin::run(QStringLiteral("true"));
             FAIL() << "no failure";
@@ -87,7 +103,7 @@ TEST(AdminRun, DismissedPromptIsCancelledOtherFailuresCarryTheirText)
             EXPECT_FALSE(f.isCancelled());
             EXPECT_TRUE(f.description().contains(QLatin1String("not installed"))) << f.description().toStdString();
         }
-        platform::setElevatorForTesting({});
+        platform::setAdminPromptForTesting({});
     }
 }
 
@@ -112,7 +128,7 @@ TEST(AdminLog, EntriesHaveTheFixedFormAndAppend)
 
 TEST(AdminTrash, DestinationsAreUniqueWithinOneRun)
 {
-    const QString files = platform::homeTrash().files;
+    const QString files = homeTrash().files;
     EXPECT_EQ(Admin::trashDestination(QStringLiteral("/x/report.pdf"), 1700000000),
               files + QStringLiteral("/report.pdf (1700000000)"));
     EXPECT_EQ(Admin::trashDestination(QStringLiteral("/y/report.pdf"), 1700000000, 1),
@@ -122,7 +138,7 @@ TEST(AdminTrash, DestinationsAreUniqueWithinOneRun)
 
 TEST(AdminTrash, MovesWritesRecordsAndReportsTheOneThatFailed)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     const QString dir = test::makeTempDir();
     const QString first = dir + QStringLiteral("/it's \"odd\" $name");
     const QString missing = dir + QStringLiteral("/missing");
@@ -134,15 +150,15 @@ TEST(AdminTrash, MovesWritesRecordsAndReportsTheOneThatFailed)
     EXPECT_EQ(result.failed, QStringList{missing});
     EXPECT_TRUE(result.reasons.contains(missing));
     ASSERT_EQ(result.destinations.size(), 2);
-    const auto trash = platform::homeTrash();
+    const auto trash = homeTrash();
     for (const QString& source : {first, third}) {
         const QString dest = result.destinations.value(source);
         EXPECT_FALSE(entryExists(source));
         EXPECT_TRUE(entryExists(dest)) << dest.toStdString();
-        const auto record = platform::parseTrashInfo(readAll(platform::trashInfoPath(trash, QFileInfo(dest).fileName())));
+        const auto record = platform::readTrashInfo(recordFile(trash, QFileInfo(dest).fileName()));
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->path, source);
-        EXPECT_TRUE(record->deletionDate.isValid());
+        EXPECT_TRUE(record->deletionDate.has_value());
     }
     // Only the moved items keep a record.
     EXPECT_EQ(QDir(trash.info).entryList(QDir::Files).size(), 2);
@@ -151,7 +167,7 @@ TEST(AdminTrash, MovesWritesRecordsAndReportsTheOneThatFailed)
 
 TEST(AdminTrash, SameNamesInOneRunBothLand)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     const QString a = test::makeTempDir() + QStringLiteral("/report.pdf");
     const QString b = test::makeTempDir() + QStringLiteral("/report.pdf");
     test::writeFile(a, "a");
@@ -168,10 +184,10 @@ TEST(AdminTrash, SameNamesInOneRunBothLand)
 // reported as failed, and the existing Trash item left alone.
 TEST(AdminTrash, TakenTrashNameIsAFailureNotAMove)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     const QString source = test::makeTempDir() + QStringLiteral("/notes.txt");
     test::writeFile(source, "mine");
-    const auto trash = platform::homeTrash();
+    const auto trash = homeTrash();
     QDir().mkpath(trash.files);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (qint64 s = now - 1; s < now + 20; ++s)
@@ -187,7 +203,7 @@ TEST(AdminTrash, TakenTrashNameIsAFailureNotAMove)
 
 TEST(AdminTrash, CancelledPromptMovesNothingAndLeavesNoRecord)
 {
-    FakeElevator dismissed(QStringLiteral("exit 126"));
+    FakeAdminPrompt dismissed(QStringLiteral("exit 126"));
     const QString source = test::makeTempDir() + QStringLiteral("/keep.txt");
     test::writeFile(source, "k");
     try {
@@ -197,12 +213,12 @@ TEST(AdminTrash, CancelledPromptMovesNothingAndLeavesNoRecord)
         EXPECT_TRUE(f.isCancelled());
     }
     EXPECT_TRUE(entryExists(source));
-    EXPECT_TRUE(QDir(platform::homeTrash().info).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(homeTrash().info).entryList(QDir::Files).isEmpty());
 }
 
 TEST(AdminPutBack, RestoresAndRemovesTheRecordButNeverReplaces)
 {
-    FakeElevator elevator;
+    FakeAdminPrompt elevator;
     const QString source = test::makeTempDir() + QStringLiteral("/doc's.txt");
     test::writeFile(source, "v1");
     const auto moved = Admin::trash({source});
@@ -225,13 +241,13 @@ TEST(AdminPutBack, RestoresAndRemovesTheRecordButNeverReplaces)
     Admin::putBack(inTrash, source);
     EXPECT_EQ(readAll(source), "v1");
     EXPECT_FALSE(entryExists(inTrash));
-    EXPECT_TRUE(QDir(platform::homeTrash().info).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(homeTrash().info).entryList(QDir::Files).isEmpty());
 }
 
 TEST(AdminDeleteFromTrash, OnlyTopLevelItemsOfThePersonsTrash)
 {
-    FakeElevator elevator;
-    const auto trash = platform::homeTrash();
+    FakeAdminPrompt elevator;
+    const auto trash = homeTrash();
     QDir().mkpath(trash.files + QStringLiteral("/folder"));
     const QString other = test::makeTempDir(QStringLiteral("vol")) + QStringLiteral("/.Trash-0/files/x");
     test::writeFile(other, "x");
@@ -251,11 +267,11 @@ TEST(AdminDeleteFromTrash, OnlyTopLevelItemsOfThePersonsTrash)
     EXPECT_TRUE(entryExists(trash.files + QStringLiteral("/folder/inner")));
 
     QDir().mkpath(trash.info);
-    test::writeFile(platform::trashInfoPath(trash, QStringLiteral("folder")), "[Trash Info]\nPath=/a/folder\n");
+    test::writeFile(recordFile(trash, QStringLiteral("folder")), "[Trash Info]\nPath=/a/folder\n");
     Admin::deleteFromTrash({trash.files + QStringLiteral("/folder"), trash.files + QStringLiteral("/it's")});
     EXPECT_EQ(elevator.callCount(), 1);
     EXPECT_FALSE(entryExists(trash.files + QStringLiteral("/folder")));
-    EXPECT_FALSE(entryExists(platform::trashInfoPath(trash, QStringLiteral("folder"))));
+    EXPECT_FALSE(entryExists(recordFile(trash, QStringLiteral("folder"))));
 }
 
 // The Trash folder swapped for a link after the check on the person's side
@@ -263,13 +279,40 @@ TEST(AdminDeleteFromTrash, OnlyTopLevelItemsOfThePersonsTrash)
 // the administrator delete elsewhere.
 TEST(AdminDeleteFromTrash, LinkSwappedInForTheTrashIsRefused)
 {
-    const auto trash = platform::homeTrash();
+    const auto trash = homeTrash();
     test::writeFile(trash.files + QStringLiteral("/victim"), "trash copy");
     const QString elsewhere = test::makeTempDir(QStringLiteral("elsewhere"));
     test::writeFile(elsewhere + QStringLiteral("/victim"), "precious");
-    FakeElevator swapping(QStringLiteral("mv '") + trash.files + QStringLiteral("' '") + trash.files
+    FakeAdminPrompt swapping(QStringLiteral("mv '") + trash.files + QStringLiteral("' '") + trash.files
                           + QStringLiteral(".moved' && ln -s '") + elsewhere + QStringLiteral("' '") + trash.files
                           + QStringLiteral("'\nexec \"$@\""));
     EXPECT_THROW(Admin::deleteFromTrash({trash.files + QStringLiteral("/victim")}), Admin::Failure);
     EXPECT_EQ(readAll(elsewhere + QStringLiteral("/victim")), "precious");
+}
+
+// The cleaner reaches the runner through its Elevation interface.
+TEST(AdminElevationAdapter, CarriesMovesAndTellsCancelApart)
+{
+    const QString source = test::makeTempDir() + QStringLiteral("/x.log");
+    test::writeFile(source, "x");
+    Elevation::install(std::make_shared<AdminElevation>());
+    {
+        FakeAdminPrompt dismissed(QStringLiteral("exit 126"));
+        try {
+            Elevation::current()->trash({source});
+            FAIL();
+        } catch (const ElevationFailure& f) {
+            EXPECT_TRUE(f.cancelled);
+            EXPECT_EQ(f.description(), QStringLiteral("You cancelled the password prompt."));
+        }
+    }
+    {
+        FakeAdminPrompt prompt;
+        const auto outcome = Elevation::current()->trash({source, source + QStringLiteral(".missing")});
+        EXPECT_EQ(outcome.failed, QStringList{source + QStringLiteral(".missing")});
+        EXPECT_TRUE(entryExists(outcome.destinations.value(source)));
+        Elevation::current()->log({QStringLiteral("via adapter")});
+        EXPECT_TRUE(readAll(Admin::logPath()).contains("via adapter"));
+    }
+    Elevation::install(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "model/trash/DSStore.h"
-#include "platform/TrashInfo.h"
+#include "platform/FreedesktopTrash.h"
+#include "platform/Trash.h"
+#include "platform/TrashRecord.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -9,6 +11,19 @@
 using namespace korvane;
 
 namespace {
+
+struct TrashPaths {
+    QString base, files, info;
+};
+TrashPaths homeTrash()
+{
+    const QString b = platform::homeTrashDir();
+    return {b, b + QStringLiteral("/files"), b + QStringLiteral("/info")};
+}
+QString recordFile(const TrashPaths& t, const QString& name)
+{
+    return platform::trashRecordFile(t.base, name);
+}
 
 QByteArray be32(uint32_t v)
 {
@@ -229,13 +244,13 @@ TEST(DSStoreParse, TruncatedAndMangledBytesNeverCrash)
 
 TEST(PutBackLocations, MergesTheDesktopTrashRecords)
 {
-    const auto trash = platform::homeTrash();
+    const auto trash = homeTrash();
     QDir().mkpath(trash.files);
     QDir().mkpath(trash.info);
     test::writeFile(trash.files + QStringLiteral("/.DS_Store"), goodStore());
-    test::writeFile(platform::trashInfoPath(trash, QStringLiteral("a.txt")),
+    test::writeFile(recordFile(trash, QStringLiteral("a.txt")),
                     "[Trash Info]\nPath=/home/pat/a%20b.txt\nDeletionDate=2025-06-01T12:00:00\n");
-    test::writeFile(platform::trashInfoPath(trash, QStringLiteral("evil")), "[Trash Info]\nPath=../../etc/passwd\n");
+    test::writeFile(recordFile(trash, QStringLiteral("evil")), "[Trash Info]\nPath=../../etc/passwd\n");
     const auto map = DSStore::putBackLocations(trash.files);
     EXPECT_EQ(map.value(QStringLiteral("a.txt")), QStringLiteral("/home/pat/a b.txt"));
     EXPECT_EQ(map.value(QStringLiteral("report 2.pdf")), QStringLiteral("/Users/pat/Documents/report.pdf"));

@@ -1,4 +1,4 @@
-#include "platform/Elevation.h"
+#include "platform/AdminPrompt.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -10,17 +10,17 @@ namespace korvane::platform {
 namespace {
 
 std::mutex g_lock;
-QStringList g_elevator;
+QStringList g_prompt;
 
 // pkexec's status when the person dismissed the authentication dialog.
 constexpr int kDismissed = 126;
 
-QStringList elevator()
+QStringList promptCommand()
 {
     {
         std::lock_guard guard(g_lock);
-        if (!g_elevator.isEmpty())
-            return g_elevator;
+        if (!g_prompt.isEmpty())
+            return g_prompt;
     }
     QStringList prompt{QStringLiteral("/usr/bin/pkexec")};
     // Without a terminal pkexec's own text agent has nowhere to ask; telling
@@ -32,16 +32,16 @@ QStringList elevator()
 
 }  // namespace
 
-void setElevatorForTesting(const QStringList& programAndArgs)
+void setAdminPromptForTesting(const QStringList& programAndArgs)
 {
     std::lock_guard guard(g_lock);
-    g_elevator = programAndArgs;
+    g_prompt = programAndArgs;
 }
 
-ElevatedRun runElevated(const QString& commandLine)
+AdminPromptRun runWithAdminPrompt(const QString& commandLine)
 {
-    ElevatedRun run;
-    QStringList args = elevator();
+    AdminPromptRun run;
+    QStringList args = promptCommand();
     const QString program = args.takeFirst();
     args << QStringLiteral("/bin/sh") << QStringLiteral("-c") << commandLine;
 

@@ -2,7 +2,7 @@
 // A stand-in for pkexec: a small script that gets the same arguments
 // ("/bin/sh", "-c", command). `body` runs before the command; the default
 // runs it with PKEXEC_UID set as pkexec would. Removed again with the object.
-#include "platform/Elevation.h"
+#include "platform/AdminPrompt.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -10,17 +10,17 @@
 
 namespace korvane::test {
 
-class FakeElevator {
+class FakeAdminPrompt {
 public:
-    explicit FakeElevator(const QString& body = QStringLiteral("PKEXEC_UID=$(id -u) exec \"$@\""))
+    explicit FakeAdminPrompt(const QString& body = QStringLiteral("PKEXEC_UID=$(id -u) exec \"$@\""))
     {
         path = makeTempDir(QStringLiteral("elevator")) + QStringLiteral("/fake-pkexec");
         calls = path + QStringLiteral(".calls");
         writeFile(path, ("#!/bin/sh\necho called >> '" + calls + "'\n" + body + "\n").toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        platform::setElevatorForTesting({path});
+        platform::setAdminPromptForTesting({path});
     }
-    ~FakeElevator() { platform::setElevatorForTesting({}); }
+    ~FakeAdminPrompt() { platform::setAdminPromptForTesting({}); }
     // How many times the prompt was asked for.
     int callCount() const
     {

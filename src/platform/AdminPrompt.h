@@ -12,7 +12,7 @@
 
 namespace korvane::platform {
 
-struct ElevatedRun {
+struct AdminPromptRun {
     bool started = false;   // false: the prompt program could not be started
     QString startError;     // why, when not started
     bool dismissed = false; // the person dismissed the password prompt
@@ -23,10 +23,10 @@ struct ElevatedRun {
 
 // Blocks until the prompt is answered and the command has ended (no time
 // limit). Call off the main thread.
-ElevatedRun runElevated(const QString& commandLine);
+AdminPromptRun runWithAdminPrompt(const QString& commandLine);
 
 // The program and leading arguments standing in for pkexec; an empty list
 // restores pkexec. Process-wide; for tests.
-void setElevatorForTesting(const QStringList& programAndArgs);
+void setAdminPromptForTesting(const QStringList& programAndArgs);
 
 }  // namespace korvane::platform

@@ -1,0 +1,18 @@
+#pragma once
+// The real administrator runner behind the cleaner's Elevation interface:
+// the application installs it once at start-up with
+//   Elevation::install(std::make_shared<AdminElevation>());
+// so the cleaner's administrator moves, deletions and log entries go through
+// the password prompt (Admin).
+#include "model/cleanup/Elevation.h"
+
+namespace korvane {
+
+class AdminElevation final : public Elevation {
+public:
+    TrashOutcome trash(const QStringList& paths) override;
+    void deleteFromTrash(const QStringList& paths) override;
+    void log(const QStringList& lines) override;
+};
+
+}  // namespace korvane
