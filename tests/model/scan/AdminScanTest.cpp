@@ -159,6 +159,36 @@ TEST(AdminScanMode, UnencodableResultExitsThreeWithoutAFile)
     EXPECT_TRUE(QFileInfo::exists(out));
 }
 
+// Run for another account, the administrator writes only into that
+// account's own closed folder and hands the file over.
+TEST(AdminScanMode, ResultFileBelongsToThePersonWhoAsked)
+{
+    if (!test::runningAsRoot())
+        GTEST_SKIP() << "needs to run as root";
+    const uid_t person = 65534;
+    const QString mine = test::makeTempDir(QStringLiteral("person"));
+    ASSERT_EQ(chown(QFile::encodeName(mine).constData(), person, gid_t(-1)), 0);
+    QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString rootsOwn = test::makeTempDir(QStringLiteral("roots"));
+    QFile::setPermissions(rootsOwn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PKEXEC_UID"), QString::number(person));
+    p.setProcessEnvironment(env);
+    for (const QString& out : {mine + QStringLiteral("/r.json"), rootsOwn + QStringLiteral("/r.json")}) {
+        p.start(QStringLiteral(KORVANE_BINARY), {QStringLiteral("--admin-scan"), QStringLiteral("--out"), out});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(mine + QStringLiteral("/r.json")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, person);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A folder the person does not own is refused.
+    EXPECT_FALSE(QFileInfo::exists(rootsOwn + QStringLiteral("/r.json")));
+}
+
 TEST(AdminScanMode, OtherModesRefuseToRunAsAdministrator)
 {
     if (!test::runningAsRoot())
