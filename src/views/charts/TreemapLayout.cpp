@@ -144,6 +144,10 @@ TreemapLayout TreemapLayout::build(TreeHandle tree, FileNode* focus, const QRect
 
     const std::vector<Placed> top =
         squarify(areasOf(focus, inner.width() * inner.height(), kTopMinArea), inner);
+    // One allocation up front: growing a vector of thousands of rectangles
+    // step by step cost about a third of the build in the benchmark.
+    out.rects.reserve(top.size() + kRectCap);
+    out.tops.reserve(top.size());
     for (size_t i = 0; i < top.size(); ++i) {
         FileNode* node = top[i].node;
         const QRectF r = top[i].rect.adjusted(1.5, 1.5, -1.5, -1.5);
