@@ -5,9 +5,13 @@
 // Prints per layout: min and median milliseconds, and the segment/rect counts.
 #include "model/scan/DiskScanner.h"
 #include "views/charts/SunburstLayout.h"
+#include "views/charts/SunburstPainter.h"
 #include "views/charts/TreemapLayout.h"
+#include "views/charts/TreemapPainter.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -82,7 +86,10 @@ std::pair<double, double> timeIt(int runs, F&& body)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Painting needs fonts, so a GUI application, but never a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     int runs = 30;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +142,31 @@ int main(int argc, char** argv)
         std::printf("treemap_flat_folder min_ms %.3f median_ms %.3f rects %zu\n", tf.first, tf.second, rects);
         const auto sf = timeIt(runs, [&] { segments = SunburstLayout::build(tree, flat, 6).segments.size(); });
         std::printf("sunburst_flat_folder min_ms %.3f median_ms %.3f segments %zu\n", sf.first, sf.second, segments);
+    }
+
+    // Painting the cached base layers once (what a new layout or size costs
+    // on top of the layout itself; pointer moves never repaint these).
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    const SunGeometry g(QPointF(600, 400), 396, 6);
+    const ChartLook look{Qt::white, Qt::black, Qt::gray, Qt::white, QFont()};
+    const auto sp = timeIt(runs, [&] {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintSunburstBase(p, built, g, look);
+    });
+    std::printf("sunburst_paint_base min_ms %.3f median_ms %.3f segments %zu\n", sp.first, sp.second,
+                built.segments.size());
+    for (FileNode* focus : {root, flat}) {
+        if (!focus)
+            continue;
+        const TreemapLayout t = TreemapLayout::build(tree, focus, bounds);
+        const auto tp = timeIt(runs, [&] {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paintTreemapBase(p, t, QFont());
+        });
+        std::printf("treemap_paint_base%s min_ms %.3f median_ms %.3f rects %zu\n", focus == root ? "" : "_flat_folder",
+                    tp.first, tp.second, t.rects.size());
     }
     return 0;
 }

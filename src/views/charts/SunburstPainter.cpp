@@ -102,11 +102,12 @@ void paintSunburstBase(QPainter& p, const SunburstLayout& layout, const SunGeome
         p.setBrush(withAlpha(look.primary, 0.06));
         p.drawEllipse(g.center, r, r);
     }
-    const QPen separator(look.separator, 0.8);
+    // Fill and separator stroke in one drawPath: half the path rasterising
+    // work of fillPath followed by strokePath.
+    p.setPen(QPen(look.separator, 0.8));
     for (const SunSegment& seg : layout.segments) {
-        const QPainterPath path = sunSegmentPath(seg, g);
-        p.fillPath(path, seg.color);
-        p.strokePath(path, separator);
+        p.setBrush(seg.color);
+        p.drawPath(sunSegmentPath(seg, g));
     }
     p.restore();
 }

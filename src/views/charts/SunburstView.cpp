@@ -9,11 +9,17 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <cmath>
 
 namespace korvane {
 
 namespace {
+// Repainting every ring costs several milliseconds on a full chart (see
+// the layout benchmark), so a window being dragged larger repaints them
+// once it rests this long instead of on every step.
+constexpr int kSettleMs = 120;
+
 QFont sized(const QFont& base, int px, QFont::Weight weight)
 {
     QFont f = base;
@@ -40,6 +46,12 @@ SunburstView::SunburstView(FileNode* focus, ChartHost host, QWidget* parent)
 {
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_settling = false;
+        update();
+    });
 }
 
 void SunburstView::setChartLayout(std::shared_ptr<const SunburstLayout> layout)
@@ -82,25 +94,34 @@ void SunburstView::setLook(const ChartLook& look)
     update();
 }
 
+SunGeometry SunburstView::geometryFor(QSize s) const
+{
+    const double side = std::min(s.width(), s.height());
+    const int rings = m_layout ? std::max(m_layout->maxDepth, 1) : 6;
+    return SunGeometry(QPointF(s.width() * 0.5, s.height() * 0.5), side * 0.5 - 4, rings);
+}
+
 SunGeometry SunburstView::ringGeometry() const
 {
-    const double side = std::min(width(), height());
-    const int rings = m_layout ? std::max(m_layout->maxDepth, 1) : 6;
-    return SunGeometry(QPointF(width() * 0.5, height() * 0.5), side * 0.5 - 4, rings);
+    return geometryFor(m_settling && m_baseValid ? m_baseSize : size());
 }
 
 void SunburstView::ensureBase()
 {
+    if (m_baseValid && m_settling)
+        return;  // keep showing the old rings until the resize rests
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_baseValid && m_base.size() == pixels && m_base.devicePixelRatio() == dpr)
         return;
+    m_settling = false;
     m_base = QPixmap(pixels);
     m_base.setDevicePixelRatio(dpr);
     m_base.fill(Qt::transparent);
     QPainter p(&m_base);
     static const SunburstLayout empty;
-    paintSunburstBase(p, m_layout ? *m_layout : empty, ringGeometry(), m_look);
+    m_baseSize = size();
+    paintSunburstBase(p, m_layout ? *m_layout : empty, geometryFor(m_baseSize), m_look);
     m_baseValid = true;
     ++m_baseRenders;
 }
@@ -279,6 +300,19 @@ void SunburstView::leaveEvent(QEvent*)
 void SunburstView::contextMenuEvent(QContextMenuEvent* event)
 {
     execChartMenu(this, event->globalPos(), m_hovered, m_focus, false, m_host);
+}
+
+void SunburstView::resizeEvent(QResizeEvent* event)
+{
+    // Qt may repeat a resize to the same size (pending events); only a new
+    // size starts the wait.
+    if (event->size() == m_lastResize)
+        return;
+    m_lastResize = event->size();
+    if (m_baseValid && event->size() != m_baseSize) {
+        m_settling = true;
+        m_settle.start();
+    }
 }
 
 void SunburstView::changeEvent(QEvent* event)

@@ -8,7 +8,9 @@
 // One view per focus (a new focus gets a new view, so no hovered rest
 // segment survives a zoom). The rings are kept in a pixmap that is redrawn
 // only for a new layout, size or look; pointer moves repaint only the
-// overlay (hover fill, marks, outline, centre label).
+// overlay (hover fill, marks, outline, centre label). During a resize storm
+// the old rings (and their geometry, so hits match what is seen) stay until
+// the size has been still for a moment.
 //
 // Main thread only. Host callbacks may replace this view, but must delete it
 // later (deleteLater), never inside the callback.
@@ -16,6 +18,7 @@
 #include "views/charts/SunburstLayout.h"
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -42,7 +45,8 @@ public:
     // Overrides the colours and font taken from the widget's palette.
     void setLook(const ChartLook& look);
 
-    // The ring geometry for the current size.
+    // The ring geometry of what is shown (the current size, or while a
+    // resize settles, the size the rings were last painted at).
     SunGeometry ringGeometry() const;
     // How often the rings were painted into the pixmap (for tests).
     int baseRenderCount() const { return m_baseRenders; }
@@ -56,12 +60,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void updateHover(QPointF point);
     void click(QPointF point);
     void ensureBase();
+    SunGeometry geometryFor(QSize size) const;
     void paintCenterLabel(QPainter& p, const SunGeometry& g);
 
     FileNode* m_focus;
@@ -75,7 +81,11 @@ private:
     int64_t m_version = 0;
 
     QPixmap m_base;
+    QSize m_baseSize;  // widget size the base was painted for
     bool m_baseValid = false;
+    QSize m_lastResize;
+    QTimer m_settle;   // resize debounce
+    bool m_settling = false;
     int m_baseRenders = 0;
 
     QPointF m_pressPos;

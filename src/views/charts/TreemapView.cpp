@@ -7,8 +7,16 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace korvane {
+
+namespace {
+// Laying out and repainting thousands of rectangles and labels costs several
+// milliseconds (see the layout benchmark), so a window being dragged larger
+// repaints once it rests this long instead of on every step.
+constexpr int kSettleMs = 120;
+}  // namespace
 
 TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidget* parent)
     : QWidget(parent),
@@ -18,6 +26,32 @@ TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidg
       m_look(ChartLook::fromPalette(palette(), font()))
 {
     setMouseTracking(true);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_settling = false;
+        update();
+    });
+}
+
+std::shared_ptr<const TreemapLayout> TreemapView::displayedLayout() const
+{
+    if (m_settling && m_baseValid && m_baseLayout)
+        return m_baseLayout;
+    return currentLayout();
+}
+
+void TreemapView::resizeEvent(QResizeEvent* event)
+{
+    // Qt may repeat a resize to the same size (pending events); only a new
+    // size starts the wait.
+    if (event->size() == m_lastResize)
+        return;
+    m_lastResize = event->size();
+    if (m_baseValid && event->size() != m_baseSize) {
+        m_settling = true;
+        m_settle.start();
+    }
 }
 
 std::shared_ptr<const TreemapLayout> TreemapView::currentLayout() const
@@ -62,7 +96,7 @@ QRect TreemapView::outlineArea(const FileNode* node) const
 {
     if (!node)
         return {};
-    const auto layout = currentLayout();
+    const auto layout = displayedLayout();
     const TreemapRect* r = treemapHoverRect(*layout, node);
     if (!r)
         return {};
@@ -76,16 +110,18 @@ QRect TreemapView::outlineArea(const FileNode* node) const
 
 void TreemapView::paintEvent(QPaintEvent*)
 {
-    const auto layout = currentLayout();
+    const auto layout = displayedLayout();
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (!m_baseValid || m_baseLayout != layout || m_base.size() != pixels || m_base.devicePixelRatio() != dpr) {
+    const bool stale = m_base.size() != pixels || m_base.devicePixelRatio() != dpr;
+    if (!m_baseValid || m_baseLayout != layout || (stale && !m_settling)) {
         m_base = QPixmap(pixels);
         m_base.setDevicePixelRatio(dpr);
         m_base.fill(Qt::transparent);
         QPainter bp(&m_base);
         paintTreemapBase(bp, *layout, m_look.font);
         m_baseLayout = layout;
+        m_baseSize = size();
         m_baseValid = true;
         ++m_baseRenders;
     }
@@ -111,7 +147,7 @@ void TreemapView::mouseMoveEvent(QMouseEvent* event)
         startChartDrag(this, m_hovered);
         return;
     }
-    const TreemapRect* r = currentLayout()->hit(event->position());
+    const TreemapRect* r = displayedLayout()->hit(event->position());
     hover(r ? r->node : nullptr);  // a gap between rectangles clears the hovered item
 }
 
@@ -128,7 +164,7 @@ void TreemapView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    const auto layout = currentLayout();
+    const auto layout = displayedLayout();
     const TreemapRect* r = layout->hit(event->position());
     // A click inside a top-level folder opens that folder (one level), even
     // on one of its grandchildren.

@@ -8,7 +8,9 @@
 //
 // Rectangles and labels are kept in a pixmap redrawn only when the layout
 // changes (focus, integer size, tree version) or the look does; pointer
-// moves repaint only the outlines, and only where they were and are.
+// moves repaint only the outlines, and only where they were and are. During
+// a resize storm the old picture (and its layout, so hits match what is
+// seen) stays until the size has been still for a moment.
 //
 // Main thread only. Host callbacks may replace this view, but must delete it
 // later (deleteLater), never inside the callback.
@@ -16,6 +18,7 @@
 #include "views/charts/TreemapLayout.h"
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -48,10 +51,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void hover(FileNode* node);
+    // What is on screen: the current layout, or while a resize settles the painted one.
+    std::shared_ptr<const TreemapLayout> displayedLayout() const;
     QRect outlineArea(const FileNode* node) const;
 
     TreeHandle m_tree;
@@ -65,8 +71,12 @@ private:
 
     QPixmap m_base;
     std::shared_ptr<const TreemapLayout> m_baseLayout;  // what m_base shows
+    QSize m_baseSize;  // widget size the base was painted for
     bool m_baseValid = false;
     int m_baseRenders = 0;
+    QSize m_lastResize;
+    QTimer m_settle;  // resize debounce
+    bool m_settling = false;
 
     QPointF m_pressPos;
     bool m_pressed = false;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -343,9 +344,18 @@ TEST(SunburstView, HoverRepaintsOnlyTheOverlay)
     view.setMarks({{t.b.find("B"), Verdict::Caution}});
     const QImage hovered = view.grab().toImage();
     EXPECT_EQ(view.baseRenderCount(), 1);
+    // A resize keeps the old rings (and their geometry for hits) until it rests.
+    const SunGeometry before = view.ringGeometry();
     view.resize(320, 300);
     (void)view.grab();
+    view.resize(340, 300);
+    (void)view.grab();
+    EXPECT_EQ(view.baseRenderCount(), 1);
+    EXPECT_EQ(view.ringGeometry().center, before.center);
+    QTest::qWait(400);
+    (void)view.grab();
     EXPECT_EQ(view.baseRenderCount(), 2);
+    EXPECT_EQ(view.ringGeometry().center, QPointF(170, 150));
     // A recoloured layout (a new object) repaints the rings.
     view.setChartLayout(std::make_shared<const SunburstLayout>(layout->recolored({{t.b.find("B"), Qt::red}})));
     (void)view.grab();
@@ -396,6 +406,11 @@ TEST(TreemapView, HoverClickAndRepaint)
     (void)view.grab();
     EXPECT_EQ(view.baseRenderCount(), 2);
     view.resize(501, 300);
+    (void)view.grab();
+    EXPECT_EQ(view.baseRenderCount(), 2);  // debounced
+    moveTo(&view, rectOf("B").center());  // hits follow the picture shown
+    EXPECT_EQ(view.hovered(), b.find("B"));
+    QTest::qWait(400);
     (void)view.grab();
     EXPECT_EQ(view.baseRenderCount(), 3);
     TreemapLayout::clearCache();
