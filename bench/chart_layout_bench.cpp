@@ -1,7 +1,9 @@
 // Times the sunburst and treemap layouts of a large tree (goal: each under
 // 16 ms, one frame). The tree is a synthetic one of 500,000 files built in
 // memory, or the scan of a folder given on the command line.
-// Usage: chart_layout_bench [PATH] [--runs N]
+// Usage: chart_layout_bench [PATH] [--runs N] [--even]
+// --even gives the synthetic files nearly equal sizes: the busiest sunburst
+// (about 2,000 segments, 1,000 rest segments) instead of a realistic spread.
 // Prints per layout: min and median milliseconds, and the segment/rect counts.
 #include "model/scan/DiskScanner.h"
 #include "views/charts/SunburstLayout.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <time.h>
 #include <vector>
 
 using namespace korvane;
@@ -27,11 +30,13 @@ namespace {
 // 40 top folders × 25 × 10 folders × 50 files = 500,000 files, with sizes
 // spread over several orders of magnitude like real disks, plus one flat
 // folder of 20,000 files near the top (a download or cache folder).
-FileNode* syntheticTree(ScanTree& tree, int64_t& files)
+FileNode* syntheticTree(ScanTree& tree, int64_t& files, bool even)
 {
     std::mt19937_64 rng(42);
     std::lognormal_distribution<double> sizeDist(9.0, 2.5);  // median about 8 KB
-    auto size = [&] { return int64_t(std::min(sizeDist(rng), 4e10)) + 1; };
+    auto size = [&] {
+        return even ? int64_t(8000 + rng() % 100) : int64_t(std::min(sizeDist(rng), 4e10)) + 1;
+    };
     FileNode* root = tree.makeNode(std::string_view("/synthetic"), 0, true, 0);
     tree.setRootPath(root, QStringLiteral("/synthetic"));
     char name[32];
@@ -61,7 +66,7 @@ FileNode* syntheticTree(ScanTree& tree, int64_t& files)
     std::vector<FileNode*> many;  // one setChildren: appending 20,000 times would copy quadratically
     for (int f = 0; f < 20000; ++f) {
         std::snprintf(name, sizeof name, "cache%d", f);
-        many.push_back(tree.makeNode(std::string_view(name), size() * 40, false, 0));
+        many.push_back(tree.makeNode(std::string_view(name), even ? size() : size() * 40, false, 0));
         ++files;
     }
     tree.setChildren(flat, many);
@@ -69,17 +74,38 @@ FileNode* syntheticTree(ScanTree& tree, int64_t& files)
     return root;
 }
 
-template <typename F>
-std::pair<double, double> timeIt(int runs, F&& body)
+double threadCpuMs()
 {
-    std::vector<double> ms;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall-clock min and median, and the median of this thread's CPU time (on a
+// shared machine the wall clock also counts time spent waiting for a core).
+struct Timing {
+    double min, median, cpuMedian;
+};
+template <typename F>
+Timing timeIt(int runs, F&& body)
+{
+    std::vector<double> ms, cpu;
     for (int i = 0; i < runs; ++i) {
+        const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         body();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(threadCpuMs() - c0);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms.front(), ms[ms.size() / 2], cpu[cpu.size() / 2]};
+}
+
+void report(const char* what, const Timing& t, const char* unit, size_t count)
+{
+    std::printf("%-32s min_ms %8.3f  median_ms %8.3f  cpu_median_ms %8.3f  %s %zu\n", what, t.min, t.median,
+                t.cpuMedian, unit, count);
 }
 
 }  // namespace
@@ -92,8 +118,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int runs = 30;
     const char* path = nullptr;
+    bool even = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--even") == 0)
+            even = true;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else
             path = argv[i];
@@ -109,13 +138,13 @@ int main(int argc, char** argv)
         files = root->fileCount;
     } else {
         tree = ScanTree::create();
-        root = syntheticTree(*tree, files);
+        root = syntheticTree(*tree, files, even);
     }
     std::printf("tree files %lld bytes %lld\n", (long long)files, (long long)root->size);
 
     size_t segments = 0;
     const auto sun = timeIt(runs, [&] { segments = SunburstLayout::build(tree, root, 6).segments.size(); });
-    std::printf("sunburst_layout min_ms %.3f median_ms %.3f segments %zu\n", sun.first, sun.second, segments);
+    report("sunburst_layout", sun, "segments", segments);
 
     // Recolouring alone, as after an add-on's colours arrive.
     const SunburstLayout built = SunburstLayout::build(tree, root, 6);
@@ -124,13 +153,12 @@ int main(int argc, char** argv)
         if (built.segments[i].node)
             overrides.insert(built.segments[i].node, QColor(200, 40, 40));
     const auto recolor = timeIt(runs, [&] { segments = built.recolored(overrides).segments.size(); });
-    std::printf("sunburst_recolor min_ms %.3f median_ms %.3f overrides %lld\n", recolor.first, recolor.second,
-                (long long)overrides.size());
+    report("sunburst_recolor", recolor, "overrides", size_t(overrides.size()));
 
     size_t rects = 0;
     const QRectF bounds(0, 0, 1200, 800);
     const auto tm = timeIt(runs, [&] { rects = TreemapLayout::build(tree, root, bounds).rects.size(); });
-    std::printf("treemap_layout min_ms %.3f median_ms %.3f rects %zu\n", tm.first, tm.second, rects);
+    report("treemap_layout", tm, "rects", rects);
 
     // The worst focus for the treemap: the flat folder of many files.
     FileNode* flat = nullptr;
@@ -139,9 +167,9 @@ int main(int argc, char** argv)
             flat = c;
     if (flat) {
         const auto tf = timeIt(runs, [&] { rects = TreemapLayout::build(tree, flat, bounds).rects.size(); });
-        std::printf("treemap_flat_folder min_ms %.3f median_ms %.3f rects %zu\n", tf.first, tf.second, rects);
+        report("treemap_layout_flat_folder", tf, "rects", rects);
         const auto sf = timeIt(runs, [&] { segments = SunburstLayout::build(tree, flat, 6).segments.size(); });
-        std::printf("sunburst_flat_folder min_ms %.3f median_ms %.3f segments %zu\n", sf.first, sf.second, segments);
+        report("sunburst_layout_flat_folder", sf, "segments", segments);
     }
 
     // Painting the cached base layers once (what a new layout or size costs
@@ -154,8 +182,9 @@ int main(int argc, char** argv)
         QPainter p(&image);
         paintSunburstBase(p, built, g, look);
     });
-    std::printf("sunburst_paint_base min_ms %.3f median_ms %.3f segments %zu\n", sp.first, sp.second,
-                built.segments.size());
+    report("sunburst_paint_base", sp, "segments", built.segments.size());
+    const auto spb = timeIt(runs, [&] { (void)sunburstBaseImage(built, g, look, QSize(1200, 800), 1.0); });
+    report("sunburst_paint_base_in_bands", spb, "segments", built.segments.size());
     for (FileNode* focus : {root, flat}) {
         if (!focus)
             continue;
@@ -165,8 +194,7 @@ int main(int argc, char** argv)
             QPainter p(&image);
             paintTreemapBase(p, t, QFont());
         });
-        std::printf("treemap_paint_base%s min_ms %.3f median_ms %.3f rects %zu\n", focus == root ? "" : "_flat_folder",
-                    tp.first, tp.second, t.rects.size());
+        report(focus == root ? "treemap_paint_base" : "treemap_paint_base_flat_folder", tp, "rects", t.rects.size());
     }
     return 0;
 }

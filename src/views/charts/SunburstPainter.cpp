@@ -1,20 +1,14 @@
 #include "views/charts/SunburstPainter.h"
 
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace korvane {
 
 namespace {
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kHoverLighten = 0.35;
-
-// Our angles run clockwise from 12 o'clock; Qt's degrees run
-// counter-clockwise from 3 o'clock (with y down, as on screen).
-double qtDegrees(double angle)
-{
-    return 90.0 - angle * kRadToDeg;
-}
 
 double toLinear(double c)
 {
@@ -76,18 +70,37 @@ QColor mixWithWhite(const QColor& colour, double amount)
     return fromOklab(mixed, colour.alphaF());
 }
 
-QPainterPath sunSegmentPath(const SunSegment& seg, const SunGeometry& g)
+QPolygonF sunSegmentPolygon(const SunSegment& seg, const SunGeometry& g)
 {
+    // Arcs as straight pieces at most 3 points long (off the true circle by
+    // under 0.03 points even on the innermost ring): filling and stroking
+    // these is several times cheaper than Qt's Bézier arcs, which decide
+    // how long painting a full chart takes.
     const auto& ring = g.radii[size_t(std::clamp<int64_t>(seg.depth, 0, int64_t(g.radii.size()) - 1))];
     const double outer = ring.second;
     const double inner = ring.first + 0.5;
-    const double startDeg = qtDegrees(seg.start);
-    const double sweepDeg = -(seg.end - seg.start) * kRadToDeg;  // clockwise on screen
+    const double span = seg.end - seg.start;
+    const int outerSteps = std::clamp(int(std::ceil(span * outer / 3.0)), 1, 2048);
+    const int innerSteps = std::clamp(int(std::ceil(span * inner / 3.0)), 1, 2048);
+    QPolygonF poly;
+    poly.reserve(outerSteps + innerSteps + 2);
     const QPointF c = g.center;
+    // Angle 0 is 12 o'clock and grows clockwise with y pointing down.
+    for (int i = 0; i <= outerSteps; ++i) {
+        const double a = seg.start + span * i / outerSteps;
+        poly.append(QPointF(c.x() + outer * std::sin(a), c.y() - outer * std::cos(a)));
+    }
+    for (int i = innerSteps; i >= 0; --i) {
+        const double a = seg.start + span * i / innerSteps;
+        poly.append(QPointF(c.x() + inner * std::sin(a), c.y() - inner * std::cos(a)));
+    }
+    return poly;
+}
+
+QPainterPath sunSegmentPath(const SunSegment& seg, const SunGeometry& g)
+{
     QPainterPath path;
-    path.arcMoveTo(QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), startDeg);
-    path.arcTo(QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), startDeg, sweepDeg);
-    path.arcTo(QRectF(c.x() - inner, c.y() - inner, 2 * inner, 2 * inner), startDeg + sweepDeg, -sweepDeg);
+    path.addPolygon(sunSegmentPolygon(seg, g));
     path.closeSubpath();
     return path;
 }
@@ -107,9 +120,44 @@ void paintSunburstBase(QPainter& p, const SunburstLayout& layout, const SunGeome
     p.setPen(QPen(look.separator, 0.8));
     for (const SunSegment& seg : layout.segments) {
         p.setBrush(seg.color);
-        p.drawPath(sunSegmentPath(seg, g));
+        p.drawPolygon(sunSegmentPolygon(seg, g));
     }
     p.restore();
+}
+
+QImage sunburstBaseImage(const SunburstLayout& layout, const SunGeometry& g, const ChartLook& look, QSize size,
+                         qreal dpr)
+{
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+
+    static QThreadPool pool;  // never waits behind the application's background work
+    const int bands = layout.segments.size() < 300 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    if (bands == 1 || pixels.height() < bands * 16) {
+        QPainter p(&image);
+        paintSunburstBase(p, layout, g, look);
+        return image;
+    }
+    pool.setMaxThreadCount(bands);
+    const int bandHeight = (pixels.height() + bands - 1) / bands;
+    std::vector<int> tops;
+    for (int y = 0; y < pixels.height(); y += bandHeight)
+        tops.push_back(y);
+    uchar* bits = image.bits();  // detach once, before the threads share it
+    const qsizetype stride = image.bytesPerLine();
+    QtConcurrent::blockingMap(&pool, tops, [&](int top) {
+        const int h = std::min(bandHeight, pixels.height() - top);
+        QImage band(bits + stride * top, pixels.width(), h, stride, QImage::Format_ARGB32_Premultiplied);
+        band.setDevicePixelRatio(dpr);
+        QPainter p(&band);
+        p.translate(0, -top / dpr);
+        paintSunburstBase(p, layout, g, look);
+    });
+    return image;
 }
 
 void paintSunburstOverlay(QPainter& p, const SunburstLayout& layout, const SunGeometry& g, const ChartLook& look,

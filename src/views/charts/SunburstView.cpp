@@ -115,13 +115,10 @@ void SunburstView::ensureBase()
     if (m_baseValid && m_base.size() == pixels && m_base.devicePixelRatio() == dpr)
         return;
     m_settling = false;
-    m_base = QPixmap(pixels);
-    m_base.setDevicePixelRatio(dpr);
-    m_base.fill(Qt::transparent);
-    QPainter p(&m_base);
     static const SunburstLayout empty;
     m_baseSize = size();
-    paintSunburstBase(p, m_layout ? *m_layout : empty, geometryFor(m_baseSize), m_look);
+    m_base = QPixmap::fromImage(
+        sunburstBaseImage(m_layout ? *m_layout : empty, geometryFor(m_baseSize), m_look, m_baseSize, dpr));
     m_baseValid = true;
     ++m_baseRenders;
 }
@@ -210,11 +207,14 @@ void SunburstView::paintCenterLabel(QPainter& p, const SunGeometry& g)
             p.drawLine(QPointF(c.x() - 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
             p.drawLine(QPointF(c.x() + 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
         } else {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);  // a wrapped title never runs past its two lines
             p.setFont(l.font);
             p.setPen(l.colour);
             const int flags = l.lines == 2 ? (Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere)
                                            : (Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine);
             p.drawText(r, flags, l.text);
+            p.restore();
         }
         y += boxes[i].height() + spacing;
     }

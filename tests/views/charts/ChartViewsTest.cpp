@@ -238,6 +238,43 @@ TEST(SunburstPainter, HoverLightensAndMarksOutline)
     EXPECT_EQ(QColor(marked.pixel(probe)).rgb(), segmentOf(l, b)->color.rgb());
 }
 
+// A busy chart is painted in bands on several threads; the picture must be
+// the one a single painter makes, up to antialiasing rounding (the
+// rasterizer's edge coverage shifts by a few levels with the band offset).
+TEST(SunburstPainter, BandedPaintingMatchesOnePainter)
+{
+    TreeBuilder b("/r");
+    for (int f = 0; f < 30; ++f)
+        for (int i = 0; i < 40; ++i)
+            b.file(QStringLiteral("d%1/f%2").arg(f).arg(i), 1000 + i);
+    b.finish();
+    const SunburstLayout l = SunburstLayout::build(b.tree, b.root, 6);
+    ASSERT_GT(l.segments.size(), 1000u);
+    const SunGeometry g(QPointF(201, 149), 145, 6);
+    const ChartLook look{Qt::white, Qt::black, Qt::gray, Qt::white, QFont()};
+    for (qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        const QImage banded = sunburstBaseImage(l, g, look, QSize(400, 300), dpr);
+        QImage single(QSize(400, 300) * dpr, QImage::Format_ARGB32_Premultiplied);
+        single.setDevicePixelRatio(dpr);
+        single.fill(Qt::transparent);
+        {
+            QPainter p(&single);
+            paintSunburstBase(p, l, g, look);
+        }
+        ASSERT_EQ(banded.size(), single.size());
+        EXPECT_EQ(banded.devicePixelRatio(), dpr);
+        int worst = 0;
+        for (int y = 0; y < single.height(); ++y)
+            for (int x = 0; x < single.width(); ++x) {
+                const QRgb a = banded.pixel(x, y), c = single.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(c)), std::abs(qGreen(a) - qGreen(c)),
+                                  std::abs(qBlue(a) - qBlue(c)), std::abs(qAlpha(a) - qAlpha(c))});
+            }
+        EXPECT_LE(worst, 8);
+    }
+}
+
 TEST(TreemapPainter, LabelThresholds)
 {
     struct Case {
