@@ -1,0 +1,35 @@
+#pragma once
+// The texts and menu entries the charts show, decided without a window.
+#include "views/charts/SunburstLayout.h"
+
+#include <QLocale>
+#include <QString>
+#include <vector>
+
+namespace korvane {
+
+// The sunburst's centre: what it says for the focus, the hovered item or a
+// hovered rest segment.
+struct CenterLabelText {
+    enum class Extra { None, UpArrow, FileCount };
+    bool rest = false;   // a rest segment: count line above a smaller size line
+    QString title;       // name / display title, or "N smaller objects"
+    QString size;        // through the byte formatter
+    Extra extra = Extra::None;
+    QString extraText;   // "N files" for FileCount
+};
+
+CenterLabelText centerLabelText(const FileNode* focus, const FileNode* hovered, const SunSegment* hoveredRest,
+                                const QLocale& locale = QLocale());
+
+struct ChartMenuEntry {
+    enum class Kind { Reveal, Collect, Separator, GoUp };
+    Kind kind;
+    QString text;
+};
+
+// The context menu for the hovered item (none, or synthetic: no item
+// entries); `offerGoUp` adds a divider and "Go Up" when the focus has a parent.
+std::vector<ChartMenuEntry> chartMenuEntries(const FileNode* hovered, const FileNode* focus, bool offerGoUp);
+
+}  // namespace korvane

@@ -1,0 +1,332 @@
+#include "views/charts/SunburstView.h"
+
+#include "views/charts/ChartInteraction.h"
+#include "views/charts/ChartTexts.h"
+#include "views/charts/SunburstPainter.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+// Repainting every ring costs several milliseconds on a full chart (see
+// the layout benchmark), so a window being dragged larger repaints them
+// once it rests this long instead of on every step.
+constexpr int kSettleMs = 120;
+
+QFont sized(const QFont& base, int px, QFont::Weight weight)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+// The largest size from `px` down to half of it at which `text` fits `width`.
+QFont fitting(const QFont& base, int px, QFont::Weight weight, const QString& text, double width)
+{
+    QFont f = sized(base, px, weight);
+    for (int size = px; size > px / 2; --size) {
+        f.setPixelSize(size);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+            break;
+    }
+    return f;
+}
+}  // namespace
+
+SunburstView::SunburstView(FileNode* focus, ChartHost host, QWidget* parent)
+    : QWidget(parent), m_focus(focus), m_host(std::move(host)), m_look(ChartLook::fromPalette(palette(), font()))
+{
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_settling = false;
+        update();
+    });
+}
+
+void SunburstView::setChartLayout(std::shared_ptr<const SunburstLayout> layout)
+{
+    if (layout == m_layout)
+        return;
+    m_layout = std::move(layout);
+    m_hoverRest = nullptr;  // pointed into the old layout
+    m_baseValid = false;
+    update();
+}
+
+void SunburstView::setHovered(FileNode* node)
+{
+    if (node == m_hovered)
+        return;
+    m_hovered = node;
+    update();
+}
+
+void SunburstView::setMarks(ChartMarks marks)
+{
+    m_marks = std::move(marks);
+    update();
+}
+
+void SunburstView::setTreeVersion(int64_t version)
+{
+    if (version == m_version)
+        return;
+    m_version = version;
+    update();
+}
+
+void SunburstView::setLook(const ChartLook& look)
+{
+    m_look = look;
+    m_customLook = true;
+    m_baseValid = false;
+    update();
+}
+
+SunGeometry SunburstView::geometryFor(QSize s) const
+{
+    const double side = std::min(s.width(), s.height());
+    const int rings = m_layout ? std::max(m_layout->maxDepth, 1) : 6;
+    return SunGeometry(QPointF(s.width() * 0.5, s.height() * 0.5), side * 0.5 - 4, rings);
+}
+
+SunGeometry SunburstView::ringGeometry() const
+{
+    return geometryFor(m_settling && m_baseValid ? m_baseSize : size());
+}
+
+void SunburstView::ensureBase()
+{
+    if (m_baseValid && m_settling)
+        return;  // keep showing the old rings until the resize rests
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_baseValid && m_base.size() == pixels && m_base.devicePixelRatio() == dpr)
+        return;
+    m_settling = false;
+    static const SunburstLayout empty;
+    m_baseSize = size();
+    m_base = QPixmap::fromImage(
+        sunburstBaseImage(m_layout ? *m_layout : empty, geometryFor(m_baseSize), m_look, m_baseSize, dpr));
+    m_baseValid = true;
+    ++m_baseRenders;
+}
+
+void SunburstView::paintEvent(QPaintEvent*)
+{
+    ensureBase();
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_base);
+    const SunGeometry g = ringGeometry();
+    static const SunburstLayout empty;
+    paintSunburstOverlay(p, m_layout ? *m_layout : empty, g, m_look, SunOverlay{m_hovered, m_hoverRest, &m_marks});
+    paintCenterLabel(p, g);
+}
+
+void SunburstView::paintCenterLabel(QPainter& p, const SunGeometry& g)
+{
+    if (!m_focus)
+        return;
+    const CenterLabelText text = centerLabelText(m_focus, m_hovered, m_hoverRest);
+    const double side = 1.6 * g.innerRadius;
+    const double width = side - 8;  // padded 4 on every side
+    if (width <= 0)
+        return;
+    constexpr double spacing = 3;
+
+    // Lines top to bottom, then centred as one block.
+    struct Line {
+        QFont font;
+        QString text;
+        int lines;  // 1 or 2
+        QColor colour;
+        bool arrow = false;
+    };
+    std::vector<Line> lines;
+    if (text.rest) {
+        lines.push_back({sized(m_look.font, 13, QFont::DemiBold), text.title, 2, m_look.primary});
+        lines.push_back({fitting(m_look.font, 18, QFont::Bold, text.size, width), text.size, 1, m_look.primary});
+    } else {
+        const QFont titleFont = sized(m_look.font, 13, QFont::DemiBold);
+        // At most two lines, cut in the middle.
+        const QString title =
+            QFontMetricsF(titleFont).elidedText(text.title, Qt::ElideMiddle, width * 2 - 13);
+        lines.push_back({titleFont, title, 2, m_look.primary});
+        lines.push_back({fitting(m_look.font, 20, QFont::Bold, text.size, width), text.size, 1, m_look.primary});
+        if (text.extra == CenterLabelText::Extra::UpArrow)
+            lines.push_back({sized(m_look.font, 13, QFont::Normal), QString(), 1, m_look.secondary, true});
+        else if (text.extra == CenterLabelText::Extra::FileCount)
+            lines.push_back({sized(m_look.font, 11, QFont::Medium), text.extraText, 1, m_look.secondary});
+    }
+
+    std::vector<QRectF> boxes;
+    double total = 0;
+    for (const Line& l : lines) {
+        const QFontMetricsF fm(l.font);
+        QRectF box;
+        if (l.arrow)
+            box = QRectF(0, 0, width, 13);
+        else if (l.lines == 2)
+            box = fm.boundingRect(QRectF(0, 0, width, fm.lineSpacing() * 2),
+                                  Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere, l.text);
+        else
+            box = QRectF(0, 0, width, fm.height());
+        box.setHeight(std::min(box.height(), fm.lineSpacing() * l.lines));
+        boxes.push_back(box);
+        total += box.height();
+    }
+    total += spacing * double(lines.size() - 1);
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRectF(g.center.x() - side / 2, g.center.y() - side / 2, side, side));
+    double y = g.center.y() - total / 2;
+    const double x = g.center.x() - width / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        const QRectF r(x, y, width, boxes[i].height());
+        if (l.arrow) {
+            // The up-arrow-in-a-circle symbol, drawn as lines.
+            const QPointF c = r.center();
+            const double rad = 6;
+            p.setPen(QPen(l.colour, 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, rad, rad);
+            p.drawLine(QPointF(c.x(), c.y() + 3), QPointF(c.x(), c.y() - 3));
+            p.drawLine(QPointF(c.x() - 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
+            p.drawLine(QPointF(c.x() + 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
+        } else {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);  // a wrapped title never runs past its two lines
+            p.setFont(l.font);
+            p.setPen(l.colour);
+            const int flags = l.lines == 2 ? (Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere)
+                                           : (Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine);
+            p.drawText(r, flags, l.text);
+            p.restore();
+        }
+        y += boxes[i].height() + spacing;
+    }
+    p.restore();
+}
+
+void SunburstView::updateHover(QPointF point)
+{
+    const SunSegment* seg = m_layout ? m_layout->hit(point, ringGeometry()) : nullptr;
+    FileNode* node = seg && !seg->isRest() ? seg->node : nullptr;
+    const SunSegment* rest = seg && seg->isRest() ? seg : nullptr;
+    const bool changed = node != m_hovered || rest != m_hoverRest;
+    m_hoverRest = rest;
+    if (node != m_hovered) {
+        m_hovered = node;
+        if (m_host.setHovered)
+            m_host.setHovered(node);
+    }
+    if (changed)
+        update();
+}
+
+void SunburstView::click(QPointF point)
+{
+    const SunGeometry g = ringGeometry();
+    if (std::hypot(point.x() - g.center.x(), point.y() - g.center.y()) < g.innerRadius) {
+        if (m_focus && m_focus->parent && m_host.goUp)
+            m_host.goUp();
+        return;
+    }
+    const SunSegment* seg = m_layout ? m_layout->hit(point, g) : nullptr;
+    if (!seg || !m_host.zoom)
+        return;
+    FileNode* target = nullptr;
+    if (!seg->isRest())
+        target = seg->node;
+    else if (seg->parent != m_focus)
+        target = seg->parent;  // the rest of an outer ring opens the folder it belongs to
+    if (target && target->isDirectory() && target->childCount() > 0)
+        m_host.zoom(target);
+}
+
+void SunburstView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressed && (event->buttons() & Qt::LeftButton) &&
+        (event->position() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        startChartDrag(this, m_hovered);
+        return;
+    }
+    updateHover(event->position());
+}
+
+void SunburstView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = event->position();
+    }
+}
+
+void SunburstView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    click(event->position());  // may lead the host to replace this view: nothing after it
+}
+
+void SunburstView::leaveEvent(QEvent*)
+{
+    const bool changed = m_hovered || m_hoverRest;
+    m_hoverRest = nullptr;
+    if (m_hovered) {
+        m_hovered = nullptr;
+        if (m_host.setHovered)
+            m_host.setHovered(nullptr);
+    }
+    if (changed)
+        update();
+}
+
+void SunburstView::contextMenuEvent(QContextMenuEvent* event)
+{
+    execChartMenu(this, event->globalPos(), m_hovered, m_focus, false, m_host);
+}
+
+void SunburstView::resizeEvent(QResizeEvent* event)
+{
+    // Qt may repeat a resize to the same size (pending events); only a new
+    // size starts the wait.
+    if (event->size() == m_lastResize)
+        return;
+    m_lastResize = event->size();
+    if (m_baseValid && event->size() != m_baseSize) {
+        m_settling = true;
+        m_settle.start();
+    }
+}
+
+void SunburstView::changeEvent(QEvent* event)
+{
+    if (!m_customLook && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)) {
+        // Polishing sends these too; only a real change repaints the base.
+        const ChartLook look = ChartLook::fromPalette(palette(), font());
+        if (!(look == m_look)) {
+            m_look = look;
+            m_baseValid = false;
+            update();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+}  // namespace korvane
