@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "AITestSupport.h"
 #include "ai/AnthropicAPIBackend.h"
 

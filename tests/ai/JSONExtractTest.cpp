@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "ai/AIError.h"
 #include "ai/JSONExtract.h"
 
