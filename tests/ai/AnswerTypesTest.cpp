@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "ai/CleanupReport.h"
 #include "ai/Explanation.h"
 #include "ai/Prompts.h"

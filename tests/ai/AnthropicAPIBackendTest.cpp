@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "AITestSupport.h"
 #include "ai/AnthropicAPIBackend.h"
 

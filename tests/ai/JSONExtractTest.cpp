@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "ai/AIError.h"
 #include "ai/JSONExtract.h"
 

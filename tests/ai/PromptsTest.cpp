@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "ai/Prompts.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
