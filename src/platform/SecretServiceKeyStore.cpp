@@ -1,6 +1,8 @@
 #include "platform/SecretServiceKeyStore.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QSemaphore>
 #include <QThread>
 #include <qt6keychain/keychain.h>
@@ -58,15 +60,31 @@ std::shared_ptr<Outcome> run(MakeJob make)
     return outcome;
 }
 
+// Whether a Secret Service answers (or can be started) on the session bus.
+bool secretServiceReachable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    return bus.interface()->isServiceRegistered(name).value() ||
+           bus.interface()->activatableServiceNames().value().contains(name);
+}
+
 QString saveFailure(const Outcome& o)
 {
+    const QString noKeyring =
+        QStringLiteral("Couldn't save the key: no keyring (Secret Service) is available on this computer.");
     switch (o.error) {
     case QKeychain::NoBackendAvailable:
-        return QStringLiteral("Couldn't save the key: no keyring (Secret Service) is available on this computer.");
+        return noKeyring;
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
         return QStringLiteral("Couldn't save the key: the keyring didn't allow it.");
     default:
+        // QtKeychain often reports a missing keyring only as "Unknown error".
+        if (!secretServiceReachable())
+            return noKeyring;
         return QStringLiteral("Couldn't save the key in the keyring: %1.").arg(o.errorText);
     }
 }
