@@ -24,6 +24,8 @@ void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArr
 {
     QNetworkRequest req = request;
     req.setTransferTimeout(timeoutMs);
+    // Keys travel in headers: never let a redirect carry them to another host.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = manager()->sendCustomRequest(req, verb, body);
     QPointer<QObject> guard(owner);
     // The owner going away (a cancelled answer) aborts the exchange.

@@ -49,7 +49,8 @@ struct PromptCandidate {
     std::optional<RuleHint> rule;
 };
 // `lastWorkedOn(project)` gives the newest modification time of a project
-// folder (the parent of a node_modules folder), in seconds since 1970.
+// folder (the parent of a node_modules folder), in seconds since 1970; the
+// cleanup area supplies it. Without it, rows carry no project field.
 QString cleanupPrompt(const QString& target, const QList<PromptCandidate>& candidates, const QStringList& running,
                       const QString& settled, const std::function<double(const FileNode*)>& lastWorkedOn);
 

@@ -38,7 +38,10 @@ void LocalHttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            ++m_disconnects;
+            socket->deleteLater();
+        });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
@@ -65,10 +68,13 @@ void LocalHttpServer::onConnection()
             req.body = buffer->mid(headEnd + 4, length);
             buffer->clear();
             m_requests << req;
+            if (m_hold)
+                return;
             const HttpReply reply = m_handler(req);
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
             out += "Content-Type: " + reply.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            out += reply.extraHeaders;
             out += "Connection: close\r\n\r\n";
             out += reply.body;
             socket->write(out);

@@ -24,6 +24,7 @@ struct HttpReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QByteArray extraHeaders;  // full lines, each ending in "\r\n"
     static HttpReply json(int status, const QByteArray& body) { return {status, body, "application/json"}; }
 };
 
@@ -36,12 +37,17 @@ public:
     // Answers the next requests in order, repeating the last one.
     void replyInOrder(QList<HttpReply> replies);
     const QList<HttpRequestSeen>& requests() const { return m_requests; }
+    // While held, requests are recorded but never answered.
+    void setHold(bool hold) { m_hold = hold; }
+    int disconnects() const { return m_disconnects; }
 
 private:
     void onConnection();
     QTcpServer m_server;
     Handler m_handler;
     QList<HttpRequestSeen> m_requests;
+    bool m_hold = false;
+    int m_disconnects = 0;
 };
 
 // Runs the event loop until the future finishes (with a generous hang guard).
