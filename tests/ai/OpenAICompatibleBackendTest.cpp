@@ -2,7 +2,9 @@
 #include "AITestSupport.h"
 #include "ai/OpenAICompatibleBackend.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QThread>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,24 @@ TEST(OpenAICompatibleBackend, SchemaFormatFirstWithoutSchemaText)
     EXPECT_EQ(body.value("response_format").toObject(),
               (QJsonObject{{"type", "json_schema"},
                            {"json_schema", QJsonObject{{"name", "answer"}, {"schema", kSchema}, {"strict", false}}}}));
+}
+
+TEST(OpenAICompatibleBackend, ContinuationsRunOnTheMainThread)
+{
+    // How features use a backend: call on the main thread, continue there.
+    LocalHttpServer server;
+    server.replyInOrder({kRejected, content(QStringLiteral("{\"a\":1}"))});
+    OpenAICompatibleBackend backend("OpenAI", server.url("/v1"), "k", "m");
+    QObject context;
+    QThread* ranOn = nullptr;
+    QByteArray got;
+    auto done = backend.complete("s", "p", kSchema, "low").then(&context, [&](const QByteArray& bytes) {
+        ranOn = QThread::currentThread();
+        got = bytes;
+    });
+    ASSERT_TRUE(waitFor(done));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(got, "{\"a\":1}");
 }
 
 TEST(OpenAICompatibleBackend, FallsBackThroughLooserFormats)
