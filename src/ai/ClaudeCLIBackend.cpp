@@ -129,6 +129,8 @@ void run(const std::shared_ptr<CliJob>& job)
     }
 
     proc->start();
+    if (*finished)
+        return;  // could not start; already reported
     timer->start(job->timeoutMs);
     proc->write(job->input);
     proc->closeWriteChannel();
