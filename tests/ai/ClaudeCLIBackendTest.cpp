@@ -22,9 +22,9 @@ namespace {
 // "hang" file it waits until "release" appears (or forever).
 const char* kStandIn = R"SH(#!/bin/bash
 D="$(dirname "$0")"
+echo $$ > "$D/pid"
 printf '%s\0' "$@" > "$D/args"
 cat > "$D/stdin"
-echo $$ > "$D/pid"
 pwd > "$D/cwd"
 echo "$PATH" > "$D/path"
 echo "start" >> "$D/log"
@@ -152,9 +152,11 @@ TEST(ClaudeCLIBackend, TimeoutAndCancelKillTheTool)
     {
         StandIn tool;
         tool.set("hang", "");
-        const Outcome o =
-            outcomeOf(ClaudeCLIBackend(tool.path, std::nullopt, 300).complete("s", "p", kSchema, "low"));
-        EXPECT_TRUE(o.error.startsWith("Claude Code CLI failed: it gave no answer within")) << o.error.toStdString();
+        // Long enough for the stand-in to record its pid even on a busy machine.
+        QFuture<QByteArray> f = ClaudeCLIBackend(tool.path, std::nullopt, 3000).complete("s", "p", kSchema, "low");
+        ASSERT_TRUE(spinUntil([&] { return !tool.get("pid").isEmpty() || f.isFinished(); }));
+        const Outcome o = outcomeOf(f);
+        EXPECT_EQ(o.error, "Claude Code CLI failed: it gave no answer within 3 seconds, so it was stopped");
         const pid_t pid = tool.get("pid").trimmed().toInt();
         ASSERT_GT(pid, 0);
         EXPECT_FALSE(processAlive(pid));
