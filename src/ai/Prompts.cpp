@@ -1,6 +1,8 @@
 #include "ai/Prompts.h"
 
 #include "ai/TextCut.h"
+#include "model/cleanup/CandidateFinder.h"
+#include "model/cleanup/KnownRule.h"
 #include "model/scan/Fmt.h"
 
 #include <QLocale>
@@ -131,6 +133,22 @@ QString cleanupPrompt(const QString& target, const QList<PromptCandidate>& candi
     }
     lines << QStringLiteral("</scan_data>");
     return lines.join(QLatin1Char('\n'));
+}
+
+QString cleanupPrompt(const QString& target, const std::vector<Candidate>& candidates, const QStringList& running,
+                      const QString& settled)
+{
+    QList<PromptCandidate> rows;
+    rows.reserve(qsizetype(candidates.size()));
+    for (const Candidate& c : candidates) {
+        PromptCandidate row{c.node, c.path, std::nullopt};
+        if (c.rule)
+            row.rule = RuleHint{c.rule->title, c.rule->verdict, c.rule->action};
+        rows << row;
+    }
+    return cleanupPrompt(target, rows, running, settled, [](const FileNode* project) {
+        return NodeModules::lastWorked(project);
+    });
 }
 
 }  // namespace korvane::Prompts

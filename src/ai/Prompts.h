@@ -15,6 +15,11 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
+
+namespace korvane {
+struct Candidate;
+}
 
 namespace korvane::Prompts {
 
@@ -53,5 +58,9 @@ struct PromptCandidate {
 // cleanup area supplies it. Without it, rows carry no project field.
 QString cleanupPrompt(const QString& target, const QList<PromptCandidate>& candidates, const QStringList& running,
                       const QString& settled, const std::function<double(const FileNode*)>& lastWorkedOn);
+// The same for the candidate finder's own candidates (rule hints from the
+// catalogue, project dates from NodeModules::lastWorked).
+QString cleanupPrompt(const QString& target, const std::vector<Candidate>& candidates, const QStringList& running,
+                      const QString& settled);
 
 }  // namespace korvane::Prompts

@@ -1,5 +1,7 @@
 #include "support/QtPrinters.h"
 #include "ai/Prompts.h"
+#include "model/cleanup/CandidateFinder.h"
+#include "model/cleanup/KnownRule.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -198,6 +200,25 @@ TEST_F(PromptsTest, CleanupPromptGolden)
     EXPECT_EQ(Prompts::cleanupPrompt(QStringLiteral("/Volumes/Data"), {}, {}, QString(), nullptr),
               QStringLiteral("Disk scan of /Volumes/Data.\n<scan_data>\n"
                              "Candidates (number | path | size | kind | last modified | files | hint):\n</scan_data>"));
+}
+
+TEST_F(PromptsTest, CleanupPromptFromTheFindersCandidates)
+{
+    Fixture f;
+    FileNode* nm = f.b.find(QStringLiteral("Projects/web/node_modules"));
+    f.b.find(QStringLiteral("Projects/web"))->mtime = kMar02;
+    KnownRule rule;
+    rule.title = QStringLiteral("App cache");
+    rule.verdict = Verdict::Caution;
+    rule.action = CleanAction::Trash;
+    const std::vector<Candidate> candidates{{f.app, f.app->path(), &rule}, {nm, nm->path(), nullptr}};
+    const QString prompt = Prompts::cleanupPrompt(QStringLiteral("/"), candidates, {}, QString());
+    EXPECT_TRUE(prompt.contains(QStringLiteral("\n0 | ~/Library/Caches/com.example | 128 KB | folder | 2023-11-14 | 12345 | "
+                                               "hint: App cache, caution, trash\n")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("\n1 | ~/Projects/web/node_modules | 1.5 MB | folder | 2023-11-14 | 1 | "
+                                               "project last changed ")))
+        << prompt.toStdString();
 }
 
 }  // namespace
