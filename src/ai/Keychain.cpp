@@ -1,0 +1,63 @@
+#include "ai/Keychain.h"
+
+#include <QStringDecoder>
+
+namespace korvane::Keychain {
+
+namespace {
+std::shared_ptr<KeyStore>& current()
+{
+    static std::shared_ptr<KeyStore> s;
+    return s;
+}
+
+std::optional<QString> readText(const QString& service, const QString& account)
+{
+    const std::optional<QByteArray> data = store()->read(service, account);
+    if (!data)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(*data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+}  // namespace
+
+std::shared_ptr<KeyStore> store()
+{
+    if (!current())
+        current() = systemKeyStore();
+    return current();
+}
+
+void setStore(std::shared_ptr<KeyStore> s)
+{
+    current() = std::move(s);
+}
+
+std::optional<QString> read(const QString& account)
+{
+    if (auto key = readText(kService, account))
+        return key;
+    if (account == kAnthropicAccount) {
+        if (auto former = readText(kFormerService, account)) {
+            // Carried over lazily; the former item stays where it is.
+            save(*former, account);
+            return former;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> save(const QString& value, const QString& account)
+{
+    return store()->save(kService, account, value.toUtf8());
+}
+
+void remove(const QString& account)
+{
+    store()->remove(kService, account);
+}
+
+}  // namespace korvane::Keychain

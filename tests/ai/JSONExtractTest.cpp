@@ -1,0 +1,81 @@
+#include "support/QtPrinters.h"
+#include "ai/AIError.h"
+#include "ai/JSONExtract.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QString text;
+    const char* expected;  // nullptr: bad output
+};
+
+TEST(JSONExtract, MessyModelAnswers)
+{
+    const QString longProse = QString(400, QLatin1Char('x'));
+    const Case cases[] = {
+        {"exact object keeps its own bytes", QStringLiteral("{ \"b\":1,  \"a\" : [2] }"), "{ \"b\":1,  \"a\" : [2] }"},
+        {"sentences around", QStringLiteral("Sure! Here it is: {\"a\":1} Hope that helps."), "{\"a\":1}"},
+        {"code fence", QStringLiteral("```json\n{\"a\": {\"b\": 2}}\n```"), "{\"a\": {\"b\": 2}}"},
+        {"top-level array accepted", QStringLiteral("[1,2]"), "[1,2]"},
+        {"two objects", QStringLiteral("{\"a\":1} and also {\"b\":2}"), nullptr},
+        {"closing before opening", QStringLiteral("} nothing {"), nullptr},
+        {"bare string is not a document", QStringLiteral("\"hello\""), nullptr},
+        {"no braces", QStringLiteral("I can't help with that."), nullptr},
+        {"braces inside strings are not special", QStringLiteral("x {\"a\":\"}\"} y"), "{\"a\":\"}\"}"},
+        {"unicode kept", QStringLiteral("→ {\"t\":\"Größe ✓\"}"), "{\"t\":\"Größe ✓\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.expected) {
+            EXPECT_EQ(JSONExtract::object(c.text), QByteArray(c.expected));
+        } else {
+            try {
+                JSONExtract::object(c.text);
+                ADD_FAILURE() << "expected bad output";
+            } catch (const AIError& e) {
+                EXPECT_EQ(e.kind(), AIError::Kind::BadOutput);
+                EXPECT_EQ(e.detail(), c.text.left(300));
+            }
+        }
+    }
+}
+
+TEST(JSONExtract, BadOutputExcerptIsFirst300Characters)
+{
+    const QString text = QStringLiteral("🙂") + QString(500, QLatin1Char('y'));
+    try {
+        JSONExtract::object(text);
+        FAIL();
+    } catch (const AIError& e) {
+        // 300 characters as the person sees them: the emoji counts once.
+        EXPECT_EQ(e.detail(), QStringLiteral("🙂") + QString(299, QLatin1Char('y')));
+        EXPECT_EQ(e.description(), QStringLiteral("Could not read the AI's answer: ") + e.detail());
+    }
+}
+
+TEST(AIError, Descriptions)
+{
+    const struct {
+        AIError error;
+        const char* text;
+    } cases[] = {
+        {AIError::notConfigured(QStringLiteral("Add an Anthropic API key in Settings.")),
+         "Add an Anthropic API key in Settings."},
+        {AIError::http(429, QStringLiteral("slow down")), "AI error 429: slow down"},
+        {AIError::http(0, QStringLiteral("Connection refused")), "Couldn't reach the AI: Connection refused"},
+        {AIError::refusal(QString()), "The AI declined this request. "},
+        {AIError::badOutput(QStringLiteral("oops")), "Could not read the AI's answer: oops"},
+        {AIError::cli(QStringLiteral("exit 1: boom")), "Claude Code CLI failed: exit 1: boom"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.description(), QString::fromUtf8(c.text));
+        EXPECT_EQ(describeAIFailure(std::make_exception_ptr(c.error)), QString::fromUtf8(c.text));
+    }
+}
+
+}  // namespace
