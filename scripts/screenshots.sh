@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Renders every gallery screen to PNG files, light and dark, under a virtual
+# X server, so anyone can look at the app without running it.
+#
+#   scripts/screenshots.sh [OUT_DIR]        (default: screenshots/, git-ignored)
+#
+# Environment: BUILD_DIR (default build), KORVANE_BODY_PX (default 14, the
+# reference body size), SCREENS="name …" to render only some screens.
+#
+# To add a screen: register it in tools/gallery/ (see Gallery.h) and add a
+# line "name sizes…" to SHOTS below. A size of WIDTHx0 means "the screen's
+# natural height". Files are named NAME-WIDTHxHEIGHT-SCHEME.png.
+set -euo pipefail
+
+SHOTS=(
+  "style 1240x0"
+  "style-popover 960x640"
+  "style-sheet 960x640"
+  "style-confirm 960x640"
+)
+
+cd "$(dirname "$0")/.."
+OUT="${1:-screenshots}"
+BUILD="${BUILD_DIR:-build}"
+
+# Re-run inside a virtual X server of a fixed size.
+if [[ -z "${KORVANE_IN_XVFB:-}" ]]; then
+  if [[ ! -f "$BUILD/build.ninja" ]]; then
+    cmake -S . -B "$BUILD" -G Ninja >/dev/null
+  fi
+  cmake --build "$BUILD" --target korvane_gallery
+  export KORVANE_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
+
+GALLERY="$BUILD/tools/korvane_gallery"
+mkdir -p "$OUT"
+# A desktop session's font and scheme must not leak into the pictures.
+unset XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+export QT_QPA_PLATFORM=xcb
+export KORVANE_BODY_PX="${KORVANE_BODY_PX:-14}"
+
+failed=0
+for entry in "${SHOTS[@]}"; do
+  read -r name sizes <<<"$entry"
+  if [[ -n "${SCREENS:-}" && " $SCREENS " != *" $name "* ]]; then
+    continue
+  fi
+  for size in $sizes; do
+    for scheme in light dark; do
+      file="$OUT/$name-$size-$scheme.png"
+      if KORVANE_APPEARANCE="$scheme" "$GALLERY" "$name" "$file" --size "$size"; then
+        echo "wrote $file"
+      else
+        echo "FAILED $name $size $scheme" >&2
+        failed=1
+      fi
+    done
+  done
+done
+exit "$failed"

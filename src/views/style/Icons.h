@@ -1,0 +1,44 @@
+// Symbols by the design's names ("trash", "checkmark.circle.fill", …): drawn
+// by us as one-colour SVGs in :/icons/, else taken from the desktop icon theme,
+// and tinted to any colour. Rendered pixmaps are kept in a bounded cache keyed
+// by name, size, colour and pixel ratio; a scheme change empties it.
+//
+// Main thread only.
+#pragma once
+
+#include "views/style/Theme.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QStringList>
+
+class QWidget;
+
+namespace korvane::Icons {
+
+// The symbol tinted with `color`, `px` logical pixels square, at the screen's
+// pixel ratio. Never null: an unknown name gives a transparent pixmap.
+QPixmap pixmap(const QString& name, int px, const QColor& color, qreal devicePixelRatio = 0);
+
+// The symbol as an icon for item views and buttons: `token`'s colour
+// normally, the fill text colour when selected (on the accent selection) and
+// text3 when disabled. Made from the current scheme: rebuild it (or use bind)
+// after schemeChanged.
+QIcon icon(const QString& name, int px, Token token);
+
+// Shows the symbol on a button (icon) or label (pixmap) in `token`'s colour
+// and redraws it whenever the scheme changes. Binding again replaces the
+// earlier binding.
+void bind(QWidget* widget, const QString& name, int px, Token token);
+
+// True when the project ships an SVG for the name.
+bool hasSymbol(const QString& name);
+// The desktop theme icon used when no SVG exists; empty when there is none.
+QString fallbackFor(const QString& name);
+// Every symbol the shared components and early views use.
+QStringList designSymbols();
+
+void clearCache();
+int cacheCount();
+
+}  // namespace korvane::Icons

@@ -1,0 +1,60 @@
+// A floating panel pointing at the control that opened it: a rounded
+// rectangle joined to a 14 x 7 arrow on the side facing the anchor, filled
+// `raised` and outlined `lineStrong`. Esc or a click outside closes it and
+// emits closed(). Content taller than the maximum height scrolls.
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace korvane {
+
+class Popover : public QWidget {
+    Q_OBJECT
+public:
+    explicit Popover(QWidget* parent = nullptr);
+
+    // Takes ownership of the content.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    // The design's width of the whole popover (verdict 360, tray 340).
+    void setPopoverWidth(int width);
+    // Past this height (the content's, without margins) the content scrolls.
+    void setMaximumContentHeight(int height);
+
+    // Opens next to `anchor`, on its `edge` side (bottom: below it), flipping
+    // to the other side when the screen has no room there.
+    void showFor(QWidget* anchor, Qt::Edge edge = Qt::BottomEdge);
+    // The same for a rectangle in global coordinates.
+    void showAt(const QRect& anchorGlobal, Qt::Edge edge = Qt::BottomEdge);
+    // The side the arrow ended up on (the popover's side facing the anchor).
+    Qt::Edge arrowEdge() const { return m_arrowEdge; }
+
+    static constexpr int kArrowWidth = 14;
+    static constexpr int kArrowHeight = 7;
+    static constexpr int kMargin = 16;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPainterPath shape() const;
+    void relayout();
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    int m_width = 360;
+    int m_maxContentHeight = 520;
+    Qt::Edge m_arrowEdge = Qt::TopEdge;
+    int m_arrowOffset = 0;  // along the arrow edge, from the popover's left/top
+};
+
+}  // namespace korvane

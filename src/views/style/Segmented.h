@@ -1,0 +1,67 @@
+// A segmented control: a track of equal segments (symbol and/or text, with an
+// optional green second line) and a raised thumb under the selected one.
+// ←/→ move the selection; screen readers see a page tab list.
+#pragma once
+
+#include "views/style/Theme.h"
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace korvane {
+
+class Segmented : public QWidget {
+    Q_OBJECT
+public:
+    explicit Segmented(QWidget* parent = nullptr);
+
+    int addSegment(const QString& text, const QString& symbol = QString(), const QString& secondLine = QString());
+    void setSecondLine(int index, const QString& text);
+    void setSegmentToolTip(int index, const QString& tip);
+
+    int count() const { return int(m_segments.size()); }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    QString segmentText(int index) const;
+    QRect segmentRect(int index) const;
+
+    // Whether all segments fit at their natural width in `width` px; when
+    // they don't, the caller shows a combo box instead.
+    bool fits(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Segment {
+        QString text;
+        QString symbol;
+        QString secondLine;
+        QString toolTip;
+    };
+    int naturalSegmentWidth(int index) const;
+    bool hasSecondLines() const;
+    int indexAt(const QPoint& pos) const;
+    QRectF trackRect() const;
+
+    std::vector<Segment> m_segments;
+    int m_current = -1;
+    int m_hover = -1;
+    qreal m_thumbPos = 0;  // animated segment index
+    QVariantAnimation* m_animation = nullptr;
+};
+
+}  // namespace korvane

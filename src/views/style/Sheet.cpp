@@ -1,0 +1,136 @@
+#include "views/style/Sheet.h"
+
+#include "views/style/Scrim.h"
+#include "views/style/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+constexpr int kMargin = 24;
+constexpr int kSpacing = 14;
+constexpr int kParentGap = 80;
+}  // namespace
+
+Sheet::Sheet(QWidget* parent, int designWidth) : QDialog(parent), m_width(designWidth)
+{
+    setWindowModality(Qt::WindowModal);
+    setModal(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    outer->setSpacing(kSpacing);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_bodyHost = new QWidget;
+    m_body = new QVBoxLayout(m_bodyHost);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(kSpacing);
+    m_scroll->setWidget(m_bodyHost);
+    m_bodyHost->setAutoFillBackground(false);  // setWidget turned it on; the sheet paints
+    outer->addWidget(m_scroll, 1);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(Space::s8);
+    m_actions->addStretch(1);
+    outer->addLayout(m_actions);
+
+    setFixedWidth(m_width);
+}
+
+Sheet::~Sheet()
+{
+    delete m_scrim;
+}
+
+QPushButton* Sheet::addSecondary(const QString& text)
+{
+    auto* b = new QPushButton(text, this);
+    Style::setRole(b, Style::Role::Secondary);
+    b->setAutoDefault(false);
+    m_actions->insertWidget(m_secondaryCount++, b);
+    return b;
+}
+
+QPushButton* Sheet::addCancel(const QString& text)
+{
+    auto* b = new QPushButton(text, this);
+    Style::setRole(b, Style::Role::Secondary);
+    b->setAutoDefault(false);
+    // After the stretch, before the primary action.
+    const int at = m_primary ? m_actions->indexOf(m_primary) : m_actions->count();
+    m_actions->insertWidget(at, b);
+    connect(b, &QPushButton::clicked, this, &QDialog::reject);
+    return b;
+}
+
+QPushButton* Sheet::setPrimary(const QString& text, bool destructive)
+{
+    if (!m_primary) {
+        m_primary = new QPushButton(this);
+        m_actions->addWidget(m_primary);
+    }
+    m_primary->setText(text);
+    Style::setRole(m_primary, destructive ? Style::Role::Destructive : Style::Role::Primary);
+    m_primary->setDefault(true);
+    return m_primary;
+}
+
+QSize Sheet::sizeHint() const
+{
+    const int bodyH = m_bodyHost->sizeHint().height();
+    const int actionsH = m_actions->sizeHint().height();
+    int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSpacing + actionsH : 0);
+    if (parentWidget())
+        h = std::min(h, parentWidget()->window()->height() - kParentGap);
+    return QSize(m_width, std::max(h, 120));
+}
+
+void Sheet::fitHeight()
+{
+    const QSize hint = sizeHint();
+    resize(m_width, hint.height());
+    if (QWidget* p = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QPoint topLeft = p->mapToGlobal(QPoint(0, 0));
+        move(topLeft.x() + (p->width() - m_width) / 2, topLeft.y() + std::max(0, (p->height() - hint.height()) / 3));
+    }
+}
+
+void Sheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::color(Token::raised));
+}
+
+void Sheet::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        fitHeight();
+        if (QWidget* p = parentWidget() ? parentWidget()->window() : nullptr) {
+            if (!m_scrim)
+                m_scrim = new Scrim(p);
+            m_scrim->show();
+            m_scrim->raise();
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void Sheet::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous() && m_scrim)
+        m_scrim->hide();
+    QDialog::hideEvent(event);
+}
+
+}  // namespace korvane

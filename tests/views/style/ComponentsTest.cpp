@@ -1,0 +1,260 @@
+// Behaviour of the shared components: keyboard, signals, defaults and the
+// decisions they make from their values.
+#include "platform/ColorSchemeWatcher.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Popover.h"
+#include "views/style/ProgressLine.h"
+#include "views/style/Segmented.h"
+#include "views/style/Sheet.h"
+#include "views/style/Spinner.h"
+#include "views/style/Style.h"
+#include "views/style/Theme.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+TEST(ProgressLine, DiskFillTurnsOrangeThenRedPastTheThresholds)
+{
+    struct Case {
+        double fraction;
+        bool disk;
+        Token expected;
+    } cases[] = {
+        {0.5, true, Token::accent},  {0.75, true, Token::accent}, {0.76, true, Token::orange},
+        {0.9, true, Token::orange},  {0.91, true, Token::red},    {1.0, true, Token::red},
+        {0.95, false, Token::accent},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressLine::fillHue(c.fraction, c.disk, Token::accent), c.expected) << c.fraction;
+}
+
+TEST(ProgressLine, UnknownLengthSlidesOnlyWhileShown)
+{
+    ProgressLine line;
+    line.setRange(0, 0);
+    EXPECT_FALSE(line.isSliding());
+    line.show();
+    EXPECT_TRUE(line.isSliding());
+    line.hide();
+    EXPECT_FALSE(line.isSliding());
+    line.show();
+    line.setRange(0, 10);
+    line.setValue(5);
+    EXPECT_FALSE(line.isSliding());
+    EXPECT_DOUBLE_EQ(line.fraction(), 0.5);
+}
+
+TEST(Spinner, TurnsOnlyWhileShown)
+{
+    Spinner spinner(12);
+    EXPECT_EQ(spinner.size(), QSize(12, 12));
+    EXPECT_FALSE(spinner.isSpinning());
+    spinner.show();
+    EXPECT_TRUE(spinner.isSpinning());
+    spinner.hide();
+    EXPECT_FALSE(spinner.isSpinning());
+}
+
+TEST(Segmented, ArrowKeysMoveTheSelectionWithinBounds)
+{
+    Segmented seg;
+    for (const char* s : {"Sunburst", "Treemap", "Both"})
+        seg.addSegment(QString::fromLatin1(s));
+    QSignalSpy spy(&seg, &Segmented::currentChanged);
+    EXPECT_EQ(seg.currentIndex(), 0);
+    QTest::keyClick(&seg, Qt::Key_Left);  // already first: nothing
+    EXPECT_EQ(spy.count(), 0);
+    QTest::keyClick(&seg, Qt::Key_Right);
+    QTest::keyClick(&seg, Qt::Key_Right);
+    QTest::keyClick(&seg, Qt::Key_Right);  // already last
+    EXPECT_EQ(seg.currentIndex(), 2);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
+    QTest::keyClick(&seg, Qt::Key_Home);
+    EXPECT_EQ(seg.currentIndex(), 0);
+}
+
+TEST(Segmented, ClicksSelectAndNarrowWidthsAskForAFallback)
+{
+    Segmented seg;
+    seg.addSegment(QStringLiteral("Clean Up"), QString(), QStringLiteral("4.2 GB"));
+    seg.addSegment(QStringLiteral("Insights"));
+    seg.resize(seg.sizeHint());
+    QTest::mouseClick(&seg, Qt::LeftButton, {}, seg.segmentRect(1).center());
+    EXPECT_EQ(seg.currentIndex(), 1);
+    EXPECT_TRUE(seg.fits(seg.sizeHint().width()));
+    EXPECT_FALSE(seg.fits(seg.sizeHint().width() - 1));
+}
+
+TEST(Segmented, ScreenReadersSeePageTabs)
+{
+    Segmented seg;
+    seg.addSegment(QStringLiteral("Sunburst"));
+    seg.addSegment(QStringLiteral("Treemap"));
+    seg.setCurrentIndex(1);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&seg);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::PageTabList);
+    ASSERT_EQ(iface->childCount(), 2);
+    EXPECT_EQ(iface->child(1)->role(), QAccessible::PageTab);
+    EXPECT_EQ(iface->child(1)->text(QAccessible::Name), QStringLiteral("Treemap"));
+    EXPECT_TRUE(iface->child(1)->state().selected);
+    EXPECT_FALSE(iface->child(0)->state().selected);
+    EXPECT_EQ(iface->indexOfChild(iface->child(0)), 0);
+}
+
+TEST(Sheet, PrimaryIsTheDefaultAndEscRejects)
+{
+    QWidget parent;
+    parent.resize(800, 600);
+    parent.show();
+    Sheet sheet(&parent, 480);
+    sheet.body()->addWidget(new QLabel(QStringLiteral("Move 12 items to the Trash?")));
+    QPushButton* show = sheet.addSecondary(QStringLiteral("Show Items"));
+    QPushButton* cancel = sheet.addCancel(QStringLiteral("Cancel"));
+    QPushButton* primary = sheet.setPrimary(QStringLiteral("Move to Trash"));
+    EXPECT_TRUE(primary->isDefault());
+    EXPECT_FALSE(cancel->isDefault());
+    EXPECT_FALSE(show->autoDefault());
+    EXPECT_EQ(Style::role(primary), Style::Role::Primary);
+    sheet.show();
+    EXPECT_EQ(sheet.width(), 480);
+    EXPECT_LE(sheet.height(), parent.height() - 80);
+    QSignalSpy rejected(&sheet, &QDialog::rejected);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1);
+}
+
+TEST(Sheet, TallContentIsCappedBelowTheParentHeight)
+{
+    QWidget parent;
+    parent.resize(800, 400);
+    parent.show();
+    Sheet sheet(&parent, 400);
+    for (int i = 0; i < 40; ++i)
+        sheet.body()->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
+    sheet.setPrimary(QStringLiteral("Done"));
+    sheet.show();
+    EXPECT_EQ(sheet.height(), 400 - 80);
+}
+
+TEST(Dialogs, DestructiveConfirmationDefaultsToCancel)
+{
+    for (bool destructive : {true, false}) {
+        std::unique_ptr<QMessageBox> box(Dialogs::makeConfirm(nullptr, QStringLiteral("Delete 3 items forever?"),
+                                                              QStringLiteral("They cannot be put back."),
+                                                              QStringLiteral("Delete Forever"), destructive));
+        QAbstractButton* confirm = nullptr;
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            (box->buttonRole(b) == QMessageBox::AcceptRole ? confirm : cancel) = b;
+        ASSERT_TRUE(confirm && cancel);
+        EXPECT_EQ(box->defaultButton() == cancel, destructive);
+        EXPECT_EQ(Style::role(confirm), destructive ? Style::Role::Destructive : Style::Role::Primary);
+        EXPECT_EQ(box->escapeButton(), cancel);
+    }
+}
+
+TEST(Popover, OpensBelowTheAnchorAndFlipsAtTheScreenEdge)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Popover pop;
+    auto* content = new QLabel(QStringLiteral("Safe to delete"));
+    content->setFixedHeight(120);
+    pop.setContent(content);
+    pop.setPopoverWidth(360);
+
+    pop.showAt(QRect(screen.center().x() - 20, screen.top() + 100, 40, 24), Qt::BottomEdge);
+    EXPECT_EQ(pop.arrowEdge(), Qt::TopEdge);
+    EXPECT_GT(pop.y(), screen.top() + 100);
+    EXPECT_EQ(pop.width(), 360);
+    pop.close();
+
+    pop.showAt(QRect(screen.center().x() - 20, screen.bottom() - 30, 40, 24), Qt::BottomEdge);
+    EXPECT_EQ(pop.arrowEdge(), Qt::BottomEdge);  // no room below: it opens above
+    EXPECT_LT(pop.geometry().bottom(), screen.bottom() - 30);
+    pop.close();
+}
+
+TEST(Popover, EscapeClosesAndReportsIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Popover pop;
+    pop.setContent(new QLabel(QStringLiteral("Tray")));
+    QSignalSpy closed(&pop, &Popover::closed);
+    pop.showAt(QRect(screen.center(), QSize(30, 20)));
+    ASSERT_TRUE(pop.isVisible());
+    QTest::keyClick(&pop, Qt::Key_Escape);
+    EXPECT_FALSE(pop.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(PopoverContent, TallContentScrollsPastTheMaximum)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Popover pop;
+    auto* content = new QLabel(QStringLiteral("Jobs"));
+    content->setMinimumHeight(900);
+    pop.setContent(content);
+    pop.setPopoverWidth(340);
+    pop.setMaximumContentHeight(520);
+    pop.showAt(QRect(screen.center().x(), screen.top() + 10, 20, 20));
+    EXPECT_EQ(pop.height(), 520 + 2 * Popover::kMargin + Popover::kArrowHeight);
+}
+
+TEST(ColorSchemeWatcher, PortalValuesAreUnwrappedFromNestedVariants)
+{
+    using Scheme = ColorSchemeWatcher::Scheme;
+    auto wrap = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+    struct Case {
+        QVariant value;
+        std::optional<Scheme> expected;
+    } cases[] = {
+        {QVariant(uint(1)), Scheme::Dark},
+        {wrap(QVariant(uint(1))), Scheme::Dark},
+        {wrap(wrap(QVariant(uint(1)))), Scheme::Dark},
+        {wrap(wrap(QVariant(uint(2)))), Scheme::Light},
+        {wrap(QVariant(uint(0))), Scheme::Light},  // no preference
+        {wrap(QVariant(QStringLiteral("dark"))), std::nullopt},
+        {QVariant(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorSchemeWatcher::fromPortalValue(c.value), c.expected) << c.value.typeName();
+}
+
+TEST(ThemeFollowsDesktop, SystemAppearanceFollowsTheWatcher)
+{
+    qunsetenv("KORVANE_APPEARANCE");
+    ColorSchemeWatcher& desktop = ColorSchemeWatcher::instance();  // stands in for the desktop
+    desktop.setScheme(ColorSchemeWatcher::Scheme::Light);
+    Theme::setAppearance(Appearance::System);
+    EXPECT_EQ(Theme::scheme(), Scheme::Light);
+
+    QSignalSpy changed(Theme::instance(), &Theme::schemeChanged);
+    desktop.setScheme(ColorSchemeWatcher::Scheme::Dark);
+    EXPECT_EQ(Theme::scheme(), Scheme::Dark);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(Token::window, Scheme::Dark));
+
+    // A fixed choice ignores the desktop until the person picks "system" again.
+    Theme::setAppearance(Appearance::Light);
+    desktop.setScheme(ColorSchemeWatcher::Scheme::Light);
+    desktop.setScheme(ColorSchemeWatcher::Scheme::Dark);
+    EXPECT_EQ(Theme::scheme(), Scheme::Light);
+    Theme::setAppearance(Appearance::System);
+    EXPECT_EQ(Theme::scheme(), Scheme::Dark);
+    Theme::setAppearance(Appearance::Light);
+}

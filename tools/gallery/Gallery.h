@@ -1,0 +1,48 @@
+// The screenshot gallery: named screens that scripts/screenshots.sh renders
+// to PNG files, light and dark, at the sizes it lists.
+//
+// To add a screen, put a .cpp file in tools/gallery/ with
+//
+//     static QWidget* makeStart(korvane::gallery::Shot& shot) { … return window; }
+//     KORVANE_GALLERY_SCREEN("start", makeStart);
+//
+// and add a line for it to the SHOTS table in scripts/screenshots.sh. The
+// factory builds the widget with fake data; the gallery resizes it to the
+// requested size, shows it, lets layouts and animations settle and grabs it.
+// Windows that float above it (popovers, sheets, dialogs) are drawn onto the
+// picture by the `overlay` hook.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvane::gallery {
+
+struct Shot {
+    // The size asked for; height 0 means "the widget's own height".
+    QSize size;
+    // Runs after the grab; paints floating windows onto the image at their
+    // place relative to the root widget.
+    std::function<void(QImage& image, QWidget* root)> overlay;
+};
+
+using Factory = QWidget* (*)(Shot& shot);
+
+bool registerScreen(const char* name, Factory factory);
+QStringList screenNames();
+Factory findScreen(const QString& name);
+
+// Paints `window` (a separate top-level) onto `image` where it sits relative
+// to `root` on screen.
+void paintWindowOnto(QImage& image, QWidget* root, QWidget* window);
+
+}  // namespace korvane::gallery
+
+#define KORVANE_GALLERY_CONCAT2(a, b) a##b
+#define KORVANE_GALLERY_CONCAT(a, b) KORVANE_GALLERY_CONCAT2(a, b)
+#define KORVANE_GALLERY_SCREEN(name, factory)                                                                      \
+    static const bool KORVANE_GALLERY_CONCAT(galleryRegistered_, __LINE__) =                                      \
+        ::korvane::gallery::registerScreen(name, factory)
