@@ -192,7 +192,7 @@ Scheme Theme::scheme()
     return instance()->m_scheme;
 }
 
-Appearance Theme::appearance()
+Theme::Appearance Theme::appearance()
 {
     return instance()->m_appearance;
 }

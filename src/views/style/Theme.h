@@ -15,9 +15,6 @@ namespace korvane {
 
 enum class Scheme { Light, Dark };
 
-// What the person chose: follow the desktop, or force one scheme.
-enum class Appearance { System, Light, Dark };
-
 enum class Token {
     window, panel, raised, control, line, lineStrong,
     text, text2, text3, onFill,
@@ -69,6 +66,10 @@ inline constexpr int springMs = 400;    // QEasingCurve::OutBack
 class Theme : public QObject {
     Q_OBJECT
 public:
+    // What the person chose: follow the desktop, or force one scheme. Nested,
+    // so it never meets the stored setting's own Appearance type.
+    enum class Appearance { System, Light, Dark };
+
     // The one instance; created on first use as a child of the application.
     static Theme* instance();
 

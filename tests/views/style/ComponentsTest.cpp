@@ -240,7 +240,7 @@ TEST(ThemeFollowsDesktop, SystemAppearanceFollowsTheWatcher)
     qunsetenv("KORVANE_APPEARANCE");
     ColorSchemeWatcher& desktop = ColorSchemeWatcher::instance();  // stands in for the desktop
     desktop.setScheme(ColorSchemeWatcher::Scheme::Light);
-    Theme::setAppearance(Appearance::System);
+    Theme::setAppearance(Theme::Appearance::System);
     EXPECT_EQ(Theme::scheme(), Scheme::Light);
 
     QSignalSpy changed(Theme::instance(), &Theme::schemeChanged);
@@ -250,11 +250,11 @@ TEST(ThemeFollowsDesktop, SystemAppearanceFollowsTheWatcher)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(Token::window, Scheme::Dark));
 
     // A fixed choice ignores the desktop until the person picks "system" again.
-    Theme::setAppearance(Appearance::Light);
+    Theme::setAppearance(Theme::Appearance::Light);
     desktop.setScheme(ColorSchemeWatcher::Scheme::Light);
     desktop.setScheme(ColorSchemeWatcher::Scheme::Dark);
     EXPECT_EQ(Theme::scheme(), Scheme::Light);
-    Theme::setAppearance(Appearance::System);
+    Theme::setAppearance(Theme::Appearance::System);
     EXPECT_EQ(Theme::scheme(), Scheme::Dark);
-    Theme::setAppearance(Appearance::Light);
+    Theme::setAppearance(Theme::Appearance::Light);
 }

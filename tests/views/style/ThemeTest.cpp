@@ -72,13 +72,13 @@ protected:
     {
         qunsetenv("KORVANE_APPEARANCE");
         Theme::install();
-        Theme::setAppearance(Appearance::Light);
+        Theme::setAppearance(Theme::Appearance::Light);
     }
     void TearDown() override
     {
         qunsetenv("KORVANE_APPEARANCE");
         Theme::setBodyPx(0);
-        Theme::setAppearance(Appearance::Light);
+        Theme::setAppearance(Theme::Appearance::Light);
     }
 };
 
@@ -216,7 +216,7 @@ TEST_F(StyleFixture, IconCacheIsBoundedAndEmptiedOnSchemeChange)
         Icons::pixmap(QStringLiteral("trash"), 8 + i % 40, QColor::fromRgb(QRgb(0xFF000000u | uint(i))), 1.0);
     EXPECT_LE(Icons::cacheCount(), 400);
     EXPECT_GT(Icons::cacheCount(), 0);
-    Theme::setAppearance(Appearance::Dark);
+    Theme::setAppearance(Theme::Appearance::Dark);
     EXPECT_EQ(Icons::cacheCount(), 0);
 }
 
@@ -233,7 +233,7 @@ TEST_F(StyleFixture, BoundIconsRecolourWhenTheSchemeChanges)
         return QColor();
     };
     EXPECT_TRUE(near(tinted(), Theme::color(Token::accent, Scheme::Light)));
-    Theme::setAppearance(Appearance::Dark);
+    Theme::setAppearance(Theme::Appearance::Dark);
     EXPECT_TRUE(near(tinted(), Theme::color(Token::accent, Scheme::Dark)));
 }
 
@@ -241,7 +241,7 @@ TEST_F(StyleFixture, DarkAppearanceRepaintsPaletteAndCards)
 {
     int changes = 0;
     QObject::connect(Theme::instance(), &Theme::schemeChanged, Theme::instance(), [&] { ++changes; });
-    Theme::setAppearance(Appearance::Dark);
+    Theme::setAppearance(Theme::Appearance::Dark);
     EXPECT_EQ(Theme::scheme(), Scheme::Dark);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(Token::window, Scheme::Dark));
@@ -258,17 +258,17 @@ TEST_F(StyleFixture, DarkAppearanceRepaintsPaletteAndCards)
     const QImage tinted = card.grab().toImage();
     EXPECT_NE(tinted.pixelColor(60, 40).rgb(), Theme::color(Token::raised, Scheme::Dark).rgb());
 
-    Theme::setAppearance(Appearance::Dark);  // same scheme: no second signal
+    Theme::setAppearance(Theme::Appearance::Dark);  // same scheme: no second signal
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(StyleFixture, EnvironmentAppearanceWinsOverTheStoredChoice)
 {
     qputenv("KORVANE_APPEARANCE", "dark");
-    Theme::setAppearance(Appearance::Light);
+    Theme::setAppearance(Theme::Appearance::Light);
     EXPECT_EQ(Theme::scheme(), Scheme::Dark);
     qunsetenv("KORVANE_APPEARANCE");
-    Theme::setAppearance(Appearance::Light);
+    Theme::setAppearance(Theme::Appearance::Light);
     EXPECT_EQ(Theme::scheme(), Scheme::Light);
 }
 
