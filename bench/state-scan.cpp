@@ -5,6 +5,7 @@
 // exits 1 when that overhead is above 10%.
 //
 //   state-scan [--runs N] [folder]
+// e.g. on the tree bench/scan-compare.sh makes: build/bench-tree/tree-500000.
 // Without a folder a synthetic tree of 60,000 files is made (and removed)
 // in the private runtime folder. Settings and snapshots written by the state
 // go to a scratch folder there too, never to the person's own.

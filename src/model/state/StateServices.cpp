@@ -7,6 +7,7 @@
 #include "model/scan/Admin.h"
 #include "model/scan/FullDiskAccess.h"
 #include "model/scan/Volumes.h"
+#include "model/trash/TrashInfo.h"
 #include "model/insights/Insights.h"
 #include "platform/DesktopNotifications.h"
 
@@ -34,6 +35,16 @@ StateServices StateServices::defaults()
     s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
     s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
     s.detectCLIIfNeeded = [] {};
+    s.scanTrash = [] {
+        TrashInfo::Sources sources;
+        sources.mountPoints = [] {
+            QStringList tops;
+            for (const VolumeInfo& v : Volumes::list())
+                tops.append(v.path());
+            return tops;
+        };
+        return TrashInfo::scan(sources);
+    };
     s.adminScan = [](const QStringList& paths) {
         AdminScanOutcome o;
         try {

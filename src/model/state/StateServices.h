@@ -13,6 +13,7 @@
 #include "model/scan/DiskScanner.h"
 #include "model/scan/DiskUsage.h"
 #include "model/scan/VolumeInfo.h"
+#include "model/trash/TrashItem.h"
 
 #include <QHash>
 #include <QList>
@@ -67,6 +68,10 @@ struct StateServices {
     // that says what to set.
     std::function<std::optional<QString>()> aiUnavailable;
     std::function<void()> detectCLIIfNeeded;
+
+    // Lists and measures what lies in the person's Trash folders; nothing
+    // when the home Trash cannot be read. Slow; called off the main thread.
+    std::function<std::optional<QList<TrashItem>>()> scanTrash;
 
     // Blocks through the password prompt and the privileged scan; called
     // off the main thread.

@@ -1,6 +1,9 @@
 // The tree-size bookkeeping that keeps a changed tree consistent, and the
 // Trash measurement a finished scan asks for.
 #include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 
@@ -31,8 +34,22 @@ void AppState::propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles)
 
 void AppState::measureTrash()
 {
-    // Listing the Trash comes with the Trash review; until then its size
-    // stays unknown rather than guessed.
+    auto scan = m_services.scanTrash;
+    whenFinished(this, QtConcurrent::run([scan] { return scan(); }),
+                 [this](std::optional<QList<TrashItem>> items) {
+                     if (!items) {
+                         trashItems.set({});
+                         trashSize.set(std::nullopt);  // unknown
+                         trashUnreadable.set(true);
+                         return;
+                     }
+                     int64_t bytes = 0;
+                     for (const TrashItem& item : *items)
+                         bytes += item.node ? item.node->size : 0;
+                     trashSize.set(TrashSize{bytes, int(items->size())});
+                     trashItems.set(*items);
+                     trashUnreadable.set(false);
+                 });
 }
 
 }  // namespace korvane

@@ -70,6 +70,25 @@ TEST(AppStateVolumes, RevealZoomsToTheParentAndHighlights)
     EXPECT_EQ(state.hovered(), top);
 }
 
+TEST(AppStateTrash, MeasuresTheHomeTrash)
+{
+    const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash";
+    writeFileOfSize(trash + "/files/old.iso", 40000);
+    writeFile(trash + "/info/old.iso.trashinfo", "[Trash Info]\nPath=/home/x/old.iso\nDeletionDate=2026-01-01T10:00:00\n");
+    StateFakes fakes;
+    StateServices services = fakeServices(fakes);
+    services.scanTrash = StateServices::defaults().scanTrash;
+    AppState state(services);
+    EXPECT_EQ(state.trashSize(), std::nullopt);
+    state.measureTrash();
+    ASSERT_TRUE(waitUntil([&] { return state.trashSize().has_value(); }));
+    EXPECT_EQ(state.trashSize()->items, 1);
+    EXPECT_GE(state.trashSize()->size, 40000);
+    EXPECT_FALSE(state.trashUnreadable());
+    ASSERT_EQ(state.trashItems().size(), 1);
+    EXPECT_TRUE(state.trashItems().first().path().endsWith("/old.iso"));
+}
+
 TEST(SizeSnapshots, TakeSaveLoadRoundTrip)
 {
     constexpr int64_t M = 1'000'000;

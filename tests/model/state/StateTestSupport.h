@@ -48,6 +48,7 @@ inline StateServices fakeServices(StateFakes& fakes)
     };
     s.ruleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
     s.effectiveAction = [](const Suggestion& sg) { return sg.action; };
+    s.scanTrash = [] { return std::optional<QList<TrashItem>>(QList<TrashItem>()); };
     s.adminScan = [](const QStringList&) {
         AdminScanOutcome o;
         o.failure = QStringLiteral("No administrator here.");
