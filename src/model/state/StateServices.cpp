@@ -1,5 +1,7 @@
 #include "model/state/StateServices.h"
 
+#include "ai/AIError.h"
+#include "ai/AppSettings.h"
 #include "model/automation/TestMode.h"
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
@@ -33,8 +35,17 @@ StateServices StateServices::defaults()
     s.userRuleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
     s.effectiveAction = [](const Suggestion& sg) { return sg.effectiveAction(); };
     s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
-    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
-    s.detectCLIIfNeeded = [] {};
+    // A backend made here is only a test and is dropped at once.
+    s.aiUnavailable = []() -> std::optional<QString> {
+        try {
+            if (AppSettings::shared().makeBackend())
+                return std::nullopt;
+            return QStringLiteral("AI not configured");
+        } catch (const AIError& error) {
+            return error.description();
+        }
+    };
+    s.detectCLIIfNeeded = [] { AppSettings::shared().detectCLIIfNeeded(); };
     s.scanTrash = [] {
         TrashInfo::Sources sources;
         sources.mountPoints = [] {

@@ -15,6 +15,8 @@ StateServices quietServices()
     s.notifications.reset();
     s.arguments = {QStringLiteral("korvane")};
     s.runEvictionLoop = false;
+    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    s.detectCLIIfNeeded = [] {};
     return s;
 }
 

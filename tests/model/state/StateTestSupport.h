@@ -48,6 +48,8 @@ inline StateServices fakeServices(StateFakes& fakes)
     };
     s.ruleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
     s.effectiveAction = [](const Suggestion& sg) { return sg.action; };
+    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    s.detectCLIIfNeeded = [] {};
     s.scanTrash = [] { return std::optional<QList<TrashItem>>(QList<TrashItem>()); };
     s.adminScan = [](const QStringList&) {
         AdminScanOutcome o;
