@@ -44,7 +44,9 @@ void AppState::startBackgroundWork(FileNode* scanRoot)
 
 void AppState::showResults(FileNode* scanRoot)
 {
-    if (!aiAvailable()) {
+    // Wait only for an overview that is really being written: without a
+    // running overview run there is nothing to wait for.
+    if (!aiAvailable() || !insightsLoading()) {
         phase.set(Phase::Results);
         return;
     }

@@ -277,13 +277,32 @@ TEST(AppStateScan, ShowResultsNowOnlyWhileScanningWithATree)
     EXPECT_EQ(state.phase(), Phase::Scanning);
 }
 
-TEST(AppStateScan, WaitsForAIOverviewWhenABackendCanBeMade)
+TEST(AppStateScan, NoWaitWhenNoOverviewIsBeingWritten)
 {
     const QString dir = makeFixture();
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
     services.aiUnavailable = [] { return std::optional<QString>(); };
     AppState state(services);
+    state.startScan(ScanConfig{dir, QStringLiteral("Fixture"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
+    EXPECT_FALSE(state.scanWrapUp());
+}
+
+TEST(AppStateScan, WaitsForAIOverviewWhenABackendCanBeMade)
+{
+    const QString dir = makeFixture();
+    StateFakes fakes;
+    StateServices services = fakeServices(fakes);
+    services.aiUnavailable = [] { return std::optional<QString>(); };
+    // Stands in for the overview run, which marks itself as loading.
+    AppState* watched = nullptr;
+    services.onFinishStep = [&watched](const char* step) {
+        if (QLatin1String(step) == QLatin1String("showResults"))
+            watched->insightsLoading.set(true);
+    };
+    AppState state(services);
+    watched = &state;
     state.startScan(ScanConfig{dir, QStringLiteral("Fixture"), std::nullopt, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return state.scanWrapUp(); }));
     EXPECT_EQ(state.phase(), Phase::Scanning);
