@@ -1,4 +1,4 @@
-#include "views/charts/ChartStyle.h"
+#include "model/state/ChartStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

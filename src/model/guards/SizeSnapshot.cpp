@@ -1,0 +1,124 @@
+#include "model/guards/SizeSnapshot.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+constexpr int64_t kMinSize = 200'000'000;
+constexpr int kMaxEntries = 20'000;
+
+// Returns false once the entry limit ended the walk.
+bool walk(const FileNode* node, const QString& path, QHash<QString, int64_t>& sizes)
+{
+    for (const FileNode* child : node->children()) {
+        if (child->isSynthetic())
+            continue;
+        if (child->size < kMinSize)
+            return true;
+        const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + child->name()
+                                                            : path + QLatin1Char('/') + child->name();
+        sizes.insert(childPath, child->size);
+        if (sizes.size() > kMaxEntries)
+            return false;
+        if (child->isDirectory() && !walk(child, childPath, sizes))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+SizeSnapshot SizeSnapshot::take(const FileNode* root, bool complete)
+{
+    SizeSnapshot s;
+    walk(root, root->path(), s.sizes);
+    int64_t total = 0;
+    for (const FileNode* c : root->children()) {
+        if (!c->isSynthetic())
+            total += c->size;
+    }
+    s.total = total;
+    s.date = QDateTime::currentDateTimeUtc();
+    s.complete = complete;
+    return s;
+}
+
+QString SizeSnapshot::fileName(const QString& root)
+{
+    const QString key = root == QLatin1String("/") ? QStringLiteral("startup-disk") : QString(root).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("sizes-") + key + QStringLiteral(".json");
+}
+
+std::optional<SizeSnapshot> SizeSnapshot::load(const QString& root)
+{
+    QFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    const QJsonValue date = o.value(QStringLiteral("date")), sizes = o.value(QStringLiteral("sizes"));
+    if (!date.isString() || !sizes.isObject())
+        return std::nullopt;
+    SizeSnapshot s;
+    s.date = QDateTime::fromString(date.toString(), Qt::ISODate);
+    if (!s.date.isValid())
+        return std::nullopt;
+    const QJsonObject map = sizes.toObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!it.value().isDouble() || std::trunc(it.value().toDouble()) != it.value().toDouble())
+            return std::nullopt;
+        s.sizes.insert(it.key(), int64_t(it.value().toDouble()));
+    }
+    const QJsonValue complete = o.value(QStringLiteral("complete")), total = o.value(QStringLiteral("total"));
+    if (complete.isBool())
+        s.complete = complete.toBool();
+    else if (!complete.isUndefined() && !complete.isNull())
+        return std::nullopt;
+    if (total.isDouble())
+        s.total = int64_t(total.toDouble());
+    else if (!total.isUndefined() && !total.isNull())
+        return std::nullopt;
+    return s;
+}
+
+void SizeSnapshot::save(const QString& root) const
+{
+    QJsonObject map;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it)
+        map.insert(it.key(), double(it.value()));
+    QJsonObject o{{QStringLiteral("date"), date.toUTC().toString(Qt::ISODate)}, {QStringLiteral("sizes"), map}};
+    if (complete)
+        o.insert(QStringLiteral("complete"), *complete);
+    if (total)
+        o.insert(QStringLiteral("total"), double(*total));
+    QFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+namespace GrowthCheck {
+QList<Growth> compare(const SizeSnapshot&, const SizeSnapshot&, std::optional<int64_t>)
+{
+    return {};
+}
+QList<Growth> refine(const QList<Growth>& growth, const FileNode*, const SizeSnapshot&)
+{
+    return growth;
+}
+}  // namespace GrowthCheck
+
+namespace Checkup {
+void dismissSummary()
+{
+    QFile::remove(AppPaths::appSupportDir() + QStringLiteral("/last-checkup.json"));
+}
+}  // namespace Checkup
+
+}  // namespace korvane

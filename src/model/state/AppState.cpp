@@ -1,0 +1,221 @@
+// Start-up of the state object, its persisted display settings, the
+// notification-action observer, the pending cloud eviction loop and the scan
+// named on the command line.
+#include "model/state/AppState.h"
+
+#include "model/addons/AddonHost.h"
+#include "model/automation/TestMode.h"
+#include "model/guards/SizeSnapshot.h"
+#include "model/insights/Insights.h"
+#include "model/scan/Fmt.h"
+#include "model/state/InAppNotifications.h"
+#include "model/state/StateSettings.h"
+#include "model/trash/History.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+constexpr int kEvictionIntervalMs = 120 * 1000;
+
+// Whole bytes from a stored floating-point figure; anything that is not a
+// finite number inside the signed 64-bit range counts as absent (0).
+int64_t wholeBytes(double d)
+{
+    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
+        return 0;
+    return int64_t(std::trunc(d));
+}
+}  // namespace
+
+AppState::AppState(StateServices services, QObject* parent)
+    : StateNotifier(parent), m_services(std::move(services))
+{
+    // Initial values in declaration order; only the steps that read
+    // something are spelled out, the rest are the members' defaults.
+    volumes.set(m_services.listVolumes());
+    hasFullDiskAccess.set(m_services.fullDiskAccess());
+    scanStarted.set(QDateTime::currentDateTime());
+    if (auto style = StateSettings::loadSetting<ChartStyle>(QStringLiteral("chartStyle")))
+        chartStyle.init(*style);
+    // The rule store runs the one-time move of the former product's
+    // settings, so everything read below sees the moved values.
+    userRules.init(m_services.loadUserRules());
+    cloudDrives.set(m_services.cloudDrives());
+    loadPersisted();
+    m_addons = new AddonHost(this);
+
+    // 2. The command-line AI tool is looked for in the background.
+    m_services.detectCLIIfNeeded();
+    // 3. The automation mode drives this object.
+    if (m_services.automationOn)
+        TestMode::setApp(this);
+    // 4. The add-on host's weak link back, then the enabled add-ons start.
+    m_addons->app = this;
+    m_addons->startEnabled();
+    // 5. Pending cloud evictions.
+    if (m_services.runEvictionLoop)
+        startEvictionLoop();
+    // 6. Clicked notifications: only "review-checkup" is answered here.
+    connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name != QLatin1String(kNotificationAction))
+                    return;
+                const QVariant action = info.value(QStringLiteral("action"));
+                if (action.typeId() == QMetaType::QString && action.toString() == QLatin1String("review-checkup"))
+                    reviewCheckup();
+            });
+    // 7. "--scan <path>".
+    scanFromCommandLine();
+}
+
+AppState::~AppState()
+{
+    // A walk still running has nobody left to report to.
+    if (m_scanner)
+        m_scanner->setCancelled(true);
+}
+
+void AppState::loadPersisted()
+{
+    // Loading never writes a setting back: a stored value that does not
+    // decode stays in place until the person changes the setting.
+    if (auto v = StateSettings::loadSetting<bool>(QStringLiteral("shrinkCompare")))
+        shrinkCompare.init(*v);
+    if (auto v = StateSettings::loadSetting<VideoShrinkSettings>(QStringLiteral("videoShrink")))
+        videoShrink.init(*v);
+    if (auto v = StateSettings::loadSetting<PhotoShrinkSettings>(QStringLiteral("photoShrink")))
+        photoShrink.init(*v);
+    if (auto v = StateSettings::loadSetting<AudioShrinkSettings>(QStringLiteral("audioShrink")))
+        audioShrink.init(*v);
+    totalFreed.set(wholeBytes(StateSettings::loadDouble(QStringLiteral("totalFreed"))));
+    history.set(History::load());
+}
+
+void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
+{
+    StateSettings::saveSetting(v, QStringLiteral("chartStyle"));
+}
+void AppState::persistShrinkCompare(StateNotifier&, const bool& v)
+{
+    StateSettings::saveSetting(v, QStringLiteral("shrinkCompare"));
+}
+void AppState::persistVideoShrink(StateNotifier&, const VideoShrinkSettings& v)
+{
+    StateSettings::saveSetting(v, QStringLiteral("videoShrink"));
+}
+void AppState::persistPhotoShrink(StateNotifier&, const PhotoShrinkSettings& v)
+{
+    StateSettings::saveSetting(v, QStringLiteral("photoShrink"));
+}
+void AppState::persistAudioShrink(StateNotifier&, const AudioShrinkSettings& v)
+{
+    StateSettings::saveSetting(v, QStringLiteral("audioShrink"));
+}
+
+void AppState::persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v)
+{
+    static_cast<AppState&>(owner).m_services.saveUserRules(v);
+}
+
+void AppState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
+{
+    auto& self = static_cast<AppState&>(owner);
+    if (!v || v->freed <= 0 || self.countedResults.contains(v->id))
+        return;
+    self.countedResults.insert(v->id);
+    self.addFreed(v->freed);
+}
+
+void AppState::holdPreventTree(StateNotifier& owner, FileNode* const& v)
+{
+    // The sheet's node is not cleared with the scan's results, so it keeps
+    // the tree it came from.
+    auto& self = static_cast<AppState&>(owner);
+    self.m_preventTree = v ? self.m_tree : TreeHandle();
+}
+
+void AppState::startEvictionLoop()
+{
+    // The loop touches only the user defaults and the files it evicts, never
+    // this object; each pass runs on the pool, the first at once.
+    auto pass = [] { (void)QtConcurrent::run([] { (void)PendingUploads::process(); }); };
+    pass();
+    m_evictionTimer = new QTimer(this);
+    m_evictionTimer->setInterval(kEvictionIntervalMs);
+    m_evictionTimer->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_evictionTimer, &QTimer::timeout, this, pass);
+    m_evictionTimer->start();
+}
+
+void AppState::reviewCheckup()
+{
+    Checkup::dismissSummary();
+    if (phase() == Phase::Scanning)
+        return;
+    for (const VolumeInfo& v : volumes()) {
+        if (v.isRoot) {
+            startScan(ScanConfig{v.path(), v.name, v, std::nullopt});
+            return;
+        }
+    }
+}
+
+void AppState::scanFromCommandLine()
+{
+    const QStringList& args = m_services.arguments;
+    const qsizetype at = args.indexOf(QStringLiteral("--scan"), 1);
+    if (at < 1 || at + 1 >= args.size())
+        return;
+    const QString path = Fmt::expandTilde(args.at(at + 1));
+    // Runs once creation has returned, so whoever made the state sees it
+    // before the scan starts.
+    QTimer::singleShot(0, this, [this, path] {
+        for (const VolumeInfo& v : volumes()) {
+            if (v.path() == path) {
+                startScan(ScanConfig{v.path(), v.name, v, std::nullopt});
+                return;
+            }
+        }
+        scanFolder(path);
+    });
+}
+
+void AppState::scanFolder(const QString& path)
+{
+    const QString title = path == Fmt::home() ? QStringLiteral("Home") : QFileInfo(path).fileName();
+    startScan(ScanConfig{path, title.isEmpty() ? path : title, std::nullopt, std::nullopt});
+}
+
+void AppState::setTree(TreeHandle tree, FileNode* newRoot)
+{
+    // The new handle is taken before the root changes, so observers of
+    // `root` can rely on tree() at once.
+    TreeHandle previous = std::exchange(m_tree, std::move(tree));
+    std::vector<TreeHandle> grafted = std::exchange(m_grafted, {});
+    root.set(newRoot);
+}
+
+bool AppState::isInTree(const FileNode* node) const
+{
+    FileNode* r = root();
+    if (!node || !r || !m_tree)
+        return false;
+    bool owned = m_tree->owns(node);
+    for (const TreeHandle& t : m_grafted)
+        owned = owned || t->owns(node);
+    if (!owned)
+        return false;
+    // The node's memory is this tree's, so its parent chain is readable.
+    for (const FileNode* n = node; n; n = n->parent) {
+        if (n == r)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace korvane

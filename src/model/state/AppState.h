@@ -1,0 +1,294 @@
+#pragma once
+// The one observable application state every screen reads: what is scanned
+// and how far the scan is, the scanned tree, navigation and hover, volumes,
+// cleanup suggestions, cleaning and the Trash, the results of the
+// background analyses, the jobs, and the small persisted display settings.
+//
+// Threads: made, read and changed on the main thread only. Background work
+// hands its results back through queued calls and checks that its scan is
+// still the current one before it writes.
+//
+// Observation: every property is a StateValue (Observable.h); changed(which)
+// fires only when an assignment really changes the value. Bookkeeping that no
+// view reads (scanner, baseSuggestions, countedResults, …) is plain members.
+//
+// Tree memory: `root` lives in the arena reached through tree(); the state
+// keeps that handle while it holds the root, and every list of nodes here is
+// cleared with the results of the scan it belongs to. The operations are
+// spread over files by concern: AppState.cpp (start-up, settings),
+// AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
+// AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
+// feature areas' own AppState*.cpp files.
+#include "model/apps/InstalledApp.h"
+#include "model/cleanup/Suggestion.h"
+#include "model/duplicates/DuplicateTypes.h"
+#include "model/guards/SizeSnapshot.h"
+#include "model/insights/Insights.h"
+#include "model/jobs/Job.h"
+#include "model/scan/DiskScanner.h"
+#include "model/scan/DiskUsage.h"
+#include "model/shrink/ShrinkEntry.h"
+#include "model/state/Observable.h"
+#include "model/state/StateServices.h"
+#include "model/state/StateTypes.h"
+#include "model/trash/HistoryEntry.h"
+#include "model/trash/TrashItem.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace korvane {
+
+class AddonHost;
+struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
+
+class AppState : public StateNotifier {
+    Q_OBJECT
+public:
+    explicit AppState(StateServices services = StateServices::defaults(), QObject* parent = nullptr);
+    ~AppState() override;
+
+    // ---- Properties, in the order they take their initial values ----
+    StateValue<Phase> phase{this, "phase", Phase::Start};
+    StateValue<bool> scanWrapUp{this, "scanWrapUp", false};
+    StateValue<QList<VolumeInfo>> volumes{this, "volumes"};
+    StateValue<QSet<QUrl>> ejecting{this, "ejecting"};
+    StateValue<std::optional<QString>> ejectError{this, "ejectError"};
+    StateValue<bool> hasFullDiskAccess{this, "hasFullDiskAccess", false};
+    StateValue<QString> scanTitle{this, "scanTitle"};
+    StateValue<int64_t> scanFiles{this, "scanFiles", 0};
+    StateValue<int64_t> scanBytes{this, "scanBytes", 0};
+    StateValue<QString> scanCurrent{this, "scanCurrent"};
+    StateValue<QDateTime> scanStarted{this, "scanStarted", QDateTime::currentDateTime()};
+    StateValue<std::optional<int64_t>> scanExpected{this, "scanExpected"};
+    StateValue<double> scanDuration{this, "scanDuration", 0};
+    StateValue<std::optional<ScanConfig>> lastScan{this, "lastScan"};
+    StateValue<std::optional<VolumeInfo>> scannedVolume{this, "scannedVolume"};
+    StateValue<FileNode*> root{this, "root", nullptr};
+    StateValue<FileNode*> focus{this, "focus", nullptr};
+    StateValue<FileNode*> hovered{this, "hovered", nullptr};
+    StateValue<std::optional<QString>> explainRequest{this, "explainRequest"};
+    StateValue<ChartStyle> chartStyle{this, "chartStyle", ChartStyle::Treemap, &persistChartStyle};
+    StateValue<int> treeVersion{this, "treeVersion", 0};
+    StateValue<QList<FileNode*>> collector{this, "collector"};
+    StateValue<QSet<QUuid>> selected{this, "selected"};
+    StateValue<QList<RemovedItem>> removed{this, "removed"};
+    StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
+    StateValue<QList<Suggestion>> kept{this, "kept"};
+    StateValue<std::vector<UserRule>> userRules{this, "userRules", {}, &persistUserRules};
+    StateValue<ShrinkTab> shrinkTab{this, "shrinkTab"};
+    StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
+    StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
+    StateValue<QList<InstalledApp>> apps{this, "apps"};
+    StateValue<QList<AppLeftover>> appLeftovers{this, "appLeftovers"};
+    StateValue<QSet<QString>> appLeftoverSelected{this, "appLeftoverSelected"};
+    StateValue<bool> appsLoading{this, "appsLoading", false};
+    StateValue<bool> appsDidRun{this, "appsDidRun", false};
+    StateValue<std::optional<QString>> appsFocus{this, "appsFocus"};
+    StateValue<std::optional<CloudDrive>> cloudDrive{this, "cloudDrive"};
+    StateValue<QList<CloudDrive>> cloudDrives{this, "cloudDrives"};
+    StateValue<QSet<QUuid>> cloudFetching{this, "cloudFetching"};
+    StateValue<QHash<QUuid, QString>> cloudFetchErrors{this, "cloudFetchErrors"};
+    StateValue<std::optional<DupComparing>> dupComparing{this, "dupComparing"};
+    StateValue<std::optional<QString>> dupCompareNote{this, "dupCompareNote"};
+    StateValue<QList<DuplicateGroup>> dupGroups{this, "dupGroups"};
+    StateValue<bool> dupSearching{this, "dupSearching", false};
+    StateValue<double> dupProgress{this, "dupProgress", 0};
+    StateValue<bool> dupDidRun{this, "dupDidRun", false};
+    StateValue<QList<BigItem>> bigItems{this, "bigItems"};
+    StateValue<bool> bigLoading{this, "bigLoading", false};
+    StateValue<bool> shrinkChecking{this, "shrinkChecking", false};
+    StateValue<bool> shrinkDidRun{this, "shrinkDidRun", false};
+    StateValue<QList<ShrinkEntry>> shrinkItems{this, "shrinkItems"};
+    StateValue<QSet<QUuid>> shrinkSelected{this, "shrinkSelected"};
+    StateValue<std::optional<QUuid>> shrinkPreviewID{this, "shrinkPreviewID"};
+    StateValue<bool> shrinkCompare{this, "shrinkCompare", true, &persistShrinkCompare};
+    StateValue<bool> shrinkCompareZoomed{this, "shrinkCompareZoomed", false};
+    StateValue<QList<CompressFolder>> compressItems{this, "compressItems"};
+    StateValue<QSet<QUuid>> compressSelected{this, "compressSelected"};
+    StateValue<std::shared_ptr<CompressProgress>> compressProgress{this, "compressProgress"};
+    StateValue<VideoShrinkSettings> videoShrink{this, "videoShrink", {}, &persistVideoShrink};
+    StateValue<PhotoShrinkSettings> photoShrink{this, "photoShrink", {}, &persistPhotoShrink};
+    StateValue<AudioShrinkSettings> audioShrink{this, "audioShrink", {}, &persistAudioShrink};
+    StateValue<bool> bigDidRun{this, "bigDidRun", false};
+    StateValue<QSet<QUuid>> bigSelected{this, "bigSelected"};
+    StateValue<bool> leftoversChecking{this, "leftoversChecking", false};
+    StateValue<std::optional<Insights>> insights{this, "insights"};
+    StateValue<bool> insightsLoading{this, "insightsLoading", false};
+    StateValue<std::optional<QString>> insightsError{this, "insightsError"};
+    StateValue<QList<FileNode*>> unreadable{this, "unreadable"};
+    StateValue<bool> adminScanning{this, "adminScanning", false};
+    StateValue<int> protectedByMacOS{this, "protectedByMacOS", 0};
+    StateValue<QList<Growth>> growth{this, "growth"};
+    StateValue<int> guardsVersion{this, "guardsVersion", 0};
+    StateValue<FileNode*> preventNode{this, "preventNode", nullptr, &holdPreventTree};
+    StateValue<std::optional<FixProposal>> preventProposal{this, "preventProposal"};
+    StateValue<QString> searchText{this, "searchText"};
+    StateValue<int> searchFocusRequest{this, "searchFocusRequest", 0};
+    StateValue<QList<FileNode*>> searchResults{this, "searchResults"};
+    StateValue<bool> searchRunning{this, "searchRunning", false};
+    StateValue<QList<Job>> jobs{this, "jobs"};
+    StateValue<bool> growthSeen{this, "growthSeen", true};
+    StateValue<bool> cleaning{this, "cleaning", false};
+    StateValue<QString> cleanStatus{this, "cleanStatus"};
+    StateValue<std::optional<CleanResult>> cleanResult{this, "cleanResult", std::nullopt, &countCleanResult};
+    StateValue<int64_t> totalFreed{this, "totalFreed", 0};
+    StateValue<int64_t> sessionFreed{this, "sessionFreed", 0};
+    StateValue<QList<HistoryEntry>> history{this, "history"};
+    StateValue<std::optional<TrashSize>> trashSize{this, "trashSize"};
+    StateValue<bool> trashUnreadable{this, "trashUnreadable", false};
+    StateValue<bool> showHistory{this, "showHistory", false};
+    StateValue<std::optional<TourStep>> tourStep{this, "tourStep"};
+    StateValue<std::optional<ShrunkPairs>> testCompare{this, "testCompare"};
+    StateValue<bool> showFeedback{this, "showFeedback", false};
+    StateValue<QList<Suggestion>> suggestions{this, "suggestions"};
+    StateValue<bool> aiRunning{this, "aiRunning", false};
+    StateValue<std::optional<QString>> aiError{this, "aiError"};
+    StateValue<std::optional<QString>> aiSummary{this, "aiSummary"};
+    StateValue<int> aiCandidateCount{this, "aiCandidateCount", 0};
+    StateValue<int> aiRemembered{this, "aiRemembered", 0};
+    StateValue<bool> aiDidRun{this, "aiDidRun", false};
+    StateValue<QHash<FileNode*, Verdict>> flagged{this, "flagged"};
+    StateValue<QHash<QString, ExplainState>> explanations{this, "explanations"};
+    StateValue<QList<TrashItem>> trashItems{this, "trashItems"};
+    StateValue<QHash<QString, std::pair<Risk, QString>>> trashChecks{this, "trashChecks"};
+    StateValue<bool> trashChecking{this, "trashChecking", false};
+    StateValue<bool> showEmptyTrash{this, "showEmptyTrash", false};
+    StateValue<std::optional<QString>> trashNotice{this, "trashNotice"};
+
+    // ---- Bookkeeping no view reads (not observed) ----
+    QList<Suggestion> baseSuggestions;
+    QSet<QString> cloudFetched;
+    std::shared_ptr<DuplicateSearch> dupSearch;
+    QSet<QUuid> countedResults;
+    QList<std::pair<FileNode*, CleanAction>> trashQueue;
+    QSet<QString> trashChecked;
+    QFuture<void> aiTask;
+
+    AddonHost& addons() const { return *m_addons; }
+    const StateServices& services() const { return m_services; }
+    // The scanner of the most recently started scan (its identity tells
+    // which scan is current); kept after the scan ends.
+    const std::shared_ptr<DiskScanner>& scanner() const { return m_scanner; }
+    // The arena of `root`; hold it to keep nodes readable.
+    const TreeHandle& tree() const { return m_tree; }
+    // Whether a node belongs to the current tree and is still linked under
+    // the root. Safe for nodes of older trees (answers false without
+    // touching their memory).
+    bool isInTree(const FileNode* node) const;
+    // Makes `newRoot` (a node of `tree`) the current root and keeps the
+    // tree's handle; the finishing steps of a scan publish through it.
+    void setTree(TreeHandle tree, FileNode* newRoot);
+
+    // ---- Start-up, settings ----
+    void reviewCheckup();
+
+    // ---- Scan lifecycle ----
+    void startScan(const ScanConfig& config);
+    // "Stop Scan": sets the current scanner's cancelled flag; nothing else.
+    void stopScan();
+    // bytes / expected, never above 0.99; nothing without an expected size.
+    std::optional<double> scanProgress() const;
+    // Scans a folder: the home folder is titled "Home", any other its name.
+    void scanFolder(const QString& path);
+    // Installs a new suggestion list: the person's rule suggestions first,
+    // sorted by size (stable), with same-node and nested duplicates dropped.
+    void setSuggestions(const QList<Suggestion>& list);
+    void showResultsNow();
+
+    // ---- Volumes ----
+    void refreshVolumes();
+    void reveal(FileNode* node);
+
+    // ---- Hidden space and locked folders ----
+    // `root` is a node of `tree` (published or not yet).
+    void addHiddenSpace(FileNode* root, const TreeHandle& tree, const VolumeInfo& volume,
+                        const std::optional<DiskUsage>& usage);
+    static QList<FileNode*> lockedFolders(FileNode* node);
+    void scanLockedFoldersAsAdmin();
+    void absorbIntoHidden(int64_t bytes);
+    static void rememberProtected(const QSet<QString>& paths);
+
+    // ---- Derived totals ----
+    int64_t cleanUpPotential() const;
+    int64_t shrinkPotential(ShrinkInfo::Kind kind) const;
+    int64_t compressPotential() const;
+    int64_t dupReclaimable() const;
+    int64_t estimate(const ShrinkEntry& entry) const;
+    QString title(PanelTab tab) const;
+    CleanAction effectiveAction(const Suggestion& s) const { return m_services.effectiveAction(s); }
+
+    // ---- Freed totals and the tree's sizes ----
+    void addFreed(int64_t bytes);
+    void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
+
+    // ---- Jobs ----
+    QList<Job> runningJobs() const;
+    bool inUse(const QString& path) const;
+    bool shouldStop(const QUuid& id) const;
+    void addJob(const Job& job);
+    void updateJob(const QUuid& id, const QString& status, int done);
+    void finishJob(const QUuid& id, const CleanResult& result, int done);
+    void stopJob(const QUuid& id);
+    void showJobResult(const QUuid& id);
+    void markJobsSeen();
+    void clearFinishedJobs();
+
+    // ---- Operations of the feature areas (their own files) ----
+    void measureTrash();
+    void runAdvisor();
+    void recompute(bool resetSelection);
+    void loadBigOld();
+    void findDuplicates();
+    void loadInsights();
+    void loadApps();
+    void releaseFetched();
+    void printReportIfTesting(const std::optional<QString>& error);
+
+private:
+    struct ScanRun;
+    static void persistChartStyle(StateNotifier& owner, const ChartStyle& v);
+    static void persistShrinkCompare(StateNotifier& owner, const bool& v);
+    static void persistVideoShrink(StateNotifier& owner, const VideoShrinkSettings& v);
+    static void persistPhotoShrink(StateNotifier& owner, const PhotoShrinkSettings& v);
+    static void persistAudioShrink(StateNotifier& owner, const AudioShrinkSettings& v);
+    static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);
+    static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
+    static void holdPreventTree(StateNotifier& owner, FileNode* const& v);
+
+    void loadPersisted();
+    void startEvictionLoop();
+    void scanFromCommandLine();
+    void proceedScan(const std::shared_ptr<ScanRun>& run);
+    void resetResults();
+    void finishScan(FileNode* root, const TreeHandle& tree, const ScanConfig& config,
+                    const std::optional<DiskUsage>& usage);
+    void snapshotAndGrowth(FileNode* root, const ScanConfig& config);
+    void postScanFinished(const ScanConfig& config);
+    void startBackgroundWork(FileNode* root);
+    void showResults(FileNode* root);
+    bool aiAvailable() const;
+    void step(const char* name) const;
+    void applyAdminOutcome(const QList<FileNode*>& requested, const QStringList& paths,
+                           const AdminScanOutcome& outcome);
+    void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
+
+    StateServices m_services;
+    AddonHost* m_addons = nullptr;
+    std::shared_ptr<DiskScanner> m_scanner;
+    TreeHandle m_tree;
+    TreeHandle m_preventTree;
+    std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan  // keeps `preventNode` readable across a new scan
+    QTimer* m_evictionTimer = nullptr;
+};
+
+}  // namespace korvane

@@ -1,0 +1,87 @@
+// After the finishing steps: the follow-up analyses start in the background
+// and the scanning screen gives way to the results, at once without AI or
+// after a bounded wait for the AI overview.
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace korvane {
+
+namespace {
+constexpr int kWaitStepMs = 200;
+constexpr int kWaitSteps = 50;  // 10 seconds in all
+}  // namespace
+
+bool AppState::aiAvailable() const
+{
+    return !m_services.noAI && !m_services.aiUnavailable();
+}
+
+void AppState::startBackgroundWork(FileNode* scanRoot)
+{
+    loadBigOld();
+    findDuplicates();
+
+    // The glance summary without AI; an AI summary stored first wins.
+    TreeHandle tree = m_tree;
+    QPointer<AppState> self(this);
+    whenFinished(this,
+                 QtConcurrent::run([scanRoot, tree] {
+                     std::shared_lock lock(tree->mutex());
+                     return Insights(Insights::categorize(scanRoot), Insights::topFolders(scanRoot), tree);
+                 }),
+                 [self, scanRoot](Insights summary) {
+                     if (!self || self->root() != scanRoot || self->insights())
+                         return;
+                     self->insights.set(std::move(summary));
+                 });
+
+    if (aiAvailable())
+        loadInsights();
+}
+
+void AppState::showResults(FileNode* scanRoot)
+{
+    // Wait only for an overview that is really being written: without a
+    // running overview run there is nothing to wait for.
+    if (!aiAvailable() || !insightsLoading()) {
+        phase.set(Phase::Results);
+        return;
+    }
+    scanWrapUp.set(true);
+    auto steps = std::make_shared<int>(0);
+    auto* timer = new QTimer(this);
+    timer->setInterval(kWaitStepMs);
+    connect(timer, &QTimer::timeout, this, [this, timer, steps, scanRoot] {
+        const bool waiting = (!insights() || !insights()->overview) && !insightsError() &&
+                             phase() == Phase::Scanning && root() == scanRoot;
+        if (waiting && ++*steps < kWaitSteps)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (root() != scanRoot)
+            return;  // a newer scan or the start screen took over
+        scanWrapUp.set(false);
+        if (phase() == Phase::Scanning)
+            phase.set(Phase::Results);
+    });
+    timer->start();
+}
+
+void AppState::showResultsNow()
+{
+    if (phase() != Phase::Scanning || !root())
+        return;
+    scanWrapUp.set(false);
+    phase.set(Phase::Results);
+}
+
+void AppState::printReportIfTesting(const std::optional<QString>&)
+{
+    // The command-line report run (--print-report) hooks in here; without
+    // it nothing is printed.
+}
+
+}  // namespace korvane

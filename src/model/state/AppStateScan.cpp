@@ -1,0 +1,384 @@
+// The scan lifecycle: starting a scan, the progress poll, stopping, clearing
+// the previous results and the finishing steps that turn a walked tree into
+// the results.
+#include "model/addons/AddonHost.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+#include "model/state/StateSettings.h"
+#include "platform/DesktopNotifications.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <mutex>
+
+namespace korvane {
+
+namespace {
+constexpr int kPollMs = 100;
+constexpr int64_t kMailSuggestionMin = 50'000'000;
+constexpr double kNotifyAfterSeconds = 8.0;
+constexpr qint64 kGrowthMinAgeSeconds = 3600;
+
+QString lastScanKey(const QString& path) { return QStringLiteral("lastScanSize:") + path; }
+
+int64_t storedWholeBytes(const QString& key)
+{
+    const double d = StateSettings::loadDouble(key);
+    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
+        return 0;
+    return int64_t(std::trunc(d));
+}
+}  // namespace
+
+struct AppState::ScanRun {
+    std::shared_ptr<DiskScanner> scanner;
+    ScanConfig config;
+    QTimer* poll = nullptr;
+    bool walked = false;
+    bool measured = false;
+    FileNode* root = nullptr;
+    std::optional<DiskUsage> usage;
+};
+
+void AppState::startScan(const ScanConfig& config)
+{
+    const bool logical = config.cloud.has_value();
+    auto scanner = m_services.makeScanner(config.path, logical);
+    // A newer scan ends the older walk at once rather than letting two full
+    // walks compete for the disk; the older tree would be dropped anyway.
+    if (m_scanner)
+        m_scanner->setCancelled(true);
+    m_scanner = scanner;
+    lastScan.set(config);
+    resetResults();
+    cloudDrive.set(config.cloud);
+    scanTitle.set(config.title);
+    scanFiles.set(0);
+    scanBytes.set(0);
+    scanCurrent.set(config.path);
+    scanStarted.set(QDateTime::currentDateTime());
+
+    std::optional<int64_t> expected;
+    if (const int64_t stored = storedWholeBytes(lastScanKey(config.path)); stored >= 1)
+        expected = stored;
+    else if (config.volume)
+        expected = std::max<int64_t>(0, config.volume->total - config.volume->available);
+    scanExpected.set(expected);
+    phase.set(Phase::Scanning);
+    if (!m_services.automationOn && m_services.notifications)
+        m_services.notifications->requestPermission();
+
+    auto run = std::make_shared<ScanRun>();
+    run->scanner = scanner;
+    run->config = config;
+
+    // Progress poll: copies the scanner's figures every 0.1 s; a property
+    // changes (and redraws) only when its figure did.
+    run->poll = new QTimer(this);
+    run->poll->setInterval(kPollMs);
+    connect(run->poll, &QTimer::timeout, this, [this, scanner] {
+        const DiskScanner::Progress p = scanner->progress();  // one lock for all three
+        scanFiles.set(p.files);
+        scanBytes.set(p.bytes);
+        scanCurrent.set(p.current);
+    });
+    run->poll->start();
+
+    // Hidden-usage measurement; its figure replaces the estimate while this
+    // scan is still the current one.
+    auto measure = m_services.measureUsage;
+    auto volume = config.volume;
+    whenFinished(this,
+                 QtConcurrent::run([measure, volume]() -> std::optional<DiskUsage> {
+                     if (!volume)
+                         return std::nullopt;
+                     return measure(*volume);
+                 }),
+                 [this, run](std::optional<DiskUsage> usage) {
+                     if (usage && m_scanner == run->scanner)
+                         scanExpected.set(usage->expected);
+                     run->usage = std::move(usage);
+                     run->measured = true;
+                     proceedScan(run);
+                 });
+
+    // The walk itself.
+    const QString path = config.path;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    whenFinished(this, QtConcurrent::run(pool, [scanner, path] { return scanner->scan(path); }),
+                 [this, run](FileNode* root) {
+                     run->root = root;
+                     run->walked = true;
+                     proceedScan(run);
+                 });
+}
+
+void AppState::proceedScan(const std::shared_ptr<ScanRun>& run)
+{
+    // The finishing steps always wait for the measurement too.
+    if (!run->walked || !run->measured)
+        return;
+    run->poll->stop();
+    run->poll->deleteLater();
+    run->poll = nullptr;
+    if (m_scanner != run->scanner)
+        return;  // a newer scan started: this tree is dropped
+    if (run->scanner->cancelled()) {
+        phase.set(Phase::Start);
+        return;
+    }
+    finishScan(run->root, run->scanner->tree(), run->config, run->usage);
+}
+
+void AppState::stopScan()
+{
+    if (m_scanner)
+        m_scanner->setCancelled(true);
+}
+
+std::optional<double> AppState::scanProgress() const
+{
+    const auto expected = scanExpected();
+    if (!expected || *expected < 1)
+        return std::nullopt;
+    return std::min(0.99, double(scanBytes()) / double(*expected));
+}
+
+void AppState::resetResults()
+{
+    releaseFetched();
+    cloudDrive.set(std::nullopt);
+    dupComparing.set(std::nullopt);
+    dupCompareNote.set(std::nullopt);
+    root.set(nullptr);
+    focus.set(nullptr);
+    hovered.set(nullptr);
+    collector.set({});
+    removed.set({});
+    suggestions.set({});
+    baseSuggestions.clear();
+    if (dupSearch)
+        dupSearch->setCancelled(true);
+    dupGroups.set({});
+    dupSearching.set(false);
+    dupDidRun.set(false);
+    bigItems.set({});
+    bigDidRun.set(false);
+    apps.set({});
+    appLeftovers.set({});
+    appLeftoverSelected.set({});
+    appsDidRun.set(false);
+    appsLoading.set(false);
+    shrinkItems.set({});
+    shrinkSelected.set({});
+    compressItems.set({});
+    compressSelected.set({});
+    shrinkDidRun.set(false);
+    unreadable.set({});
+    growth.set({});
+    insights.set(std::nullopt);
+    insightsError.set(std::nullopt);
+    searchText.set(QString());
+    searchResults.set({});  // an empty search finds nothing
+    bigSelected.set({});
+    panelTab.set(PanelTab::Glance);
+    listFocus.set(std::nullopt);
+    kept.set({});
+    selected.set({});
+    cleanResult.set(std::nullopt);
+    flagged.set({});
+    aiError.set(std::nullopt);
+    aiSummary.set(std::nullopt);
+    aiDidRun.set(false);
+    aiTask.cancel();
+    aiRunning.set(false);
+    explanations.set({});
+    // Nothing here holds a node of the old tree any more.
+    m_tree.reset();
+    m_grafted.clear();
+}
+
+void AppState::step(const char* name) const
+{
+    if (m_services.onFinishStep)
+        m_services.onFinishStep(name);
+}
+
+void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const ScanConfig& config,
+                          const std::optional<DiskUsage>& usage)
+{
+    step("duration");
+    scanDuration.set(double(scanStarted().msecsTo(QDateTime::currentDateTime())) / 1000.0);
+    {
+        std::unique_lock lock(newTree->mutex());
+        newTree->setDisplayTitle(newRoot, config.title);
+    }
+
+    step("lastScanSize");
+    // The walked tree's size, before the hidden space is added.
+    StateSettings::saveDouble(lastScanKey(config.path), double(newRoot->size));
+
+    step("volume");
+    std::optional<VolumeInfo> fresh;
+    if (config.volume) {
+        fresh = config.volume;
+        for (const VolumeInfo& v : m_services.listVolumes()) {
+            if (v.url == config.volume->url) {
+                fresh = v;
+                break;
+            }
+        }
+    }
+    scannedVolume.set(fresh);
+
+    step("hiddenSpace");
+    if (fresh)
+        addHiddenSpace(newRoot, newTree, *fresh, usage);
+
+    step("root");
+    setTree(newTree, newRoot);
+    focus.set(newRoot);
+    treeVersion.set(treeVersion() + 1);
+
+    step("ruleSuggestions");
+    QList<Suggestion> found = m_services.ruleSuggestions(newRoot, newTree);
+
+    step("mailSuggestions");
+    for (FileNode* folder : m_services.removedMailFolders(newRoot, newTree)) {
+        if (folder->size < kMailSuggestionMin)
+            continue;
+        Suggestion s;
+        s.id = QUuid::createUuid();
+        s.node = folder;
+        s.tree = newTree;
+        s.verdict = Verdict::Caution;
+        s.title = QStringLiteral("Mail folder of a removed account");
+        s.reason = QStringLiteral(
+            "No account in Mail uses this folder anymore, so it's left over from an account you removed. If that "
+            "account kept its emails only on this Mac (POP), these could be the only copies: open it in Finder "
+            "first if you're not sure.");
+        s.action = CleanAction::Trash;
+        s.source = Suggestion::Source::Rule;
+        found.append(s);
+    }
+
+    step("setSuggestions");
+    setSuggestions(found);
+
+    step("fullDiskAccess");
+    hasFullDiskAccess.set(m_services.fullDiskAccess());
+
+    step("unreadable");
+    {
+        const QStringList protectedPaths = StateSettings::loadStringList(QStringLiteral("adminProtectedFolders"));
+        const QSet<QString> skip(protectedPaths.begin(), protectedPaths.end());
+        QList<FileNode*> locked;
+        for (FileNode* n : lockedFolders(newRoot)) {
+            if (!skip.contains(n->path()))
+                locked.append(n);
+        }
+        unreadable.set(locked);
+    }
+
+    step("snapshot");
+    snapshotAndGrowth(newRoot, config);
+
+    step("measureTrash");
+    measureTrash();
+
+    step("addons");
+    m_addons->scanFinished(newRoot, newTree);
+
+    step("notification");
+    postScanFinished(config);
+
+    step("advisor");
+    if (m_services.aiUnavailable() || m_services.noAI)
+        printReportIfTesting(QStringLiteral("AI not set up"));
+    else
+        runAdvisor();
+
+    step("backgroundWork");
+    startBackgroundWork(newRoot);
+
+    step("showResults");
+    showResults(newRoot);
+}
+
+void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
+{
+    const bool complete = hasFullDiskAccess() || lockedFolders(scanRoot).isEmpty();
+    const SizeSnapshot fresh = SizeSnapshot::take(scanRoot, complete);
+    std::optional<int64_t> diskSize;
+    if (scannedVolume())
+        diskSize = scannedVolume()->total;
+    const std::optional<SizeSnapshot> old = SizeSnapshot::load(config.path);
+    const bool oldComplete = old && old->complete.value_or(false);
+
+    QList<Growth> list;
+    if (old && oldComplete && complete && old->date.secsTo(fresh.date) > kGrowthMinAgeSeconds) {
+        const QList<Growth> raw = GrowthCheck::refine(GrowthCheck::compare(*old, fresh, diskSize), scanRoot, *old);
+        for (const Growth& g : raw) {
+            const int64_t grown = g.after - g.before;
+            if (diskSize && grown >= *diskSize)
+                continue;
+            if (old->total && grown / 2 > fresh.total.value_or(0) - *old->total)
+                continue;
+            list.append(g);
+        }
+    }
+    // An incomplete snapshot never replaces a complete one.
+    if (complete || !old || !oldComplete)
+        fresh.save(config.path);
+    growth.set(list);
+    growthSeen.set(list.isEmpty());
+}
+
+void AppState::postScanFinished(const ScanConfig& config)
+{
+    if (!m_services.notifications || m_services.appIsActive() || scanDuration() <= kNotifyAfterSeconds)
+        return;
+    int64_t safe = 0;
+    for (const Suggestion& s : suggestions()) {
+        if (s.verdict == Verdict::Safe && effectiveAction(s) != CleanAction::None)
+            safe += s.node->size;
+    }
+    const QString title = QStringLiteral("Finished looking through ") + config.title;
+    const QString body = safe >= 1 ? Fmt::bytes(safe) + QStringLiteral(" can be safely freed. Click to review.")
+                                   : QStringLiteral("Click to see what's taking up space.");
+    auto notifications = m_services.notifications;
+    QTimer::singleShot(0, this, [notifications, title, body] {
+        notifications->post(QStringLiteral("scan-finished"), title, body, QStringLiteral("open-results"));
+    });
+}
+
+void AppState::setSuggestions(const QList<Suggestion>& given)
+{
+    QList<Suggestion> all = m_services.userRuleSuggestions(root(), m_tree);
+    all.append(given);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
+    // Node → verdict of the suggestion kept for it.
+    QHash<const FileNode*, Verdict> keptFor;
+    QList<Suggestion> out;
+    for (const Suggestion& s : all) {
+        if (keptFor.contains(s.node))
+            continue;
+        bool covered = false;
+        for (const FileNode* p = s.node->parent; p && !covered; p = p->parent) {
+            const auto it = keptFor.constFind(p);
+            if (it != keptFor.constEnd() && !(it.value() == Verdict::Keep && s.verdict != Verdict::Keep))
+                covered = true;
+        }
+        if (covered)
+            continue;
+        keptFor.insert(s.node, s.verdict);
+        out.append(s);
+    }
+    baseSuggestions = out;
+    recompute(true);
+}
+
+}  // namespace korvane

@@ -1,0 +1,85 @@
+#include "model/state/StateServices.h"
+
+#include "ai/AIError.h"
+#include "ai/AppSettings.h"
+#include "model/automation/TestMode.h"
+#include "model/cleanup/CandidateFinder.h"
+#include "model/cleanup/RunningApps.h"
+#include "model/cleanup/UserRuleStore.h"
+#include "model/scan/Admin.h"
+#include "model/scan/FullDiskAccess.h"
+#include "model/scan/Volumes.h"
+#include "model/trash/TrashInfo.h"
+#include "model/insights/Insights.h"
+#include "platform/DesktopNotifications.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace korvane {
+
+StateServices StateServices::defaults()
+{
+    StateServices s;
+    s.listVolumes = [] { return Volumes::list(); };
+    s.measureUsage = [](const VolumeInfo& v) { return DiskUsage::measure(v); };
+    s.fullDiskAccess = [] { return FullDiskAccess::probe(); };
+    s.cloudDrives = [] { return CloudDrive::all(); };
+    s.makeScanner = [](const QString& path, bool logical) { return DiskScanner::forPath(path, logical); };
+    s.loadUserRules = [] { return UserRuleStore::load(); };
+    s.saveUserRules = [](const std::vector<UserRule>& rules) { UserRuleStore::save(rules); };
+    s.ruleSuggestions = [](FileNode* root, const TreeHandle& tree) {
+        const CandidateFinder::Result found = CandidateFinder::find(root, RunningApps::now(), tree);
+        return QList<Suggestion>(found.rules.begin(), found.rules.end());
+    };
+    s.userRuleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
+    s.effectiveAction = [](const Suggestion& sg) { return sg.effectiveAction(); };
+    s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
+    // A backend made here is only a test and is dropped at once.
+    s.aiUnavailable = []() -> std::optional<QString> {
+        try {
+            if (AppSettings::shared().makeBackend())
+                return std::nullopt;
+            return QStringLiteral("AI not configured");
+        } catch (const AIError& error) {
+            return error.description();
+        }
+    };
+    s.detectCLIIfNeeded = [] { AppSettings::shared().detectCLIIfNeeded(); };
+    s.scanTrash = [] {
+        TrashInfo::Sources sources;
+        sources.mountPoints = [] {
+            QStringList tops;
+            for (const VolumeInfo& v : Volumes::list())
+                tops.append(v.path());
+            return tops;
+        };
+        return TrashInfo::scan(sources);
+    };
+    s.adminScan = [](const QStringList& paths) {
+        AdminScanOutcome o;
+        try {
+            Admin::ScanResult r = Admin::scan(paths);
+            o.ok = true;
+            o.tree = r.tree;
+            for (auto it = r.trees.begin(); it != r.trees.end(); ++it)
+                o.trees.insert(it.key(), it.value());
+            o.errorPaths = r.errors.keys();
+        } catch (const Admin::Failure& failure) {
+            o.failure = failure.description();
+        }
+        return o;
+    };
+    s.adminLog = [](const QString& line) { Admin::log({line}); };
+    s.notifications = platform::makeDesktopNotifications();
+    s.appIsActive = [] {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+               QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    s.arguments = QCoreApplication::arguments();
+    s.automationOn = TestMode::isOn();
+    s.noAI = TestMode::noAI();
+    return s;
+}
+
+}  // namespace korvane

@@ -1,0 +1,81 @@
+#include "platform/DesktopNotifications.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace korvane::platform {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+}  // namespace
+
+FreedesktopNotifications::FreedesktopNotifications(QObject* parent)
+    : FreedesktopNotifications(QDBusConnection::sessionBus(), parent)
+{
+}
+
+FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
+    : DesktopNotifications(parent), m_bus(bus)
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onClosed(uint, uint)));
+}
+
+bool FreedesktopNotifications::isAllowed()
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return false;
+    return m_bus.interface()->isServiceRegistered(kService).value();
+}
+
+void FreedesktopNotifications::post(const QString& id, const QString& title, const QString& body,
+                                    const QString& action)
+{
+    if (!isAllowed())
+        return;
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    const uint replaces = m_serverIds.value(id, 0);
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
+    QVariantMap hints;
+    hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    msg << QStringLiteral("Korvane") << replaces << QString() << title << body << actions << hints << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(msg), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id, action](QDBusPendingCallWatcher* w) {
+        QDBusPendingReply<uint> reply = *w;
+        if (!reply.isError()) {
+            m_serverIds.insert(id, reply.value());
+            m_actions.insert(reply.value(), action);
+        }
+        w->deleteLater();
+    });
+}
+
+void FreedesktopNotifications::onActionInvoked(uint serverId, const QString& key)
+{
+    const auto it = m_actions.constFind(serverId);
+    if (it == m_actions.constEnd() || key != QLatin1String("default"))
+        return;
+    Q_EMIT actionInvoked(it.value());
+}
+
+void FreedesktopNotifications::onClosed(uint serverId, uint)
+{
+    m_actions.remove(serverId);
+}
+
+std::shared_ptr<DesktopNotifications> makeDesktopNotifications()
+{
+    return std::make_shared<FreedesktopNotifications>();
+}
+
+}  // namespace korvane::platform

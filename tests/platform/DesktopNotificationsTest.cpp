@@ -1,0 +1,128 @@
+// The freedesktop notification layer against a stand-in notification server
+// on a private D-Bus bus (its own dbus-daemon), speaking the real methods
+// and signals.
+#include "platform/DesktopNotifications.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+class FakeServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        uint replaces;
+        QString summary, body;
+        QStringList actions;
+    };
+    QList<Call> calls;
+    uint nextId = 41;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int)
+    {
+        calls.append({replaces, summary, body, actions});
+        return replaces ? replaces : ++nextId;
+    }
+};
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class PrivateBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        const QString socket = test::makeTempDir(QStringLiteral("bus")) + QStringLiteral("/bus");
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--address=unix:path=") + socket});
+        ASSERT_TRUE(daemon.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("notify-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notify-client"));
+        if (daemon.state() != QProcess::NotRunning) {
+            daemon.kill();
+            daemon.waitForFinished();
+        }
+    }
+    QProcess daemon;
+    QString address;
+};
+
+}  // namespace
+
+TEST_F(PrivateBus, PostsReplacesAndReportsClickedActions)
+{
+    QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("notify-client"));
+    ASSERT_TRUE(client.isConnected());
+    platform::FreedesktopNotifications notifications(client);
+    EXPECT_FALSE(notifications.isAllowed());  // no server yet
+    notifications.post("scan-finished", "ignored", "ignored", "open-results");
+
+    QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("notify-server"));
+    FakeServer fake;
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
+                                      QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(notifications.isAllowed());
+
+    notifications.post("scan-finished", "Finished looking through Home", "Click to see what's taking up space.",
+                       "open-results");
+    ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 1; }));
+    EXPECT_EQ(fake.calls[0].summary, "Finished looking through Home");
+    EXPECT_EQ(fake.calls[0].replaces, 0u);
+    EXPECT_TRUE(fake.calls[0].actions.contains("default"));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    // The same id replaces the shown notification.
+    notifications.post("scan-finished", "Again", "Body", "open-results");
+    ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 2; }));
+    EXPECT_EQ(fake.calls[1].replaces, 42u);
+
+    QStringList clicked;
+    QObject::connect(&notifications, &platform::DesktopNotifications::actionInvoked,
+                     [&](const QString& action) { clicked.append(action); });
+    auto signal = [&](uint id, const QString& key) {
+        QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                    QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("ActionInvoked"));
+        m << id << key;
+        server.send(m);
+    };
+    signal(999, QStringLiteral("default"));  // not ours
+    signal(42, QStringLiteral("default"));
+    ASSERT_TRUE(waitFor([&] { return !clicked.isEmpty(); }));
+    EXPECT_EQ(clicked, QStringList{"open-results"});
+}
+
+#include "DesktopNotificationsTest.moc"
