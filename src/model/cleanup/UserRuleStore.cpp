@@ -1,5 +1,8 @@
 #include "model/cleanup/UserRuleStore.h"
 
+#include "ai/AppSettings.h"
+#include "platform/AppPaths.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -10,16 +13,17 @@ namespace korvane::UserRuleStore {
 namespace {
 const char* const kKey = "userRules";
 
-// The user defaults file, looked up on every use so a changed
-// XDG_CONFIG_HOME (tests) is honoured.
 QString defaultsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Korvane/Korvane.conf");
+    return AppPaths::userDefaultsFile();
 }
 }  // namespace
 
 std::vector<UserRule> load()
 {
+    // The rules are the first setting read at start-up: the former product's
+    // saved settings are copied over once before anything is read.
+    AppSettings::migrateFromOldName();
     QSettings settings(defaultsFile(), QSettings::IniFormat);
     const QVariant stored = settings.value(QLatin1String(kKey));
     if (!stored.isValid())

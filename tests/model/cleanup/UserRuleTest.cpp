@@ -3,10 +3,13 @@
 #include "model/cleanup/UserRule.h"
 #include "model/cleanup/UserRuleStore.h"
 #include "model/scan/Fmt.h"
+#include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -192,4 +195,27 @@ TEST(UserRules, ParsedAnswerAndPrompt)
     EXPECT_EQ(schema.value(QStringLiteral("properties")).toObject().value(QStringLiteral("kind")).toObject()
                   .value(QStringLiteral("enum")).toArray(),
               (QJsonArray{QStringLiteral("keep"), QStringLiteral("clean")}));
+}
+
+TEST(UserRuleStoreMigration, FormerProductsRulesAreCopiedBeforeTheFirstLoad)
+{
+    UserRule rule;
+    rule.id = QUuid::createUuid();
+    rule.kind = UserRule::Kind::Clean;
+    rule.pattern = QStringLiteral("~/Downloads/*.dmg");
+    rule.olderThanDays = 30;
+    rule.summary = QStringLiteral("Clean old disk images.");
+    UserRuleStore::save({rule});
+    // Move what was saved to where the former product kept its settings.
+    const QString current = AppPaths::userDefaultsFile();
+    const QString former = AppPaths::foreignDefaultsFile(QStringLiteral("Tamsor"));
+    QDir().mkpath(QFileInfo(former).path());
+    ASSERT_TRUE(QFile::rename(current, former));
+
+    const std::vector<UserRule> loaded = UserRuleStore::load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front(), rule);
+    // Copied once: a later change is not overwritten by the former file.
+    UserRuleStore::save({});
+    EXPECT_TRUE(UserRuleStore::load().empty());
 }
