@@ -10,20 +10,24 @@ TreeBuilder::TreeBuilder(const QString& rootPath) : tree(ScanTree::create())
     tree->setRootPath(root, rootPath);
 }
 
+namespace {
+FileNode* childNamed(const FileNode* node, const QString& name)
+{
+    for (FileNode* c : node->children()) {
+        if (c->name() == name)
+            return c;
+    }
+    return nullptr;
+}
+}  // namespace
+
 FileNode* TreeBuilder::find(const QString& relPath) const
 {
     FileNode* node = root;
     for (const QString& part : relPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        FileNode* next = nullptr;
-        for (FileNode* c : node->children()) {
-            if (c->name() == part) {
-                next = c;
-                break;
-            }
-        }
-        if (!next)
+        node = childNamed(node, part);
+        if (!node)
             return nullptr;
-        node = next;
     }
     return node;
 }
@@ -32,13 +36,7 @@ FileNode* TreeBuilder::dir(const QString& relPath)
 {
     FileNode* node = root;
     for (const QString& part : relPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        FileNode* next = nullptr;
-        for (FileNode* c : node->children()) {
-            if (c->name() == part) {
-                next = c;
-                break;
-            }
-        }
+        FileNode* next = childNamed(node, part);
         if (!next) {
             next = tree->makeNode(part, 0, true, 0);
             next->setIsPackage(DiskScanner::isPackageName(part.toStdString()));

@@ -10,7 +10,9 @@
 #include "model/scan/FileNode.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
+#include <QWidget>
 #include <QHash>
 #include <QPalette>
 #include <functional>
@@ -44,6 +46,19 @@ struct ChartLook {
     {
         return {palette.color(QPalette::Window), palette.color(QPalette::WindowText),
                 palette.color(QPalette::PlaceholderText), palette.color(QPalette::Base), font};
+    }
+
+    // Takes the widget's new palette and font after a palette or font change
+    // event; true when the look really changed (polishing sends these too).
+    bool follow(const QWidget& widget, const QEvent& event)
+    {
+        if (event.type() != QEvent::PaletteChange && event.type() != QEvent::FontChange)
+            return false;
+        const ChartLook look = fromPalette(widget.palette(), widget.font());
+        if (look == *this)
+            return false;
+        *this = look;
+        return true;
     }
 };
 

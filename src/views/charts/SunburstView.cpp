@@ -317,14 +317,9 @@ void SunburstView::resizeEvent(QResizeEvent* event)
 
 void SunburstView::changeEvent(QEvent* event)
 {
-    if (!m_customLook && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)) {
-        // Polishing sends these too; only a real change repaints the base.
-        const ChartLook look = ChartLook::fromPalette(palette(), font());
-        if (!(look == m_look)) {
-            m_look = look;
-            m_baseValid = false;
-            update();
-        }
+    if (!m_customLook && m_look.follow(*this, *event)) {
+        m_baseValid = false;
+        update();
     }
     QWidget::changeEvent(event);
 }
