@@ -155,19 +155,22 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rowRect, const QModelIndex&
     const int verdictPx = Theme::font(TextStyle::caption).pixelSize() + 2;
     const bool flagged = node && m_state.flagged().contains(node);
     const QFontMetrics nameFm(nameFont());
-    const int nameW = node ? nameFm.horizontalAdvance(node->displayTitle().isEmpty() ? node->name() : node->displayTitle()) : 0;
+    const QString title = node ? (!search && !node->displayTitle().isEmpty() ? node->displayTitle() : node->name())
+                               : QString();
     const int room = std::max(0, right - 4 - left - (flagged ? verdictPx + kSpacing : 0));
+    // The name gets all the room; the verdict follows the text as drawn.
+    const int drawn = nameFm.horizontalAdvance(nameFm.elidedText(title, Qt::ElideMiddle, room));
     if (search) {
         const int nameH = nameFm.height(), capH = QFontMetrics(captionFont()).height();
         const int top = inner.top() + (inner.height() - nameH - 1 - capH) / 2;
-        l.name = QRect(left, top, std::min(nameW, room), nameH);
+        l.name = QRect(left, top, room, nameH);
         l.folder = QRect(left, top + nameH + 1, std::max(0, right - 4 - left), capH);
         if (flagged)
-            l.verdict = QRect(l.name.right() + 1 + 4, top + (nameH - verdictPx) / 2, verdictPx, verdictPx);
+            l.verdict = QRect(left + drawn + 4, top + (nameH - verdictPx) / 2, verdictPx, verdictPx);
     } else {
-        l.name = QRect(left, inner.top(), std::min(nameW, room), inner.height());
+        l.name = QRect(left, inner.top(), room, inner.height());
         if (flagged)
-            l.verdict = vcenter(l.name.right() + 1 + kSpacing, verdictPx, verdictPx);
+            l.verdict = vcenter(left + drawn + kSpacing, verdictPx, verdictPx);
     }
     return l;
 }

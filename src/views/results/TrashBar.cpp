@@ -80,7 +80,9 @@ public:
     DropMore(const bool* targeted, QWidget* parent) : QWidget(parent), m_targeted(targeted)
     {
         setFont(Theme::font(TextStyle::caption));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
+    QSize minimumSizeHint() const override { return sizeHint(); }
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
@@ -119,6 +121,7 @@ TrashChip::TrashChip(AppState& state, std::shared_ptr<ResultsActions> actions, T
     if (m_state.trashChecks().contains(m_item.path()))
         check = m_state.trashChecks().value(m_item.path());
     setToolTip(TrashBarRules::chipTooltip(m_item, check));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_putBack = new QPushButton(this);
     Style::setRole(m_putBack, Style::Role::Borderless);
@@ -268,7 +271,9 @@ void TrashBar::rebuild()
         row->addWidget(text);
     }
 
-    m_review = new QPushButton(TrashBarRules::reviewLabel(m_state.cleaning(), m_state.cleanStatus()), m_content);
+    // "&" would turn into a keyboard mnemonic on a button.
+    QString label = TrashBarRules::reviewLabel(m_state.cleaning(), m_state.cleanStatus());
+    m_review = new QPushButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")), m_content);
     Style::setRole(m_review, Style::Role::Primary, Token::red);
     m_review->setEnabled(!m_state.cleaning());
     m_review->setToolTip(QStringLiteral("Shows everything in the Trash first. Nothing is deleted until you confirm there."));

@@ -24,6 +24,7 @@ class TrashChip : public QWidget {
 public:
     TrashChip(AppState& state, std::shared_ptr<ResultsActions> actions, TrashItem item, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     QPushButton* putBackButton() const { return m_putBack; }
 
 protected:
