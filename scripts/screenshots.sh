@@ -17,6 +17,12 @@ SHOTS=(
   "style-popover 960x640"
   "style-sheet 960x640"
   "style-confirm 960x640"
+  "results-filelist 1240x800 960x640"
+  "results-verdict 1240x800"
+  "results-search 960x640"
+  "trash-review 1240x800 960x640"
+  "after-cleanup 960x640"
+  "history 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."

@@ -1,0 +1,188 @@
+#include "views/results/AfterCleanupSheet.h"
+
+#include "model/automation/TestMode.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "views/results/AfterCleanupSheetRules.h"
+#include "views/results/ResultsActions.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Icons.h"
+#include "views/style/Label.h"
+#include "views/style/Paint.h"
+#include "views/style/Style.h"
+#include "views/style/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace R = AfterCleanupSheetRules;
+
+namespace {
+constexpr int kWidth = 400;
+
+// The orange box listing what could not be removed.
+class ErrorBox : public QWidget {
+public:
+    explicit ErrorBox(const QStringList& lines, QWidget* parent) : QWidget(parent)
+    {
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+        col->setSpacing(Space::s4);
+        auto* head = new Label(QStringLiteral("Some things couldn't be removed:"), TextStyle::callout, Token::text, this);
+        head->setTextStyle(TextStyle::callout, QFont::DemiBold);
+        col->addWidget(head);
+        for (const QString& line : lines) {
+            auto* l = new Label(line, TextStyle::caption, Token::text, this);
+            l->setWordWrap(true);
+            col->addWidget(l);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Paint::roundedRect(&p, rect(), Radius::control, Theme::tint(Token::orange, TintLevel::Weak));
+    }
+};
+}  // namespace
+
+AfterCleanupSheet::AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsActions> actions, CleanResult result,
+                                     QWidget* parent)
+    : Sheet(parent, kWidth), m_state(state), m_actions(std::move(actions)), m_result(std::move(result))
+{
+    m_askIfUseful = !QSettings().value(QStringLiteral("askedIfUseful")).toBool() && !TestMode::isOn();
+    m_undo = addSecondary(QStringLiteral("Undo"));
+    m_undo->setToolTip(QStringLiteral("Put everything back where it was"));
+    connect(m_undo, &QPushButton::clicked, this, [this] { m_actions->putBackAll(shown().trashed); });
+    m_deleteNow = addSecondary(QStringLiteral("Delete for good now"));
+    m_deleteNow->setToolTip(
+        QStringLiteral("Permanently deletes only what was just moved to the Trash. This can't be undone."));
+    connect(m_deleteNow, &QPushButton::clicked, this, [this] {
+        if (Dialogs::confirm(this, QStringLiteral("Delete these for good?"),
+                             QStringLiteral("Only what Korvane just moved to the Trash is deleted. This can't be undone."),
+                             QStringLiteral("Delete"), true, QStringLiteral("Cancel")))
+            deleteForGoodConfirmed();
+    });
+    connect(setPrimary(QStringLiteral("Done")), &QPushButton::clicked, this, &QDialog::accept);
+    rebuild();
+    connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        if (which == &m_state.cleanResult) {
+            if (!m_state.cleanResult())
+                close();  // Undo cleared it: the sheet ends with it
+            else
+                rebuild();
+        } else if (which == &m_state.totalFreed || which == &m_state.history) {
+            rebuild();
+        }
+    });
+}
+
+CleanResult AfterCleanupSheet::shown() const
+{
+    return m_state.cleanResult().value_or(m_result);
+}
+
+void AfterCleanupSheet::deleteForGoodConfirmed()
+{
+    // Closing the sheet may clear the published result; the deletion works
+    // from a copy taken now.
+    const CleanResult captured = shown();
+    m_actions->deleteCleanupPermanently(captured);
+    accept();
+}
+
+void AfterCleanupSheet::showEvent(QShowEvent* event)
+{
+    Sheet::showEvent(event);
+    m_actions->refreshVolumes();
+    const CleanResult r = shown();
+    if (r.changedDisk && r.freed > 0)
+        m_actions->measureTrash();
+}
+
+void AfterCleanupSheet::rebuild()
+{
+    const CleanResult r = shown();
+    // Rebuilt from a button's own click: the old content goes once that returns.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    body()->addWidget(m_content);
+    auto* col = new QVBoxLayout(m_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Space::s14);
+    auto centred = [&](QWidget* w) { col->addWidget(w, 0, Qt::AlignHCenter); };
+
+    auto* mark = new QLabel(m_content);
+    const int markPx = Theme::scaled(46);
+    Icons::bind(mark, R::success(r) ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill"),
+                markPx, R::success(r) ? Token::green : Token::orange);
+    mark->setFixedSize(markPx, markPx);
+    centred(mark);
+
+    auto addNote = [&] {
+        if (!r.note)
+            return;
+        auto* note = new Label(*r.note, TextStyle::callout, Token::text2, m_content);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignHCenter);
+        col->addWidget(note);
+    };
+    if (r.freed >= 1) {
+        auto* amount = new Label(Fmt::bytes(r.freed), TextStyle::largeTitle, Token::text, m_content);
+        QFont f = Theme::font(TextStyle::largeTitle, QFont::Bold);
+        f.setPixelSize(Theme::scaled(34));
+        amount->setFont(f);
+        centred(amount);
+        auto* line = new Label(R::amountLine(r), TextStyle::body, Token::text2, m_content);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignHCenter);
+        col->addWidget(line);
+        if (auto total = R::totalLine(m_state.totalFreed(), r)) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(Space::s6);
+            row->addStretch(1);
+            auto* leaf = new QLabel(m_content);
+            Icons::bind(leaf, QStringLiteral("leaf.fill"), 14, Token::green);
+            row->addWidget(leaf);
+            auto* t = new Label(*total, TextStyle::callout, Token::green, m_content);
+            t->setTextStyle(TextStyle::callout, QFont::DemiBold);
+            row->addWidget(t);
+            row->addStretch(1);
+            col->addLayout(row);
+        }
+        if (R::showsFreeSpace(r, m_state.cloudDrive().has_value()) && makeFreeSpaceLine)
+            col->addWidget(makeFreeSpaceLine(r, m_content));
+        addNote();
+        const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.history());
+        if (!pairs.isEmpty() && openCompare) {
+            auto* compare = new QPushButton(R::compareLabel(int(pairs.size())), m_content);
+            Style::setRole(compare, Style::Role::Secondary);
+            compare->setToolTip(
+                QStringLiteral("See each original next to its smaller version, and put back any you'd rather keep"));
+            connect(compare, &QPushButton::clicked, this, [this, pairs] { openCompare(pairs); });
+            centred(compare);
+        }
+    } else if (R::nothingCleaned(r)) {
+        centred(new Label(QStringLiteral("Nothing needed cleaning."), TextStyle::title3, Token::text, m_content));
+        addNote();
+    }
+    if (!r.errors.isEmpty())
+        col->addWidget(new ErrorBox(R::shownErrors(r), m_content));
+    if (R::asksIfUseful(r, m_askIfUseful) && makeUsefulQuestion)
+        col->addWidget(makeUsefulQuestion(m_content));
+
+    m_undo->setVisible(R::offersUndo(r));
+    m_deleteNow->setVisible(R::offersUndo(r));
+}
+
+}  // namespace korvane

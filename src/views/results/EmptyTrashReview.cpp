@@ -1,0 +1,370 @@
+#include "views/results/EmptyTrashReview.h"
+
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "platform/FileManagerReveal.h"
+#include "views/results/FileListRules.h"
+#include "views/results/ResultsActions.h"
+#include "views/results/RowDelegate.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Icons.h"
+#include "views/style/Label.h"
+#include "views/style/Spinner.h"
+#include "views/style/Style.h"
+#include "views/style/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+constexpr int kWidth = 660;
+constexpr int kPromptWidth = 440;
+
+QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    Icons::bind(l, name, px, token);
+    l->setFixedSize(px, px);
+    return l;
+}
+
+QString stamp(const QDateTime& when)
+{
+    const QDateTime local = when.toLocalTime();
+    return QLocale().toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + QLocale().toString(local.time(), QLocale::ShortFormat);
+}
+}  // namespace
+
+TypeToConfirm::TypeToConfirm(const TrashItem& item, const QString& note, const QString& action, QWidget* parent)
+    : Sheet(parent, kPromptWidth)
+{
+    body()->setSpacing(Space::s12);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(Space::s8);
+    heading->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 18, Token::red, this));
+    auto* title = new Label(QStringLiteral("This looks really important"), TextStyle::headline, Token::red, this);
+    title->setTextStyle(TextStyle::headline, QFont::Bold);
+    heading->addWidget(title, 1);
+    body()->addLayout(heading);
+    if (!note.isEmpty()) {
+        auto* n = new Label(note, TextStyle::body, Token::text, this);
+        n->setWordWrap(true);
+        body()->addWidget(n);
+    }
+    auto* ask = new Label(TrashReview::namePrompt(item), TextStyle::callout, Token::text2, this);
+    ask->setWordWrap(true);
+    body()->addWidget(ask);
+    const QString name = item.node ? item.node->name() : QString();
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(name);
+    m_field->setAccessibleName(QStringLiteral("Name of the item"));
+    body()->addWidget(m_field);
+    addCancel(QStringLiteral("Cancel"));
+    m_action = setPrimary(action, true);
+    m_action->setEnabled(false);
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this, name](const QString& typed) { m_action->setEnabled(TrashReview::nameMatches(typed, name)); });
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        if (m_action->isEnabled())
+            accept();
+    });
+}
+
+EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActions> actions, QWidget* parent)
+    : Sheet(parent, kWidth), m_state(state), m_actions(std::move(actions))
+{
+    body()->setContentsMargins(Space::s2, Space::s2, Space::s2, Space::s2);
+    addCancel(QStringLiteral("Done"));
+    m_delete = setPrimary(QString(), true);
+    m_delete->setDefault(false);
+    m_delete->setAutoDefault(false);
+    connect(m_delete, &QPushButton::clicked, this, &EmptyTrashReview::confirmBulk);
+    refresh();
+    connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        if (which == &m_state.trashItems || which == &m_state.trashChecks || which == &m_state.trashChecking
+            || which == &m_state.trashUnreadable || which == &m_state.trashNotice || which == &m_state.cleaning
+            || which == &m_state.history)
+            refresh();
+    });
+}
+
+void EmptyTrashReview::showEvent(QShowEvent* event)
+{
+    Sheet::showEvent(event);
+    m_state.trashNotice.set(std::nullopt);
+    m_actions->measureTrash();
+}
+
+void EmptyTrashReview::done(int result)
+{
+    m_review.choice.clear();
+    m_state.showEmptyTrash.set(false);
+    Sheet::done(result);
+}
+
+void EmptyTrashReview::refresh()
+{
+    m_review.items = m_state.trashItems();
+    m_review.checks = m_state.trashChecks();
+    auto actions = m_actions;
+    m_review.isShrunkOriginal = [actions](const TrashItem& i) { return actions->shrunkOriginal(i).has_value(); };
+    rebuild();
+}
+
+void EmptyTrashReview::tick(const TrashItem& item, bool on)
+{
+    if (!m_review.tick(item, on))
+        askName(item, false);
+    rebuild();
+}
+
+void EmptyTrashReview::deleteOne(const TrashItem& item)
+{
+    if (m_review.isDanger(item)) {
+        askName(item, true);
+        return;
+    }
+    const bool go = Dialogs::confirm(this, m_review.singleTitle(item), m_review.singleMessage(item),
+                                     QStringLiteral("Delete for Good"), true, QStringLiteral("Cancel"));
+    if (go)
+        m_actions->deleteForGood({item});
+}
+
+void EmptyTrashReview::askName(const TrashItem& item, bool forSingle)
+{
+    const auto check = m_review.check(item);
+    m_prompt = new TypeToConfirm(item, check ? check->note : QString(),
+                                 forSingle ? QStringLiteral("Delete for Good") : QStringLiteral("Tick It"), this);
+    m_prompt->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_prompt, &QDialog::accepted, this, [this, item, forSingle] {
+        if (forSingle)
+            m_actions->deleteForGood({item});
+        else
+            m_review.choice.insert(item.path(), true);
+        rebuild();
+    });
+    TypeToConfirm* prompt = m_prompt;
+    connect(prompt, &QObject::destroyed, this, [this, prompt] {
+        if (m_prompt == prompt)
+            m_prompt = nullptr;
+    });
+    m_prompt->open();
+}
+
+void EmptyTrashReview::confirmBulk()
+{
+    const QList<TrashItem> chosen = m_review.ticked();
+    if (chosen.isEmpty())
+        return;
+    if (Dialogs::confirm(this, m_review.bulkTitle(), m_review.bulkMessage(), QStringLiteral("Delete for Good"), true,
+                         QStringLiteral("Cancel"))) {
+        m_actions->deleteForGood(chosen);
+        accept();
+    }
+}
+
+QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
+{
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 3, 0, 3);
+    h->setSpacing(Space::s10);
+    const QString name = item.node ? item.node->name() : item.url.fileName();
+
+    auto* box = new QCheckBox(row);
+    box->setChecked(m_review.isTicked(item));
+    box->setAccessibleName(QStringLiteral("Delete ") + name);
+    connect(box, &QCheckBox::clicked, this, [this, item](bool on) { tick(item, on); });
+    h->addWidget(box, 0, Qt::AlignTop);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(fileIcon(item.node, 24));
+    icon->setFixedSize(24, 24);
+    h->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* col = new QVBoxLayout;
+    col->setSpacing(Space::s2);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(Space::s6);
+    auto* title = new Label(QString(), TextStyle::body, Token::text, row);
+    title->setTextStyle(TextStyle::body, QFont::Medium);
+    title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideMiddle, 300));
+    first->addWidget(title);
+    const auto check = m_review.check(item);
+    const bool shrunk = m_review.shrunkOriginal(item);
+    if (check)
+        first->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 14,
+                                check->risk == Risk::Danger ? Token::red : Token::orange, row));
+    if (shrunk) {
+        first->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 12, Token::green, row));
+        auto* safe = new Label(QStringLiteral("Safe"), TextStyle::caption, Token::green, row);
+        safe->setTextStyle(TextStyle::caption, QFont::DemiBold);
+        first->addWidget(safe);
+    }
+    first->addStretch(1);
+    col->addLayout(first);
+    if (shrunk) {
+        const auto entry = m_actions->shrunkOriginal(item);
+        const QString smaller = entry && entry->replacement ? entry->replacement->section(QLatin1Char('/'), -1)
+                                                            : (entry ? entry->name : QString());
+        auto* l = new Label(QStringLiteral("Original of a file you shrunk. The smaller “") + smaller
+                                + QStringLiteral("” is in its place."),
+                            TextStyle::caption, Token::green, row);
+        l->setWordWrap(true);
+        col->addWidget(l);
+    }
+    if (check) {
+        auto* l = new Label(check->note, TextStyle::caption, check->risk == Risk::Danger ? Token::red : Token::orange, row);
+        l->setWordWrap(true);
+        col->addWidget(l);
+    }
+    const QString target = m_actions->putBackTarget(item);
+    QString from = QStringLiteral("From ") + FileListRules::holdingFolder(target, Fmt::home());
+    if (!item.originalPath && !m_actions->origin(item))
+        from += QStringLiteral(" (unknown, goes to Desktop)");
+    from += QStringLiteral(" · in the Trash since ") + stamp(item.added);
+    auto* where = new Label(QString(), TextStyle::caption, Token::text2, row);
+    where->setText(QFontMetrics(where->font()).elidedText(from, Qt::ElideMiddle, 330));
+    where->setToolTip(from);
+    col->addWidget(where);
+    h->addLayout(col, 1);
+
+    auto* size = new Label(Fmt::bytes(item.node ? item.node->size : 0), TextStyle::callout, Token::text2, row);
+    size->setFont(Theme::digits(TextStyle::callout));
+    h->addWidget(size, 0, Qt::AlignTop);
+
+    auto* putBack = new QPushButton(QStringLiteral("Put back"), row);
+    Style::setRole(putBack, Style::Role::Secondary);
+    Style::setSize(putBack, Style::Size::Small);
+    putBack->setToolTip(QStringLiteral("Moves it back to ") + Fmt::tilde(target));
+    connect(putBack, &QPushButton::clicked, this, [this, item] { m_actions->putBackTrash(item); });
+    h->addWidget(putBack, 0, Qt::AlignTop);
+
+    auto* more = new QPushButton(row);
+    Style::setRole(more, Style::Role::Borderless);
+    Icons::bind(more, QStringLiteral("chevron.down"), 14, Token::text2);
+    more->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
+    more->setToolTip(QStringLiteral("More"));
+    more->setAccessibleName(QStringLiteral("More actions for ") + name);
+    auto* menu = new QMenu(more);
+    menu->addAction(QStringLiteral("Show in Finder"), this, [item] { FileManagerReveal::show(item.path()); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
+    more->setMenu(menu);
+    h->addWidget(more, 0, Qt::AlignTop);
+    return row;
+}
+
+void EmptyTrashReview::rebuild()
+{
+    // Rebuilt from a button's own click: the old content goes once that returns.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    body()->addWidget(m_content);
+    auto* col = new QVBoxLayout(m_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Space::s12);
+    const bool checking = m_state.trashChecking(), unreadable = m_state.trashUnreadable();
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(Space::s12);
+    const bool flagged = m_review.flaggedCount() > 0;
+    header->addWidget(symbol(flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash"), 30,
+                             flagged ? Token::orange : Token::text2, m_content),
+                      0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(Space::s2);
+    auto* title = new Label(m_review.title(), TextStyle::title3, Token::text, m_content);
+    title->setTextStyle(TextStyle::title3, QFont::Bold);
+    titles->addWidget(title);
+    const QString sub = m_review.subtitle(checking, unreadable);
+    if (!sub.isEmpty()) {
+        auto* s = new Label(sub, TextStyle::callout, Token::text2, m_content);
+        s->setWordWrap(true);
+        titles->addWidget(s);
+    }
+    header->addLayout(titles, 1);
+    if (checking)
+        header->addWidget(new Spinner(16, m_content), 0, Qt::AlignTop);
+    col->addLayout(header);
+
+    if (const auto notice = m_state.trashNotice()) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward"), 14, Token::text2, m_content));
+        line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, m_content), 1);
+        col->addLayout(line);
+    }
+    if (const QString note = m_review.shrunkNote(); !note.isEmpty()) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 14, Token::green, m_content), 0, Qt::AlignTop);
+        auto* l = new Label(note, TextStyle::callout, Token::green, m_content);
+        l->setWordWrap(true);
+        line->addWidget(l, 1);
+        col->addLayout(line);
+    }
+
+    const QList<TrashItem> listed = m_review.listed();
+    if (!listed.isEmpty()) {
+        auto* all = new QHBoxLayout;
+        const QList<TrashItem> selectable = m_review.selectable();
+        if (!selectable.isEmpty()) {
+            int on = 0;
+            for (const TrashItem& i : selectable)
+                on += m_review.isTicked(i) ? 1 : 0;
+            auto* box = new QCheckBox(QStringLiteral("Select all (%1 of %2)").arg(on).arg(selectable.size()), m_content);
+            box->setCheckState(on == 0 ? Qt::Unchecked : on == selectable.size() ? Qt::Checked : Qt::PartiallyChecked);
+            connect(box, &QCheckBox::clicked, this, [this, on, n = selectable.size()] {
+                m_review.setAllSelectable(on < n);
+                rebuild();
+            });
+            all->addWidget(box);
+        }
+        all->addStretch(1);
+        if (m_review.anyDanger())
+            all->addWidget(new Label(QStringLiteral("Items in red have to be ticked one by one."), TextStyle::caption,
+                                     Token::text2, m_content));
+        col->addLayout(all);
+
+        auto* scroll = new QScrollArea(m_content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* rows = new QWidget;
+        auto* rowsCol = new QVBoxLayout(rows);
+        rowsCol->setContentsMargins(0, 0, 0, 0);
+        rowsCol->setSpacing(Space::s4);
+        for (const TrashItem& item : listed)
+            rowsCol->addWidget(makeRow(item));
+        rowsCol->addStretch(1);
+        scroll->setWidget(rows);
+        rows->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setMinimumHeight(std::min(420, std::max(260, rows->sizeHint().height())));
+        scroll->setMaximumHeight(420);
+        col->addWidget(scroll);
+    }
+    auto* foot = new Label(QStringLiteral("Put back sends things to where they were. Deleting for good can't be undone."),
+                           TextStyle::caption, Token::text3, m_content);
+    foot->setWordWrap(true);
+    col->addWidget(foot);
+
+    m_delete->setVisible(!listed.isEmpty());
+    m_delete->setText(m_review.deleteLabel(checking));
+    m_delete->setEnabled(m_review.deleteEnabled(checking, m_state.cleaning(), unreadable));
+    m_delete->setToolTip(checking ? QStringLiteral("Wait until the check is done") : QString());
+}
+
+}  // namespace korvane

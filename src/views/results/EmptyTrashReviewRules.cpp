@@ -1,0 +1,245 @@
+#include "views/results/EmptyTrashReviewRules.h"
+
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+static int rank(Risk r)
+{
+    return r == Risk::Danger ? 2 : r == Risk::Warn ? 1 : 0;
+}
+
+static int64_t sizeOf(const TrashItem& item)
+{
+    return item.node ? item.node->size : 0;
+}
+
+static QString nameOf(const TrashItem& item)
+{
+    return item.node ? item.node->name() : item.url.fileName();
+}
+
+std::optional<TrashCheck> TrashReview::check(const TrashItem& item) const
+{
+    if (shrunkOriginal(item))
+        return std::nullopt;
+    const auto it = checks.constFind(item.path());
+    if (it == checks.constEnd() || it->first == Risk::Ok)
+        return std::nullopt;
+    return TrashCheck{it->first, it->second};
+}
+
+Risk TrashReview::risk(const TrashItem& item) const
+{
+    const auto c = check(item);
+    return c ? c->risk : Risk::Ok;
+}
+
+bool TrashReview::isTicked(const TrashItem& item) const
+{
+    const auto it = choice.constFind(item.path());
+    if (it != choice.constEnd())
+        return *it;
+    return !check(item).has_value();
+}
+
+bool TrashReview::tick(const TrashItem& item, bool on)
+{
+    if (on && isDanger(item) && !choice.value(item.path(), false))
+        return false;
+    choice.insert(item.path(), on);
+    return true;
+}
+
+QList<TrashItem> TrashReview::selectable() const
+{
+    QList<TrashItem> out;
+    for (const TrashItem& item : listed())
+        if (!isDanger(item))
+            out.append(item);
+    return out;
+}
+
+void TrashReview::setAllSelectable(bool on)
+{
+    for (const TrashItem& item : selectable())
+        choice.insert(item.path(), on);
+}
+
+QList<TrashItem> TrashReview::listed() const
+{
+    QList<TrashItem> out = items;
+    std::stable_sort(out.begin(), out.end(), [this](const TrashItem& a, const TrashItem& b) {
+        const int ra = rank(risk(a)), rb = rank(risk(b));
+        if (ra != rb)
+            return ra > rb;
+        return a.added > b.added;
+    });
+    return out;
+}
+
+QList<TrashItem> TrashReview::ticked() const
+{
+    QList<TrashItem> out;
+    for (const TrashItem& item : listed())
+        if (isTicked(item))
+            out.append(item);
+    return out;
+}
+
+int64_t TrashReview::listedSize() const
+{
+    int64_t sum = 0;
+    for (const TrashItem& item : items)
+        sum += sizeOf(item);
+    return sum;
+}
+
+int64_t TrashReview::tickedSize() const
+{
+    int64_t sum = 0;
+    for (const TrashItem& item : ticked())
+        sum += sizeOf(item);
+    return sum;
+}
+
+int TrashReview::flaggedCount() const
+{
+    return int(std::count_if(items.begin(), items.end(), [this](const TrashItem& i) { return isFlagged(i); }));
+}
+
+int TrashReview::shrunkCount() const
+{
+    return int(std::count_if(items.begin(), items.end(), [this](const TrashItem& i) { return shrunkOriginal(i); }));
+}
+
+bool TrashReview::anyDanger() const
+{
+    return std::any_of(items.begin(), items.end(), [this](const TrashItem& i) { return isDanger(i); });
+}
+
+QString TrashReview::title() const
+{
+    if (items.isEmpty())
+        return QStringLiteral("The Trash is empty");
+    return Fmt::bytes(listedSize()) + QStringLiteral(" in the Trash");
+}
+
+QString TrashReview::subtitle(bool checking, bool unreadable) const
+{
+    if (unreadable)
+        return QStringLiteral("Turn on Full Disk Access to see everything in the Trash. Only what Korvane put "
+                              "there is shown.");
+    const int n = int(items.size());
+    if (checking)
+        return QStringLiteral("Checking %1 item%2 for anything you might still want…")
+            .arg(n)
+            .arg(n == 1 ? QString() : QStringLiteral("s"));
+    const int f = flaggedCount();
+    if (f == 0)
+        return n == 0 ? QString() : QStringLiteral("Checked: nothing here looks like something you'd miss.");
+    const bool one = f == 1;
+    return QString::number(f) + QStringLiteral(" item") + (one ? QStringLiteral(" looks") : QStringLiteral("s look"))
+           + QStringLiteral(" worth a second look. ") + (one ? QStringLiteral("It's") : QStringLiteral("They're"))
+           + QStringLiteral(" on top and unticked; tick ") + (one ? QStringLiteral("it") : QStringLiteral("them"))
+           + QStringLiteral(" if you're sure.");
+}
+
+QString TrashReview::shrunkNote() const
+{
+    const int m = shrunkCount();
+    if (m == 0)
+        return QString();
+    if (m == 1)
+        return QStringLiteral("1 item is the original of a file you shrunk. The smaller version is already in its "
+                              "place, so deleting the original changes nothing: everything keeps working as before.");
+    return QString::number(m)
+           + QStringLiteral(" items are originals of files you shrunk. The smaller versions are already in their "
+                            "place, so deleting the originals changes nothing: everything keeps working as before.");
+}
+
+QString TrashReview::deleteLabel(bool checking) const
+{
+    if (checking)
+        return QStringLiteral("Checking…");
+    const qsizetype k = ticked().size();
+    if (k == 0)
+        return QStringLiteral("Tick what to delete");
+    return QStringLiteral("Delete ") + (k == items.size() ? QStringLiteral("all") : QString::number(k))
+           + QStringLiteral(" for good · ") + Fmt::bytes(tickedSize()) + QStringLiteral("…");
+}
+
+bool TrashReview::deleteEnabled(bool checking, bool cleaning, bool unreadable) const
+{
+    return !checking && !cleaning && !unreadable && !ticked().isEmpty();
+}
+
+QString TrashReview::bulkTitle() const
+{
+    const qsizetype k = ticked().size();
+    return QStringLiteral("Delete %1 item%2 (%3) for good?")
+        .arg(k)
+        .arg(k == 1 ? QString() : QStringLiteral("s"))
+        .arg(Fmt::bytes(tickedSize()));
+}
+
+QString TrashReview::bulkMessage() const
+{
+    const QList<TrashItem> chosen = ticked();
+    int f = 0, s = 0;
+    for (const TrashItem& item : chosen) {
+        f += isFlagged(item) ? 1 : 0;
+        s += shrunkOriginal(item) ? 1 : 0;
+    }
+    QString text;
+    if (f >= 1)
+        text += QString::number(f) + QStringLiteral(" of them ") + (f == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                + QStringLiteral(" flagged by the check. ");
+    if (!chosen.isEmpty() && s == chosen.size())
+        text += QStringLiteral("These are originals of files you shrunk. The smaller versions stay where they are, so "
+                               "everything keeps working as before. ");
+    else if (s >= 1)
+        text += QString::number(s) + QStringLiteral(" ")
+                + (s == 1 ? QStringLiteral("is the original of a file") : QStringLiteral("are originals of files"))
+                + QStringLiteral(" you shrunk; the smaller version")
+                + (s == 1 ? QStringLiteral(" stays") : QStringLiteral("s stay")) + QStringLiteral(" in place. ");
+    return text + QStringLiteral("This can't be undone.");
+}
+
+QString TrashReview::singleTitle(const TrashItem& item) const
+{
+    return QStringLiteral("Delete “") + nameOf(item) + QStringLiteral("” for good?");
+}
+
+QString TrashReview::singleMessage(const TrashItem& item) const
+{
+    QString text;
+    if (shrunkOriginal(item))
+        text = QStringLiteral("This is the original of a file you shrunk. The smaller version stays where it is, so "
+                              "everything keeps working as before. ");
+    return text + Fmt::bytes(sizeOf(item)) + QStringLiteral(" is deleted permanently. This can't be undone.");
+}
+
+QString TrashReview::namePrompt(const TrashItem& item)
+{
+    return QStringLiteral("To delete “") + nameOf(item) + QStringLiteral("” (") + Fmt::bytes(sizeOf(item))
+           + QStringLiteral(") for good, type its name:");
+}
+
+bool TrashReview::nameMatches(const QString& typed, const QString& name)
+{
+    qsizetype from = 0, to = typed.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(typed.at(from)))
+        ++from;
+    while (to > from && blank(typed.at(to - 1)))
+        --to;
+    const QString core = typed.mid(from, to - from);
+    return !name.isEmpty()
+           && core.normalized(QString::NormalizationForm_C) == name.normalized(QString::NormalizationForm_C);
+}
+
+}  // namespace korvane

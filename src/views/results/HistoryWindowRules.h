@@ -1,0 +1,55 @@
+#pragma once
+// What the history window shows, as plain functions: the subtitle, the
+// breakdown by kind, the Trash card's lines, which "emptied" entries fold
+// into the entry they emptied, the days, and each row's detail line.
+#include "model/trash/HistoryEntry.h"
+#include "model/state/StateTypes.h"
+#include "views/style/Theme.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace korvane::HistoryWindowRules {
+
+QString subtitle(int64_t sessionFreed, const QList<HistoryEntry>& history);
+
+struct Group {
+    QString label, symbol;
+    Token hue;                             // the group's colour …
+    std::optional<CategoryHue> category;  // … or a category hue where the design has no token for it
+    int64_t size = 0;
+};
+// Only the groups above zero, in table order. `inTrash` asks the file system.
+QList<Group> breakdown(const QList<HistoryEntry>& history,
+                       std::function<bool(const HistoryEntry&)> inTrash = {},
+                       std::function<bool(const QString&)> exists = {});
+int64_t ownShare(const QList<HistoryEntry>& history, std::function<bool(const HistoryEntry&)> inTrash = {});
+
+struct CardLines {
+    QString symbol, title, text;
+    bool measuring = false;
+    bool openButton = false;
+};
+CardLines trashCard(bool unreadable, const std::optional<TrashSize>& measured, int64_t ownShare);
+
+struct Folding {
+    QHash<QUuid, QDateTime> emptiedAt;  // entry id → when its Trash item was deleted for good
+    QSet<QUuid> hidden;                 // "emptied" entries folded into those
+};
+Folding emptied(const QList<HistoryEntry>& history);
+
+struct Day {
+    QDate day;
+    QList<HistoryEntry> entries;  // newest first
+};
+QList<Day> days(const QList<HistoryEntry>& history, const QSet<QUuid>& hidden);
+
+QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, const QString& home);
+QString emptyListText(int64_t totalFreed);
+
+}  // namespace korvane::HistoryWindowRules

@@ -1,0 +1,90 @@
+#include "views/results/ResultsActions.h"
+
+#include "model/state/AppState.h"
+#include "platform/FileManagerReveal.h"
+#include "views/style/EmptyState.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace korvane {
+
+std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
+{
+    auto a = std::make_shared<ResultsActions>();
+    AppState* s = &state;
+    a->zoom = [s](FileNode* node) {
+        if (!node || !node->isDirectory() || node->childCount() == 0)
+            return;
+        s->focus.set(node);
+        if (s->hovered())
+            s->hovered.set(nullptr);
+    };
+    a->reveal = [s](FileNode* node) { s->reveal(node); };
+    a->color = [](FileNode*) { return QColor::fromRgbF(0.6, 0.6, 0.6); };
+    a->hasOwnSlice = [](FileNode*) { return false; };
+    a->showInFileManager = [](FileNode* node) {
+        if (node && !node->isSynthetic())
+            FileManagerReveal::show(node->path());
+    };
+    a->collect = [](FileNode*) {};
+    a->uncollect = [s](FileNode* node) {
+        QList<FileNode*> list = s->collector();
+        list.removeAll(node);
+        s->collector.set(list);
+    };
+    a->nodeAtPath = [](const QString&) -> FileNode* { return nullptr; };
+    a->removedItems = [s](FileNode* folder) {
+        QList<RemovedItem> out;
+        for (const RemovedItem& item : s->removed())
+            if (item.parent == folder
+                && (item.action == CleanAction::Trash || item.action == CleanAction::AdminTrash))
+                out.append(item);
+        return out;
+    };
+    a->canPutBack = [](const RemovedItem& item) {
+        if (!item.trashURL)
+            return false;
+        if (item.action != CleanAction::Trash && item.action != CleanAction::TrashContents
+            && item.action != CleanAction::AdminTrash)
+            return false;
+        const QFileInfo info(item.trashURL->toLocalFile());
+        return info.exists() || info.isSymLink();
+    };
+    a->putBackRemoved = [](const RemovedItem&) {};
+    a->requestCleanSingle = [](FileNode*, CleanAction, const QString&) {};
+    a->keep = [](FileNode*, const QString&) {};
+    a->removeRule = [s](const UserRule& rule) {
+        std::vector<UserRule> rules = s->userRules();
+        std::erase(rules, rule);
+        s->userRules.set(rules);
+    };
+    a->suggestion = [s](FileNode* node) -> std::optional<Suggestion> {
+        for (const Suggestion& sug : s->suggestions())
+            if (sug.node == node)
+                return sug;
+        for (const Suggestion& sug : s->kept())
+            if (sug.node == node)
+                return sug;
+        return std::nullopt;
+    };
+    a->measureTrash = [s] { s->measureTrash(); };
+    a->putBackTrash = [](const TrashItem&) {};
+    a->deleteForGood = [](const QList<TrashItem>&) {};
+    a->shrunkOriginal = [](const TrashItem&) -> std::optional<HistoryEntry> { return std::nullopt; };
+    a->putBackTarget = [](const TrashItem& item) {
+        return item.originalPath.value_or(QDir(QDir::homePath()).filePath("Desktop/" + item.node->name()));
+    };
+    a->origin = [](const TrashItem&) -> std::optional<HistoryEntry> { return std::nullopt; };
+    a->restore = [](const HistoryEntry&) {};
+    a->putBackAll = [](const QList<QUrl>&) {};
+    a->deleteCleanupPermanently = [](const CleanResult&) {};
+    a->refreshVolumes = [s] { s->refreshVolumes(); };
+    a->makeExplainView = [](FileNode*, QWidget* parent) -> QWidget* {
+        return new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No explanation yet"),
+                              QStringLiteral("The detailed explanation of this item isn't available yet."), parent);
+    };
+    return a;
+}
+
+}  // namespace korvane

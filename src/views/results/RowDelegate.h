@@ -1,0 +1,48 @@
+#pragma once
+// Paints the rows of the file list and the search results from the live
+// application state: chart colour, icon, name, verdict, quick buttons while
+// the row's node is the shared hovered node (the charts can set it too),
+// size and chevron; removed rows struck through with "Put back".
+// The same geometry answers clicks (`hit`), so painting and hit areas
+// never disagree.
+#include <QRect>
+#include <QStyledItemDelegate>
+#include <memory>
+
+namespace korvane {
+
+class AppState;
+class FileNode;
+struct ResultsActions;
+
+class RowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Hit { None, Row, Verdict, Info, Finder, Trash, TakeOff, PutBack };
+
+    RowDelegate(AppState& state, std::shared_ptr<ResultsActions> actions, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    Hit hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    // Where a part of the row is drawn (for anchoring popovers).
+    QRect partRect(const QRect& rowRect, const QModelIndex& index, Hit part) const;
+    // The node whose explanation popover is open keeps its buttons.
+    void setExplaining(const FileNode* node) { m_explaining = node; }
+
+private:
+    struct Layout;
+    Layout layout(const QRect& rowRect, const QModelIndex& index) const;
+    void paintFile(QPainter* p, const Layout& l, FileNode* node, bool search) const;
+    void paintRemoved(QPainter* p, const Layout& l, const QModelIndex& index) const;
+
+    AppState& m_state;
+    std::shared_ptr<ResultsActions> m_actions;
+    const FileNode* m_explaining = nullptr;
+};
+
+// The file icon of a node at `px`: folder, document, locked or hidden space.
+QPixmap fileIcon(const FileNode* node, int px);
+
+}  // namespace korvane

@@ -1,0 +1,60 @@
+#include "views/results/TrashBarRules.h"
+
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+
+#include <QLocale>
+
+namespace korvane::TrashBarRules {
+
+QString emptyText(bool unreadable)
+{
+    if (unreadable)
+        return QStringLiteral("Drag files or folders here to move them to the Trash (turn on Full Disk Access to see "
+                              "what's in it)");
+    return QStringLiteral("Drag files or folders here to move them to the Trash");
+}
+
+QString summary(const QList<TrashItem>& items)
+{
+    int64_t sum = 0;
+    for (const TrashItem& item : items)
+        sum += item.node ? item.node->size : 0;
+    const qsizetype n = items.size();
+    return QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) + QStringLiteral(" · ")
+           + Fmt::bytes(sum);
+}
+
+std::optional<QString> status(bool cleaning, const QString& cleanStatus, bool checking)
+{
+    if (cleaning)
+        return cleanStatus.isEmpty() ? QStringLiteral("Working…") : cleanStatus;
+    if (checking)
+        return QStringLiteral("Checking the Trash…");
+    return std::nullopt;
+}
+
+QString reviewLabel(bool cleaning, const QString& cleanStatus)
+{
+    if (cleaning && cleanStatus.startsWith(QStringLiteral("Emptying")))
+        return QStringLiteral("Emptying…");
+    return QStringLiteral("Review & Empty Trash…");
+}
+
+std::optional<QString> more(int count)
+{
+    if (count <= kChips)
+        return std::nullopt;
+    return QStringLiteral("+%1 more").arg(count - kChips);
+}
+
+QString chipTooltip(const TrashItem& item, const std::optional<std::pair<Risk, QString>>& check)
+{
+    if (check && check->first != Risk::Ok)
+        return check->second;
+    return QStringLiteral("In the Trash since ")
+           + QLocale().toString(item.added.toLocalTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + QLocale().toString(item.added.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+}  // namespace korvane::TrashBarRules

@@ -1,0 +1,146 @@
+#include "ResultsTestSupport.h"
+#include "model/scan/Fmt.h"
+#include "views/results/EmptyTrashReviewRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+struct TrashFixture {
+    TreeHandle tree = ScanTree::create();
+    TrashReview review;
+
+    TrashItem add(const QString& name, int64_t size, int minutesAgo, Risk risk = Risk::Ok, const QString& note = {})
+    {
+        TrashItem item;
+        item.url = QUrl::fromLocalFile(QStringLiteral("/trash/files/") + name);
+        item.node = tree->makeNode(name, size, false, 0);
+        item.added = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+        item.tree = tree;
+        review.items.append(item);
+        if (risk != Risk::Ok)
+            review.checks.insert(item.path(), {risk, note});
+        return item;
+    }
+};
+
+QStringList names(const QList<TrashItem>& items)
+{
+    QStringList out;
+    for (const TrashItem& i : items)
+        out << i.node->name();
+    return out;
+}
+
+}  // namespace
+
+TEST(TrashReview, OrderAndDefaultTicks)
+{
+    TrashFixture f;
+    f.add("old.txt", 10, 60);
+    f.add("new.txt", 20, 1);
+    const TrashItem warn = f.add("thesis.docx", 30, 30, Risk::Warn, "Looks like your own work");
+    const TrashItem danger = f.add("wallet.key", 40, 90, Risk::Danger, "A key file");
+    EXPECT_EQ(names(f.review.listed()),
+              (QStringList{"wallet.key", "thesis.docx", "new.txt", "old.txt"}));
+    // Flagged items, warn and danger alike, start unticked; unchecked ones ticked.
+    EXPECT_EQ(names(f.review.ticked()), (QStringList{"new.txt", "old.txt"}));
+    EXPECT_EQ(f.review.deleteLabel(false), QStringLiteral("Delete 2 for good · ") + Fmt::bytes(30) + "…");
+    EXPECT_EQ(f.review.subtitle(false, false),
+              "2 items look worth a second look. They're on top and unticked; tick them if you're sure.");
+
+    // Warn ticks directly; danger needs the typed name and changes nothing.
+    EXPECT_TRUE(f.review.tick(warn, true));
+    EXPECT_TRUE(f.review.isTicked(warn));
+    EXPECT_FALSE(f.review.tick(danger, true));
+    EXPECT_FALSE(f.review.isTicked(danger));
+    // The name prompt's "Tick It" sets the choice; unticking needs no prompt.
+    f.review.choice.insert(danger.path(), true);
+    EXPECT_TRUE(f.review.isTicked(danger));
+    EXPECT_TRUE(f.review.tick(danger, false));
+    EXPECT_FALSE(f.review.isTicked(danger));
+
+    // Tick-all never touches danger items.
+    f.review.setAllSelectable(true);
+    EXPECT_FALSE(f.review.isTicked(danger));
+    EXPECT_EQ(f.review.selectable().size(), 3);
+    f.review.choice.insert(danger.path(), true);
+    EXPECT_EQ(f.review.deleteLabel(false), QStringLiteral("Delete all for good · ") + Fmt::bytes(100) + "…");
+    EXPECT_EQ(f.review.bulkMessage(), "2 of them were flagged by the check. This can't be undone.");
+}
+
+TEST(TrashReview, ChoicesSurviveLaterCheckResults)
+{
+    TrashFixture f;
+    const TrashItem a = f.add("a", 1, 1);
+    const TrashItem b = f.add("b", 1, 2);
+    const TrashItem c = f.add("c", 1, 3);
+    f.review.tick(a, true);   // ticked by the person
+    f.review.tick(b, false);  // unticked by the person
+    // Results arrive: a flagged, b passed, c (untouched) flagged.
+    f.review.checks.insert(a.path(), {Risk::Warn, "x"});
+    f.review.checks.insert(c.path(), {Risk::Warn, "y"});
+    EXPECT_TRUE(f.review.isTicked(a));
+    EXPECT_FALSE(f.review.isTicked(b));
+    EXPECT_FALSE(f.review.isTicked(c));
+    EXPECT_EQ(names(f.review.listed()).first(), QStringLiteral("a"));
+}
+
+TEST(TrashReview, TextsForOneItemEmptyAndChecking)
+{
+    TrashFixture f;
+    EXPECT_EQ(f.review.title(), QStringLiteral("The Trash is empty"));
+    EXPECT_TRUE(f.review.subtitle(false, false).isEmpty());
+    EXPECT_TRUE(f.review.subtitle(false, true).startsWith("Turn on Full Disk Access"));
+    const TrashItem one = f.add("one.bin", 5, 1, Risk::Warn, "note");
+    EXPECT_EQ(f.review.subtitle(true, false), "Checking 1 item for anything you might still want…");
+    EXPECT_EQ(f.review.subtitle(false, false),
+              "1 item looks worth a second look. It's on top and unticked; tick it if you're sure.");
+    EXPECT_EQ(f.review.deleteLabel(false), QStringLiteral("Tick what to delete"));
+    EXPECT_EQ(f.review.deleteLabel(true), QStringLiteral("Checking…"));
+    EXPECT_FALSE(f.review.deleteEnabled(false, false, false));
+    f.review.tick(one, true);
+    EXPECT_TRUE(f.review.deleteEnabled(false, false, false));
+    for (auto [checking, cleaning, unreadable] : {std::tuple{true, false, false}, {false, true, false}, {false, false, true}})
+        EXPECT_FALSE(f.review.deleteEnabled(checking, cleaning, unreadable));
+    EXPECT_EQ(f.review.bulkTitle(), "Delete 1 item (" + Fmt::bytes(5) + ") for good?");
+    EXPECT_EQ(f.review.singleTitle(one), "Delete “one.bin” for good?");
+}
+
+TEST(TrashReview, ShrunkOriginalsAreSafeAndWorded)
+{
+    TrashFixture f;
+    const TrashItem orig = f.add("clip.mov", 50, 1, Risk::Danger, "ignored for originals");
+    f.review.isShrunkOriginal = [&](const TrashItem& i) { return i.path() == orig.path(); };
+    EXPECT_FALSE(f.review.isFlagged(orig));
+    EXPECT_TRUE(f.review.isTicked(orig));
+    EXPECT_TRUE(f.review.shrunkNote().startsWith("1 item is the original of a file you shrunk."));
+    EXPECT_TRUE(f.review.bulkMessage().startsWith("These are originals of files you shrunk."));
+    EXPECT_TRUE(f.review.bulkMessage().endsWith("This can't be undone."));
+    f.add("other", 1, 2);
+    EXPECT_EQ(f.review.bulkMessage(),
+              "1 is the original of a file you shrunk; the smaller version stays in place. This can't be undone.");
+    EXPECT_TRUE(f.review.singleMessage(orig).startsWith("This is the original of a file you shrunk."));
+}
+
+TEST(TrashReview, NameMatching)
+{
+    const QString name = QStringLiteral("Caf\u00e9 Notes");
+    struct Case {
+        QString typed;
+        bool ok;
+    } table[] = {
+        {name, true},
+        {" \t" + name + "\t ", true},
+        {QStringLiteral("Cafe\u0301 Notes"), true},  // decomposed é is the same name
+        {QStringLiteral("caf\u00e9 notes"), false},
+        {QStringLiteral("Caf\u00e9 Note"), false},
+        {QString(), false},
+        {"\n" + name, false},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(TrashReview::nameMatches(c.typed, name), c.ok) << c.typed.toStdString();
+}

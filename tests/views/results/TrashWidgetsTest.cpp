@@ -1,0 +1,126 @@
+#include "ResultsTestSupport.h"
+#include "model/scan/Fmt.h"
+#include "views/results/AfterCleanupSheet.h"
+#include "views/results/EmptyTrashReview.h"
+#include "views/results/TrashBar.h"
+#include "views/results/TrashBarRules.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+TrashItem makeItem(const TreeHandle& tree, const QString& name, int64_t size)
+{
+    TrashItem t;
+    t.url = QUrl::fromLocalFile(QStringLiteral("/trash/files/") + name);
+    t.node = tree->makeNode(name, size, false, 0);
+    t.added = QDateTime::currentDateTimeUtc();
+    t.tree = tree;
+    return t;
+}
+}  // namespace
+
+TEST(TrashBarRules, Texts)
+{
+    auto tree = ScanTree::create();
+    EXPECT_EQ(TrashBarRules::summary({makeItem(tree, "a", 10)}), "1 item · " + Fmt::bytes(10));
+    EXPECT_FALSE(TrashBarRules::more(4));
+    EXPECT_EQ(*TrashBarRules::more(5), "+1 more");
+    EXPECT_EQ(TrashBarRules::reviewLabel(true, "Emptying the Trash…"), "Emptying…");
+    EXPECT_EQ(TrashBarRules::reviewLabel(true, "Moving 3 items…"), "Review & Empty Trash…");
+    EXPECT_EQ(*TrashBarRules::status(true, "", true), "Working…");
+    EXPECT_EQ(*TrashBarRules::status(true, "Moving", true), "Moving");  // the clean wins over the check
+    EXPECT_EQ(*TrashBarRules::status(false, "", true), "Checking the Trash…");
+    EXPECT_FALSE(TrashBarRules::status(false, "", false));
+    EXPECT_TRUE(TrashBarRules::emptyText(true).endsWith("(turn on Full Disk Access to see what's in it)"));
+    const TrashItem item = makeItem(tree, "b", 1);
+    EXPECT_EQ(TrashBarRules::chipTooltip(item, std::pair{Risk::Danger, QStringLiteral("A key")}), "A key");
+    EXPECT_TRUE(TrashBarRules::chipTooltip(item, std::nullopt).startsWith("In the Trash since "));
+}
+
+TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
+{
+    ResultsFixture f;
+    f.actions->nodeAtPath = [&](const QString& path) -> FileNode* {
+        return path == f.find("Movies/big.mov")->path() ? f.find("Movies/big.mov") : nullptr;
+    };
+    TrashBar bar(*f.state, f.actions);
+    bar.dropText(f.find("Movies/big.mov")->path());
+    bar.dropText("/somewhere/else");
+    bar.dropText(QString());
+    ASSERT_TRUE(waitUntil([&] { return !f.calls.isEmpty(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.calls, QStringList{"collect " + f.find("Movies/big.mov")->path()});
+
+    // With items: the review button follows the clean.
+    f.state->trashItems.set({makeItem(f.b.tree, "x", 5)});
+    ASSERT_TRUE(bar.reviewButton());
+    f.state->cleaning.set(true);
+    EXPECT_FALSE(bar.reviewButton()->isEnabled());
+    bar.reviewButton()->setEnabled(true);
+    f.state->cleaning.set(false);
+    bar.reviewButton()->click();
+    EXPECT_TRUE(f.state->showEmptyTrash());
+}
+
+TEST(EmptyTrashReview, DangerTickWaitsForTheName)
+{
+    ResultsFixture f;
+    QList<TrashItem> deleted;
+    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->measureTrash = [] {};
+    const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
+    f.state->trashItems.set({key, makeItem(f.b.tree, "plain", 10)});
+    f.state->trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
+    QWidget parent;
+    EmptyTrashReview sheet(*f.state, f.actions, &parent);
+    EXPECT_EQ(sheet.deleteButton()->text(), "Delete 1 for good · " + Fmt::bytes(10) + "…");
+
+    sheet.tick(key, true);
+    ASSERT_TRUE(sheet.prompt());
+    EXPECT_FALSE(sheet.review().isTicked(key));
+    EXPECT_EQ(sheet.prompt()->actionButton()->text(), "Tick It");
+    sheet.prompt()->field()->setText("ID_ED25519");
+    EXPECT_FALSE(sheet.prompt()->actionButton()->isEnabled());
+    sheet.prompt()->field()->setText(" id_ed25519\t");
+    EXPECT_TRUE(sheet.prompt()->actionButton()->isEnabled());
+    sheet.prompt()->actionButton()->click();
+    EXPECT_TRUE(sheet.review().isTicked(key));
+    EXPECT_EQ(sheet.deleteButton()->text(), "Delete all for good · " + Fmt::bytes(410) + "…");
+
+    // Deleting a danger item alone asks for the name too, then deletes only it.
+    sheet.deleteOne(key);
+    ASSERT_TRUE(sheet.prompt());
+    EXPECT_EQ(sheet.prompt()->actionButton()->text(), "Delete for Good");
+    sheet.prompt()->field()->setText("id_ed25519");
+    sheet.prompt()->actionButton()->click();
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.first().path(), key.path());
+}
+
+TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
+{
+    ResultsFixture f;
+    std::optional<CleanResult> got;
+    f.actions->deleteCleanupPermanently = [&](const CleanResult& r) { got = r; };
+    f.actions->refreshVolumes = [] {};
+    f.actions->measureTrash = [] {};
+    CleanResult r;
+    r.freed = 100;
+    r.trashed = {QUrl::fromLocalFile("/trash/files/a")};
+    f.state->cleanResult.set(r);
+    QWidget parent;
+    AfterCleanupSheet sheet(*f.state, f.actions, r, &parent);
+    EXPECT_TRUE(sheet.undoButton()->isVisibleTo(&sheet));
+    // Closing clears the published result (as the main window does) …
+    QObject::connect(&sheet, &QDialog::finished, [&] { f.state->cleanResult.set(std::nullopt); });
+    sheet.deleteForGoodConfirmed();
+    // … but the deletion already has the items.
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->trashed, r.trashed);
+}

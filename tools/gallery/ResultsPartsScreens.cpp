@@ -1,0 +1,272 @@
+// Gallery screens of the results widgets: the file list with its Trash bar
+// (hover, verdict popover, search), the Empty-Trash review, the
+// after-cleanup sheet and the history window, all on made-up data.
+#include "Gallery.h"
+
+#include "model/scan/DiskScanner.h"
+#include "model/scan/FileNode.h"
+#include "model/scan/ScanTree.h"
+#include "model/state/AppState.h"
+#include "views/results/AfterCleanupSheet.h"
+#include "views/results/EmptyTrashReview.h"
+#include "views/results/FileListView.h"
+#include "views/results/HistoryWindow.h"
+#include "views/results/ResultsActions.h"
+#include "views/results/TrashBar.h"
+#include "views/style/Popover.h"
+#include "views/style/Theme.h"
+
+#include <QCoreApplication>
+#include <QListView>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace korvane;
+
+namespace {
+
+struct Demo {
+    AppState* state = nullptr;
+    TreeHandle tree;
+    FileNode* root = nullptr;
+    QHash<QString, FileNode*> nodes;
+
+    FileNode* add(FileNode* parent, const QString& name, int64_t size, bool dir = false)
+    {
+        FileNode* n = tree->makeNode(name, size, dir, 1.7e9);
+        tree->appendChild(parent, n);
+        nodes.insert(name, n);
+        return n;
+    }
+};
+
+AppState* makeState(QObject* owner)
+{
+    StateServices s = StateServices::defaults();
+    s.runEvictionLoop = false;
+    s.automationOn = false;
+    s.noAI = true;
+    s.listVolumes = [] { return QList<VolumeInfo>(); };
+    s.cloudDrives = [] { return QList<CloudDrive>(); };
+    auto* state = new AppState(s, owner);
+    return state;
+}
+
+Demo makeDemo(QObject* owner)
+{
+    Demo d;
+    d.state = makeState(owner);
+    d.tree = ScanTree::create();
+    d.root = d.tree->makeNode(QStringLiteral("/home/sam"), 0, true, 0);
+    d.tree->setRootPath(d.root, QStringLiteral("/home/sam"));
+    FileNode* movies = d.add(d.root, QStringLiteral("Movies"), 0, true);
+    d.add(movies, QStringLiteral("Holiday 2024.mov"), 8'400'000'000);
+    FileNode* lib = d.add(d.root, QStringLiteral("Library"), 0, true);
+    FileNode* caches = d.add(lib, QStringLiteral("Caches"), 0, true);
+    d.add(caches, QStringLiteral("browser-cache.db"), 3'100'000'000);
+    FileNode* dl = d.add(d.root, QStringLiteral("Downloads"), 0, true);
+    d.add(dl, QStringLiteral("ubuntu-24.04-desktop-amd64.iso"), 6'100'000'000);
+    d.add(dl, QStringLiteral("old-installer.dmg"), 900'000'000);
+    FileNode* docs = d.add(d.root, QStringLiteral("Documents"), 0, true);
+    d.add(docs, QStringLiteral("Thesis final (really final).docx"), 42'000'000);
+    d.add(d.root, QStringLiteral("node_modules"), 0, true);
+    d.add(d.nodes.value(QStringLiteral("node_modules")), QStringLiteral("left-pad"), 1'200'000'000);
+    d.add(d.root, QStringLiteral("notes.txt"), 12'000);
+    d.add(d.root, QStringLiteral("Empty folder"), 0, true);
+    FileNode* hidden = d.add(d.root, QStringLiteral("Hidden space"), 2'300'000'000);
+    hidden->setIsSynthetic(true);
+    DiskScanner::finalizeNode(d.root, false);
+    d.state->setTree(d.tree, d.root);
+    d.state->focus.set(d.root);
+    d.state->flagged.set({{d.nodes.value(QStringLiteral("Library")), Verdict::Caution},
+                          {d.nodes.value(QStringLiteral("node_modules")), Verdict::Safe},
+                          {d.nodes.value(QStringLiteral("Documents")), Verdict::Keep}});
+    d.state->collector.set({d.nodes.value(QStringLiteral("Downloads"))});
+    RemovedItem gone;
+    gone.node = d.tree->makeNode(QStringLiteral("Screen Recording 2025-01-03.mov"), 650'000'000, false, 0);
+    gone.parent = d.root;
+    gone.size = 650'000'000;
+    d.state->removed.set({gone});
+    return d;
+}
+
+QList<TrashItem> trashItems(Demo& d)
+{
+    QList<TrashItem> items;
+    auto item = [&](const QString& name, int64_t size, int hoursAgo, std::optional<QString> from = std::nullopt) {
+        TrashItem t;
+        t.url = QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/") + name);
+        t.node = d.tree->makeNode(name, size, false, 0);
+        t.added = QDateTime::currentDateTime().addSecs(-3600 * hoursAgo);
+        t.originalPath = from;
+        t.tree = d.tree;
+        items.append(t);
+        return t;
+    };
+    item(QStringLiteral("old-installer.dmg"), 900'000'000, 2, QStringLiteral("/home/sam/Downloads/old-installer.dmg"));
+    const TrashItem key = item(QStringLiteral("id_ed25519"), 411, 5, QStringLiteral("/home/sam/.ssh/id_ed25519"));
+    const TrashItem thesis = item(QStringLiteral("Thesis draft 3.docx"), 38'000'000, 30,
+                                  QStringLiteral("/home/sam/Documents/Thesis draft 3.docx"));
+    item(QStringLiteral("browser-cache"), 3'100'000'000, 1, QStringLiteral("/home/sam/.cache/browser-cache"));
+    item(QStringLiteral("IMG_2231.HEIC"), 4'200'000, 50);
+    item(QStringLiteral("build-output"), 220'000'000, 70, QStringLiteral("/home/sam/Projects/app/build-output"));
+    d.state->trashItems.set(items);
+    d.state->trashChecks.set(
+        {{key.path(), {Risk::Danger, QStringLiteral("This is a private key: without it you may be locked out of servers "
+                                                    "you reach with it.")}},
+         {thesis.path(), {Risk::Warn, QStringLiteral("Looks like your own writing, changed a month ago.")}}});
+    d.state->trashSize.set(TrashSize{4'262'000'000, int(items.size())});
+    return items;
+}
+
+QWidget* resultsColumn(Demo& d, FileListView** listOut)
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    auto* col = new QVBoxLayout(root);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto actions = ResultsActions::defaults(*d.state);
+    auto* list = new FileListView(*d.state, actions, root);
+    col->addWidget(list, 1);
+    auto* line = new QWidget(root);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Theme::color(Token::line));
+    line->setPalette(pal);
+    col->addWidget(line);
+    col->addWidget(new TrashBar(*d.state, actions, root));
+    if (listOut)
+        *listOut = list;
+    return root;
+}
+
+QWidget* makeFileList(gallery::Shot&)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    trashItems(d);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    d.state->hovered.set(d.nodes.value(QStringLiteral("node_modules")));
+    return w;
+}
+
+QWidget* makeFileListVerdict(gallery::Shot& shot)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    FileListView* list = nullptr;
+    QWidget* w = resultsColumn(d, &list);
+    owner->setParent(w);
+    FileNode* node = d.nodes.value(QStringLiteral("node_modules"));
+    d.state->hovered.set(node);
+    shot.overlay = [list, node](QImage& image, QWidget* r) {
+        list->openVerdict(node);
+        QCoreApplication::processEvents();
+        if (list->openPopover())
+            gallery::paintWindowOnto(image, r, list->openPopover());
+    };
+    return w;
+}
+
+QWidget* makeFileListSearch(gallery::Shot&)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    d.state->searchText.set(QStringLiteral("o"));
+    d.state->searchResults.set({d.nodes.value(QStringLiteral("Holiday 2024.mov")),
+                                d.nodes.value(QStringLiteral("ubuntu-24.04-desktop-amd64.iso")),
+                                d.nodes.value(QStringLiteral("browser-cache.db")),
+                                d.nodes.value(QStringLiteral("old-installer.dmg")),
+                                d.nodes.value(QStringLiteral("notes.txt"))});
+    d.state->hovered.set(d.nodes.value(QStringLiteral("browser-cache.db")));
+    return w;
+}
+
+// Draws a sheet over its dimmed parent the way the style gallery does.
+void overlaySheet(gallery::Shot& shot, QDialog* sheet)
+{
+    shot.overlay = [sheet](QImage& image, QWidget* r) {
+        sheet->show();
+        QCoreApplication::processEvents();
+        image = r->grab().toImage();
+        QPainter p(&image);
+        const QImage sheetImage = sheet->grab().toImage();
+        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
+        p.drawImage(at, sheetImage);
+        p.setPen(Theme::color(Token::lineStrong));
+        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+    };
+}
+
+QWidget* makeTrashReview(gallery::Shot& shot)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    trashItems(d);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    auto actions = ResultsActions::defaults(*d.state);
+    actions->measureTrash = [] {};
+    overlaySheet(shot, new EmptyTrashReview(*d.state, actions, w));
+    return w;
+}
+
+QWidget* makeAfterCleanup(gallery::Shot& shot)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    d.state->totalFreed.set(21'400'000'000);
+    CleanResult r;
+    r.freed = 4'350'000'000;
+    r.trashed = {QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/old-installer.dmg"))};
+    r.errors = {QStringLiteral("“Steam” is open, so its cache was left alone.")};
+    auto actions = ResultsActions::defaults(*d.state);
+    actions->refreshVolumes = [] {};
+    actions->measureTrash = [] {};
+    overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
+    return w;
+}
+
+QWidget* makeHistory(gallery::Shot& shot)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    trashItems(d);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    d.state->totalFreed.set(21'400'000'000);
+    d.state->sessionFreed.set(4'350'000'000);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto entry = [&](HistoryEntry::Kind kind, const QString& path, int64_t size, int hoursAgo) {
+        HistoryEntry e = HistoryEntry::make(path.section(QLatin1Char('/'), -1), path, size, kind);
+        e.date = now.addSecs(-3600 * hoursAgo);
+        return e;
+    };
+    HistoryEntry restored = entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Movies/Clip.mov"), 800'000'000, 3);
+    restored.restored = true;
+    d.state->history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
+                          entry(HistoryEntry::Kind::Merged, QStringLiteral("/home/sam/Pictures/IMG_001.jpg"), 8'000'000, 50),
+                          entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Downloads/setup.exe"), 120'000'000, 26),
+                          restored,
+                          entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.npm/_cacache"), 2'400'000'000, 1)});
+    auto actions = ResultsActions::defaults(*d.state);
+    actions->measureTrash = [] {};
+    overlaySheet(shot, new HistoryWindow(*d.state, actions, w));
+    return w;
+}
+
+}  // namespace
+
+KORVANE_GALLERY_SCREEN("results-filelist", makeFileList);
+KORVANE_GALLERY_SCREEN("results-verdict", makeFileListVerdict);
+KORVANE_GALLERY_SCREEN("results-search", makeFileListSearch);
+KORVANE_GALLERY_SCREEN("trash-review", makeTrashReview);
+KORVANE_GALLERY_SCREEN("after-cleanup", makeAfterCleanup);
+KORVANE_GALLERY_SCREEN("history", makeHistory);
