@@ -241,10 +241,13 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
     };
     whenFinished(this,
                  QtConcurrent::run([path, devices] {
-                     DiskScanner scanner(devices, {}, false);
+                     // Staying on the folder's own mount; an unreadable folder
+                     // gets an empty device set and so enters nothing.
+                     auto scanner = devices.isEmpty() ? std::make_shared<DiskScanner>(devices, QSet<QString>(), false)
+                                                      : DiskScanner::forPath(path, false);
                      Fresh f;
-                     f.node = scanner.scan(path);
-                     f.tree = scanner.tree();
+                     f.node = scanner->scan(path);
+                     f.tree = scanner->tree();
                      return f;
                  }),
                  [self, folder, held, done](Fresh fresh) {
