@@ -20,6 +20,7 @@
 // AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
 // feature areas' own AppState*.cpp files.
 #include "model/apps/InstalledApp.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/duplicates/DuplicateTypes.h"
 #include "model/guards/SizeSnapshot.h"
@@ -42,6 +43,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -50,6 +52,7 @@ namespace korvane {
 
 class AddonHost;
 struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
+class AIBackend;
 
 class AppState : public StateNotifier {
     Q_OBJECT
@@ -289,6 +292,79 @@ private:
     TreeHandle m_preventTree;
     std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan  // keeps `preventNode` readable across a new scan
     QTimer* m_evictionTimer = nullptr;
+
+    // Cleaning, Trash and put back
+public:
+    // One item of a removal request: the node, how to remove it, its title
+    // (kept for the callers; the run does not use it).
+    struct CleanRequest {
+        FileNode* node = nullptr;
+        CleanAction action = CleanAction::Trash;
+        QString title;
+    };
+    using RunItem = std::pair<FileNode*, CleanAction>;
+    // Where a Trash item came from: the removed item and the latest
+    // unrestored history entry that put it at its Trash path.
+    struct TrashOrigin {
+        std::optional<RemovedItem> removed;
+        std::optional<HistoryEntry> entry;
+    };
+
+    void requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
+                      const std::optional<QString>& verified = std::nullopt);
+    void requestCleanSelected();
+    void trashNow(const QList<RunItem>& items);
+    void clean(const QList<RunItem>& items, bool quiet, std::function<void()> then = {});
+    void collect(FileNode* node);
+    void uncollect(FileNode* node);
+    void confirmPendingClean();
+
+    QList<RemovedItem> removedItems(const FileNode* folder) const;
+    TrashOrigin origin(const TrashItem& item) const;
+    static bool canPutBack(const RemovedItem& item);
+
+    void remove(FileNode* node);
+    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
+    void markShrunk(FileNode* node, int64_t saved, const QString& newName);
+    void markFreed(FileNode* node);
+    void pruneVanished();
+    void empty(FileNode* folder);
+    // Rescans the folder in place; `done` runs on the main thread once the tree is updated.
+    void refresh(FileNode* folder, std::function<void()> done = {});
+    // The node of the current tree at an absolute path, walking child names.
+    FileNode* nodeForPath(const QString& path) const;
+
+    void putBack(const RemovedItem& item);
+    void putBackAll(const QList<QUrl>& trashed);
+    QString putBackTarget(const TrashItem& item) const;
+    void putBack(const TrashItem& item);
+    void restore(const HistoryEntry& entry);
+    // Throws CleanError. Blocks; run off the main thread.
+    static void moveBack(const QString& trashPath, const QString& destination);
+
+    QList<RemovedItem> inTrash() const;
+    std::optional<HistoryEntry> shrunkOriginal(const TrashItem& item) const;
+    bool isLastCopyAfterShrinking(const TrashItem& item) const;
+    void deleteForGood(const QList<TrashItem>& items);
+    void deleteLastCleanupPermanently();
+    void checkTrashItems();
+
+    // The AI connection of the Trash risk check (tests put a fake in);
+    // unset: the settings' own. Returning null or throwing means no AI.
+    std::function<std::unique_ptr<AIBackend>()> makeTrashBackend;
+
+private:
+    struct CleanRun;
+    void runTrashQueue();
+    void runNext(const std::shared_ptr<CleanRun>& run);
+    void finishRun(const std::shared_ptr<CleanRun>& run);
+    void recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
+                       const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
+    void publishError(const QString& sentence);
+    void markRestored(const QString& trashPath);
+    void saveHistory();
+    QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
+    int m_trashGeneration = 0;        // only the newest measuring is applied
 };
 
 }  // namespace korvane

@@ -1,0 +1,341 @@
+// Putting items back from the Trash: a removed item of this session, every
+// item of the last result, any Trash item, or a history entry whose file
+// still lies in the Trash. Nothing in the way is ever replaced: a taken
+// place is a failure, except for a Trash item without history, which gets
+// a numbered name instead.
+#include "model/cleanup/Cleaner.h"
+#include "model/scan/Admin.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+#include "model/trash/History.h"
+#include "platform/NoReplaceMove.h"
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+
+namespace korvane {
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString failureText(const QString& name, const QString& reason)
+{
+    return QStringLiteral("Couldn't put back “") + name + QStringLiteral("”: ") + reason;
+}
+
+// Moves a Trash item to `to` without replacing anything; throws CleanError.
+void moveOut(const QString& from, const QString& to)
+{
+    const platform::MoveResult r = platform::moveNoReplace(from, to);
+    if (!r.ok)
+        throw CleanError(CleanError::Kind::FileSystem, r.error + QLatin1Char('.'));
+    platform::forgetTrashRecord(from);
+}
+
+// The empty folder at `path` is removed; throws when it is not empty or
+// cannot be removed. Nothing there: nothing happens.
+void clearEmptyFolder(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (!info.isDir() || info.isSymLink())
+        return;  // the move then fails on the taken place
+    QDir dir(path);
+    if (!dir.isReadable())
+        return;
+    if (!dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return;
+    if (!QDir().rmdir(path))
+        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The empty folder in its place couldn't be removed."));
+}
+
+struct Done {
+    bool ok = false;
+    QString error;
+    QString finalPath;
+};
+
+}  // namespace
+
+void AppState::publishError(const QString& sentence)
+{
+    CleanResult r;
+    r.errors = {sentence};
+    r.changedDisk = true;
+    cleanResult.set(r);
+}
+
+void AppState::markRestored(const QString& trashPath)
+{
+    QList<HistoryEntry> hist = history();
+    bool changed = false;
+    for (HistoryEntry& e : hist) {
+        if (e.trashPath && *e.trashPath == trashPath && !e.restored) {
+            e.restored = true;
+            changed = true;
+        }
+    }
+    if (changed) {
+        history.set(hist);
+        saveHistory();
+    }
+}
+
+void AppState::putBack(const RemovedItem& item)
+{
+    if (!item.trashURL)
+        return;
+    const QString from = item.trashURL->toLocalFile();
+    const QString to = item.path;
+    const CleanAction action = item.action;
+    QPointer<AppState> self(this);
+    whenFinished(this,
+                 QtConcurrent::run([from, to, action] {
+                     Done d;
+                     try {
+                         if (action == CleanAction::AdminTrash) {
+                             try {
+                                 Admin::putBack(from, to);
+                             } catch (const Admin::Failure& f) {
+                                 throw CleanError(CleanError::Kind::AdminFailed, f.description());
+                             }
+                         } else {
+                             if (action == CleanAction::TrashContents)
+                                 clearEmptyFolder(to);
+                             moveOut(from, to);
+                         }
+                         d.ok = true;
+                     } catch (const CleanError& e) {
+                         d.error = e.description();
+                     }
+                     return d;
+                 }),
+                 [self, item, from](Done d) {
+                     if (!self)
+                         return;
+                     AppState& s = *self;
+                     if (!d.ok) {
+                         s.publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
+                         return;
+                     }
+                     QList<RemovedItem> rem = s.removed();
+                     rem.removeAll(item);
+                     s.removed.set(rem);
+                     s.addFreed(-item.size);
+                     s.markRestored(from);
+                     s.measureTrash();
+                     const bool sameTree = item.tree && item.tree == s.m_tree;
+                     if (item.action == CleanAction::TrashContents) {
+                         if (sameTree && s.isInTree(item.node)) {
+                             s.refresh(item.node, [self] {
+                                 if (self)
+                                     self->refreshVolumes();
+                             });
+                             return;
+                         }
+                     } else if (sameTree && item.node && item.parent && !item.node->parent &&
+                                (s.isInTree(item.parent))) {
+                         {
+                             std::unique_lock lock(s.m_tree->mutex());
+                             s.m_tree->appendChild(item.parent, item.node);
+                             s.propagateLocked(item.parent, item.node->size,
+                                               item.node->isDirectory() ? item.node->fileCount : 1);
+                         }
+                         s.treeVersion.set(s.treeVersion() + 1);
+                     }
+                     s.refreshVolumes();
+                 });
+}
+
+void AppState::putBackAll(const QList<QUrl>& trashed)
+{
+    QSet<QString> paths;
+    for (const QUrl& u : trashed)
+        paths.insert(u.toLocalFile());
+    for (const RemovedItem& r : removed()) {
+        if (r.trashURL && trashed.contains(*r.trashURL))
+            putBack(r);
+    }
+    for (const HistoryEntry& e : history()) {
+        if (e.kind == HistoryEntry::Kind::Shrunk && e.trashPath && paths.contains(*e.trashPath))
+            restore(e);
+    }
+    cleanResult.set(std::nullopt);
+}
+
+QString AppState::putBackTarget(const TrashItem& item) const
+{
+    const TrashOrigin from = origin(item);
+    if (from.entry)
+        return from.entry->path;
+    if (item.originalPath)
+        return *item.originalPath;
+    return Fmt::home() + QStringLiteral("/Desktop/") + (item.node ? item.node->name() : item.url.fileName());
+}
+
+void AppState::putBack(const TrashItem& item)
+{
+    const TrashOrigin from = origin(item);
+    if (from.removed) {
+        putBack(*from.removed);
+        return;
+    }
+    if (from.entry) {
+        restore(*from.entry);
+        return;
+    }
+    const QString source = item.path();
+    const QString target = putBackTarget(item);
+    const QString name = item.node ? item.node->name() : item.url.fileName();
+    const bool recorded = item.originalPath.has_value();
+    QPointer<AppState> self(this);
+    whenFinished(this,
+                 QtConcurrent::run([source, target] {
+                     Done d;
+                     const QString folder = parentOf(target);
+                     if (!QDir().mkpath(folder)) {
+                         d.error = QStringLiteral("The folder it goes back to couldn't be made.");
+                         return d;
+                     }
+                     const QFileInfo info(target);
+                     const QString base = info.completeBaseName();
+                     const QString ext = info.suffix();
+                     QString dest = target;
+                     // The first free name; a name taken between the test and the
+                     // move is refused by the move and the next number is tried.
+                     for (int n = 2; n < 10000; ++n) {
+                         if (!platform::existsNoFollow(dest)) {
+                             const platform::MoveResult r = platform::moveNoReplace(source, dest);
+                             if (r.ok) {
+                                 platform::forgetTrashRecord(source);
+                                 d.ok = true;
+                                 d.finalPath = dest;
+                                 return d;
+                             }
+                             if (r.errorCode != EEXIST) {
+                                 d.error = r.error + QLatin1Char('.');
+                                 return d;
+                             }
+                         }
+                         dest = folder + QLatin1Char('/') + (base.isEmpty() ? info.fileName() : base) +
+                                QLatin1Char(' ') + QString::number(n) +
+                                (ext.isEmpty() || base.isEmpty() ? QString() : QLatin1Char('.') + ext);
+                     }
+                     d.error = QStringLiteral("No free name was found for it.");
+                     return d;
+                 }),
+                 [self, source, name, recorded](Done d) {
+                     if (!self)
+                         return;
+                     if (!d.ok) {
+                         self->trashNotice.set(failureText(name, d.error));
+                         return;
+                     }
+                     auto checks = self->trashChecks();
+                     if (checks.remove(source) > 0)
+                         self->trashChecks.set(checks);
+                     self->measureTrash();
+                     self->refreshVolumes();
+                     if (recorded)
+                         self->trashNotice.set(QStringLiteral("“") + name + QStringLiteral("” is back in ") +
+                                               Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
+                     else
+                         self->trashNotice.set(QStringLiteral("“") + name +
+                                               QStringLiteral("” is back, on your Desktop (macOS didn't record "
+                                                              "where it came from)."));
+                 });
+}
+
+void AppState::restore(const HistoryEntry& entry)
+{
+    if ((entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) || entry.restored ||
+        !entry.trashPath || !platform::existsNoFollow(*entry.trashPath))
+        return;
+    const QString trashPath = *entry.trashPath;
+    for (const RemovedItem& r : removed()) {
+        if (r.trashURL && r.trashURL->toLocalFile() == trashPath) {
+            putBack(r);
+            return;
+        }
+    }
+    QPointer<AppState> self(this);
+    whenFinished(this,
+                 QtConcurrent::run([entry, trashPath] {
+                     Done d;
+                     try {
+                         if (entry.admin) {
+                             try {
+                                 Admin::putBack(trashPath, entry.path);
+                             } catch (const Admin::Failure& f) {
+                                 throw CleanError(CleanError::Kind::AdminFailed, f.description());
+                             }
+                         } else {
+                             if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement &&
+                                 platform::existsNoFollow(*entry.replacement)) {
+                                 const platform::TrashMove moved = platform::moveToTrash(*entry.replacement);
+                                 if (!moved.ok) {
+                                     if (!platform::existsNoFollow(*entry.replacement))
+                                         throw CleanError(CleanError::Kind::FileSystem, moved.error);
+                                     Cleaner::deletePermanently(*entry.replacement);
+                                 }
+                             }
+                             AppState::moveBack(trashPath, entry.path);
+                         }
+                         d.ok = true;
+                     } catch (const CleanError& e) {
+                         d.error = e.description();
+                     }
+                     return d;
+                 }),
+                 [self, entry, trashPath](Done d) {
+                     if (!self)
+                         return;
+                     if (!d.ok) {
+                         self->publishError(failureText(entry.name, d.error));
+                         return;
+                     }
+                     self->markRestored(trashPath);
+                     self->addFreed(-entry.size);
+                     self->refreshVolumes();
+                     self->measureTrash();
+                 });
+}
+
+void AppState::moveBack(const QString& trashPath, const QString& destination)
+{
+    const QFileInfo info(destination);
+    if (info.exists() || info.isSymLink()) {
+        QDir dir(destination);
+        const bool emptyFolder = info.isDir() && !info.isSymLink() && dir.isReadable() &&
+                                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                                     .isEmpty();
+        if (!emptyFolder)
+            throw CleanError::blocked(QStringLiteral("Something named “") + lastComponent(destination) +
+                                      QStringLiteral("” is already in that place."));
+        if (!QDir().rmdir(destination))
+            throw CleanError(CleanError::Kind::FileSystem,
+                             QStringLiteral("The empty folder in its place couldn't be removed."));
+    }
+    if (!QDir().mkpath(parentOf(destination)))
+        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The folder it goes back to couldn't be made."));
+    moveOut(trashPath, destination);
+}
+
+}  // namespace korvane

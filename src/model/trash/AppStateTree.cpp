@@ -1,0 +1,313 @@
+// Mirroring changes on disk in the scan tree: taking a node out, carrying
+// size and file-count changes up to every ancestor, emptying or rescanning a
+// folder in place, and dropping every list entry that pointed at a node
+// that left. Main thread only; shape changes hold the tree lock exclusively.
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace korvane {
+
+namespace {
+
+int64_t filesOf(const FileNode* node)
+{
+    return node->isDirectory() ? node->fileCount : 1;
+}
+
+bool hasAncestor(const FileNode* node, const FileNode* ancestor)
+{
+    for (const FileNode* n = node ? node->parent : nullptr; n; n = n->parent) {
+        if (n == ancestor)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AppState::propagate(FileNode* from, int64_t dSize, int64_t dFiles)
+{
+    if (!from)
+        return;
+    if (!m_tree) {
+        propagateLocked(from, dSize, dFiles);
+        return;
+    }
+    std::unique_lock lock(m_tree->mutex());
+    propagateLocked(from, dSize, dFiles);
+}
+
+void AppState::propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles)
+{
+    for (FileNode* n = from; n; n = n->parent) {
+        n->size += dSize;
+        n->fileCount += dFiles;
+        n->sortChildren();
+    }
+}
+
+FileNode* AppState::nodeForPath(const QString& path) const
+{
+    FileNode* r = root();
+    if (!r || path.isEmpty())
+        return nullptr;
+    const QString rootPath = r->path();
+    if (path == rootPath)
+        return r;
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return nullptr;
+    FileNode* cur = r;
+    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        FileNode* next = nullptr;
+        for (FileNode* child : cur->children()) {
+            if (!child->isSynthetic() && child->name() == part) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        cur = next;
+    }
+    return cur;
+}
+
+void AppState::remove(FileNode* node)
+{
+    if (!node || !node->parent)
+        return;
+    FileNode* parent = node->parent;
+    const QString path = node->path();
+    {
+        std::unique_lock<std::shared_mutex> lock;
+        if (m_tree)
+            lock = std::unique_lock(m_tree->mutex());
+        while (ScanTree::removeChild(parent, node)) {
+        }
+        propagateLocked(parent, -node->size, -filesOf(node));
+        node->parent = nullptr;
+    }
+    forget(node, true, parent, path);
+    treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path)
+{
+    if (!node)
+        return;
+    const QString p = path.value_or(node->path());
+    const QString prefix = p == QLatin1String("/") ? p : p + QLatin1Char('/');
+    // A node held by a list may belong to an older arena; only read the
+    // paths of nodes whose memory is still held by that list.
+    auto covered = [&](const FileNode* x) {
+        if (!x)
+            return false;
+        if (including && x == node)
+            return true;
+        if (hasAncestor(x, node))
+            return true;
+        const QString xp = x->path();
+        return (including && xp == p) || xp.startsWith(prefix);
+    };
+
+    QList<Suggestion> base;
+    for (const Suggestion& s : std::as_const(baseSuggestions)) {
+        if (!covered(s.node))
+            base.append(s);
+    }
+    baseSuggestions = base;
+    recompute(false);
+
+    QList<BigItem> big;
+    for (const BigItem& b : bigItems()) {
+        if (!covered(b.node))
+            big.append(b);
+    }
+    bigItems.set(big);
+
+    QList<ShrinkEntry> shrink;
+    for (const ShrinkEntry& e : shrinkItems()) {
+        if (!covered(e.node))
+            shrink.append(e);
+    }
+    shrinkItems.set(shrink);
+
+    QList<DuplicateGroup> groups;
+    for (DuplicateGroup g : dupGroups()) {
+        FileNode* keeper = g.keep;
+        QList<FileNode*> files;
+        for (FileNode* f : g.files) {
+            if (!covered(f))
+                files.append(f);
+        }
+        if (files.size() < 2)
+            continue;
+        g.files = files;
+        g.keep = files.contains(keeper) ? keeper : files.first();
+        groups.append(g);
+    }
+    dupGroups.set(groups);
+
+    QList<FileNode*> kept;
+    for (FileNode* n : collector()) {
+        if (!covered(n))
+            kept.append(n);
+    }
+    collector.set(kept);
+
+    if (FileNode* f = focus(); f && f != focusFallback) {
+        if (covered(f) || (!f->parent && f != root()))
+            focus.set(focusFallback);
+    }
+    if (covered(hovered()))
+        hovered.set(nullptr);
+    treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::markShrunk(FileNode* node, int64_t saved, const QString& newName)
+{
+    if (!node)
+        return;
+    if (m_tree) {
+        std::unique_lock lock(m_tree->mutex());
+        m_tree->setName(node, newName.toStdString());
+    }
+    node->size = std::max<int64_t>(0, node->size - saved);
+    propagate(node->parent, -saved, 0);
+    treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::markFreed(FileNode* node)
+{
+    if (!node)
+        return;
+    if (node->isDirectory()) {
+        empty(node);
+        return;
+    }
+    const int64_t before = node->size;
+    node->size = 0;
+    propagate(node->parent, -before, 0);
+    forget(node, true, node->parent ? node->parent : node, std::nullopt);
+}
+
+void AppState::empty(FileNode* folder)
+{
+    if (!folder)
+        return;
+    const int64_t size = folder->size;
+    const int64_t files = folder->fileCount;
+    {
+        std::unique_lock<std::shared_mutex> lock;
+        if (m_tree)
+            lock = std::unique_lock(m_tree->mutex());
+        for (FileNode* child : folder->children())
+            child->parent = nullptr;
+        if (m_tree)
+            m_tree->setChildren(folder, {});
+        folder->size = 0;
+        folder->fileCount = 0;
+        propagateLocked(folder->parent, -size, -files);
+    }
+    forget(folder, true, folder, std::nullopt);
+}
+
+void AppState::refresh(FileNode* folder, std::function<void()> done)
+{
+    if (!folder) {
+        if (done)
+            done();
+        return;
+    }
+    const QString path = folder->path();
+    QSet<uint64_t> devices;
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) == 0)
+        devices.insert(uint64_t(st.st_dev));
+    TreeHandle held = m_tree;
+    QPointer<AppState> self(this);
+    struct Fresh {
+        TreeHandle tree;
+        FileNode* node = nullptr;
+    };
+    whenFinished(this,
+                 QtConcurrent::run([path, devices] {
+                     // Staying on the folder's own mount; an unreadable folder
+                     // gets an empty device set and so enters nothing.
+                     auto scanner = devices.isEmpty() ? std::make_shared<DiskScanner>(devices, QSet<QString>(), false)
+                                                      : DiskScanner::forPath(path, false);
+                     Fresh f;
+                     f.node = scanner->scan(path);
+                     f.tree = scanner->tree();
+                     return f;
+                 }),
+                 [self, folder, held, done](Fresh fresh) {
+                     if (!self)
+                         return;
+                     if (self->m_tree == held && held && fresh.node) {
+                         const int64_t dSize = fresh.node->size - folder->size;
+                         const int64_t dFiles = fresh.node->fileCount - folder->fileCount;
+                         {
+                             std::unique_lock lock(held->mutex());
+                             for (FileNode* child : folder->children())
+                                 child->parent = nullptr;
+                             std::vector<FileNode*> kids(fresh.node->children().begin(),
+                                                         fresh.node->children().end());
+                             held->setChildren(folder, kids);
+                             folder->size = fresh.node->size;
+                             folder->fileCount = fresh.node->fileCount;
+                             self->propagateLocked(folder->parent, dSize, dFiles);
+                         }
+                         // The fresh nodes live in the rescan's arena.
+                         self->m_grafted.push_back(fresh.tree);
+                         self->forget(folder, true, folder, std::nullopt);
+                     }
+                     if (done)
+                         done();
+                 });
+}
+
+void AppState::pruneVanished()
+{
+    FileNode* r = root();
+    if (!r || cleaning() || !runningJobs().isEmpty())
+        return;
+    QList<FileNode*> candidates;
+    for (const Suggestion& s : std::as_const(baseSuggestions))
+        candidates.append(s.node);
+    for (const BigItem& b : bigItems())
+        candidates.append(b.node);
+    for (const DuplicateGroup& g : dupGroups())
+        candidates.append(g.files);
+    for (const ShrinkEntry& e : shrinkItems())
+        candidates.append(e.node);
+    candidates.append(collector());
+    if (insights())
+        candidates.append(insights()->top);
+
+    QSet<FileNode*> seen;
+    for (FileNode* n : std::as_const(candidates)) {
+        if (!n || seen.contains(n))
+            continue;
+        seen.insert(n);
+        if (!isInTree(n) || n->isSynthetic())
+            continue;
+        struct stat st {};
+        if (lstat(n->pathBytes().constData(), &st) != 0 && errno == ENOENT)
+            remove(n);
+    }
+    // Online-only files leave the shrink list on a disk scan where the file
+    // system can tell; Linux file systems carry no such flag, so nothing
+    // more happens here.
+}
+
+}  // namespace korvane

@@ -1,0 +1,254 @@
+// Tree removal and re-sorting, pruning vanished files, putting back onto a
+// taken place, the Desktop fallback and the Trash risk check's batches.
+#include "../state/StateTestSupport.h"
+#include "ai/AIBackend.h"
+#include "model/cleanup/SafetyCheck.h"
+#include "model/scan/Fmt.h"
+#include "model/trash/History.h"
+#include "platform/Trash.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+std::unique_ptr<AppState> makeState(StateFakes& fakes)
+{
+    return std::make_unique<AppState>(fakeServices(fakes));
+}
+
+QStringList childNames(const FileNode* n)
+{
+    QStringList out;
+    for (const FileNode* c : n->children())
+        out.append(c->name());
+    return out;
+}
+
+class FakeBackend : public AIBackend {
+public:
+    struct Log {
+        QList<int> batchSizes;
+        QString system;
+    };
+    explicit FakeBackend(std::shared_ptr<Log> log, QByteArray answer) : m_log(std::move(log)), m_answer(std::move(answer)) {}
+    QString label() const override { return QStringLiteral("fake"); }
+    QFuture<QByteArray> complete(const QString& system, const QString& prompt, const QJsonObject&,
+                                 const QString&) const override
+    {
+        // Each row names its item twice: by name and in its path.
+        m_log->batchSizes.append(int(prompt.count(QStringLiteral(".tmp"))) / 2);
+        m_log->system = system;
+        return QtFuture::makeReadyFuture(m_answer);
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+    QByteArray m_answer;
+};
+
+}  // namespace
+
+TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    TreeBuilder b(QStringLiteral("/data"));
+    b.file(QStringLiteral("p/five"), 5);
+    b.file(QStringLiteral("p/three"), 3);
+    b.file(QStringLiteral("p/three2"), 3);
+    b.file(QStringLiteral("p/one"), 1);
+    b.file(QStringLiteral("q/big/x"), 100);
+    b.file(QStringLiteral("q/big/y"), 50);
+    FileNode* root = b.finish();
+    state->setTree(b.tree, root);
+    FileNode* p = b.find(QStringLiteral("p"));
+    ASSERT_EQ(childNames(p), (QStringList{"five", "three", "three2", "one"}));
+
+    state->propagate(b.find(QStringLiteral("p/five")), -3, 0);
+    EXPECT_EQ(childNames(p), (QStringList{"three", "three2", "five", "one"}));
+    EXPECT_EQ(p->size, 9);
+    EXPECT_EQ(root->size, 159);
+
+    const int version = state->treeVersion();
+    FileNode* big = b.find(QStringLiteral("q/big"));
+    state->remove(big);
+    EXPECT_EQ(state->treeVersion(), version + 2);
+    EXPECT_EQ(root->size, 9);
+    EXPECT_EQ(root->fileCount, 4);
+    EXPECT_EQ(big->size, 150);  // keeps its own figures to be put back
+    EXPECT_EQ(big->childCount(), 2u);
+    EXPECT_EQ(big->parent, nullptr);
+    state->remove(big);  // already out: nothing changes
+    state->remove(root);
+    EXPECT_EQ(state->treeVersion(), version + 2);
+}
+
+TEST(TreeChanges, PruneVanishedActsOnlyOnMissingFiles)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QString base = makeTempDir(QStringLiteral("prune"));
+    writeFileOfSize(base + QStringLiteral("/here.bin"), 10);
+    writeFileOfSize(base + QStringLiteral("/afile"), 10);
+    TreeBuilder b(base);
+    b.file(QStringLiteral("here.bin"), 10);
+    b.file(QStringLiteral("vanished.bin"), 20);
+    // A path through a regular file: lstat fails with ENOTDIR, not ENOENT.
+    b.file(QStringLiteral("afile/inside"), 30);
+    FileNode* root = b.finish();
+    state->setTree(b.tree, root);
+    QList<FileNode*> nodes = {b.find(QStringLiteral("here.bin")), b.find(QStringLiteral("vanished.bin")),
+                              b.find(QStringLiteral("afile/inside"))};
+    for (FileNode* n : nodes) {
+        Suggestion s;
+        s.id = QUuid::createUuid();
+        s.node = n;
+        s.tree = b.tree;
+        state->baseSuggestions.append(s);
+    }
+    state->pruneVanished();
+    EXPECT_TRUE(state->isInTree(nodes[0]));
+    EXPECT_FALSE(state->isInTree(nodes[1]));
+    EXPECT_TRUE(state->isInTree(nodes[2]));
+    EXPECT_EQ(root->size, 40);
+    EXPECT_EQ(state->baseSuggestions.size(), 2);
+
+    // Not while a job runs.
+    Job job;
+    state->addJob(job);
+    ASSERT_TRUE(QFile::remove(base + QStringLiteral("/here.bin")));
+    state->pruneVanished();
+    EXPECT_TRUE(state->isInTree(nodes[0]));
+}
+
+TEST(PutBack, RestoreOntoATakenPlaceIsRefusedAndAnEmptyFolderReplaced)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QString dir = home() + QStringLiteral("/Docs");
+    struct Case {
+        const char* name;
+        bool takenByFile;
+        bool takenByEmptyFolder;
+    } cases[] = {{"a.txt", true, false}, {"b.txt", false, true}};
+    for (const Case& c : cases) {
+        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name);
+        writeFileOfSize(path, 100);
+        const platform::TrashMove moved = platform::moveToTrash(path);
+        ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+        if (c.takenByFile)
+            writeFile(path, "new");
+        if (c.takenByEmptyFolder)
+            QDir().mkpath(path);
+        HistoryEntry e = HistoryEntry::make(QString::fromLatin1(c.name), path, 100, HistoryEntry::Kind::Trashed,
+                                            moved.trashPath);
+        state->history.set(state->history() + QList<HistoryEntry>{e});
+        state->cleanResult.set(std::nullopt);
+        state->restore(e);
+        if (c.takenByFile) {
+            ASSERT_TRUE(waitUntil([&] { return state->cleanResult().has_value(); }));
+            EXPECT_EQ(state->cleanResult()->errors,
+                      QStringList{QStringLiteral("Couldn't put back “a.txt”: Something named “a.txt” is already in "
+                                                 "that place.")});
+            EXPECT_TRUE(QFile::exists(moved.trashPath));
+            EXPECT_FALSE(state->history().last().restored);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+            EXPECT_TRUE(QFileInfo(path).isFile());
+            EXPECT_FALSE(QFile::exists(moved.trashPath));
+            EXPECT_TRUE(History::load().last().restored);
+        }
+    }
+}
+
+TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QString files = platform::homeTrashDir() + QStringLiteral("/files");
+    QDir().mkpath(files);
+    writeFileOfSize(files + QStringLiteral("/Report.pdf"), 10);
+    writeFileOfSize(files + QStringLiteral("/Notes/n.txt"), 10);
+    const QString desktop = Fmt::home() + QStringLiteral("/Desktop");
+    writeFile(desktop + QStringLiteral("/Report.pdf"), "taken");
+    writeFile(desktop + QStringLiteral("/Report 2.pdf"), "taken too");
+    QDir().mkpath(desktop + QStringLiteral("/Notes"));
+
+    TreeBuilder b(files);
+    b.file(QStringLiteral("Report.pdf"), 10);
+    b.file(QStringLiteral("Notes/n.txt"), 10);
+    b.finish();
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {{"Report.pdf", "Report 3.pdf"}, {"Notes", "Notes 2"}};
+    for (const auto& c : cases) {
+        TrashItem item;
+        item.url = QUrl::fromLocalFile(files + QLatin1Char('/') + QString::fromLatin1(c.name));
+        item.node = b.find(QString::fromLatin1(c.name));
+        item.tree = b.tree;
+        EXPECT_EQ(state->putBackTarget(item), desktop + QLatin1Char('/') + QString::fromLatin1(c.name));
+        state->trashNotice.set(std::nullopt);
+        state->putBack(item);
+        ASSERT_TRUE(waitUntil([&] { return state->trashNotice().has_value(); }));
+        EXPECT_EQ(*state->trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
+                                             QStringLiteral("” is back, on your Desktop (macOS didn't record where "
+                                                            "it came from)."));
+        EXPECT_TRUE(QFile::exists(desktop + QLatin1Char('/') + QString::fromLatin1(c.expected)));
+    }
+    EXPECT_EQ(QFile(desktop + QStringLiteral("/Report.pdf")).size(), 5);  // nothing replaced
+}
+
+TEST(TrashCheck, ChecksInBatchesOfSixtyWithTheAIsSecondLook)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    auto log = std::make_shared<FakeBackend::Log>();
+    SafetyReport answer;
+    answer.items.push_back({0, Risk::Warn, QStringLiteral("  It signs you out.\n")});
+    answer.items.push_back({99, Risk::Danger, QStringLiteral("Out of range.")});
+    const QByteArray bytes = answer.encode();
+    state->makeTrashBackend = [log, bytes] { return std::make_unique<FakeBackend>(log, bytes); };
+
+    TreeBuilder b(QStringLiteral("/trash/files"));
+    QList<TrashItem> items;
+    for (int i = 0; i < 130; ++i)
+        b.file(QStringLiteral("cache%1.tmp").arg(i), 1000 + i);
+    b.finish();
+    for (int i = 0; i < 130; ++i) {
+        TrashItem t;
+        t.url = QUrl::fromLocalFile(QStringLiteral("/trash/files/cache%1.tmp").arg(i));
+        t.node = b.find(QStringLiteral("cache%1.tmp").arg(i));
+        t.tree = b.tree;
+        items.append(t);
+    }
+    state->trashItems.set(items);
+    state->checkTrashItems();
+    state->checkTrashItems();  // while a batch runs: no second batch
+    ASSERT_TRUE(waitUntil([&] { return !state->trashChecking() && state->trashChecked.size() == 130; }));
+    spinEvents(50);
+    EXPECT_EQ(log->batchSizes, (QList<int>{60, 60, 10}));
+    EXPECT_TRUE(log->system.startsWith(QStringLiteral("You are the cleanup advisor inside Korvane")));
+    EXPECT_TRUE(log->system.endsWith(QStringLiteral("Judge every item, keeping its index.")));
+    // The first item of each batch was judged warn; the out-of-range index ignored.
+    const auto checks = state->trashChecks();
+    EXPECT_EQ(checks.size(), 3);
+    for (int first : {0, 60, 120}) {
+        const auto it = checks.find(items[first].path());
+        ASSERT_NE(it, checks.end());
+        EXPECT_EQ(it->first, Risk::Warn);
+        EXPECT_EQ(it->second, QStringLiteral("It signs you out."));
+    }
+    // Measured again unchanged: nothing is sent twice.
+    state->checkTrashItems();
+    spinEvents(50);
+    EXPECT_EQ(log->batchSizes.size(), 3);
+}
