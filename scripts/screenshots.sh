@@ -17,6 +17,8 @@ SHOTS=(
   "style-popover 960x640"
   "style-sheet 960x640"
   "style-confirm 960x640"
+  "results-treemap 1240x800 960x640"
+  "results-sunburst 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."
