@@ -72,6 +72,31 @@ private:
     QVariantAnimation* m_anim;
 };
 
+// One line that elides in the middle at whatever width the layout gives it.
+class MiddleElidedLabel : public Label {
+public:
+    using Label::Label;
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(Theme::color(token()));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_full;
+};
+
 QPixmap iconFor(const FileNode* node, int px)
 {
     if (node->isSynthetic())
@@ -140,7 +165,7 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
     h->setSpacing(Space::s8);
     m_hoverIcon = new QLabel(m_hoverBar);
     m_hoverIcon->setFixedSize(18, 18);
-    m_hoverPath = new Label(QString(), TextStyle::callout, Token::text2, m_hoverBar);
+    m_hoverPath = new MiddleElidedLabel(QString(), TextStyle::callout, Token::text2, m_hoverBar);
     m_hoverPath->setMinimumWidth(40);
     m_hoverPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_hoverSize = new Label(QString(), TextStyle::callout, Token::text2, m_hoverBar);
@@ -291,10 +316,7 @@ void ResultsChartPane::refreshHover()
     m_hint->setVisible(!shown);
     if (shown) {
         m_hoverIcon->setPixmap(iconFor(node, 18));
-        const QString text = ResultsTexts::hoverText(node);
-        m_hoverPath->setToolTip(text);
-        m_hoverPath->setText(
-            m_hoverPath->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(40, m_hoverPath->width())));
+        static_cast<MiddleElidedLabel*>(m_hoverPath)->setFullText(ResultsTexts::hoverText(node));
         m_hoverSize->setText(Fmt::bytes(node->size));
     } else {
         m_hint->setText(ResultsTexts::chartHint(m_app.chartStyle()));
