@@ -5,6 +5,7 @@
 #include "model/state/FutureWatch.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <mutex>
@@ -70,13 +71,12 @@ private:
 
 }  // namespace
 
-QList<FileNode*> AppState::search(const QString& query, FileNode* root, const std::atomic_bool* cancelled)
+namespace {
+// The walk below `start` (not testing `start` itself), in the order a
+// single last-in-first-out walk visits it.
+void walkBelow(FileNode* start, NameMatcher& matcher, std::vector<FileNode*>& found, const std::atomic_bool* cancelled)
 {
-    if (!root || query.isEmpty())
-        return {};
-    NameMatcher matcher(query);
-    std::vector<FileNode*> found;
-    std::vector<FileNode*> stack{root};
+    std::vector<FileNode*> stack{start};
     while (!stack.empty()) {
         FileNode* node = stack.back();
         stack.pop_back();
@@ -89,8 +89,40 @@ QList<FileNode*> AppState::search(const QString& query, FileNode* root, const st
                 stack.push_back(child);
         }
         if (cancelled && cancelled->load(std::memory_order_relaxed))
-            return {};
+            return;
     }
+}
+}  // namespace
+
+QList<FileNode*> AppState::search(const QString& query, FileNode* root, const std::atomic_bool* cancelled)
+{
+    if (!root || query.isEmpty())
+        return {};
+    // The root's own children first, then each folder among them walked
+    // whole, the last one first: exactly the order of one walk over the
+    // tree, so the folders can be walked side by side and the pieces joined.
+    NameMatcher rootMatcher(query);
+    std::vector<FileNode*> found;
+    std::vector<FileNode*> folders;
+    for (FileNode* child : root->children()) {
+        if (child->isSynthetic())
+            continue;
+        if (rootMatcher.matches(child->nameBytes()))
+            found.push_back(child);
+        if (child->isDirectory())
+            folders.push_back(child);
+    }
+    std::reverse(folders.begin(), folders.end());
+    std::vector<std::vector<FileNode*>> pieces(folders.size());
+    QtConcurrent::blockingMap(pieces, [&](std::vector<FileNode*>& piece) {
+        const size_t i = size_t(&piece - pieces.data());
+        NameMatcher matcher(query);
+        walkBelow(folders[i], matcher, piece, cancelled);
+    });
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        return {};
+    for (const auto& piece : pieces)
+        found.insert(found.end(), piece.begin(), piece.end());
 
     // The largest first; equal sizes keep the order the walk found them.
     // Only the first kSearchLimit are ever needed, so a partial sort on
