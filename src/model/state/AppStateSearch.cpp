@@ -118,6 +118,25 @@ QList<FileNode*> AppState::search(const QString& query, FileNode* root, const st
         const size_t i = size_t(&piece - pieces.data());
         NameMatcher matcher(query);
         walkBelow(folders[i], matcher, piece, cancelled);
+        // Only a piece's own largest kSearchLimit can reach the final list;
+        // keeping them in found order keeps the ties' order too.
+        if (piece.size() > size_t(kSearchLimit)) {
+            std::vector<uint32_t> idx(piece.size());
+            for (uint32_t k = 0; k < idx.size(); ++k)
+                idx[k] = k;
+            std::partial_sort(idx.begin(), idx.begin() + kSearchLimit, idx.end(), [&](uint32_t a, uint32_t b) {
+                if (piece[a]->size != piece[b]->size)
+                    return piece[a]->size > piece[b]->size;
+                return a < b;
+            });
+            idx.resize(size_t(kSearchLimit));
+            std::sort(idx.begin(), idx.end());
+            std::vector<FileNode*> kept;
+            kept.reserve(idx.size());
+            for (uint32_t k : idx)
+                kept.push_back(piece[k]);
+            piece = std::move(kept);
+        }
     });
     if (cancelled && cancelled->load(std::memory_order_relaxed))
         return {};

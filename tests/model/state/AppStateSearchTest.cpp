@@ -156,3 +156,18 @@ TEST(AppStateSearch, ClearingTheTextDropsAPendingSearch)
     EXPECT_TRUE(state.searchResults().isEmpty());
     EXPECT_FALSE(state.searchRunning());
 }
+
+TEST(AppStateSearch, EqualSizesBeyondTheLimitKeepTheFirstFound)
+{
+    // One folder with 600 matches of the same size: the first 500 the walk
+    // met are kept, in that order.
+    TreeBuilder b("/r");
+    for (int i = 0; i < 600; ++i)
+        b.file(QStringLiteral("big/deep/same-%1").arg(i, 3, 10, QLatin1Char('0')), 7);
+    b.finish();
+    const QList<FileNode*> found = AppState::search(QStringLiteral("same"), b.root);
+    ASSERT_EQ(found.size(), AppState::kSearchLimit);
+    const auto kids = b.find("big/deep")->children();
+    for (qsizetype i = 0; i < found.size(); ++i)
+        ASSERT_EQ(found[i], kids[size_t(i)]) << i;
+}
