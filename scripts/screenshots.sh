@@ -23,6 +23,8 @@ SHOTS=(
   "trash-review 1240x800 960x640"
   "after-cleanup 960x640"
   "history 1240x800 960x640"
+  "results-treemap 1240x800 960x640"
+  "results-sunburst 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."

@@ -5,6 +5,8 @@
 // scan event reaches nobody.
 #include "model/scan/ScanTree.h"
 
+#include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,14 @@
 namespace korvane {
 
 class AppState;
+class SunburstLayout;
+
+// A side-panel tab that a running add-on added.
+struct AddonTab {
+    QString key;  // unique among the tabs
+    QString title;
+    bool operator==(const AddonTab&) const = default;
+};
 
 struct Addon {
     QString id;
@@ -37,9 +47,31 @@ public:
     void scanFinished(FileNode* root, const TreeHandle& tree);
     int colorVersion() const { return m_colorVersion; }
 
+    // ---- Chart colours and side-panel tabs ----
+    // The chart colours add-ons chose, by node identity.
+    const QHash<const FileNode*, QColor>& colorOverrides() const { return m_colorOverrides; }
+    // Asks the colourizing add-ons for colours of a fresh layout, unless the
+    // last request was for the same focus and tree version. Without a
+    // running colourizer nothing is asked. Returns whether a request went out.
+    bool requestColors(const SunburstLayout& layout, const FileNode* focus, int treeVersion);
+    // One add-on's answer, merged on the main thread: entries added or
+    // replaced, invalid colours skipped; colorVersion rises by one.
+    void mergeColors(const QHash<const FileNode*, QColor>& answer);
+    const QList<AddonTab>& tabs() const { return m_tabs; }
+    void setTabs(const QList<AddonTab>& tabs);
+
+Q_SIGNALS:
+    void colorsChanged();  // colorVersion rose
+    void tabsChanged();
+
 private:
     QList<Addon> m_addons;
     int m_colorVersion = 0;
+    QHash<const FileNode*, QColor> m_colorOverrides;
+    QList<AddonTab> m_tabs;
+    int m_colorizers = 0;  // running add-ons that registered a colourizer
+    const FileNode* m_askedFocus = nullptr;
+    int m_askedVersion = -1;
 };
 
 }  // namespace korvane

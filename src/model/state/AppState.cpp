@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 
 namespace korvane {
@@ -210,12 +211,16 @@ bool AppState::isInTree(const FileNode* node) const
         owned = owned || t->owns(node);
     if (!owned)
         return false;
-    // The node's memory is this tree's, so its parent chain is readable.
-    for (const FileNode* n = node; n; n = n->parent) {
-        if (n == r)
-            return true;
+    // The node's memory is this tree's, so its parent chain is readable. A
+    // node taken out of its parent's list may keep its parent link; it is
+    // out all the same.
+    const FileNode* n = node;
+    for (; n->parent; n = n->parent) {
+        const auto kids = n->parent->children();
+        if (std::find(kids.begin(), kids.end(), n) == kids.end())
+            return false;
     }
-    return false;
+    return n == r;
 }
 
 }  // namespace korvane

@@ -35,6 +35,7 @@
 #include "model/trash/HistoryEntry.h"
 #include "model/trash/TrashItem.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
@@ -44,6 +45,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -51,6 +53,7 @@
 namespace korvane {
 
 class AddonHost;
+class SunburstLayout;
 struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
 class AIBackend;
 
@@ -135,7 +138,7 @@ public:
     StateValue<int> guardsVersion{this, "guardsVersion", 0};
     StateValue<FileNode*> preventNode{this, "preventNode", nullptr, &holdPreventTree};
     StateValue<std::optional<FixProposal>> preventProposal{this, "preventProposal"};
-    StateValue<QString> searchText{this, "searchText"};
+    StateValue<QString> searchText{this, "searchText", {}, &searchTextWritten};
     StateValue<int> searchFocusRequest{this, "searchFocusRequest", 0};
     StateValue<QList<FileNode*>> searchResults{this, "searchResults"};
     StateValue<bool> searchRunning{this, "searchRunning", false};
@@ -365,6 +368,66 @@ private:
     void saveHistory();
     QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
     int m_trashGeneration = 0;        // only the newest measuring is applied
+    // Results: navigation, search, layout cache, tabs
+public:
+    // Focus moves. The views animate every change of `focus` over
+    // Motion::navigateMs with an ease-in-out curve; both moves clear `hovered`.
+    // zoom: only a folder with at least one child becomes the focus.
+    void zoom(FileNode* node);
+    // The focus's parent becomes the focus; nothing at the root or without focus.
+    void goUp();
+    // The node of the current tree at an absolute path, or null. Walks only
+    // the path's components (no index); empty pieces are skipped, names are
+    // compared exactly.
+    FileNode* node(const QString& absolutePath) const;
+    // Opens the Apps tab singled out on `node` (loads the apps once).
+    void showInApps(FileNode* node);
+
+    // Name search: matches of `query` (already trimmed and lower-cased) in the
+    // names below `root`, synthetic nodes neither tested nor entered, the
+    // root itself never a match; the kSearchLimit largest, equal sizes in the
+    // order found. Empty when `cancelled` is set during the walk. The caller
+    // holds the tree's lock shared (or is the main thread).
+    static QList<FileNode*> search(const QString& query, FileNode* root,
+                                   const std::atomic_bool* cancelled = nullptr);
+    static constexpr int kSearchDelayMs = 250;
+    static constexpr int kSearchLimit = 500;
+    // How many walks the search started (tests of the debounce).
+    int searchWalks() const { return m_searchWalks; }
+
+    // The recoloured sunburst layout of `focus`, built with six rings and
+    // kept in a one-entry cache keyed on (focus, treeVersion × 100003 +
+    // the add-on colour version).
+    std::shared_ptr<const SunburstLayout> layout(FileNode* focus);
+    // The colour an item has in the focus's layout: the standard grey
+    // without a focus, white 0.6 for items without a segment of their own.
+    QColor color(const FileNode* node);
+    static QColor standardGray();
+    static QColor noSegmentColor();
+
+    // The side-panel tabs offered now, in PanelTab order.
+    QList<PanelTab> panelTabs() const;
+    // The media kind whose before/after comparison is on screen, if any.
+    std::optional<ShrinkInfo::Kind> shrinkCompareKind() const;
+    std::optional<ShrinkEntry> shrinkCompareEntry() const;
+
+    // Stops any scan, clears the results, rereads the volumes and shows the
+    // start screen.
+    void backToStart();
+
+private:
+    struct LayoutCacheEntry {
+        const FileNode* focus = nullptr;
+        int64_t version = 0;
+        std::shared_ptr<const SunburstLayout> layout;
+    };
+    static void searchTextWritten(StateNotifier& owner, const QString& text);
+    void scheduleSearch();
+    void clearResultsCaches();
+
+    std::optional<LayoutCacheEntry> m_layoutCache;
+    std::shared_ptr<std::atomic_bool> m_searchCancel;  // the scheduled or running search
+    int m_searchWalks = 0;
 };
 
 }  // namespace korvane

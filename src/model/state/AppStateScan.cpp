@@ -195,6 +195,7 @@ void AppState::resetResults()
     aiTask.cancel();
     aiRunning.set(false);
     explanations.set({});
+    clearResultsCaches();
     // Nothing here holds a node of the old tree any more.
     m_tree.reset();
     m_grafted.clear();

@@ -1,4 +1,4 @@
-#include "views/charts/TreemapLayout.h"
+#include "model/charts/TreemapLayout.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "views/charts/SunburstLayout.h"
+#include "model/charts/SunburstLayout.h"
 
 #include <algorithm>
 #include <cmath>

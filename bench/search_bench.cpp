@@ -1,0 +1,123 @@
+// Times a full name search (the walk over every node, the lower-cased name
+// test and the choice of the 500 largest matches) on a synthetic tree of
+// 500,000 files, or on the scan of a folder given on the command line.
+// Goal: under 100 ms per search on an 8-core machine.
+// Usage: search_bench [PATH] [--runs N]
+// Prints per query: matches kept, min and median milliseconds.
+#include "model/scan/DiskScanner.h"
+#include "model/state/AppState.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+// 40 top folders × 25 × 10 folders × 50 files = 500,000 files with mixed-case
+// names, a few non-ASCII ones, and sizes spread over several orders of
+// magnitude like real disks.
+FileNode* syntheticTree(ScanTree& tree, int64_t& files)
+{
+    std::mt19937_64 rng(7);
+    std::lognormal_distribution<double> sizeDist(9.0, 2.5);
+    const char* stems[] = {"Report", "IMG_", "notes", "Cache", "build", "Invoice", "photo", "Übersicht", "data",
+                           "Movie"};
+    const char* exts[] = {".pdf", ".heic", ".txt", ".db", ".o", ".xlsx", ".jpg", ".docx", ".json", ".mov"};
+    FileNode* root = tree.makeNode(std::string_view("/synthetic"), 0, true, 0);
+    tree.setRootPath(root, QStringLiteral("/synthetic"));
+    char name[64];
+    files = 0;
+    for (int a = 0; a < 40; ++a) {
+        std::snprintf(name, sizeof name, "Folder %d", a);
+        FileNode* da = tree.makeNode(std::string_view(name), 0, true, 0);
+        tree.appendChild(root, da);
+        for (int b = 0; b < 25; ++b) {
+            std::snprintf(name, sizeof name, "project-%d", b);
+            FileNode* db = tree.makeNode(std::string_view(name), 0, true, 0);
+            tree.appendChild(da, db);
+            for (int c = 0; c < 10; ++c) {
+                std::snprintf(name, sizeof name, "Part%d", c);
+                FileNode* dc = tree.makeNode(std::string_view(name), 0, true, 0);
+                tree.appendChild(db, dc);
+                std::vector<FileNode*> kids;
+                for (int f = 0; f < 50; ++f) {
+                    const int k = int(rng() % 10);
+                    std::snprintf(name, sizeof name, "%s%d%s", stems[k], f, exts[k]);
+                    const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
+                    kids.push_back(tree.makeNode(std::string_view(name), size, false, 0));
+                    ++files;
+                }
+                tree.setChildren(dc, kids);
+            }
+        }
+    }
+    DiskScanner::finalizeNode(root, false);
+    return root;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 15;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            path = argv[i];
+    }
+
+    TreeHandle tree;
+    FileNode* root = nullptr;
+    int64_t files = 0;
+    if (path) {
+        auto scanner = DiskScanner::forPath(QString::fromLocal8Bit(path), false);
+        root = scanner->scan(QString::fromLocal8Bit(path));
+        tree = scanner->tree();
+        files = root ? root->fileCount : 0;
+    } else {
+        tree = ScanTree::create();
+        root = syntheticTree(*tree, files);
+    }
+    if (!root) {
+        std::fprintf(stderr, "nothing scanned\n");
+        return 1;
+    }
+    std::printf("tree: %lld files\n", static_cast<long long>(files));
+
+    // A rare name, a common stem (about a tenth of all files), a single
+    // letter that almost every name holds (the sort's worst case), a
+    // non-ASCII query, and one that matches nothing.
+    const char* queries[] = {"invoice42", "report", "e", "übersicht", "zzzz"};
+    for (const char* q : queries) {
+        const QString query = QString::fromUtf8(q).toLower();
+        std::vector<double> ms;
+        qsizetype kept = 0;
+        for (int r = 0; r < runs; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::shared_lock lock(tree->mutex());
+            const QList<FileNode*> found = AppState::search(query, root);
+            const auto t1 = std::chrono::steady_clock::now();
+            kept = found.size();
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        std::printf("search %-12s kept %4lld  min %7.2f ms  median %7.2f ms\n", q, static_cast<long long>(kept),
+                    *std::min_element(ms.begin(), ms.end()), median(ms));
+    }
+    return 0;
+}

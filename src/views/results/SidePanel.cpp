@@ -1,0 +1,268 @@
+#include "views/results/SidePanel.h"
+
+#include "model/addons/AddonHost.h"
+#include "model/state/AppState.h"
+#include "views/results/SidePanelTabs.h"
+#include "views/style/EmptyState.h"
+#include "views/style/Segmented.h"
+#include "views/style/Theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+constexpr int kMaxWidth = 900;
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+struct Placeholder {
+    const char* symbol;
+    const char* title;
+    const char* text;
+};
+
+Placeholder placeholderOf(PanelTab tab)
+{
+    switch (tab) {
+    case PanelTab::Glance:
+        return {"chart.line.uptrend.xyaxis", "No overview yet",
+                "The at-a-glance breakdown of this scan by kind of file isn't available in this version."};
+    case PanelTab::Cleanup:
+        return {"sparkles", "No cleanup suggestions yet",
+                "Suggestions for caches, logs and leftovers aren't available in this version."};
+    case PanelTab::Shrink:
+        return {"leaf.fill", "Nothing to shrink yet",
+                "Making large videos, photos and folders smaller isn't available in this version."};
+    case PanelTab::BigOld:
+        return {"calendar.badge.clock", "Nothing worth a look yet",
+                "The list of big and forgotten files isn't available in this version."};
+    case PanelTab::Apps:
+        return {"square.grid.3x3.square", "No apps listed yet",
+                "Installed apps and what they keep aren't available in this version."};
+    case PanelTab::Addons:
+        return {"puzzlepiece.extension", "No add-on tabs", ""};
+    }
+    return {"info.circle", "", ""};
+}
+}  // namespace
+
+QWidget* SidePanel::makePlaceholder(PanelTab tab, QWidget* parent)
+{
+    const Placeholder p = placeholderOf(tab);
+    return new EmptyState(QString::fromLatin1(p.symbol), QString::fromUtf8(p.title), QString::fromUtf8(p.text),
+                          parent);
+}
+
+SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(kMaxWidth);
+    outer->addWidget(column, 1);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    m_tabRow = new QWidget(column);
+    m_tabRowLayout = new QVBoxLayout(m_tabRow);
+    m_tabRowLayout->setContentsMargins(Space::s12, Space::s8, Space::s12, Space::s8);
+    m_menu = new QComboBox(m_tabRow);
+    m_menu->setAccessibleName(QStringLiteral("Panel"));
+    m_tabRowLayout->addWidget(m_menu);
+    connect(m_menu, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < m_offered.size())
+            select(m_offered[i]);
+    });
+    v->addWidget(m_tabRow);
+    v->addWidget(divider(column));
+
+    m_stack = new QStackedWidget(column);
+    for (PanelTab tab : allPanelTabs()) {
+        QWidget* panel = tab == PanelTab::Addons ? new AddonTabsPanel(m_app, m_stack) : makePlaceholder(tab, m_stack);
+        m_panels.insert(tab, panel);
+        m_stack->addWidget(panel);
+    }
+    v->addWidget(m_stack, 1);
+
+    connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        if (which == &m_app.panelTab) {
+            showSelected();
+            switch (SidePanelTabs::firstVisit(m_app.panelTab(), m_app.appsDidRun(), m_app.bigDidRun())) {
+            case SidePanelTabs::FirstVisit::LoadApps:
+                m_app.loadApps();
+                break;
+            case SidePanelTabs::FirstVisit::LoadBigOld:
+                m_app.loadBigOld();
+                break;
+            case SidePanelTabs::FirstVisit::Nothing:
+                break;
+            }
+        } else if (which == &m_app.cloudDrive) {
+            rebuildTabs();
+        } else if (which == &m_app.suggestions || which == &m_app.kept || which == &m_app.shrinkItems ||
+                   which == &m_app.compressItems || which == &m_app.dupGroups || which == &m_app.videoShrink ||
+                   which == &m_app.photoShrink || which == &m_app.audioShrink || which == &m_app.treeVersion ||
+                   which == &m_app.userRules) {
+            refreshPotentials();
+        }
+    });
+    connect(&m_app.addons(), &AddonHost::tabsChanged, this, &SidePanel::rebuildTabs);
+    rebuildTabs();
+}
+
+void SidePanel::rebuildTabs()
+{
+    m_offered = m_app.panelTabs();
+    delete m_bar;
+    m_bar = new Segmented(m_tabRow);
+    m_bar->setAccessibleName(QStringLiteral("Panels"));
+    for (PanelTab tab : m_offered)
+        m_bar->addSegment(rawValue(tab), QString(), QStringLiteral(" "));
+    m_tabRowLayout->insertWidget(0, m_bar);
+    connect(m_bar, &Segmented::currentChanged, this, [this](int i) {
+        if (i >= 0 && i < m_offered.size())
+            select(m_offered[i]);
+    });
+    refreshPotentials();
+    showSelected();
+    chooseFitting();
+}
+
+void SidePanel::refreshPotentials()
+{
+    m_menu->clear();
+    for (int i = 0; i < m_offered.size(); ++i) {
+        const PanelTab tab = m_offered[i];
+        const int64_t potential = SidePanelTabs::potential(m_app, tab);
+        m_bar->setSecondLine(i, SidePanelTabs::secondLine(potential));
+        m_bar->setSegmentToolTip(i, SidePanelTabs::toolTip(tab, potential));
+        m_menu->addItem(m_app.title(tab));
+    }
+    const int at = int(m_offered.indexOf(m_app.panelTab()));
+    m_menu->setCurrentIndex(at);
+    chooseFitting();
+}
+
+void SidePanel::select(PanelTab tab)
+{
+    // A click on the selected tab changes nothing and loads nothing.
+    if (m_app.panelTab() != tab)
+        m_app.panelTab.set(tab);
+}
+
+void SidePanel::showSelected()
+{
+    const PanelTab tab = m_app.panelTab();
+    // A selected tab that is no longer offered keeps its panel; no tab is lit.
+    const int at = int(m_offered.indexOf(tab));
+    if (at >= 0)
+        m_bar->setCurrentIndex(at);
+    m_menu->setCurrentIndex(at);
+    m_stack->setCurrentWidget(m_panels.value(tab));
+}
+
+void SidePanel::setPanel(PanelTab tab, QWidget* panel)
+{
+    QWidget* old = m_panels.value(tab);
+    panel->setParent(m_stack);
+    m_stack->insertWidget(m_stack->indexOf(old), panel);
+    m_panels.insert(tab, panel);
+    if (old) {
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    showSelected();
+}
+
+void SidePanel::chooseFitting()
+{
+    if (!m_bar)
+        return;
+    const int room = std::min(width(), kMaxWidth) - 2 * Space::s12;
+    const bool fits = m_bar->fits(room);
+    m_bar->setVisible(fits);
+    m_menu->setVisible(!fits);
+}
+
+void SidePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    chooseFitting();
+}
+
+void SidePanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::color(Token::panel));
+}
+
+AddonTabsPanel::AddonTabsPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_picker = new QComboBox(this);
+    m_picker->setAccessibleName(QStringLiteral("Add-on tab"));
+    auto* pickerRow = new QWidget(this);
+    auto* pr = new QVBoxLayout(pickerRow);
+    pr->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+    pr->addWidget(m_picker);
+    v->addWidget(pickerRow);
+    v->addWidget(divider(this));
+    m_stack = new QStackedWidget(this);
+    v->addWidget(m_stack, 1);
+    connect(m_picker, &QComboBox::activated, this, [this](int i) {
+        m_selected = m_picker->itemData(i).toString();
+        rebuild();
+    });
+    connect(&m_app.addons(), &AddonHost::tabsChanged, this, &AddonTabsPanel::rebuild);
+    rebuild();
+}
+
+void AddonTabsPanel::rebuild()
+{
+    const QList<AddonTab>& tabs = m_app.addons().tabs();
+    m_picker->parentWidget()->setVisible(tabs.size() >= 2);
+    m_picker->clear();
+    for (const AddonTab& t : tabs)
+        m_picker->addItem(t.title, t.key);
+    const QString shown = !m_selected.isEmpty() ? m_selected : (tabs.isEmpty() ? QString() : tabs.first().key);
+    m_picker->setCurrentIndex(m_picker->findData(shown));
+
+    while (m_stack->count() > 0) {
+        QWidget* w = m_stack->widget(0);
+        m_stack->removeWidget(w);
+        w->deleteLater();
+    }
+    const AddonTab* match = nullptr;
+    for (const AddonTab& t : tabs)
+        if (t.key == shown) {
+            match = &t;
+            break;
+        }
+    // The add-on's own view comes with the add-on runtime; until then the
+    // chosen tab says so plainly.
+    m_stack->addWidget(match ? new EmptyState(QStringLiteral("puzzlepiece.extension"), match->title,
+                                              QStringLiteral("This add-on's tab can't be shown in this version."),
+                                              m_stack)
+                             : new EmptyState(QStringLiteral("puzzlepiece.extension"),
+                                              QStringLiteral("No add-on tabs"), QString(), m_stack));
+}
+
+}  // namespace korvane

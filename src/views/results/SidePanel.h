@@ -1,0 +1,69 @@
+#pragma once
+// The left part of the results screen: the side-panel tabs (a segmented bar
+// with each tab's potential, or a menu when the panel is narrow) over the
+// panel of the selected tab. Panels of feature areas are handed in with
+// setPanel(); until then a tab shows an honest empty state.
+#include "model/state/StateTypes.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QComboBox;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace korvane {
+class AppState;
+class Segmented;
+
+class SidePanel : public QWidget {
+    Q_OBJECT
+public:
+    SidePanel(AppState& app, QWidget* parent = nullptr);
+
+    // Puts a feature's panel in place of a tab's empty state (ownership passes).
+    void setPanel(PanelTab tab, QWidget* panel);
+    QWidget* panel(PanelTab tab) const { return m_panels.value(tab); }
+    // The tab row, for the tour to point at.
+    QWidget* tabRow() const { return m_tabRow; }
+
+    // The empty state a tab shows while its feature is not there.
+    static QWidget* makePlaceholder(PanelTab tab, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildTabs();
+    void refreshPotentials();
+    void showSelected();
+    void chooseFitting();
+    void select(PanelTab tab);
+
+    AppState& m_app;
+    QWidget* m_tabRow;
+    QVBoxLayout* m_tabRowLayout;
+    Segmented* m_bar = nullptr;
+    QComboBox* m_menu = nullptr;
+    QList<PanelTab> m_offered;
+    QStackedWidget* m_stack;
+    QHash<PanelTab, QWidget*> m_panels;
+};
+
+// The "Add-ons" tab: a picker among the tabs add-ons added (when there are
+// two or more) over the chosen tab, or "No add-on tabs".
+class AddonTabsPanel : public QWidget {
+    Q_OBJECT
+public:
+    AddonTabsPanel(AppState& app, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    AppState& m_app;
+    QString m_selected;  // the chosen tab's key; empty: the first tab
+    QComboBox* m_picker;
+    QStackedWidget* m_stack;
+};
+
+}  // namespace korvane

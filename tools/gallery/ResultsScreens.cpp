@@ -1,0 +1,184 @@
+// The results screen of a made-up home-folder scan, in both chart styles,
+// with an item hovered. Settings go to a throw-away folder so the gallery
+// never touches the person's own.
+#include "Gallery.h"
+
+#include "model/scan/ScanTree.h"
+#include "model/state/AppState.h"
+#include "views/results/ResultsScreen.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace korvane;
+
+namespace {
+
+struct FixtureTree {
+    TreeHandle tree = ScanTree::create();
+    FileNode* root = nullptr;
+
+    FileNode* dir(FileNode* parent, const char* name)
+    {
+        for (FileNode* c : parent->children())
+            if (c->name() == QLatin1String(name))
+                return c;
+        FileNode* d = tree->makeNode(std::string_view(name), 0, true, 0);
+        tree->appendChild(parent, d);
+        return d;
+    }
+    // "a/b/c" with a size in MB, folders made on the way.
+    FileNode* file(const char* path, double megabytes)
+    {
+        const QStringList parts = QString::fromUtf8(path).split(QLatin1Char('/'));
+        FileNode* at = root;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+            at = dir(at, parts[i].toUtf8().constData());
+        FileNode* f = tree->makeNode(parts.last(), int64_t(megabytes * 1e6), false, 1.7e9);
+        tree->appendChild(at, f);
+        return f;
+    }
+    static void finish(FileNode* n)
+    {
+        if (!n->isDirectory())
+            return;
+        int64_t size = 0, files = 0;
+        for (FileNode* c : n->children()) {
+            finish(c);
+            size += c->size;
+            files += c->isDirectory() ? c->fileCount : 1;
+        }
+        n->size = size;
+        n->fileCount = files;
+        n->sortChildren();
+    }
+};
+
+FixtureTree homeScan()
+{
+    FixtureTree t;
+    t.root = t.tree->makeNode(std::string_view("/home/sam"), 0, true, 0);
+    t.tree->setRootPath(t.root, QStringLiteral("/home/sam"));
+    t.tree->setDisplayTitle(t.root, QStringLiteral("Home"));
+    const struct {
+        const char* path;
+        double mb;
+    } files[] = {
+        {"Movies/Holiday 2024/beach.mov", 8400},
+        {"Movies/Holiday 2024/harbour.mov", 5200},
+        {"Movies/Holiday 2024/sunset.mov", 2600},
+        {"Movies/Screen recordings/demo.mp4", 3100},
+        {"Movies/Screen recordings/talk.mp4", 1900},
+        {"Movies/wedding-final.mov", 9800},
+        {"Pictures/Photos/2023/IMG_1001.heic", 2300},
+        {"Pictures/Photos/2023/IMG_1002.heic", 1800},
+        {"Pictures/Photos/2024/IMG_2001.heic", 2900},
+        {"Pictures/Photos/2024/IMG_2002.heic", 2100},
+        {"Pictures/Photos/2024/IMG_2003.heic", 1600},
+        {"Pictures/Wallpapers/mountains.png", 420},
+        {"Pictures/Scans/passport.pdf", 90},
+        {"Documents/Work/Quarterly report.pptx", 1400},
+        {"Documents/Work/Budget 2025.xlsx", 310},
+        {"Documents/Work/Archive/2019.zip", 2200},
+        {"Documents/Taxes/2023.pdf", 120},
+        {"Documents/Thesis/thesis-final.pdf", 640},
+        {"Documents/Thesis/data/measurements.csv", 1700},
+        {"Downloads/ubuntu-24.04-desktop-amd64.iso", 6100},
+        {"Downloads/installer.dmg", 1200},
+        {"Downloads/photos-backup.zip", 3400},
+        {"Downloads/song.flac", 60},
+        {".cache/thumbnails/large/a.png", 900},
+        {".cache/pip/wheels/b.whl", 1300},
+        {".cache/mozilla/firefox/cache2/entries", 2100},
+        {".local/share/Steam/steamapps/common/Game/data.pak", 14500},
+        {".local/share/Trash/files/old-project.tar", 1800},
+        {"Projects/webapp/node_modules/.bin/tool", 400},
+        {"Projects/webapp/node_modules/react/index.js", 1100},
+        {"Projects/webapp/src/main.ts", 12},
+        {"Projects/engine/target/debug/engine", 3800},
+        {"Projects/engine/target/release/engine", 1200},
+        {"Projects/engine/src/lib.rs", 3},
+        {"Music/Library/album-1.flac", 780},
+        {"Music/Library/album-2.flac", 690},
+        {"Music/Podcasts/episode.mp3", 120},
+    };
+    for (const auto& f : files)
+        t.file(f.path, f.mb);
+    FixtureTree::finish(t.root);
+    return t;
+}
+
+QWidget* makeResults(ChartStyle style, bool withBanner)
+{
+    // Settings and data of this throw-away state live in a temporary folder.
+    static QTemporaryDir sandbox;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = sandbox.path() + QLatin1Char('/') + QString::fromLatin1(var);
+        QDir().mkpath(dir);
+        qputenv(var, dir.toUtf8());
+    }
+
+    VolumeInfo disk;
+    disk.url = QUrl::fromLocalFile(QStringLiteral("/"));
+    disk.name = QStringLiteral("Local Disk");
+    disk.total = 512'000'000'000;
+    disk.available = 61'400'000'000;
+    disk.importantAvailable = disk.available;
+    disk.isRoot = true;
+    disk.isInternal = true;
+
+    StateServices services = StateServices::defaults();
+    services.listVolumes = [disk] { return QList<VolumeInfo>{disk}; };
+    services.cloudDrives = [] { return QList<CloudDrive>(); };
+    services.fullDiskAccess = [] { return true; };
+    services.detectCLIIfNeeded = [] {};
+    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.loadUserRules = [] { return std::vector<UserRule>(); };
+    services.saveUserRules = [](const std::vector<UserRule>&) {};
+    services.runEvictionLoop = false;
+    services.arguments = {QStringLiteral("korvane")};
+
+    auto* state = new AppState(services);
+    FixtureTree scan = homeScan();
+    state->setTree(scan.tree, scan.root);
+    state->scannedVolume.set(disk);
+    state->focus.set(scan.root);
+    state->chartStyle.set(style);
+    state->totalFreed.set(2'430'000'000);
+    state->phase.set(Phase::Results);
+    if (withBanner) {
+        QList<FileNode*> locked;
+        for (FileNode* c : scan.root->children())
+            if (c->name() == QLatin1String(".cache"))
+                locked.append(c);
+        for (FileNode* c : scan.root->children())
+            if (c->name() == QLatin1String("Music"))
+                locked.append(c);
+        state->unreadable.set(locked);
+    }
+
+    auto* screen = new ResultsScreen(*state, nullptr);
+    state->setParent(screen);
+    // Something under the pointer, as a person exploring would have.
+    FileNode* hovered = nullptr;
+    for (FileNode* c : scan.root->children())
+        if (c->name() == QLatin1String("Movies"))
+            hovered = c->child(0);
+    state->hovered.set(hovered);
+    return screen;
+}
+
+QWidget* makeTreemap(gallery::Shot&)
+{
+    return makeResults(ChartStyle::Treemap, false);
+}
+
+QWidget* makeSunburst(gallery::Shot&)
+{
+    return makeResults(ChartStyle::Circular, true);
+}
+
+}  // namespace
+
+KORVANE_GALLERY_SCREEN("results-treemap", makeTreemap);
+KORVANE_GALLERY_SCREEN("results-sunburst", makeSunburst);
