@@ -17,6 +17,10 @@ SHOTS=(
   "style-popover 960x640"
   "style-sheet 960x640"
   "style-confirm 960x640"
+  "start 1240x800 960x640"
+  "start-one-disk 1240x800"
+  "scanning 1240x800 960x640"
+  "scanning-wrapup 1240x800"
 )
 
 cd "$(dirname "$0")/.."
