@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -125,8 +126,11 @@ TEST_F(ShellBus, AClickAfterThePosterExitedStillReachesTheApp)
         FreedesktopNotifications notifications(poster);
         notifications.post("checkup", "Your disk is filling up", "Click to review.", "review-checkup");
         ASSERT_TRUE(waitFor([&] { return fake.posted == 1; }));
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The poster records the action when the server's reply arrives.
+        ASSERT_TRUE(waitFor([&] {
+            QFile f(NotificationRecords::file());
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("review-checkup");
+        }));
     }
     QDBusConnection::disconnectFromBus("poster");
 

@@ -45,7 +45,9 @@ void SpinningRings::paint(QPainter& p, double w, double h, double t)
         const double outer = inner + thickness;
         const int n = 2 * k + 3;
         const double s = (k % 2 == 0) ? 1.0 : -0.7;
-        const double a = (1 + 0.3 * k) * s * t;
+        // Kept within one turn: the clock counts from 2001, and angles of a
+        // billion radians lose the arcs' precision.
+        const double a = std::fmod((1 + 0.3 * k) * s * t, twoPi);
         const double span = (twoPi / n) * 0.72;
         for (int j = 0; j < n; ++j) {
             const double start = (double(j) / n) * twoPi + a;
