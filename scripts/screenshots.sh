@@ -25,6 +25,10 @@ SHOTS=(
   "history 1240x800 960x640"
   "results-treemap 1240x800 960x640"
   "results-sunburst 1240x800 960x640"
+  "start 1240x800 960x640"
+  "start-one-disk 1240x800"
+  "scanning 1240x800 960x640"
+  "scanning-wrapup 1240x800"
 )
 
 cd "$(dirname "$0")/.."

@@ -1,23 +1,48 @@
-// Process entry. The windowed application comes later; until then the
-// executable reports its version and the launch modes it has.
+// Process entry: picks the launch mode from the arguments before anything
+// else exists. The check-up and the guard pass run one task and exit 0, the
+// privileged scan exits with its own status, anything else starts the
+// windowed application. Only the privileged scan runs as the administrator.
 #include "app/AdminScanMode.h"
+#include "app/KorvaneApp.h"
+#include "app/LaunchMode.h"
+#include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
-    const QStringList arguments = QCoreApplication::arguments();
-    // As the administrator this executable does exactly one thing.
-    if (korvane::wantsAdminScan(arguments))
-        return korvane::runAdminScanMode(arguments);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const korvane::LaunchMode mode = korvane::chooseLaunchMode(arguments);
+    if (mode == korvane::LaunchMode::AdminScan) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
+        return korvane::runAdminScanMode(QCoreApplication::arguments());
+    }
     if (const auto status = korvane::refuseAdministrator())
         return *status;
+    if (mode == korvane::LaunchMode::Checkup || mode == korvane::LaunchMode::Watch) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
+        return korvane::runWaitingMode(mode, arguments);
+    }
 
-    std::printf("Korvane %s\n", KORVANE_VERSION);
-    std::printf("Launch modes:\n");
-    std::printf("  --admin-scan --out FILE [PATH...]  scan folders as the administrator into FILE\n");
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
+    QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // One windowed Korvane per session: a second launch brings the first forward.
+    // A report run or an automation run is its own process and is never
+    // handed over.
+    korvane::platform::SingleInstance instance;
+    const bool ownRun = arguments.contains(QStringLiteral("--print-report"))
+        || arguments.contains(QStringLiteral("--test-window"));
+    if (!ownRun && !instance.claim() && instance.forward())
+        return 0;
+    korvane::KorvaneApp korvaneApp;
+    korvaneApp.listenTo(instance);
+    korvaneApp.start();
+    return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "platform/DesktopNotifications.h"
 
+#include "platform/NotificationClicks.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -55,6 +57,9 @@ void FreedesktopNotifications::post(const QString& id, const QString& title, con
         if (!reply.isError()) {
             m_serverIds.insert(id, reply.value());
             m_actions.insert(reply.value(), action);
+            // A click may come after this process has ended; the running
+            // application finds the action here.
+            NotificationRecords::record(reply.value(), action);
         }
         w->deleteLater();
     });

@@ -428,6 +428,17 @@ private:
     std::optional<LayoutCacheEntry> m_layoutCache;
     std::shared_ptr<std::atomic_bool> m_searchCancel;  // the scheduled or running search
     int m_searchWalks = 0;
+    // Application shell
+public:
+    // An open-folder dialog ("Scan", "Choose a folder to analyze", in the
+    // home folder); the chosen folder is scanned, a cancel does nothing.
+    // Minimal version until the navigation area brings its own.
+    void pickFolder();
+    // Stops a running scan, clears the results, rereads the volumes and
+    // shows the start screen. Minimal version (see pickFolder).
+    void backToStart();
+    // Unmounts and ejects a volume in the background; see AppStateShell.cpp.
+    void eject(const VolumeInfo& volume);
 };
 
 }  // namespace korvane

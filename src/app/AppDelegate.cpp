@@ -1,0 +1,32 @@
+#include "app/AppDelegate.h"
+
+#include "app/Appearance.h"
+#include "model/state/InAppNotifications.h"
+
+#include <QWidget>
+
+namespace korvane {
+
+AppDelegate::AppDelegate(QWidget& window, QObject* parent) : QObject(parent), m_window(window) {}
+
+void AppDelegate::didFinishLaunching()
+{
+    Appearance::apply(Appearance::current());
+}
+
+void AppDelegate::activate()
+{
+    if (m_window.isMinimized())
+        m_window.showNormal();
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void AppDelegate::notificationClicked(const QString& action)
+{
+    activate();
+    InAppNotifications::instance().post(QLatin1String(kNotificationAction), {{QStringLiteral("action"), action}});
+}
+
+}  // namespace korvane

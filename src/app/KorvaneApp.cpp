@@ -1,0 +1,66 @@
+#include "app/KorvaneApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/Appearance.h"
+#include "model/cleanup/Elevation.h"
+#include "model/scan/AdminElevation.h"
+#include "model/state/AppState.h"
+#include "platform/NotificationClicks.h"
+#include "platform/SingleInstance.h"
+#include "views/shell/MainWindow.h"
+#include "views/style/Theme.h"
+
+#include <QApplication>
+
+namespace korvane {
+
+namespace {
+Theme::Appearance themeAppearance(Appearance::Choice c)
+{
+    switch (c) {
+    case Appearance::Choice::Light:
+        return Theme::Appearance::Light;
+    case Appearance::Choice::Dark:
+        return Theme::Appearance::Dark;
+    case Appearance::Choice::System:
+        break;
+    }
+    return Theme::Appearance::System;
+}
+}  // namespace
+
+KorvaneApp::KorvaneApp()
+{
+    Theme::install();
+    // The stored appearance reaches the widgets through the style's palette.
+    Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
+    Elevation::install(std::make_shared<AdminElevation>());
+    m_state = std::make_unique<AppState>();
+    m_window = std::make_unique<MainWindow>(*m_state);
+    m_delegate = new AppDelegate(*m_window, this);
+    // Every click on one of our notifications, also on those posted by a
+    // background run that has ended, reaches the state through the delegate.
+    auto* clicks = new platform::NotificationClicks(this);
+    connect(clicks, &platform::NotificationClicks::clicked, m_delegate, &AppDelegate::notificationClicked);
+}
+
+void KorvaneApp::listenTo(platform::SingleInstance& instance)
+{
+    connect(&instance, &platform::SingleInstance::activateRequested, m_delegate, &AppDelegate::activate);
+    connect(&instance, &platform::SingleInstance::actionRequested, m_delegate, &AppDelegate::notificationClicked);
+}
+
+KorvaneApp::~KorvaneApp()
+{
+    // The window reads the state while it goes.
+    m_window.reset();
+    m_state.reset();
+}
+
+void KorvaneApp::start()
+{
+    m_delegate->didFinishLaunching();
+    m_window->show();
+}
+
+}  // namespace korvane

@@ -1,0 +1,89 @@
+// The main window on the start screen (this machine's kind of disks, made
+// up) and on the scanning screen part-way through a scan.
+#include "Gallery.h"
+
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "views/shell/MainWindow.h"
+
+using namespace korvane;
+
+namespace {
+
+VolumeInfo volume(const QString& path, const QString& name, double totalGB, double freeGB, bool root, bool eject,
+                  bool image = false)
+{
+    VolumeInfo v;
+    v.url = QUrl::fromLocalFile(path);
+    v.name = name;
+    v.total = int64_t(totalGB * 1e9);
+    v.available = v.importantAvailable = int64_t(freeGB * 1e9);
+    v.isRoot = root;
+    v.isInternal = root;
+    v.canEject = eject;
+    v.isDiskImage = image;
+    v.isReadOnly = image;
+    return v;
+}
+
+AppState* fakeState(QList<VolumeInfo> volumes)
+{
+    StateServices s = StateServices::defaults();
+    s.listVolumes = [volumes] { return volumes; };
+    s.fullDiskAccess = [] { return true; };
+    s.runEvictionLoop = false;
+    s.arguments = {QStringLiteral("korvane")};
+    return new AppState(s);  // lives as long as the gallery process
+}
+
+QWidget* makeStart(gallery::Shot&)
+{
+    AppState* app = fakeState({
+        volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false),
+        volume(QStringLiteral("/media/ada/Backup"), QStringLiteral("Backup"), 2000, 310, false, true),
+        volume(QStringLiteral("/media/ada/Photos 2024"), QStringLiteral("Photos 2024"), 256, 14, false, true),
+        volume(QStringLiteral("/media/ada/Installer"), QStringLiteral("Installer"), 4.7, 0, false, true, true),
+    });
+    return new MainWindow(*app);
+}
+
+QWidget* makeStartOneDisk(gallery::Shot&)
+{
+    AppState* app = fakeState({volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false)});
+    return new MainWindow(*app);
+}
+
+QWidget* makeScanning(gallery::Shot&)
+{
+    AppState* app = fakeState({volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false)});
+    auto* window = new MainWindow(*app);
+    app->scanTitle.set(QStringLiteral("Home"));
+    app->scanFiles.set(128402);
+    app->scanBytes.set(int64_t(48.2e9));
+    app->scanExpected.set(int64_t(80e9));
+    app->scanCurrent.set(Fmt::home() + QStringLiteral("/Pictures/2024/Summer trip/raw"));
+    app->scanStarted.set(QDateTime::currentDateTime().addSecs(-75));
+    app->phase.set(Phase::Scanning);
+    return window;
+}
+
+QWidget* makeWrapUp(gallery::Shot&)
+{
+    AppState* app = fakeState({volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false)});
+    auto* window = new MainWindow(*app);
+    app->scanTitle.set(QStringLiteral("Debian"));
+    app->scanFiles.set(1204331);
+    app->scanBytes.set(int64_t(381e9));
+    app->scanCurrent.set(QStringLiteral("/usr/share/doc"));
+    app->scanStarted.set(QDateTime::currentDateTime().addSecs(-185));
+    app->scanWrapUp.set(true);
+    app->phase.set(Phase::Scanning);
+    return window;
+}
+
+}  // namespace
+
+KORVANE_GALLERY_SCREEN("start", makeStart);
+KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);
+KORVANE_GALLERY_SCREEN("scanning", makeScanning);
+KORVANE_GALLERY_SCREEN("scanning-wrapup", makeWrapUp);
