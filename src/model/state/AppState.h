@@ -432,11 +432,7 @@ private:
 public:
     // An open-folder dialog ("Scan", "Choose a folder to analyze", in the
     // home folder); the chosen folder is scanned, a cancel does nothing.
-    // Minimal version until the navigation area brings its own.
     void pickFolder();
-    // Stops a running scan, clears the results, rereads the volumes and
-    // shows the start screen. Minimal version (see pickFolder).
-    void backToStart();
     // Unmounts and ejects a volume in the background; see AppStateShell.cpp.
     void eject(const VolumeInfo& volume);
 };

@@ -26,16 +26,6 @@ void AppState::pickFolder()
         scanFolder(chosen.first());
 }
 
-void AppState::backToStart()
-{
-    stopScan();
-    m_scanner.reset();
-    resetResults();
-    refreshVolumes();
-    if (phase() != Phase::Start)
-        phase.set(Phase::Start);
-}
-
 void AppState::eject(const VolumeInfo& volume)
 {
     if (!volume.canEject || ejecting().contains(volume.url))
