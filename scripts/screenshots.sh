@@ -17,6 +17,14 @@ SHOTS=(
   "style-popover 960x640"
   "style-sheet 960x640"
   "style-confirm 960x640"
+  "activity-tray 960x640"
+  "activity-states 1240x0"
+  "feedback-sheet 960x640"
+  "feedback-error 960x640"
+  "feedback-sent 960x640"
+  "tour-map 1240x800 960x640"
+  "tour-overview 1240x800"
+  "tour-tabs 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."
