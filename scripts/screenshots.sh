@@ -25,6 +25,7 @@ SHOTS=(
   "tour-map 1240x800 960x640"
   "tour-overview 1240x800"
   "tour-tabs 1240x800 960x640"
+  "start-cards 960x0"
 )
 
 cd "$(dirname "$0")/.."

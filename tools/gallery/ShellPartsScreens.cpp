@@ -8,7 +8,9 @@
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"
 #include "views/jobs/JobFooter.h"
+#include "views/shell/CheckupInvite.h"
 #include "views/shell/MultilineInput.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Card.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -333,8 +335,27 @@ QWidget* makeTourMap(gallery::Shot&) { return tourScreen(TourStep::Map); }
 QWidget* makeTourOverview(gallery::Shot&) { return tourScreen(TourStep::Overview); }
 QWidget* makeTourTabs(gallery::Shot&) { return tourScreen(TourStep::Tabs); }
 
+QWidget* makeStartCards(gallery::Shot&)
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    auto* l = new QVBoxLayout(root);
+    l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    l->setSpacing(Space::s16);
+    l->addWidget(new CheckupInvite, 0, Qt::AlignHCenter);
+    auto* refused = new CheckupInvite;
+    refused->enableButton()->click();  // nothing schedules check-ups yet: the card says so
+    l->addWidget(refused, 0, Qt::AlignHCenter);
+    auto* command = new CommandBox(QStringLiteral("rm -rf ~/.cache/thumbnails/large"));
+    command->setMaximumWidth(620);
+    l->addWidget(command, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    return root;
+}
+
 }  // namespace
 
+KORVANE_GALLERY_SCREEN("start-cards", makeStartCards);
 KORVANE_GALLERY_SCREEN("activity-tray", makeActivityTray);
 KORVANE_GALLERY_SCREEN("activity-states", makeActivityStates);
 KORVANE_GALLERY_SCREEN("feedback-sheet", makeFeedbackEmpty);
