@@ -342,13 +342,13 @@ QWidget* makeStartCards(gallery::Shot&)
     auto* l = new QVBoxLayout(root);
     l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
     l->setSpacing(Space::s16);
-    l->addWidget(new CheckupInvite, 0, Qt::AlignHCenter);
+    l->addWidget(new CheckupInvite);
     auto* refused = new CheckupInvite;
     refused->enableButton()->click();  // nothing schedules check-ups yet: the card says so
-    l->addWidget(refused, 0, Qt::AlignHCenter);
+    l->addWidget(refused);
     auto* command = new CommandBox(QStringLiteral("rm -rf ~/.cache/thumbnails/large"));
     command->setMaximumWidth(620);
-    l->addWidget(command, 0, Qt::AlignHCenter);
+    l->addWidget(command);
     l->addStretch(1);
     return root;
 }
