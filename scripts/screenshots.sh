@@ -29,6 +29,15 @@ SHOTS=(
   "start-one-disk 1240x800"
   "scanning 1240x800 960x640"
   "scanning-wrapup 1240x800"
+  "activity-tray 960x640"
+  "activity-states 1240x0"
+  "feedback-sheet 960x640"
+  "feedback-error 960x640"
+  "feedback-sent 960x640"
+  "tour-map 1240x800 960x640"
+  "tour-overview 1240x800"
+  "tour-tabs 1240x800 960x640"
+  "start-cards 960x0"
 )
 
 cd "$(dirname "$0")/.."
