@@ -27,13 +27,9 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
         if (node && !node->isSynthetic())
             FileManagerReveal::show(node->path());
     };
-    a->collect = [](FileNode*) {};
-    a->uncollect = [s](FileNode* node) {
-        QList<FileNode*> list = s->collector();
-        list.removeAll(node);
-        s->collector.set(list);
-    };
-    a->nodeAtPath = [](const QString&) -> FileNode* { return nullptr; };
+    a->collect = [s](FileNode* node) { s->collect(node); };
+    a->uncollect = [s](FileNode* node) { s->uncollect(node); };
+    a->nodeAtPath = [s](const QString& path) -> FileNode* { return s->node(path); };
     a->removedItems = [s](FileNode* folder) {
         QList<RemovedItem> out;
         for (const RemovedItem& item : s->removed())
@@ -51,8 +47,10 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
         const QFileInfo info(item.trashURL->toLocalFile());
         return info.exists() || info.isSymLink();
     };
-    a->putBackRemoved = [](const RemovedItem&) {};
-    a->requestCleanSingle = [](FileNode*, CleanAction, const QString&) {};
+    a->putBackRemoved = [s](const RemovedItem& item) { s->putBack(item); };
+    a->requestCleanSingle = [s](FileNode* node, CleanAction action, const QString& title) {
+        s->requestClean({AppState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
+    };
     a->keep = [](FileNode*, const QString&) {};
     a->removeRule = [s](const UserRule& rule) {
         std::vector<UserRule> rules = s->userRules();
@@ -69,16 +67,14 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
         return std::nullopt;
     };
     a->measureTrash = [s] { s->measureTrash(); };
-    a->putBackTrash = [](const TrashItem&) {};
-    a->deleteForGood = [](const QList<TrashItem>&) {};
-    a->shrunkOriginal = [](const TrashItem&) -> std::optional<HistoryEntry> { return std::nullopt; };
-    a->putBackTarget = [](const TrashItem& item) {
-        return item.originalPath.value_or(QDir(QDir::homePath()).filePath("Desktop/" + item.node->name()));
-    };
-    a->origin = [](const TrashItem&) -> std::optional<HistoryEntry> { return std::nullopt; };
-    a->restore = [](const HistoryEntry&) {};
-    a->putBackAll = [](const QList<QUrl>&) {};
-    a->deleteCleanupPermanently = [](const CleanResult&) {};
+    a->putBackTrash = [s](const TrashItem& item) { s->putBack(item); };
+    a->deleteForGood = [s](const QList<TrashItem>& items) { s->deleteForGood(items); };
+    a->shrunkOriginal = [s](const TrashItem& item) { return s->shrunkOriginal(item); };
+    a->putBackTarget = [s](const TrashItem& item) { return s->putBackTarget(item); };
+    a->origin = [s](const TrashItem& item) { return s->origin(item).entry; };
+    a->restore = [s](const HistoryEntry& entry) { s->restore(entry); };
+    a->putBackAll = [s](const QList<QUrl>& trashed) { s->putBackAll(trashed); };
+    a->deleteCleanupPermanently = [s](const CleanResult&) { s->deleteLastCleanupPermanently(); };
     a->refreshVolumes = [s] { s->refreshVolumes(); };
     a->makeExplainView = [](FileNode*, QWidget* parent) -> QWidget* {
         return new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No explanation yet"),

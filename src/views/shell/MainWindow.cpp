@@ -1,3 +1,9 @@
+#include "views/jobs/ActivityButton.h"
+#include "views/results/ResultsActions.h"
+#include "views/style/Popover.h"
+#include "views/results/FileListView.h"
+#include "views/results/ResultsScreen.h"
+#include "views/results/TrashBar.h"
 #include "views/shell/MainWindow.h"
 
 #include "model/state/AppState.h"
@@ -25,15 +31,12 @@ constexpr int kPruneIntervalMs = 30 * 1000;
 //   `return new ResultsScreen(app, parent);` once src/views/results lands.
 QWidget* makeResultsScreen(AppState& app, QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    auto* col = new QVBoxLayout(w);
-    col->addStretch(1);
-    col->addWidget(new EmptyState(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Scan finished"),
-                                  QStringLiteral("The results screen opens here."), w),
-                   0, Qt::AlignCenter);
-    col->addStretch(1);
-    (void)app;
-    return w;
+    auto* screen = new ResultsScreen(app, parent);
+    auto actions = ResultsActions::defaults(app);
+    screen->setFileList(new FileListView(app, actions, screen));
+    screen->setTrashBar(new TrashBar(app, actions, screen));
+    screen->setActivityButton(new ActivityButton(app, screen));
+    return screen;
 }
 }  // namespace
 
