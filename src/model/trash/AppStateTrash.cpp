@@ -31,6 +31,19 @@ QList<RemovedItem> AppState::inTrash() const
 }
 
 namespace {
+
+// The paths that still exist (a link counts, never followed): an item that
+// is already gone is done and never reaches the administrator prompt.
+QStringList stillPresent(const QStringList& paths)
+{
+    QStringList present;
+    for (const QString& p : paths) {
+        if (platform::existsNoFollow(p))
+            present.append(p);
+    }
+    return present;
+}
+
 // The latest unrestored history entry placing something at a Trash path.
 const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString& trashPath)
 {
@@ -154,11 +167,7 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
         QtConcurrent::run([paths, scan, progress] {
             Outcome o;
             // An item already gone is done: it never reaches the administrator prompt.
-            QStringList present;
-            for (const QString& p : paths) {
-                if (platform::existsNoFollow(p))
-                    present.append(p);
-            }
+            const QStringList present = stillPresent(paths);
             try {
                 if (!present.isEmpty())
                     Cleaner::deleteFromTrash(present, progress);
@@ -244,11 +253,7 @@ void AppState::deleteLastCleanupPermanently()
     whenFinished(this,
                  QtConcurrent::run([paths] {
                      QStringList errors;
-                     QStringList present;
-                     for (const QString& p : paths) {
-                         if (platform::existsNoFollow(p))
-                             present.append(p);
-                     }
+                     const QStringList present = stillPresent(paths);
                      try {
                          if (!present.isEmpty())
                              Cleaner::deleteFromTrash(present);
