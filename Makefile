@@ -5,8 +5,6 @@ JOBS ?= $(shell nproc)
 # Clones in other folders (CI) reuse the compiler cache: paths are made relative.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-# Precompiled headers are cacheable only with these relaxations.
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: run test deps configure build clean bench
 
