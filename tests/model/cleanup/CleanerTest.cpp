@@ -70,6 +70,11 @@ protected:
         shell = tools + QStringLiteral("/fakeshell");
         writeScript(shell, QStringLiteral("[ \"$1\" = -ilc ] || exit 99\nPATH='%1/bin'\nexport PATH\neval \"$2\"\n").arg(tools));
         qputenv("SHELL", shell.toUtf8());
+        // CI machines export CI themselves; the checks below must see only
+        // what the cleaner sets.
+        savedCI = qgetenv("CI");
+        qunsetenv("CI");
+        qunsetenv("COREPACK_ENABLE_DOWNLOAD_PROMPT");
         elevation = std::make_shared<FakeElevation>();
         Elevation::install(elevation);
         savedPlaces = Cleaner::toolPlaces();
@@ -80,6 +85,8 @@ protected:
         Elevation::install(nullptr);
         Cleaner::setToolPlaces(savedPlaces);
         qunsetenv("SHELL");
+        if (!savedCI.isNull())
+            qputenv("CI", savedCI);
     }
     // A stand-in tool that records its arguments and environment, writes
     // `err` to standard error and exits with `status`.
@@ -101,6 +108,7 @@ protected:
     QString tools, shell, trashFiles;
     std::shared_ptr<FakeElevation> elevation;
     Cleaner::ToolPlaces savedPlaces;
+    QByteArray savedCI;
 };
 }  // namespace
 
