@@ -2,7 +2,9 @@
 
 #include "views/charts/ChartTexts.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -65,6 +67,58 @@ void execChartMenu(QWidget* parent, const QPoint& globalPos, FileNode* hovered, 
         }
     }
     menu.exec(globalPos);
+}
+
+void ChartPress::press(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    m_pos = event.position();
+}
+
+bool ChartPress::startsDrag(const QMouseEvent& event)
+{
+    if (!m_pressed || !(event.buttons() & Qt::LeftButton) ||
+        (event.position() - m_pos).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    m_pressed = false;
+    return true;
+}
+
+bool ChartPress::clicks(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton || !m_pressed)
+        return false;
+    m_pressed = false;
+    return true;
+}
+
+namespace {
+constexpr int kSettleMs = 120;
+}
+
+ResizeSettle::ResizeSettle(QWidget* owner)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kSettleMs);
+    QObject::connect(&m_timer, &QTimer::timeout, owner, [this, owner] {
+        m_settling = false;
+        owner->update();
+    });
+}
+
+void ResizeSettle::resized(QSize size, bool hasPicture, QSize pictureSize)
+{
+    // Qt may repeat a resize to the same size (pending events); only a new
+    // size starts the wait.
+    if (size == m_lastSize)
+        return;
+    m_lastSize = size;
+    if (hasPicture && size != pictureSize) {
+        m_settling = true;
+        m_timer.start();
+    }
 }
 
 }  // namespace korvane

@@ -4,7 +4,6 @@
 #include "views/charts/ChartTexts.h"
 #include "views/charts/SunburstPainter.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -15,11 +14,6 @@
 namespace korvane {
 
 namespace {
-// Repainting every ring costs several milliseconds on a full chart (see
-// the layout benchmark), so a window being dragged larger repaints them
-// once it rests this long instead of on every step.
-constexpr int kSettleMs = 120;
-
 QFont sized(const QFont& base, int px, QFont::Weight weight)
 {
     QFont f = base;
@@ -46,12 +40,6 @@ SunburstView::SunburstView(FileNode* focus, ChartHost host, QWidget* parent)
 {
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        m_settling = false;
-        update();
-    });
 }
 
 void SunburstView::setChartLayout(std::shared_ptr<const SunburstLayout> layout)
@@ -103,18 +91,18 @@ SunGeometry SunburstView::geometryFor(QSize s) const
 
 SunGeometry SunburstView::ringGeometry() const
 {
-    return geometryFor(m_settling && m_baseValid ? m_baseSize : size());
+    return geometryFor(m_settle.settling() && m_baseValid ? m_baseSize : size());
 }
 
 void SunburstView::ensureBase()
 {
-    if (m_baseValid && m_settling)
+    if (m_baseValid && m_settle.settling())
         return;  // keep showing the old rings until the resize rests
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_baseValid && m_base.size() == pixels && m_base.devicePixelRatio() == dpr)
         return;
-    m_settling = false;
+    m_settle.done();
     static const SunburstLayout empty;
     m_baseSize = size();
     m_base = QPixmap::fromImage(
@@ -259,9 +247,7 @@ void SunburstView::click(QPointF point)
 
 void SunburstView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed && (event->buttons() & Qt::LeftButton) &&
-        (event->position() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        m_pressed = false;
+    if (m_press.startsDrag(*event)) {
         startChartDrag(this, m_hovered);
         return;
     }
@@ -270,17 +256,13 @@ void SunburstView::mouseMoveEvent(QMouseEvent* event)
 
 void SunburstView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_pressPos = event->position();
-    }
+    m_press.press(*event);
 }
 
 void SunburstView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
+    if (!m_press.clicks(*event))
         return;
-    m_pressed = false;
     click(event->position());  // may lead the host to replace this view: nothing after it
 }
 
@@ -304,15 +286,7 @@ void SunburstView::contextMenuEvent(QContextMenuEvent* event)
 
 void SunburstView::resizeEvent(QResizeEvent* event)
 {
-    // Qt may repeat a resize to the same size (pending events); only a new
-    // size starts the wait.
-    if (event->size() == m_lastResize)
-        return;
-    m_lastResize = event->size();
-    if (m_baseValid && event->size() != m_baseSize) {
-        m_settling = true;
-        m_settle.start();
-    }
+    m_settle.resized(event->size(), m_baseValid, m_baseSize);
 }
 
 void SunburstView::changeEvent(QEvent* event)

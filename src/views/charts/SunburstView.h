@@ -15,10 +15,10 @@
 // Main thread only. Host callbacks may replace this view, but must delete it
 // later (deleteLater), never inside the callback.
 #include "views/charts/ChartHost.h"
+#include "views/charts/ChartInteraction.h"
 #include "views/charts/SunburstLayout.h"
 
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -83,13 +83,10 @@ private:
     QPixmap m_base;
     QSize m_baseSize;  // widget size the base was painted for
     bool m_baseValid = false;
-    QSize m_lastResize;
-    QTimer m_settle;   // resize debounce
-    bool m_settling = false;
     int m_baseRenders = 0;
 
-    QPointF m_pressPos;
-    bool m_pressed = false;
+    ResizeSettle m_settle{this};
+    ChartPress m_press;
 };
 
 }  // namespace korvane

@@ -3,20 +3,12 @@
 #include "views/charts/ChartInteraction.h"
 #include "views/charts/TreemapPainter.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 namespace korvane {
-
-namespace {
-// Laying out and repainting thousands of rectangles and labels costs several
-// milliseconds (see the layout benchmark), so a window being dragged larger
-// repaints once it rests this long instead of on every step.
-constexpr int kSettleMs = 120;
-}  // namespace
 
 TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidget* parent)
     : QWidget(parent),
@@ -26,32 +18,18 @@ TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidg
       m_look(ChartLook::fromPalette(palette(), font()))
 {
     setMouseTracking(true);
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        m_settling = false;
-        update();
-    });
 }
 
 std::shared_ptr<const TreemapLayout> TreemapView::displayedLayout() const
 {
-    if (m_settling && m_baseValid && m_baseLayout)
+    if (m_settle.settling() && m_baseValid && m_baseLayout)
         return m_baseLayout;
     return currentLayout();
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event)
 {
-    // Qt may repeat a resize to the same size (pending events); only a new
-    // size starts the wait.
-    if (event->size() == m_lastResize)
-        return;
-    m_lastResize = event->size();
-    if (m_baseValid && event->size() != m_baseSize) {
-        m_settling = true;
-        m_settle.start();
-    }
+    m_settle.resized(event->size(), m_baseValid, m_baseSize);
 }
 
 std::shared_ptr<const TreemapLayout> TreemapView::currentLayout() const
@@ -114,7 +92,7 @@ void TreemapView::paintEvent(QPaintEvent*)
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     const bool stale = m_base.size() != pixels || m_base.devicePixelRatio() != dpr;
-    if (!m_baseValid || m_baseLayout != layout || (stale && !m_settling)) {
+    if (!m_baseValid || m_baseLayout != layout || (stale && !m_settle.settling())) {
         m_base = QPixmap(pixels);
         m_base.setDevicePixelRatio(dpr);
         m_base.fill(Qt::transparent);
@@ -141,9 +119,7 @@ void TreemapView::hover(FileNode* node)
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed && (event->buttons() & Qt::LeftButton) &&
-        (event->position() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        m_pressed = false;
+    if (m_press.startsDrag(*event)) {
         startChartDrag(this, m_hovered);
         return;
     }
@@ -153,17 +129,13 @@ void TreemapView::mouseMoveEvent(QMouseEvent* event)
 
 void TreemapView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_pressPos = event->position();
-    }
+    m_press.press(*event);
 }
 
 void TreemapView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
+    if (!m_press.clicks(*event))
         return;
-    m_pressed = false;
     const auto layout = displayedLayout();
     const TreemapRect* r = layout->hit(event->position());
     // A click inside a top-level folder opens that folder (one level), even

@@ -15,10 +15,10 @@
 // Main thread only. Host callbacks may replace this view, but must delete it
 // later (deleteLater), never inside the callback.
 #include "views/charts/ChartHost.h"
+#include "views/charts/ChartInteraction.h"
 #include "views/charts/TreemapLayout.h"
 
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -74,12 +74,9 @@ private:
     QSize m_baseSize;  // widget size the base was painted for
     bool m_baseValid = false;
     int m_baseRenders = 0;
-    QSize m_lastResize;
-    QTimer m_settle;  // resize debounce
-    bool m_settling = false;
 
-    QPointF m_pressPos;
-    bool m_pressed = false;
+    ResizeSettle m_settle{this};
+    ChartPress m_press;
 };
 
 }  // namespace korvane
