@@ -1,5 +1,8 @@
 #include "TestEnv.h"
 
+#include "platform/Trash.h"
+#include "platform/TrashRecord.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +102,17 @@ void writeFileOfSize(const QString& path, qint64 size)
 bool runningAsRoot()
 {
     return geteuid() == 0;
+}
+
+TrashPaths homeTrash()
+{
+    const QString b = platform::homeTrashDir();
+    return {b, b + QStringLiteral("/files"), b + QStringLiteral("/info")};
+}
+
+QString recordFile(const TrashPaths& trash, const QString& name)
+{
+    return platform::trashRecordFile(trash.base, name);
 }
 
 }  // namespace korvane::test

@@ -17,4 +17,12 @@ void writeFileOfSize(const QString& path, qint64 size);
 // Whether the tests run as root (permission tests must drop privileges then).
 bool runningAsRoot();
 
+// The test home's Trash: its base folder with "files" and "info" below it.
+struct TrashPaths {
+    QString base, files, info;
+};
+TrashPaths homeTrash();
+// The put-back record of the Trash entry `name`.
+QString recordFile(const TrashPaths& trash, const QString& name);
+
 }  // namespace korvane::test

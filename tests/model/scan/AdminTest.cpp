@@ -13,22 +13,12 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::homeTrash;
+using korvane::test::recordFile;
+using korvane::test::TrashPaths;
 using korvane::test::FakeAdminPrompt;
 
 namespace {
-
-struct TrashPaths {
-    QString base, files, info;
-};
-TrashPaths homeTrash()
-{
-    const QString b = platform::homeTrashDir();
-    return {b, b + QStringLiteral("/files"), b + QStringLiteral("/info")};
-}
-QString recordFile(const TrashPaths& t, const QString& name)
-{
-    return platform::trashRecordFile(t.base, name);
-}
 
 QByteArray readAll(const QString& path)
 {

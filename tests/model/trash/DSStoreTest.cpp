@@ -9,21 +9,11 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::homeTrash;
+using korvane::test::recordFile;
+using korvane::test::TrashPaths;
 
 namespace {
-
-struct TrashPaths {
-    QString base, files, info;
-};
-TrashPaths homeTrash()
-{
-    const QString b = platform::homeTrashDir();
-    return {b, b + QStringLiteral("/files"), b + QStringLiteral("/info")};
-}
-QString recordFile(const TrashPaths& t, const QString& name)
-{
-    return platform::trashRecordFile(t.base, name);
-}
 
 QByteArray be32(uint32_t v)
 {
