@@ -44,4 +44,12 @@ void AddonHost::setTabs(const QList<AddonTab>& tabs)
     Q_EMIT tabsChanged();
 }
 
+void AddonHost::setApproval(std::optional<AddonApproval> approval)
+{
+    if (approval == m_approval)
+        return;
+    m_approval = std::move(approval);
+    Q_EMIT approvalChanged();
+}
+
 }  // namespace korvane

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -22,6 +25,19 @@ struct AddonTab {
     QString key;  // unique among the tabs
     QString title;
     bool operator==(const AddonTab&) const = default;
+};
+
+// A running add-on's request to change a file or run a command, waiting
+// for the person's consent. `decide` is called once: true allows, false
+// refuses. Requests are told apart by `id` alone.
+struct AddonApproval {
+    QUuid id = QUuid::createUuid();
+    QString addonName;
+    QString title;
+    QString detail;
+    bool isCommand = false;
+    std::function<void(bool allowed)> decide;
+    bool operator==(const AddonApproval& o) const { return id == o.id; }
 };
 
 struct Addon {
@@ -60,15 +76,23 @@ public:
     const QList<AddonTab>& tabs() const { return m_tabs; }
     void setTabs(const QList<AddonTab>& tabs);
 
+    // ---- Consent ----
+    // The request waiting for the person's decision; the main window shows
+    // the approval sheet while it is set and clears it when the sheet closes.
+    const std::optional<AddonApproval>& approval() const { return m_approval; }
+    void setApproval(std::optional<AddonApproval> approval);
+
 Q_SIGNALS:
     void colorsChanged();  // colorVersion rose
     void tabsChanged();
+    void approvalChanged();
 
 private:
     QList<Addon> m_addons;
     int m_colorVersion = 0;
     QHash<const FileNode*, QColor> m_colorOverrides;
     QList<AddonTab> m_tabs;
+    std::optional<AddonApproval> m_approval;
     int m_colorizers = 0;  // running add-ons that registered a colourizer
     const FileNode* m_askedFocus = nullptr;
     int m_askedVersion = -1;

@@ -1,42 +1,61 @@
-#include "views/jobs/ActivityButton.h"
-#include "views/results/ResultsActions.h"
-#include "views/style/Popover.h"
-#include "views/results/FileListView.h"
-#include "views/results/ResultsScreen.h"
-#include "views/results/TrashBar.h"
 #include "views/shell/MainWindow.h"
 
+#include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "model/state/AppStateTour.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
+#include "views/feedback/FeedbackSheet.h"
+#include "views/feedback/UsefulQuestion.h"
+#include "views/jobs/ActivityButton.h"
+#include "views/results/AfterCleanupSheet.h"
+#include "views/results/EmptyTrashReview.h"
+#include "views/results/FileListView.h"
+#include "views/results/FreeSpaceLine.h"
+#include "views/results/HistoryWindow.h"
+#include "views/results/ResultsActions.h"
+#include "views/results/ResultsScreen.h"
+#include "views/results/TrashBar.h"
 #include "views/shell/MainWindowMenus.h"
+#include "views/shell/SheetBinding.h"
+#include "views/shell/ShellExtensions.h"
+#include "views/shell/SingleWindow.h"
 #include "views/start/ScanningView.h"
 #include "views/start/StartView.h"
-#include "views/style/EmptyState.h"
+#include "views/style/Popover.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace korvane {
 
 namespace {
 const QString kGeometryKey = QStringLiteral("mainWindowGeometry");
-constexpr int kPruneIntervalMs = 30 * 1000;
 
-// ▸ RESULTS SCREEN PLACEHOLDER: replace this function's body with
-//   `return new ResultsScreen(app, parent);` once src/views/results lands.
-QWidget* makeResultsScreen(AppState& app, QWidget* parent)
+QWidget* makeResultsScreen(AppState& app, const std::shared_ptr<ResultsActions>& actions, QWidget* parent)
 {
     auto* screen = new ResultsScreen(app, parent);
-    auto actions = ResultsActions::defaults(app);
     screen->setFileList(new FileListView(app, actions, screen));
     screen->setTrashBar(new TrashBar(app, actions, screen));
     screen->setActivityButton(new ActivityButton(app, screen));
     return screen;
+}
+
+// Opens the before/after comparison of shrunk files over `parent`, when the
+// shrink area has installed it.
+void openCompare(AppState& app, const QList<HistoryEntry>& entries, QWidget* parent)
+{
+    const auto& make = ShellExtensions::installed().shrunkCompareSheet;
+    QDialog* sheet = make ? make(app, entries, parent) : nullptr;
+    if (!sheet)
+        return;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 }  // namespace
 
@@ -48,42 +67,198 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     setCentralWidget(m_screens);
     m_start = new StartView(app, m_screens);
     m_scanning = new ScanningView(app, m_screens);
-    m_results = makeResultsScreen(app, m_screens);
+    m_resultsActions = ResultsActions::defaults(app);
+    m_results = makeResultsScreen(app, m_resultsActions, m_screens);
     m_screens->addWidget(m_start);
     m_screens->addWidget(m_scanning);
     m_screens->addWidget(m_results);
     // ▸ Settings window: StartView::settingsRequested connects here once it exists.
 
-    // ▸ Application-wide sheets hang here, each driven by its state value
-    //   and writing it back on close: add-on approval (addons().approval),
-    //   the after-cleanup sheet (cleanResult), history (showHistory), the
-    //   shrunk-file compare (testCompare), feedback (showFeedback) and
-    //   emptying the Trash (showEmptyTrash).
-
     buildMenus();
+    buildSheets();
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.phase)
             showPhase();
         if (which == &m_app.phase || which == &m_app.lastScan || which == &m_app.tourStep
             || which == &m_app.focus || which == &m_app.cleaning || which == &m_app.jobs)
             refreshMenus();
+        if (which == &m_app.cleanResult)
+            syncSheet(SheetKind::CleanResult);
+        else if (which == &m_app.showHistory)
+            syncSheet(SheetKind::History);
+        else if (which == &m_app.testCompare)
+            syncSheet(SheetKind::ShrunkCompare);
+        else if (which == &m_app.showFeedback)
+            syncSheet(SheetKind::Feedback);
+        else if (which == &m_app.showEmptyTrash)
+            syncSheet(SheetKind::EmptyTrash);
     });
+    connect(&app.addons(), &AddonHost::approvalChanged, this, [this] { syncSheet(SheetKind::AddonApproval); });
     connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
-            [](const QString& name, const QVariantMap&) {
-                // ▸ "korvane.openAddons" / "korvane.openGooglePhotos" open those
-                //   windows here once they exist.
-                (void)name;
-            });
+            [this](const QString& name, const QVariantMap&) { inAppRequest(name); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
-    // Vanished files: once when the application becomes active and every
-    // 30 seconds while it is. ▸ The prune itself (AppState::pruneVanished,
-    // from the cleaning area) is called from pruneNow below once it lands.
+    // Vanished files: a wake every 30 seconds from showing to closing,
+    // pruning only while the application is active.
     m_pruneLoop.setInterval(kPruneIntervalMs);
     m_pruneLoop.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_pruneLoop, &QTimer::timeout, this, &MainWindow::pruneLoopWake);
 
     restoreGeometryFromSettings();
     showPhase();
     refreshMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildSheets()
+{
+    AppState& app = m_app;
+    auto bind = [this](SheetKind kind, SheetBinding::Hooks hooks) {
+        m_sheets.insert(kind, new SheetBinding(this, std::move(hooks)));
+    };
+    auto flag = [&app](StateValue<bool> AppState::*value) {
+        return std::pair{std::function<bool()>([&app, value] { return (app.*value)(); }),
+                         std::function<void()>([&app, value] { (app.*value).set(false); })};
+    };
+
+    // An add-on's request: a new request replaces the one on screen.
+    bind(SheetKind::AddonApproval,
+         {[&app] { return app.addons().approval().has_value(); },
+          [&app] { return app.addons().approval() ? app.addons().approval()->id.toString() : QString(); },
+          [&app](QWidget* parent) -> QDialog* {
+              const auto& make = ShellExtensions::installed().addonApprovalSheet;
+              return make ? make(app, *app.addons().approval(), parent) : nullptr;
+          },
+          [&app] { app.addons().setApproval(std::nullopt); }});
+
+    // The after-cleanup sheet follows a newer result in place.
+    bind(SheetKind::CleanResult,
+         {[&app] { return app.cleanResult().has_value(); },
+          {},
+          [this, &app](QWidget* parent) -> QDialog* {
+              auto* sheet = new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent);
+              sheet->makeFreeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
+                  return new FreeSpaceLine(app, r, p);
+              };
+              sheet->makeUsefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
+              if (ShellExtensions::installed().shrunkCompareSheet)
+                  sheet->openCompare = [&app, sheet](const QList<HistoryEntry>& entries) {
+                      openCompare(app, entries, sheet);
+                  };
+              return sheet;
+          },
+          [&app] { app.cleanResult.set(std::nullopt); }});
+
+    {
+        auto [wanted, clear] = flag(&AppState::showHistory);
+        bind(SheetKind::History, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
+                                      auto* sheet = new HistoryWindow(app, m_resultsActions, parent);
+                                      if (ShellExtensions::installed().shrunkCompareSheet)
+                                          sheet->openCompare = [&app, sheet](const HistoryEntry& entry) {
+                                              openCompare(app, {entry}, sheet);
+                                          };
+                                      return sheet;
+                                  },
+                                  clear});
+    }
+
+    // Only the automation mode sets testCompare.
+    bind(SheetKind::ShrunkCompare,
+         {[&app] { return app.testCompare().has_value(); },
+          [&app] { return app.testCompare() ? app.testCompare()->id.toString() : QString(); },
+          [&app](QWidget* parent) -> QDialog* {
+              const auto& make = ShellExtensions::installed().shrunkCompareSheet;
+              if (!make)
+                  return nullptr;
+              QList<HistoryEntry> entries;
+              for (const auto& entry : app.testCompare()->entries)
+                  if (entry)
+                      entries.append(*entry);
+              return make(app, entries, parent);
+          },
+          [&app] { app.testCompare.set(std::nullopt); }});
+
+    {
+        auto [wanted, clear] = flag(&AppState::showFeedback);
+        bind(SheetKind::Feedback,
+             {wanted, {}, [&app](QWidget* parent) -> QDialog* { return new FeedbackSheet(app, parent); }, clear});
+    }
+    {
+        auto [wanted, clear] = flag(&AppState::showEmptyTrash);
+        bind(SheetKind::EmptyTrash, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
+                                         return new EmptyTrashReview(app, m_resultsActions, parent);
+                                     },
+                                     clear});
+    }
+}
+
+void MainWindow::syncSheet(SheetKind kind)
+{
+    // Sheets hang on the window on screen; a value set meanwhile shows its
+    // sheet when the window is shown.
+    if (m_live)
+        m_sheets.value(kind)->sync();
+}
+
+QDialog* MainWindow::sheet(SheetKind kind) const
+{
+    SheetBinding* binding = m_sheets.value(kind);
+    return binding ? binding->sheet() : nullptr;
+}
+
+SingleWindow* MainWindow::window(const QString& id) const
+{
+    if (id == QLatin1String("addons"))
+        return m_addonsWindow.get();
+    if (id == QLatin1String("googlePhotos"))
+        return m_photosWindow.get();
+    return nullptr;
+}
+
+SingleWindow* MainWindow::openWindow(const QString& id)
+{
+    std::unique_ptr<SingleWindow>* slot = nullptr;
+    if (id == QLatin1String("addons")) {
+        slot = &m_addonsWindow;
+        if (!*slot) {
+            const auto& make = ShellExtensions::installed().addonsView;
+            slot->reset(new SingleWindow(SingleWindowKind::addons(), make ? make(m_app, nullptr) : nullptr));
+        }
+    } else if (id == QLatin1String("googlePhotos")) {
+        slot = &m_photosWindow;
+        if (!*slot) {
+            const auto& make = ShellExtensions::installed().googlePhotosView;
+            slot->reset(new SingleWindow(SingleWindowKind::googlePhotos(), make ? make(nullptr) : nullptr));
+        }
+    } else {
+        return nullptr;
+    }
+    (*slot)->bringForward();
+    return slot->get();
+}
+
+void MainWindow::inAppRequest(const QString& name)
+{
+    if (!m_live)
+        return;
+    if (name == QLatin1String("korvane.openAddons"))
+        openWindow(QStringLiteral("addons"));
+    else if (name == QLatin1String("korvane.openGooglePhotos"))
+        openWindow(QStringLiteral("googlePhotos"));
+}
+
+void MainWindow::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (m_live && state == Qt::ApplicationActive)
+        m_app.pruneVanished();
+}
+
+void MainWindow::pruneLoopWake()
+{
+    const auto& active = m_app.services().appIsActive;
+    if (active && active())
+        m_app.pruneVanished();
 }
 
 void MainWindow::buildMenus()
@@ -114,9 +289,8 @@ void MainWindow::buildMenus()
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
     QMenu* addons = menuBar()->addMenu(QStringLiteral("Add-ons"));
-    QAction* manage = add(addons, QStringLiteral("Manage Add-ons\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A),
-                          [] { InAppNotifications::instance().post(QStringLiteral("korvane.openAddons")); });
-    Q_UNUSED(manage);
+    add(addons, QStringLiteral("Manage Add-ons\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A),
+        [this] { openWindow(QStringLiteral("addons")); });
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("Navigate"));
     add(navigate, QStringLiteral("Search by Name"), QKeySequence(Qt::CTRL | Qt::Key_F),
@@ -131,8 +305,7 @@ void MainWindow::buildMenus()
     });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    // ▸ "Show Tour" calls AppState::showTour() once the onboarding tour lands.
-    add(help, QStringLiteral("Show Tour"), QKeySequence(), [] {});
+    add(help, QStringLiteral("Show Tour"), QKeySequence(), [this] { showTour(m_app); });
     add(help, QStringLiteral("Send Feedback\u2026"), QKeySequence(), [this] { m_app.showFeedback.set(true); });
     help->addSeparator();
     // No updater on this platform: shown, never enabled.
@@ -197,20 +370,31 @@ void MainWindow::restoreGeometryFromSettings()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // Only the first showing measures the Trash, and only when nobody has.
+    // A restore from the taskbar is not a new showing.
+    if (event->spontaneous() || m_live)
+        return;
+    m_live = true;
+    // Measured once, unless nobody has yet (also when the window is opened again).
     if (!m_app.trashSize())
         m_app.measureTrash();
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        m_pruneLoop.start();
-    }
+    m_pruneLoop.start();
+    for (SheetBinding* binding : std::as_const(m_sheets))
+        binding->sync();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     StateSettings::userDefaults()->setValue(kGeometryKey, saveGeometry());
-    m_pruneLoop.stop();
     QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || !m_live)
+        return;
+    m_live = false;
+    // The sheets go with the window; their values stay for the next showing.
+    for (SheetBinding* binding : std::as_const(m_sheets))
+        binding->drop();
+    // The loop ends like a cancelled wait: its last wake still runs once.
+    m_pruneLoop.stop();
+    pruneLoopWake();
 }
 
 }  // namespace korvane

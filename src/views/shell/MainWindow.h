@@ -1,13 +1,20 @@
 #pragma once
 // The main window: one screen for the state's phase (start, scanning,
 // results), the menu bar with the application's commands, the sheets that
-// belong to the whole application, the Trash measurement when first shown
-// and the remembered window geometry. It keeps no state of its own beyond
-// its widgets. Main thread only.
+// belong to the whole application (each driven by its state value and
+// writing it back when it closes), the "Add-ons" and "Google Photos"
+// windows opened on request, the Trash measurement when shown, the
+// remembered window geometry, and the removal of vanished files when the
+// application becomes active and every 30 seconds while it is. It keeps no
+// state of its own beyond its widgets. Main thread only.
 #include <QMainWindow>
+#include <QMap>
 #include <QTimer>
 
+#include <memory>
+
 class QAction;
+class QDialog;
 class QStackedWidget;
 
 namespace korvane {
@@ -15,11 +22,15 @@ namespace korvane {
 class AppState;
 class StartView;
 class ScanningView;
+class SheetBinding;
+class SingleWindow;
+struct ResultsActions;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(AppState& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QWidget* currentScreen() const;
     StartView* startView() const { return m_start; }
@@ -33,14 +44,35 @@ public:
     // Default 1240 × 800; the stored geometry when there is one.
     static QSize defaultSize() { return {1240, 800}; }
 
+    // The application-wide sheets, by the state value that drives them.
+    enum class SheetKind { AddonApproval, CleanResult, History, ShrunkCompare, Feedback, EmptyTrash };
+    // The sheet on screen for that value, or null.
+    QDialog* sheet(SheetKind kind) const;
+
+    // Opens the window "addons" or "googlePhotos" (made on first use) or
+    // brings the open one to the front. Null for any other identifier.
+    SingleWindow* openWindow(const QString& id);
+    // The window made for that identifier so far, or null.
+    SingleWindow* window(const QString& id) const;
+
+    static constexpr int kPruneIntervalMs = 30 * 1000;
+    // Whether the vanished-file loop runs (from showing to closing).
+    bool pruneLoopRunning() const { return m_pruneLoop.isActive(); }
+    // One wake of that loop: prunes when the application is active.
+    void pruneLoopWake();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
+    void buildSheets();
+    void syncSheet(SheetKind kind);
     void showPhase();
     void restoreGeometryFromSettings();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void inAppRequest(const QString& name);
 
     AppState& m_app;
     QStackedWidget* m_screens = nullptr;
@@ -48,8 +80,12 @@ private:
     ScanningView* m_scanning = nullptr;
     QWidget* m_results = nullptr;
     QList<QAction*> m_actions;
+    std::shared_ptr<ResultsActions> m_resultsActions;
+    QMap<SheetKind, SheetBinding*> m_sheets;
+    std::unique_ptr<SingleWindow> m_addonsWindow;
+    std::unique_ptr<SingleWindow> m_photosWindow;
     QTimer m_pruneLoop;
-    bool m_shownOnce = false;
+    bool m_live = false;  // shown and not closed since: the loop and the observations run
 };
 
 }  // namespace korvane

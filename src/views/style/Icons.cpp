@@ -61,6 +61,7 @@ constexpr SymbolRow kSymbols[] = {
     {"puzzlepiece.extension", "application-x-addon-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"folder", "folder-symbolic"},
+    {"photo.on.rectangle", "image-x-generic-symbolic"},
     {"calendar.badge.clock", "x-office-calendar-symbolic"},
     {"sparkles", "starred-symbolic"},
     {"square.grid.3x3.square", "view-grid-symbolic"},

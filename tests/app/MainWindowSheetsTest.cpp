@@ -1,0 +1,329 @@
+// The main window's application-wide part: each sheet follows its state
+// value and writes it back when it closes, the add-on and compare sheets
+// come from installed factories (or clear their request when there is
+// none), the "Add-ons" and "Google Photos" windows exist once each, "Show
+// Tour" starts the tour, and vanished files are pruned only while the
+// application is active and nothing else works on the tree.
+#include "model/addons/AddonHost.h"
+#include "model/jobs/Job.h"
+#include "model/state/AppState.h"
+#include "model/state/InAppNotifications.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/results/AfterCleanupSheet.h"
+#include "views/shell/MainWindow.h"
+#include "views/shell/ShellExtensions.h"
+#include "views/shell/SingleWindow.h"
+#include "views/style/EmptyState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using Kind = MainWindow::SheetKind;
+
+namespace {
+
+struct MainWindowSheets : ::testing::Test {
+    bool active = true;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        StateServices s = StateServices::defaults();
+        s.listVolumes = [] { return QList<VolumeInfo>{}; };
+        s.scanTrash = [] { return std::optional<QList<TrashItem>>(QList<TrashItem>{}); };
+        s.runEvictionLoop = false;
+        s.arguments = {"korvane"};
+        s.appIsActive = [this] { return active; };
+        app = std::make_unique<AppState>(s);
+        window = std::make_unique<MainWindow>(*app);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        app.reset();
+        ShellExtensions::installed() = {};
+    }
+};
+
+CleanResult result(int64_t freed)
+{
+    CleanResult r;
+    r.freed = freed;
+    r.errors = {QStringLiteral("“Cache” is in use.")};  // keeps the usefulness question away
+    return r;
+}
+
+// Made by the fake factories below; records what they were given.
+struct Made {
+    QList<QDialog*> sheets;
+    QStringList titles;
+};
+
+}  // namespace
+
+TEST_F(MainWindowSheets, EachFlagSheetOpensWithItsValueAndWritesItBackWhenClosed)
+{
+    struct Case {
+        Kind kind;
+        StateValue<bool> AppState::*flag;
+    } cases[] = {
+        {Kind::Feedback, &AppState::showFeedback},
+        {Kind::History, &AppState::showHistory},
+        {Kind::EmptyTrash, &AppState::showEmptyTrash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        StateValue<bool>& flag = (*app).*c.flag;
+        EXPECT_EQ(window->sheet(c.kind), nullptr);
+        flag.set(true);
+        QDialog* sheet = window->sheet(c.kind);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->parentWidget(), window.get());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+
+        sheet->reject();  // the person pressed Esc
+        EXPECT_FALSE(flag());
+        EXPECT_EQ(window->sheet(c.kind), nullptr);
+
+        // Cleared elsewhere: the sheet goes, and opening again makes a new one.
+        flag.set(true);
+        ASSERT_NE(window->sheet(c.kind), nullptr);
+        flag.set(false);
+        EXPECT_EQ(window->sheet(c.kind), nullptr);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(MainWindowSheets, AfterCleanupSheetComesBackForEachNewResult)
+{
+    app->cleanResult.set(result(1000));
+    auto* first = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+
+    // A newer result while it is open: the same sheet shows it.
+    const CleanResult newer = result(2000);
+    app->cleanResult.set(newer);
+    EXPECT_EQ(window->sheet(Kind::CleanResult), first);
+    EXPECT_EQ(first->shown().id, newer.id);
+
+    first->accept();  // "Done"
+    EXPECT_FALSE(app->cleanResult().has_value());
+    EXPECT_EQ(window->sheet(Kind::CleanResult), nullptr);
+    QApplication::processEvents();
+
+    app->cleanResult.set(result(3000));
+    QDialog* second = window->sheet(Kind::CleanResult);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+
+    // Undo clears the result: the sheet ends with it, nothing is left open.
+    app->cleanResult.set(std::nullopt);
+    EXPECT_EQ(window->sheet(Kind::CleanResult), nullptr);
+}
+
+TEST_F(MainWindowSheets, ValuesSetWhileTheWindowIsClosedShowTheirSheetsWhenItOpensAgain)
+{
+    window->close();
+    app->showFeedback.set(true);
+    EXPECT_EQ(window->sheet(Kind::Feedback), nullptr);
+    window->show();
+    ASSERT_NE(window->sheet(Kind::Feedback), nullptr);
+    EXPECT_TRUE(app->showFeedback());
+}
+
+TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce)
+{
+    AddonApproval request;
+    request.addonName = QStringLiteral("Tidy");
+    request.title = QStringLiteral("Run this command?");
+    app->addons().setApproval(request);
+    EXPECT_FALSE(app->addons().approval().has_value());
+    EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
+
+    app->testCompare.set(ShrunkPairs{});
+    EXPECT_FALSE(app->testCompare().has_value());
+    EXPECT_EQ(window->sheet(Kind::ShrunkCompare), nullptr);
+
+    // Nothing to compare with: the after-cleanup sheet offers no comparison.
+    app->cleanResult.set(result(10));
+    auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(bool(sheet->openCompare));
+}
+
+TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
+{
+    Made made;
+    ShellExtensions::installed().addonApprovalSheet = [&made](AppState&, const AddonApproval& a, QWidget* parent) {
+        auto* d = new QDialog(parent);
+        made.sheets << d;
+        made.titles << a.title;
+        return d;
+    };
+    ShellExtensions::installed().shrunkCompareSheet = [&made](AppState&, const QList<HistoryEntry>& entries,
+                                                              QWidget* parent) {
+        auto* d = new QDialog(parent);
+        made.sheets << d;
+        made.titles << QStringLiteral("compare %1").arg(entries.size());
+        return d;
+    };
+
+    AddonApproval one;
+    one.title = QStringLiteral("Run this command?");
+    app->addons().setApproval(one);
+    ASSERT_EQ(made.sheets.size(), 1);
+    EXPECT_EQ(window->sheet(Kind::AddonApproval), made.sheets[0]);
+    EXPECT_TRUE(made.sheets[0]->isVisible());
+
+    // A second request replaces the first on screen; the first is not answered.
+    AddonApproval two;
+    two.title = QStringLiteral("Change “notes.txt”?");
+    app->addons().setApproval(two);
+    ASSERT_EQ(made.sheets.size(), 2);
+    EXPECT_EQ(made.titles[1], two.title);
+    EXPECT_EQ(window->sheet(Kind::AddonApproval), made.sheets[1]);
+    EXPECT_EQ(app->addons().approval()->id, two.id);
+
+    made.sheets[1]->accept();
+    EXPECT_FALSE(app->addons().approval().has_value());
+    EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
+
+    ShrunkPairs pairs;
+    pairs.entries = {std::make_shared<const HistoryEntry>(), std::make_shared<const HistoryEntry>()};
+    app->testCompare.set(pairs);
+    ASSERT_EQ(made.sheets.size(), 3);
+    EXPECT_EQ(made.titles[2], QStringLiteral("compare 2"));
+    made.sheets[2]->reject();
+    EXPECT_FALSE(app->testCompare().has_value());
+
+    // With the shrink area there, the after-cleanup sheet can compare.
+    app->cleanResult.set(result(10));
+    auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(bool(sheet->openCompare));
+    sheet->openCompare({HistoryEntry{}});
+    ASSERT_EQ(made.sheets.size(), 4);
+    EXPECT_EQ(made.sheets[3]->parentWidget(), sheet);
+}
+
+TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
+{
+    struct Case {
+        const char* notification;
+        const char* id;
+        const char* title;
+        QSize size;
+    } cases[] = {
+        {"korvane.openAddons", "addons", "Add-ons", {960, 680}},
+        {"korvane.openGooglePhotos", "googlePhotos", "Google Photos", {1000, 760}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(window->window(c.id), nullptr);  // never opened at launch
+        InAppNotifications::instance().post(c.notification);
+        SingleWindow* w = window->window(c.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isWindow());
+        EXPECT_EQ(w->windowTitle(), c.title);
+        EXPECT_EQ(w->size(), c.size);
+        // No feature yet: it says so plainly.
+        auto* empty = w->findChild<EmptyState*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->titleLabel()->text().contains(QStringLiteral("available yet")));
+
+        w->showMinimized();
+        InAppNotifications::instance().post(c.notification);
+        EXPECT_EQ(window->window(c.id), w);
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::topLevelWidgets().count(w), 1);
+    }
+
+    // The menu opens the same add-ons window.
+    SingleWindow* addons = window->window("addons");
+    addons->close();
+    QAction* manage = window->action(QStringLiteral("Manage Add-ons\u2026"));
+    ASSERT_NE(manage, nullptr);
+    EXPECT_EQ(manage->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
+    manage->trigger();
+    EXPECT_EQ(window->window("addons"), addons);
+    EXPECT_TRUE(addons->isVisible());
+
+    // Closing the main window leaves the other window open.
+    window->close();
+    EXPECT_TRUE(addons->isVisible());
+}
+
+TEST_F(MainWindowSheets, InstalledWindowContentReplacesTheNotice)
+{
+    QWidget* content = nullptr;
+    ShellExtensions::installed().addonsView = [&content](AppState&, QWidget* parent) {
+        return content = new QLabel(QStringLiteral("add-ons"), parent);
+    };
+    SingleWindow* w = window->openWindow(QStringLiteral("addons"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->window(), w);
+    EXPECT_EQ(w->findChild<EmptyState*>(), nullptr);
+}
+
+TEST_F(MainWindowSheets, ShowTourStartsTheTourOnTheResults)
+{
+    QAction* tour = window->action(QStringLiteral("Show Tour"));
+    ASSERT_NE(tour, nullptr);
+    EXPECT_FALSE(tour->isEnabled());
+    app->phase.set(Phase::Results);
+    EXPECT_TRUE(tour->isEnabled());
+    tour->trigger();
+    EXPECT_EQ(app->tourStep(), std::optional<TourStep>(TourStep::Map));
+    EXPECT_TRUE(tour->isEnabled());  // also while the tour shows
+}
+
+TEST_F(MainWindowSheets, VanishedFilesArePrunedOnlyWhileActiveAndIdle)
+{
+    // Nodes whose files are not on disk: every prune takes the collected one out.
+    test::TreeBuilder b(test::makeTempDir("gone"));
+    FileNode* gone = b.file(QStringLiteral("Downloads/gone.iso"), 5000);
+    FileNode* root = b.finish();
+    app->setTree(b.tree, root);
+    app->focus.set(root);
+    app->phase.set(Phase::Results);
+    app->collector.set({gone});
+    EXPECT_TRUE(window->pruneLoopRunning());
+
+    active = false;
+    window->pruneLoopWake();  // in the background: the loop only wakes
+    EXPECT_EQ(app->collector().size(), 1);
+
+    Job job;
+    job.title = QStringLiteral("Shrinking videos");
+    app->addJob(job);
+    active = true;
+    window->pruneLoopWake();
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(app->collector().size(), 1);  // a job works on the tree
+
+    app->jobs.set({});
+    app->cleaning.set(true);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(app->collector().size(), 1);  // so does a cleaning run
+
+    app->cleaning.set(false);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(app->collector().isEmpty());
+    EXPECT_FALSE(app->isInTree(gone));
+
+    window->close();
+    EXPECT_FALSE(window->pruneLoopRunning());
+    window->show();
+    EXPECT_TRUE(window->pruneLoopRunning());
+}
