@@ -9,13 +9,17 @@ namespace korvane {
 
 AppDelegate::AppDelegate(QWidget& window, QObject* parent) : QObject(parent), m_window(window) {}
 
-void AppDelegate::didFinishLaunching()
+void AppDelegate::didFinishLaunching(const QStringList& arguments)
 {
     Appearance::apply(Appearance::current());
+    // Also with "--test-window": the report run wins over the automation mode.
+    m_reportRun = arguments.contains(QStringLiteral("--print-report"));
 }
 
 void AppDelegate::activate()
 {
+    if (m_reportRun)
+        return;
     if (m_window.isMinimized())
         m_window.showNormal();
     m_window.show();

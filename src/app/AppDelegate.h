@@ -3,10 +3,13 @@
 // stored appearance at launch, brings the window forward and hands a
 // clicked desktop notification's action to the application state (as the
 // in-app notification "korVaneNotificationAction" with {"action": text}),
-// and quits when the last window closes (Qt's default, kept). No updater on
-// this platform. Main thread only.
+// and quits when the last window closes (Qt's default, kept). A report run
+// ("--print-report") has no presence on the desktop at all: no window, no
+// taskbar entry, nothing brought forward; the report ends the process. No
+// updater and no automation start on this platform yet. Main thread only.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,7 +20,10 @@ class AppDelegate : public QObject {
 public:
     explicit AppDelegate(QWidget& window, QObject* parent = nullptr);
 
-    void didFinishLaunching();
+    // Applies the stored appearance; in a report run nothing more.
+    void didFinishLaunching(const QStringList& arguments);
+    // False in a report run: the application shows no window.
+    bool showsWindows() const { return !m_reportRun; }
 
 public Q_SLOTS:
     // Brings the window to the front and posts the action (also an empty one).
@@ -27,6 +33,7 @@ public Q_SLOTS:
 
 private:
     QWidget& m_window;
+    bool m_reportRun = false;
 };
 
 }  // namespace korvane

@@ -59,8 +59,9 @@ KorvaneApp::~KorvaneApp()
 
 void KorvaneApp::start()
 {
-    m_delegate->didFinishLaunching();
-    m_window->show();
+    m_delegate->didFinishLaunching(QCoreApplication::arguments());
+    if (m_delegate->showsWindows())
+        m_window->show();
 }
 
 }  // namespace korvane

@@ -22,7 +22,8 @@ public:
     KorvaneApp();
     ~KorvaneApp() override;
 
-    // Shows the main window; the caller then runs the event loop.
+    // Shows the main window (not in a report run); the caller then runs the
+    // event loop.
     void start();
     // Later launches that found this one forward their requests here.
     void listenTo(platform::SingleInstance& instance);
