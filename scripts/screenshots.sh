@@ -38,6 +38,8 @@ SHOTS=(
   "tour-overview 1240x800"
   "tour-tabs 1240x800 960x640"
   "start-cards 960x0"
+  "addons-window 960x680"
+  "photos-window 1000x760"
 )
 
 cd "$(dirname "$0")/.."

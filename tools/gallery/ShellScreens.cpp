@@ -1,10 +1,12 @@
 // The main window on the start screen (this machine's kind of disks, made
-// up) and on the scanning screen part-way through a scan.
+// up) and on the scanning screen part-way through a scan; the "Add-ons" and
+// "Google Photos" windows while their features are not there.
 #include "Gallery.h"
 
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
+#include "views/shell/SingleWindow.h"
 
 using namespace korvane;
 
@@ -81,8 +83,20 @@ QWidget* makeWrapUp(gallery::Shot&)
     return window;
 }
 
+QWidget* makeAddonsWindow(gallery::Shot&)
+{
+    return new SingleWindow(SingleWindowKind::addons(), nullptr);
+}
+
+QWidget* makePhotosWindow(gallery::Shot&)
+{
+    return new SingleWindow(SingleWindowKind::googlePhotos(), nullptr);
+}
+
 }  // namespace
 
+KORVANE_GALLERY_SCREEN("addons-window", makeAddonsWindow);
+KORVANE_GALLERY_SCREEN("photos-window", makePhotosWindow);
 KORVANE_GALLERY_SCREEN("start", makeStart);
 KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);
 KORVANE_GALLERY_SCREEN("scanning", makeScanning);

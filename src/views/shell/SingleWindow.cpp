@@ -24,7 +24,7 @@ SingleWindowKind SingleWindowKind::googlePhotos()
             QSize(1000, 760),
             QStringLiteral("photo.on.rectangle"),
             QStringLiteral("Google Photos isn't available yet"),
-            QStringLiteral("This version of Korvane can't connect to Google Photos. Your photos there are not touched.")};
+            QStringLiteral("This version of Korvane can't connect to Google Photos.")};
 }
 
 SingleWindow::SingleWindow(const SingleWindowKind& kind, QWidget* content) : QWidget(nullptr), m_kind(kind)
