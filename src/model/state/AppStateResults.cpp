@@ -78,10 +78,4 @@ void AppState::showResultsNow()
     phase.set(Phase::Results);
 }
 
-void AppState::printReportIfTesting(const std::optional<QString>&)
-{
-    // The command-line report run (--print-report) hooks in here; without
-    // it nothing is printed.
-}
-
 }  // namespace korvane

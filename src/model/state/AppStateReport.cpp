@@ -1,0 +1,70 @@
+// The command-line report run: "--scan PATH --print-report" prints what the
+// Clean Up list holds once the advisor (or its absence) has decided, and
+// ends the process; with "--clean" it first cleans the ticked entries as
+// one visible clean and prints what that freed and what is left.
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "model/state/CommandLineReport.h"
+
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace korvane {
+
+namespace {
+void writeLines(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    std::fflush(stdout);
+}
+
+// The run is over: nothing the window would do afterwards matters, and
+// background work still going (Trash measuring, AI) must not hold the
+// process. Settings are written as they change, the history file at once.
+[[noreturn]] void endRun()
+{
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+}  // namespace
+
+void AppState::printReportIfTesting(const std::optional<QString>& error)
+{
+    const QStringList& args = m_services.arguments;
+    if (!args.contains(QStringLiteral("--print-report")))
+        return;
+    writeLines(CommandLineReport::reportLines(
+        error, aiSummary(), suggestions(), selected(), [this](const Suggestion& s) { return effectiveAction(s); },
+        Fmt::home()));
+    if (!args.contains(QStringLiteral("--clean")))
+        endRun();
+
+    QList<RunItem> pairs;
+    for (const Suggestion& s : suggestions()) {
+        if (s.node && selected().contains(s.id))
+            pairs.append({s.node, effectiveAction(s)});
+    }
+    auto finish = [this](const CleanResult& result) {
+        writeLines({CommandLineReport::cleanedLine(result),
+                    CommandLineReport::treeLine(root() ? root()->size : 0, int(suggestions().size()))});
+        endRun();
+    };
+    // Nothing ticked: no clean starts, so no result would ever come.
+    if (pairs.isEmpty())
+        finish(CleanResult{});
+    clean(pairs, false);
+    auto* poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, [this, finish] {
+        if (!cleaning() && cleanResult())
+            finish(*cleanResult());
+    });
+    poll->start();
+}
+
+}  // namespace korvane
