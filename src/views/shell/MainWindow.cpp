@@ -109,7 +109,15 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     refreshMenus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The sheets go with the window's children; whatever they change in the
+    // state on their way out must not reach this half-destroyed window.
+    m_live = false;
+    disconnect(&m_app, nullptr, this, nullptr);
+    disconnect(&m_app.addons(), nullptr, this, nullptr);
+    disconnect(&InAppNotifications::instance(), nullptr, this, nullptr);
+}
 
 void MainWindow::buildSheets()
 {
