@@ -52,4 +52,18 @@ void AddonHost::setApproval(std::optional<AddonApproval> approval)
     Q_EMIT approvalChanged();
 }
 
+void AddonHost::setMenuItems(const QList<AddonMenuItem>& items)
+{
+    if (items == m_menuItems)
+        return;
+    m_menuItems = items;
+    Q_EMIT menuItemsChanged();
+}
+
+void AddonHost::runMenu(const AddonMenuItem& item, FileNode* node)
+{
+    if (menuHandler && node)
+        menuHandler(item, node);
+}
+
 }  // namespace korvane

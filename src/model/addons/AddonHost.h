@@ -40,6 +40,14 @@ struct AddonApproval {
     bool operator==(const AddonApproval& o) const { return id == o.id; }
 };
 
+// A right-click menu item that a running add-on added to the file rows.
+struct AddonMenuItem {
+    QString id;       // unique text; the item's identity in the menu
+    QString addonID;  // the add-on that added it
+    QString title;    // the menu text
+    bool operator==(const AddonMenuItem&) const = default;
+};
+
 struct Addon {
     QString id;
     QString name;
@@ -82,10 +90,21 @@ public:
     const std::optional<AddonApproval>& approval() const { return m_approval; }
     void setApproval(std::optional<AddonApproval> approval);
 
+    // ---- Right-click menu items ----
+    // The items running add-ons added, in the host's order.
+    const QList<AddonMenuItem>& menuItems() const { return m_menuItems; }
+    void setMenuItems(const QList<AddonMenuItem>& items);
+    // Runs the add-on's menu handler for `node` through the runtime's
+    // handler; nothing happens while no runtime is installed.
+    void runMenu(const AddonMenuItem& item, FileNode* node);
+    // Installed by the add-on runtime: hands one menu click to its add-on.
+    std::function<void(const AddonMenuItem& item, FileNode* node)> menuHandler;
+
 Q_SIGNALS:
     void colorsChanged();  // colorVersion rose
     void tabsChanged();
     void approvalChanged();
+    void menuItemsChanged();
 
 private:
     QList<Addon> m_addons;
@@ -93,6 +112,7 @@ private:
     QHash<const FileNode*, QColor> m_colorOverrides;
     QList<AddonTab> m_tabs;
     std::optional<AddonApproval> m_approval;
+    QList<AddonMenuItem> m_menuItems;
     int m_colorizers = 0;  // running add-ons that registered a colourizer
     const FileNode* m_askedFocus = nullptr;
     int m_askedVersion = -1;

@@ -76,14 +76,14 @@ QString iconTooltip(const FileNode* node)
     return QString();
 }
 
-QStringList rowMenu(const FileNode* node, bool onList, const QStringList& addonTitles)
+QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QStringList& addonTitles)
 {
     QStringList menu{QStringLiteral("What is this?")};
     if (node->isSynthetic())
         return menu;
     menu << QStringLiteral("Show in Finder") << QStringLiteral("-")
          << (onList ? QStringLiteral("Add to delete list (disabled)") : QStringLiteral("Add to delete list"));
-    if (!node->isDirectory())
+    if (!node->isDirectory() && canPrevent)
         menu << QStringLiteral("Keep this file small…");
     if (!addonTitles.isEmpty()) {
         menu << QStringLiteral("-");

@@ -28,8 +28,10 @@ std::optional<Placeholder> emptyFolder(const FileNode* focus);
 QString swatchTooltip(bool ownSlice);
 QString iconTooltip(const FileNode* node);
 
-// The context menu of a file row, in order; "-" marks a divider.
-QStringList rowMenu(const FileNode* node, bool onList, const QStringList& addonTitles);
+// The context menu of a file row, in order; "-" marks a divider, a
+// disabled item ends in " (disabled)". "Keep this file small…" needs the
+// prevent sheet (`canPrevent`); add-on items follow a divider.
+QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QStringList& addonTitles);
 
 }  // namespace FileListRules
 }  // namespace korvane

@@ -1,10 +1,12 @@
 #include "views/results/FileListView.h"
 
+#include "model/addons/AddonHost.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
+#include "views/results/ResultsHooks.h"
 #include "views/results/RowDelegate.h"
 #include "views/results/VerdictPopover.h"
 #include "views/style/EmptyState.h"
@@ -285,28 +287,43 @@ void FileListView::showMenu(const QPoint& pos)
     const QModelIndex index = m_list->indexAt(pos);
     if (!index.isValid() || m_model->kind(index.row()) == FileListModel::Kind::Removed)
         return;
-    FileNode* node = m_model->node(index.row());
-    const bool onList = FileListRules::onDeleteList(node, m_state.collector());
     QMenu menu(this);
-    if (m_model->searching()) {
+    fillMenu(menu, m_model->node(index.row()), m_model->searching());
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
+{
+    const bool onList = FileListRules::onDeleteList(node, m_state.collector());
+    if (searchRow) {
         menu.addAction(QStringLiteral("Show in chart"), this, [this, node] { m_actions->reveal(node); });
         menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); })
             ->setEnabled(!node->isSynthetic());
         menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
             ->setEnabled(!onList && !node->isSynthetic());
-    } else {
-        menu.addAction(QStringLiteral("What is this?"), this, [this, node] { explain(node); });
-        if (!node->isSynthetic()) {
-            menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); });
-            menu.addSeparator();
-            menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
-                ->setEnabled(!onList);
-            if (!node->isDirectory())
-                menu.addAction(QStringLiteral("Keep this file small…"), this,
-                               [this, node] { m_state.preventNode.set(node); });
+        return;
+    }
+    menu.addAction(QStringLiteral("What is this?"), this, [this, node] { explain(node); });
+    if (node->isSynthetic())
+        return;
+    menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
+        ->setEnabled(!onList);
+    // Offered only where the prevent sheet exists to act on it.
+    if (!node->isDirectory() && ResultsHooks::preventSheet())
+        menu.addAction(QStringLiteral("Keep this file small…"), this, [this, node] { m_state.preventNode.set(node); });
+    const QList<AddonMenuItem> addonItems = m_state.addons().menuItems();
+    if (!addonItems.isEmpty()) {
+        menu.addSeparator();
+        for (const AddonMenuItem& item : addonItems) {
+            // The menu may outlive a rescan: only a node still in the tree is handed on.
+            menu.addAction(item.title, this, [this, item, node] {
+                if (m_state.isInTree(node))
+                    m_state.addons().runMenu(item, node);
+            });
         }
     }
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
 }
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event)

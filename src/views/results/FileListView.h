@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 
 namespace korvane {
@@ -43,6 +44,8 @@ public:
     void explain(FileNode* node);
     // Opens the verdict popover of a listed node.
     void openVerdict(FileNode* node);
+    // The right-click menu of a file row (or of a search row).
+    void fillMenu(QMenu& menu, FileNode* node, bool searchRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include "model/state/AppState.h"
 #include "views/charts/SunburstView.h"
 #include "views/charts/TreemapView.h"
+#include "views/results/ResultsHooks.h"
 #include "views/results/ResultsScreenTexts.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -193,12 +194,18 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
             refreshMarks();
         else if (which == &m_app.panelTab || which == &m_app.shrinkTab || which == &m_app.shrinkItems ||
                  which == &m_app.shrinkPreviewID)
-            m_compare->setVisible(bool(m_app.shrinkCompareEntry()));
+            refreshCompareButton();
     });
     connect(&m_app.addons(), &AddonHost::colorsChanged, this, &ResultsChartPane::pushLayout);
     connect(Theme::instance(), &Theme::schemeChanged, this, [this] { refreshHover(); });
-    m_compare->setVisible(bool(m_app.shrinkCompareEntry()));
+    refreshCompareButton();
     rebuildChart(false);
+}
+
+void ResultsChartPane::refreshCompareButton()
+{
+    m_compare->setVisible(ResultsTexts::showsCompareButton(m_app.shrinkCompareEntry().has_value(),
+                                                           bool(ResultsHooks::comparePane())));
 }
 
 void ResultsChartPane::setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal)

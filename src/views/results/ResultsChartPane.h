@@ -31,6 +31,7 @@ public:
     void setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal);
     QWidget* chart() const { return m_chart; }
     bool transitionRunning() const;
+    QPushButton* compareButton() const { return m_compare; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +43,7 @@ private:
     void pushLayout();
     void refreshHover();
     void refreshMarks();
+    void refreshCompareButton();
     ChartHost host();
 
     AppState& m_app;

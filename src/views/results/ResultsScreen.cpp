@@ -1,17 +1,23 @@
 #include "views/results/ResultsScreen.h"
 
 #include "model/state/AppState.h"
+#include "model/state/AppStateTour.h"
 #include "views/results/FreedBadge.h"
 #include "views/results/LockedBanner.h"
+#include "views/results/PreDeleteSheet.h"
 #include "views/results/ResultsChartPane.h"
+#include "views/results/ResultsHooks.h"
 #include "views/results/ResultsScreenTexts.h"
 #include "views/results/SidePanel.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
 #include "views/style/Style.h"
+#include "views/tour/TourOverlay.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QShowEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -182,6 +188,7 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
     m_chart = new ResultsChartPane(m_app, m_chartArea);
     ca->addWidget(m_chart);
     c->addWidget(m_chartArea);
+    markTourTarget(m_chartArea, TourStep::Map);
     c->addWidget(line(m_column));
     // PLACEHOLDER: the file list goes here (setFileList).
     m_fileListSlot = new QWidget(m_column);
@@ -206,14 +213,23 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
             refreshBanner();
         if (which == &m_app.tourStep)
             refreshTour();
+        if (which == &m_app.pendingClean || which == &m_app.preventNode)
+            refreshSheets();
+        if (which == &m_app.shrinkCompare || which == &m_app.panelTab || which == &m_app.shrinkTab ||
+            which == &m_app.shrinkItems || which == &m_app.shrinkPreviewID)
+            refreshCompare();
     });
     m_refresh.setInterval(kVolumeRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, [this] { m_app.refreshVolumes(); });
+
+    // Over everything, following the tour's step; hidden while none shows.
+    m_tour = new TourOverlay(m_app, this);
 
     refreshTitles();
     refreshScanAgain();
     refreshBanner();
     refreshTour();
+    refreshCompare();
 }
 
 QWidget* ResultsScreen::buildBar()
@@ -345,6 +361,7 @@ void ResultsScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     sizeColumns();
+    QTimer::singleShot(0, m_tour, &TourOverlay::place);
 }
 
 void ResultsScreen::showEvent(QShowEvent* event)
@@ -355,12 +372,77 @@ void ResultsScreen::showEvent(QShowEvent* event)
     m_hideBanner = false;
     refreshBanner();
     m_refresh.start();
+    // The window coming back from the Dock is not a new showing.
+    if (!event->spontaneous()) {
+        if (ResultsTexts::startsTour(m_app.tourStep().has_value(), m_app.services().automationOn, tourSeen()))
+            showTour(m_app);
+        // The targets get their places once the layout has run.
+        QTimer::singleShot(0, m_tour, &TourOverlay::place);
+        refreshSheets();
+    }
 }
 
 void ResultsScreen::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_refresh.stop();
+    // Leaving the screen ends the tour without counting it as seen.
+    if (!event->spontaneous() && m_app.tourStep())
+        m_app.tourStep.set(std::nullopt);
+}
+
+void ResultsScreen::refreshSheets()
+{
+    // Sheets belong to the screen on view; a hidden screen opens none.
+    if (!isVisible())
+        return;
+    if (m_app.pendingClean() && !m_preDelete) {
+        auto* sheet = new PreDeleteSheet(m_app, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_preDelete = sheet;
+        sheet->open();
+    }
+    FileNode* prevent = m_app.preventNode();
+    if (prevent && !m_prevent) {
+        const auto& maker = ResultsHooks::preventSheet();
+        QDialog* sheet = maker ? maker(m_app, prevent, this) : nullptr;
+        if (!sheet) {
+            // No prevent sheet in this build (nothing offers it): nothing to show.
+            m_app.preventNode.set(nullptr);
+            return;
+        }
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, [this] {
+            if (m_app.preventNode())
+                m_app.preventNode.set(nullptr);
+        });
+        m_prevent = sheet;
+        sheet->open();
+    } else if (!prevent && m_prevent) {
+        m_prevent->close();
+    }
+}
+
+void ResultsScreen::refreshCompare()
+{
+    const auto entry = m_app.shrinkCompareEntry();
+    const auto& maker = ResultsHooks::comparePane();
+    const bool pane = ResultsTexts::showsComparePane(m_app.shrinkCompare(), entry.has_value(), bool(maker));
+    const std::optional<QUuid> shown = pane ? std::optional<QUuid>(entry->id) : std::nullopt;
+    if (shown != m_compareEntry || (pane && !m_comparePane)) {
+        delete m_comparePane;
+        m_comparePane = nullptr;
+        m_compareEntry = std::nullopt;
+        if (pane) {
+            // A new pane (with its own preview) for each entry compared.
+            m_comparePane = maker(m_app, *entry, m_chartArea);
+            if (m_comparePane) {
+                m_chartArea->layout()->addWidget(m_comparePane);
+                m_compareEntry = shown;
+            }
+        }
+    }
+    m_chart->setVisible(!m_comparePane);
 }
 
 void ResultsScreen::paintEvent(QPaintEvent*)

@@ -2,15 +2,23 @@
 // The screen shown while the phase is results: a bar with the way back to
 // the disks, the scan's title, the freed badge, the add-ons button and
 // "Scan Again"; the locked-folders banner; the side panel on the left; on
-// the right the path bar, the chart pane and the file list; the Trash bar
-// below. The file list and the Trash bar come from their own areas and are
+// the right the path bar, the chart pane (or a shrink comparison) and the
+// file list; the Trash bar below. It also owns the onboarding tour's
+// overlay (started by itself the first time, ended when the screen goes),
+// the pre-delete review while a clean waits for the person's OK, the
+// prevent sheet while an item is to be kept small, and the quiet volume
+// refresh every 15 seconds. The file list and the Trash bar come from their own areas and are
 // put in with setFileList() / setTrashBar(); until then their places hold
 // marked placeholders.
 #include "model/scan/FileNode.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -24,6 +32,7 @@ class FreedBadge;
 class LockedBanner;
 class ResultsChartPane;
 class SidePanel;
+class TourOverlay;
 
 // The path bar: the up button and one crumb per folder from the root to the focus.
 class PathBar : public QWidget {
@@ -56,6 +65,16 @@ public:
     ResultsChartPane* chartPane() const { return m_chart; }
     QWidget* chartArea() const { return m_chartArea; }  // the tour's "map" target
     QString subtitle() const { return m_subtitleText; }
+    TourOverlay* tourOverlay() const { return m_tour; }
+    QWidget* toolbar() const { return m_bar; }
+    QPushButton* scanAgainButton() const { return m_scanAgain; }
+    // The open pre-delete review and prevent sheet, if any.
+    QDialog* preDeleteSheet() const { return m_preDelete; }
+    QDialog* preventSheet() const { return m_prevent; }
+    // The shrink comparison shown in place of the chart, if any.
+    QWidget* comparePane() const { return m_comparePane; }
+    // The quiet volume refresh runs every 15 s while the screen shows.
+    const QTimer& volumeRefresh() const { return m_refresh; }
 
 Q_SIGNALS:
     // The "Add-ons" button: open the add-ons window.
@@ -75,6 +94,8 @@ private:
     void refreshScanAgain();
     void refreshBanner();
     void refreshTour();
+    void refreshSheets();
+    void refreshCompare();
     void sizeColumns();
     void swapSlot(QWidget*& slot, QWidget* replacement);
 
@@ -99,6 +120,11 @@ private:
     QWidget* m_fileListSlot;
     QWidget* m_trashBarSlot;
     QTimer m_refresh;  // the quiet volume refresh while the screen shows
+    TourOverlay* m_tour = nullptr;
+    QPointer<QDialog> m_preDelete;
+    QPointer<QDialog> m_prevent;
+    QWidget* m_comparePane = nullptr;
+    std::optional<QUuid> m_compareEntry;
 };
 
 }  // namespace korvane

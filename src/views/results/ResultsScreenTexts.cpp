@@ -78,4 +78,19 @@ std::vector<FileNode*> crumbs(FileNode* focus)
     return chain;
 }
 
+bool startsTour(bool touring, bool automation, bool tourSeen)
+{
+    return !touring && !automation && !tourSeen;
+}
+
+bool showsCompareButton(bool hasEntry, bool paneAvailable)
+{
+    return hasEntry && paneAvailable;
+}
+
+bool showsComparePane(bool shrinkCompare, bool hasEntry, bool paneAvailable)
+{
+    return shrinkCompare && hasEntry && paneAvailable;
+}
+
 }  // namespace korvane::ResultsTexts

@@ -39,4 +39,13 @@ std::vector<FileNode*> crumbs(FileNode* focus);
 // A node's shown title: the display title on a root, else the name.
 QString shownTitle(const FileNode* node);
 
+// Whether showing the screen starts the onboarding tour: not while one
+// shows, never in the automation mode, only until a tour was seen.
+bool startsTour(bool touring, bool automation, bool tourSeen);
+// "Compare" over the chart: only while a shrink candidate can be compared
+// and the comparison pane exists in this build.
+bool showsCompareButton(bool hasEntry, bool paneAvailable);
+// The comparison pane in place of the whole chart pane.
+bool showsComparePane(bool shrinkCompare, bool hasEntry, bool paneAvailable);
+
 }  // namespace korvane::ResultsTexts

@@ -2,10 +2,12 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "views/results/ResultsHooks.h"
 #include "views/results/SidePanelTabs.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Segmented.h"
 #include "views/style/Theme.h"
+#include "views/tour/TourOverlay.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -91,6 +93,12 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     });
     v->addWidget(m_tabRow);
     v->addWidget(divider(column));
+    // A scanned cloud drive's banner, then a divider (cloud area's view).
+    m_cloudSlot = new QWidget(column);
+    auto* cloud = new QVBoxLayout(m_cloudSlot);
+    cloud->setContentsMargins(0, 0, 0, 0);
+    cloud->setSpacing(0);
+    v->addWidget(m_cloudSlot);
 
     m_stack = new QStackedWidget(column);
     for (PanelTab tab : allPanelTabs()) {
@@ -99,6 +107,8 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
         m_stack->addWidget(panel);
     }
     v->addWidget(m_stack, 1);
+    markTourTarget(m_tabRow, TourStep::Tabs);
+    markTourTarget(m_stack, TourStep::Overview);
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.panelTab) {
@@ -115,6 +125,7 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
             }
         } else if (which == &m_app.cloudDrive) {
             rebuildTabs();
+            refreshCloudBanner();
         } else if (which == &m_app.suggestions || which == &m_app.kept || which == &m_app.shrinkItems ||
                    which == &m_app.compressItems || which == &m_app.dupGroups || which == &m_app.videoShrink ||
                    which == &m_app.photoShrink || which == &m_app.audioShrink || which == &m_app.treeVersion ||
@@ -124,6 +135,30 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     });
     connect(&m_app.addons(), &AddonHost::tabsChanged, this, &SidePanel::rebuildTabs);
     rebuildTabs();
+    refreshCloudBanner();
+}
+
+QWidget* SidePanel::content() const
+{
+    return m_stack;
+}
+
+void SidePanel::refreshCloudBanner()
+{
+    QLayout* slot = m_cloudSlot->layout();
+    while (QLayoutItem* item = slot->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const auto drive = m_app.cloudDrive();
+    const auto& maker = ResultsHooks::cloudBanner();
+    QWidget* banner = drive && maker ? maker(m_app, *drive, m_cloudSlot) : nullptr;
+    if (banner) {
+        slot->addWidget(banner);
+        slot->addWidget(divider(m_cloudSlot));
+    }
+    m_cloudSlot->setVisible(banner != nullptr);
 }
 
 void SidePanel::rebuildTabs()

@@ -34,6 +34,9 @@ public:
     QPushButton* primaryButton() const { return m_primary; }
     QPushButton* skipButton() const { return m_skip; }
     QString counterText() const;
+    // Places the hole and the card again (the screen calls it once its
+    // layout has settled after being shown).
+    void place() { refresh(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

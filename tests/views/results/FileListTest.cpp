@@ -68,9 +68,9 @@ TEST(FileListRules, DeleteListFollowsParentsAndPlaceholders)
     // Synthetic nodes get "What is this?" only; directories never get "Keep this file small…".
     FileNode* hidden = f.b.tree->makeNode(QStringLiteral("Hidden space"), 10, false, 0);
     hidden->setIsSynthetic(true);
-    EXPECT_EQ(FileListRules::rowMenu(hidden, false, {}), QStringList{QStringLiteral("What is this?")});
-    EXPECT_FALSE(FileListRules::rowMenu(docs, false, {}).contains(QStringLiteral("Keep this file small…")));
-    EXPECT_TRUE(FileListRules::rowMenu(report, false, {}).contains(QStringLiteral("Keep this file small…")));
+    EXPECT_EQ(FileListRules::rowMenu(hidden, false, true, {}), QStringList{QStringLiteral("What is this?")});
+    EXPECT_FALSE(FileListRules::rowMenu(docs, false, true, {}).contains(QStringLiteral("Keep this file small…")));
+    EXPECT_TRUE(FileListRules::rowMenu(report, false, true, {}).contains(QStringLiteral("Keep this file small…")));
     EXPECT_EQ(FileListRules::iconTooltip(hidden), QStringLiteral("Space in use that isn't in any file Korvane could see"));
 }
 
