@@ -1,11 +1,19 @@
 // The results screen of a made-up home-folder scan, in both chart styles,
-// with an item hovered. Settings go to a throw-away folder so the gallery
-// never touches the person's own.
+// with an item hovered; with the onboarding tour on each of its steps; and
+// with the pre-delete review of a waiting clean. Settings go to a
+// throw-away folder so the gallery never touches the person's own.
 #include "Gallery.h"
 
 #include "model/scan/ScanTree.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/state/AppState.h"
+#include "model/state/AppStateTour.h"
+#include "views/results/FileListView.h"
 #include "views/results/ResultsScreen.h"
+#include "views/style/Theme.h"
+
+#include <QCoreApplication>
+#include <QPainter>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -108,7 +116,62 @@ FixtureTree homeScan()
     return t;
 }
 
-QWidget* makeResults(ChartStyle style, bool withBanner)
+FileNode* at(FileNode* root, const QString& path)
+{
+    FileNode* n = root;
+    for (const QString& part : path.split(QLatin1Char('/'))) {
+        FileNode* next = nullptr;
+        for (FileNode* c : n->children())
+            if (c->name() == part)
+                next = c;
+        if (!next)
+            return nullptr;
+        n = next;
+    }
+    return n;
+}
+
+// A clean of three items waiting for the person's OK, the second look done.
+std::shared_ptr<PendingClean> waitingClean(const TreeHandle& tree, FileNode* root)
+{
+    auto p = std::make_shared<PendingClean>();
+    p->origin = PendingClean::Origin::DeleteList;
+    const struct {
+        const char* path;
+        const char* title;
+        CleanAction action;
+        Risk risk;
+        const char* warning;
+    } items[] = {
+        {"Downloads/ubuntu-24.04-desktop-amd64.iso", "Ubuntu installer image", CleanAction::Trash, Risk::Ok, ""},
+        {".cache/pip", "Python package cache", CleanAction::TrashContents, Risk::Ok, ""},
+        {"Documents/Work/Archive/2019.zip", "Work archive 2019", CleanAction::Trash, Risk::Warn,
+         "This may be the only copy of old work files."},
+    };
+    for (const auto& it : items) {
+        CleanJob job;
+        job.node = at(root, QString::fromUtf8(it.path));
+        job.tree = tree;
+        job.title = QString::fromUtf8(it.title);
+        job.action = it.action;
+        job.risk = it.risk;
+        if (*it.warning)
+            job.warnings = {QString::fromUtf8(it.warning)};
+        p->jobs.push_back(job);
+    }
+    p->aiNote = QStringLiteral("The installer and the cache come back by themselves when needed. "
+                               "Keep the archive if you have no other copy.");
+    return p;
+}
+
+struct Options {
+    ChartStyle style = ChartStyle::Treemap;
+    bool withBanner = false;
+    std::optional<TourStep> tour;
+    bool pendingClean = false;
+};
+
+QWidget* makeResults(const Options& o)
 {
     // Settings and data of this throw-away state live in a temporary folder.
     static QTemporaryDir sandbox;
@@ -143,10 +206,10 @@ QWidget* makeResults(ChartStyle style, bool withBanner)
     state->setTree(scan.tree, scan.root);
     state->scannedVolume.set(disk);
     state->focus.set(scan.root);
-    state->chartStyle.set(style);
+    state->chartStyle.set(o.style);
     state->totalFreed.set(2'430'000'000);
     state->phase.set(Phase::Results);
-    if (withBanner) {
+    if (o.withBanner) {
         QList<FileNode*> locked;
         for (FileNode* c : scan.root->children())
             if (c->name() == QLatin1String(".cache"))
@@ -157,8 +220,20 @@ QWidget* makeResults(ChartStyle style, bool withBanner)
         state->unreadable.set(locked);
     }
 
+    // The tour shows only on its own screens (it would start by itself here).
+    if (o.tour) {
+        showTour(*state);
+        while (state->tourStep() != o.tour)
+            advanceTour(*state);
+    } else {
+        endTour(*state);
+    }
+
     auto* screen = new ResultsScreen(*state, nullptr);
     state->setParent(screen);
+    screen->setFileList(new FileListView(*state, screen));
+    if (o.pendingClean)
+        state->pendingClean.set(waitingClean(scan.tree, scan.root));
     // Something under the pointer, as a person exploring would have.
     FileNode* hovered = nullptr;
     for (FileNode* c : scan.root->children())
@@ -170,15 +245,55 @@ QWidget* makeResults(ChartStyle style, bool withBanner)
 
 QWidget* makeTreemap(gallery::Shot&)
 {
-    return makeResults(ChartStyle::Treemap, false);
+    return makeResults({ChartStyle::Treemap, false, std::nullopt, false});
 }
 
 QWidget* makeSunburst(gallery::Shot&)
 {
-    return makeResults(ChartStyle::Circular, true);
+    return makeResults({ChartStyle::Circular, true, std::nullopt, false});
+}
+
+QWidget* makeTourMap(gallery::Shot&)
+{
+    return makeResults({ChartStyle::Treemap, false, TourStep::Map, false});
+}
+
+QWidget* makeTourOverview(gallery::Shot&)
+{
+    return makeResults({ChartStyle::Circular, false, TourStep::Overview, false});
+}
+
+QWidget* makeTourTabs(gallery::Shot&)
+{
+    return makeResults({ChartStyle::Treemap, false, TourStep::Tabs, false});
+}
+
+// The review opens with the screen; it is drawn centred over the dimmed screen.
+QWidget* makePreDelete(gallery::Shot& shot)
+{
+    auto* screen = static_cast<ResultsScreen*>(makeResults({ChartStyle::Treemap, false, std::nullopt, true}));
+    shot.overlay = [screen](QImage& image, QWidget* r) {
+        QDialog* sheet = screen->preDeleteSheet();
+        if (!sheet)
+            return;
+        QCoreApplication::processEvents();
+        image = r->grab().toImage();
+        QPainter p(&image);
+        const QImage sheetImage = sheet->grab().toImage();
+        const QPoint at((image.width() - sheetImage.width()) / 2,
+                        std::max(0, (image.height() - sheetImage.height()) / 3));
+        p.drawImage(at, sheetImage);
+        p.setPen(Theme::color(Token::lineStrong));
+        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+    };
+    return screen;
 }
 
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("results-treemap", makeTreemap);
 KORVANE_GALLERY_SCREEN("results-sunburst", makeSunburst);
+KORVANE_GALLERY_SCREEN("tour-map", makeTourMap);
+KORVANE_GALLERY_SCREEN("tour-overview", makeTourOverview);
+KORVANE_GALLERY_SCREEN("tour-tabs", makeTourTabs);
+KORVANE_GALLERY_SCREEN("pre-delete", makePreDelete);

@@ -1,9 +1,8 @@
 // Gallery screens of the activity button and tray, the job footer, the
-// feedback sheet and question, the multi-line field and the tour.
+// feedback sheet and question and the multi-line field.
 #include "Gallery.h"
 
 #include "model/state/AppState.h"
-#include "model/state/AppStateTour.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"
@@ -16,7 +15,6 @@
 #include "views/style/Label.h"
 #include "views/style/Popover.h"
 #include "views/style/Style.h"
-#include "views/tour/TourOverlay.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -281,60 +279,6 @@ QWidget* makeFeedbackEmpty(gallery::Shot& shot) { return feedbackScreen(shot, 0)
 QWidget* makeFeedbackError(gallery::Shot& shot) { return feedbackScreen(shot, 1); }
 QWidget* makeFeedbackSent(gallery::Shot& shot) { return feedbackScreen(shot, 2); }
 
-// A results-like screen: side panel with tabs on the left, chart on the right.
-QWidget* tourScreen(TourStep step)
-{
-    auto* root = new QWidget;
-    root->setAutoFillBackground(true);
-    AppState* state = quietState(root);
-    auto* l = new QHBoxLayout(root);
-    l->setContentsMargins(Space::s16, Space::s16, Space::s16, Space::s16);
-    l->setSpacing(Space::s16);
-    auto* side = new QVBoxLayout;
-    side->setSpacing(Space::s10);
-    auto* tabs = new QWidget;
-    auto* tl = new QHBoxLayout(tabs);
-    tl->setContentsMargins(0, 0, 0, 0);
-    for (const char* t : {"Overview", "Clean Up", "Shrink", "Big && Old"}) {
-        auto* b = new QPushButton(QString::fromLatin1(t));
-        Style::setRole(b, Style::Role::Secondary);
-        Style::setSize(b, Style::Size::Small);
-        tl->addWidget(b);
-    }
-    side->addWidget(tabs);
-    auto* overview = new Card;
-    overview->setContentsMargins(Space::s16, Space::s16, Space::s16, Space::s16);
-    auto* ol = new QVBoxLayout(overview);
-    ol->setContentsMargins(0, 0, 0, 0);
-    ol->addWidget(new Label(QStringLiteral("Overview"), TextStyle::headline, Token::text));
-    auto* text = new Label(QStringLiteral("Videos take most of your space. Caches could free 4.2 GB."),
-                           TextStyle::callout, Token::text2);
-    text->setWordWrap(true);
-    ol->addWidget(text);
-    ol->addStretch(1);
-    side->addWidget(overview, 1);
-    auto* sideBox = new QWidget;
-    sideBox->setLayout(side);
-    sideBox->setFixedWidth(340);
-    l->addWidget(sideBox);
-    auto* chart = new Card;
-    chart->setSubtle();
-    l->addWidget(chart, 1);
-    markTourTarget(chart, TourStep::Map);
-    markTourTarget(overview, TourStep::Overview);
-    markTourTarget(tabs, TourStep::Tabs);
-    state->phase.set(Phase::Results);
-    new TourOverlay(*state, root);
-    showTour(*state);
-    while (state->tourStep() != step)
-        advanceTour(*state);
-    return root;
-}
-
-QWidget* makeTourMap(gallery::Shot&) { return tourScreen(TourStep::Map); }
-QWidget* makeTourOverview(gallery::Shot&) { return tourScreen(TourStep::Overview); }
-QWidget* makeTourTabs(gallery::Shot&) { return tourScreen(TourStep::Tabs); }
-
 QWidget* makeStartCards(gallery::Shot&)
 {
     auto* root = new QWidget;
@@ -361,6 +305,3 @@ KORVANE_GALLERY_SCREEN("activity-states", makeActivityStates);
 KORVANE_GALLERY_SCREEN("feedback-sheet", makeFeedbackEmpty);
 KORVANE_GALLERY_SCREEN("feedback-error", makeFeedbackError);
 KORVANE_GALLERY_SCREEN("feedback-sent", makeFeedbackSent);
-KORVANE_GALLERY_SCREEN("tour-map", makeTourMap);
-KORVANE_GALLERY_SCREEN("tour-overview", makeTourOverview);
-KORVANE_GALLERY_SCREEN("tour-tabs", makeTourTabs);

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -130,7 +131,12 @@ void TourOverlay::refresh()
     m_counter->setText(tour::counter(*step));
     m_skip->setVisible(tour::showsSkip(*step));
     m_primary->setText(tour::primaryTitle(*step));
-    m_card->adjustSize();
+    // The card is as tall as its wrapped text at its fixed width.
+    m_card->layout()->activate();
+    QLayout* cardLayout = m_card->layout();
+    const int cardHeight = cardLayout->hasHeightForWidth() ? cardLayout->totalHeightForWidth(tour::kCardWidth)
+                                                           : cardLayout->totalSizeHint().height();
+    m_card->resize(tour::kCardWidth, cardHeight);
     m_card->move(tour::cardOrigin(m_hole, QSizeF(size())).toPoint());
     raise();
     show();
