@@ -310,6 +310,7 @@ void ResultsScreen::refreshTour()
     const bool touring = m_app.tourStep().has_value();
     m_body->setEnabled(!touring);
     m_banner->setEnabled(!touring);
+    m_trashBarSlot->setEnabled(!touring);
     for (QWidget* w : {static_cast<QWidget*>(m_disks), static_cast<QWidget*>(m_badge),
                        static_cast<QWidget*>(m_addons), m_activitySlot})
         w->setEnabled(!touring);
@@ -344,6 +345,7 @@ void ResultsScreen::setFileList(QWidget* fileList)
 void ResultsScreen::setTrashBar(QWidget* trashBar)
 {
     swapSlot(m_trashBarSlot, trashBar);
+    refreshTour();
 }
 
 void ResultsScreen::setActivityButton(QWidget* button)

@@ -133,6 +133,8 @@ TEST(ResultsTexts, CompareNeedsAnEntryAndThePane)
 TEST(ResultsScreenTour, StartsByItselfPointsAtTheThreeTargetsAndLocksTheScreen)
 {
     Screen s;
+    auto* trashBar = new QLabel(QStringLiteral("Trash bar"));
+    s.screen.setTrashBar(trashBar);
     s.state.panelTab.set(PanelTab::Shrink);
     s.show();
     ASSERT_EQ(s.state.tourStep(), TourStep::Map);
@@ -145,6 +147,7 @@ TEST(ResultsScreenTour, StartsByItselfPointsAtTheThreeTargetsAndLocksTheScreen)
     // The screen and every toolbar item take no input while a step shows.
     EXPECT_FALSE(s.screen.sidePanel()->isEnabled());
     EXPECT_FALSE(s.screen.chartArea()->isEnabled());
+    EXPECT_FALSE(trashBar->isEnabled());
     for (const char* text : {"Disks", "Add-ons", "Scan Again"}) {
         QPushButton* b = s.barButton(QString::fromUtf8(text));
         ASSERT_NE(b, nullptr) << text;
