@@ -388,9 +388,17 @@ void ResultsScreen::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_refresh.stop();
+    if (event->spontaneous())
+        return;
     // Leaving the screen ends the tour without counting it as seen.
-    if (!event->spontaneous() && m_app.tourStep())
+    if (m_app.tourStep())
         m_app.tourStep.set(std::nullopt);
+    // Its sheets go with it, as if cancelled: nothing is cleaned without the
+    // person's OK on the screen the review belonged to.
+    if (m_preDelete)
+        m_preDelete->reject();
+    if (m_prevent)
+        m_prevent->reject();
 }
 
 void ResultsScreen::refreshSheets()

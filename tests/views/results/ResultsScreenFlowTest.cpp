@@ -6,6 +6,7 @@
 #include "model/addons/AddonHost.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/state/AppStateTour.h"
+#include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "model/scan/Fmt.h"
 #include "views/results/FileListView.h"
@@ -76,7 +77,8 @@ struct Screen {
         return tour::hole(QRectF(QRect(w->mapTo(&screen, QPoint(0, 0)), w->size())), QSizeF(screen.size()));
     }
 
-    TreeBuilder b{QStringLiteral("/home/u")};
+    // Under the test's own home: a confirmed clean never reaches a real file.
+    TreeBuilder b{korvane::test::home() + QStringLiteral("/scanned")};
     StateFakes fakes;
     AppState state;
     ResultsScreen screen{state, nullptr};
@@ -295,6 +297,15 @@ TEST(ResultsScreenSheets, PreDeleteReviewGoesAheadOrClosesWhenClearedElsewhere)
     sheet = qobject_cast<PreDeleteSheet*>(s.screen.preDeleteSheet());
     ASSERT_NE(sheet, nullptr);
     sheet->confirmButton()->click();  // confirmPendingClean takes it over
+    spinEvents(20);
+    EXPECT_EQ(s.state.pendingClean(), nullptr);
+    EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
+
+    // Leaving the screen with the review open cancels it.
+    s.state.pendingClean.set(pending(s, true));
+    spinEvents(20);
+    ASSERT_NE(s.screen.preDeleteSheet(), nullptr);
+    s.screen.hide();
     spinEvents(20);
     EXPECT_EQ(s.state.pendingClean(), nullptr);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
