@@ -38,6 +38,7 @@ SHOTS=(
   "tour-overview 1240x800"
   "tour-tabs 1240x800 960x640"
   "pre-delete 1240x800 960x640"
+  "pre-delete-checking 960x640"
   "start-cards 960x0"
   "addons-window 960x680"
   "photos-window 1000x760"

@@ -131,8 +131,9 @@ FileNode* at(FileNode* root, const QString& path)
     return n;
 }
 
-// A clean of three items waiting for the person's OK, the second look done.
-std::shared_ptr<PendingClean> waitingClean(const TreeHandle& tree, FileNode* root)
+// A clean of three items waiting for the person's OK: the second look
+// done (with the AI's note), or still running.
+std::shared_ptr<PendingClean> waitingClean(const TreeHandle& tree, FileNode* root, bool checking)
 {
     auto p = std::make_shared<PendingClean>();
     p->origin = PendingClean::Origin::DeleteList;
@@ -155,11 +156,13 @@ std::shared_ptr<PendingClean> waitingClean(const TreeHandle& tree, FileNode* roo
         job.title = QString::fromUtf8(it.title);
         job.action = it.action;
         job.risk = it.risk;
-        if (*it.warning)
+        if (*it.warning && !checking)
             job.warnings = {QString::fromUtf8(it.warning)};
         p->jobs.push_back(job);
     }
-    p->aiNote = QStringLiteral("The installer and the cache come back by themselves when needed. "
+    p->checking = checking;
+    if (!checking)
+        p->aiNote = QStringLiteral("The installer and the cache come back by themselves when needed. "
                                "Keep the archive if you have no other copy.");
     return p;
 }
@@ -169,6 +172,7 @@ struct Options {
     bool withBanner = false;
     std::optional<TourStep> tour;
     bool pendingClean = false;
+    bool checking = false;
 };
 
 QWidget* makeResults(const Options& o)
@@ -233,7 +237,7 @@ QWidget* makeResults(const Options& o)
     state->setParent(screen);
     screen->setFileList(new FileListView(*state, screen));
     if (o.pendingClean)
-        state->pendingClean.set(waitingClean(scan.tree, scan.root));
+        state->pendingClean.set(waitingClean(scan.tree, scan.root, o.checking));
     // Something under the pointer, as a person exploring would have.
     FileNode* hovered = nullptr;
     for (FileNode* c : scan.root->children())
@@ -269,9 +273,10 @@ QWidget* makeTourTabs(gallery::Shot&)
 }
 
 // The review opens with the screen; it is drawn centred over the dimmed screen.
-QWidget* makePreDelete(gallery::Shot& shot)
+QWidget* preDelete(gallery::Shot& shot, bool checking)
 {
-    auto* screen = static_cast<ResultsScreen*>(makeResults({ChartStyle::Treemap, false, std::nullopt, true}));
+    auto* screen =
+        static_cast<ResultsScreen*>(makeResults({ChartStyle::Treemap, false, std::nullopt, true, checking}));
     shot.overlay = [screen](QImage& image, QWidget* r) {
         QDialog* sheet = screen->preDeleteSheet();
         if (!sheet)
@@ -289,6 +294,16 @@ QWidget* makePreDelete(gallery::Shot& shot)
     return screen;
 }
 
+QWidget* makePreDelete(gallery::Shot& shot)
+{
+    return preDelete(shot, false);
+}
+
+QWidget* makePreDeleteChecking(gallery::Shot& shot)
+{
+    return preDelete(shot, true);
+}
+
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("results-treemap", makeTreemap);
@@ -297,3 +312,4 @@ KORVANE_GALLERY_SCREEN("tour-map", makeTourMap);
 KORVANE_GALLERY_SCREEN("tour-overview", makeTourOverview);
 KORVANE_GALLERY_SCREEN("tour-tabs", makeTourTabs);
 KORVANE_GALLERY_SCREEN("pre-delete", makePreDelete);
+KORVANE_GALLERY_SCREEN("pre-delete-checking", makePreDeleteChecking);

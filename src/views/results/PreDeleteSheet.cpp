@@ -20,7 +20,7 @@ namespace korvane {
 namespace R = PreDeleteSheetRules;
 
 namespace {
-constexpr int kWidth = 460;
+constexpr int kWidth = 480;
 
 // A softly tinted box (the item list, the AI's note).
 class TintBox : public QWidget {
