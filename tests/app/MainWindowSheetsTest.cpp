@@ -5,6 +5,7 @@
 // Tour" starts the tour, and vanished files are pruned only while the
 // application is active and nothing else works on the tree.
 #include "model/addons/AddonHost.h"
+#include "views/results/ResultsScreen.h"
 #include "model/jobs/Job.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
@@ -256,6 +257,12 @@ TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
     ASSERT_NE(manage, nullptr);
     EXPECT_EQ(manage->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
     manage->trigger();
+    EXPECT_EQ(window->window("addons"), addons);
+    EXPECT_TRUE(addons->isVisible());
+
+    // So does the results screen's "Add-ons" button.
+    addons->close();
+    Q_EMIT static_cast<ResultsScreen*>(window->resultsView())->openAddonsRequested();
     EXPECT_EQ(window->window("addons"), addons);
     EXPECT_TRUE(addons->isVisible());
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -121,4 +122,8 @@ TEST(MainWindow, ScanningAFolderReachesTheResults)
     EXPECT_EQ(window.currentScreen(), window.resultsView());
     ASSERT_NE(app.root(), nullptr);
     EXPECT_TRUE(window.action("Rescan")->isEnabled());
+    // The window is named after what was scanned, and again "Korvane" on the disks.
+    EXPECT_EQ(window.windowTitle(), QFileInfo(dir).fileName());
+    app.backToStart();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane"));
 }

@@ -43,6 +43,12 @@ QWidget* makeResultsScreen(AppState& app, const std::shared_ptr<ResultsActions>&
     screen->setFileList(new FileListView(app, actions, screen));
     screen->setTrashBar(new TrashBar(app, actions, screen));
     screen->setActivityButton(new ActivityButton(app, screen));
+    // The charts' menu acts like the file list's.
+    screen->setItemHooks([actions](FileNode* node) { if (actions->collect) actions->collect(node); },
+                         [actions](FileNode* node) {
+                             if (actions->showInFileManager)
+                                 actions->showInFileManager(node);
+                         });
     return screen;
 }
 
@@ -73,6 +79,9 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_screens->addWidget(m_scanning);
     m_screens->addWidget(m_results);
     // ▸ Settings window: StartView::settingsRequested connects here once it exists.
+    auto* results = static_cast<ResultsScreen*>(m_results);
+    connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(QStringLiteral("addons")); });
+    connect(results, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
 
     buildMenus();
     buildSheets();
@@ -365,6 +374,16 @@ void MainWindow::showPhase()
         m_screens->setCurrentWidget(m_results);
         break;
     }
+    showTitle();
+}
+
+// The results screen names its root in the title; the other screens are
+// just the application. (The subtitle stays in the results screen's own bar:
+// title bars here have no second line.)
+void MainWindow::showTitle()
+{
+    const bool results = m_app.phase() == Phase::Results && !m_results->windowTitle().isEmpty();
+    setWindowTitle(results ? m_results->windowTitle() : QStringLiteral("Korvane"));
 }
 
 void MainWindow::restoreGeometryFromSettings()

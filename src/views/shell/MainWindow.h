@@ -70,6 +70,7 @@ private:
     void buildSheets();
     void syncSheet(SheetKind kind);
     void showPhase();
+    void showTitle();
     void restoreGeometryFromSettings();
     void applicationStateChanged(Qt::ApplicationState state);
     void inAppRequest(const QString& name);
