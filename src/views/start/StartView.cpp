@@ -81,7 +81,7 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title);
-    auto* tagline = new Label(QStringLiteral("See what's filling up your Mac, and clean it up safely."),
+    auto* tagline = new Label(QStringLiteral("See what's filling up your computer, and clean it up safely."),
                               TextStyle::title3, Token::text2, content);
     tagline->setAlignment(Qt::AlignCenter);
     header->addWidget(tagline);
@@ -90,7 +90,7 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     promises->addStretch(1);
     promises->addWidget(promise(QStringLiteral("Nothing is removed without your OK"), QStringLiteral("hand.raised"), content));
     promises->addWidget(promise(QStringLiteral("Your files go to the Trash first"), QStringLiteral("arrow.uturn.backward"), content));
-    promises->addWidget(promise(QStringLiteral("What's in your files never leaves your Mac"), QStringLiteral("lock"), content));
+    promises->addWidget(promise(QStringLiteral("What's in your files never leaves your computer"), QStringLiteral("lock"), content));
     promises->addStretch(1);
     header->addSpacing(2);
     header->addLayout(promises);

@@ -9,6 +9,8 @@
 #include "model/state/AppState.h"
 #include "model/state/StateSettings.h"
 #include "platform/VolumeEjector.h"
+#include "model/state/InAppNotifications.h"
+#include "views/cloud/CloudDrivesRow.h"
 #include "views/shell/CheckupInvite.h"
 #include "views/start/CheckupResultCard.h"
 #include "views/start/SetupCard.h"
@@ -20,6 +22,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -58,6 +62,7 @@ void settle()
 
 struct StartViewTest : ::testing::Test {
     bool access = true;
+    QList<CloudDrive> drives;
     std::shared_ptr<FakeEjector> ejector = std::make_shared<FakeEjector>();
     std::unique_ptr<AppState> app;
 
@@ -73,7 +78,7 @@ struct StartViewTest : ::testing::Test {
         StateServices s = StateServices::defaults();
         s.listVolumes = [] { return QList<VolumeInfo>{usb()}; };
         s.fullDiskAccess = [this] { return access; };
-        s.cloudDrives = [] { return QList<CloudDrive>(); };
+        s.cloudDrives = [this] { return drives; };
         s.runEvictionLoop = false;
         s.arguments = {"korvane"};
         app = std::make_unique<AppState>(s);
@@ -259,4 +264,44 @@ TEST_F(StartViewTest, EachEjectFailureShowsItsAlertUntilSeen)
     view.ejectAlert()->reject();  // Esc
     EXPECT_FALSE(view.ejectAlert());
     EXPECT_FALSE(app->ejectError());
+}
+
+TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
+{
+    makeApp();
+    {
+        StartView empty(*app);
+        EXPECT_TRUE(empty.cloudRow()->buttons().isEmpty());
+        EXPECT_FALSE(empty.cloudRow()->isVisibleTo(&empty));  // no drive connected: nothing to show
+    }
+
+    const QString folder = test::makeTempDir("Dropbox");
+    test::writeFileOfSize(folder + "/doc.bin", 4096);
+    drives = {CloudDrive{folder, "Dropbox", "Dropbox", QUrl::fromLocalFile(folder)}};
+    app->refreshVolumes();
+    StartView view(*app);
+    EXPECT_EQ(view.cloudRow()->objectName(), "cloud");
+    EXPECT_TRUE(view.cloudRow()->isVisibleTo(&view));
+
+    // "korvane.cloudGuide" brings the row into view in a short window.
+    view.resize(960, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    InAppNotifications::instance().post("korvane.cloudGuide");
+    for (int i = 0; i < 400 && bar->value() != bar->maximum(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    const QRect row = view.cloudRow()->geometry();
+    EXPECT_LE(row.bottom(), bar->value() + view.findChild<QScrollArea*>()->viewport()->height());
+
+    ASSERT_EQ(view.cloudRow()->buttons().size(), 1);
+    view.cloudRow()->buttons().first()->click();
+    ASSERT_TRUE(app->lastScan());
+    EXPECT_EQ(app->lastScan()->path, folder);
+    ASSERT_TRUE(app->lastScan()->cloud);
+    EXPECT_EQ(app->lastScan()->cloud->service, "Dropbox");
 }
