@@ -267,19 +267,17 @@ void StartView::refreshCards()
 
 void StartView::scrollToCloud()
 {
-    // The row's bottom edge comes into view (the row is empty and hidden
-    // while no drive is connected; its place is scrolled to all the same).
+    // The row's bottom edge goes to the bottom of the visible area (the row
+    // is hidden while no drive is connected; its place is used all the same).
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    const int bottom = m_cloud->geometry().bottom();
-    const int target = std::clamp(bottom - m_scroll->viewport()->height() + 1, bar->minimum(), bar->maximum());
-    const int from = bar->value();
-    if (target <= from && bottom <= from + m_scroll->viewport()->height())
-        if (m_cloud->geometry().top() >= from)
-            return;  // already in view
+    const int target = std::clamp(m_cloud->geometry().bottom() + 1 - m_scroll->viewport()->height(), bar->minimum(),
+                                  bar->maximum());
+    if (target == bar->value())
+        return;
     auto* anim = new QPropertyAnimation(bar, "value", this);
     anim->setDuration(Motion::navigateMs);
     anim->setEasingCurve(QEasingCurve::InOutQuad);
-    anim->setStartValue(from);
+    anim->setStartValue(bar->value());
     anim->setEndValue(target);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -290,13 +290,15 @@ TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
     QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0);
+    const int visible = view.findChild<QScrollArea*>()->viewport()->height();
+    const int bottom = view.cloudRow()->geometry().bottom();
+    ASSERT_GT(bottom, visible);  // out of view at first
     InAppNotifications::instance().post("korvane.cloudGuide");
-    for (int i = 0; i < 400 && bar->value() != bar->maximum(); ++i) {
+    for (int i = 0; i < 400 && bar->value() + visible <= bottom; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-    const QRect row = view.cloudRow()->geometry();
-    EXPECT_LE(row.bottom(), bar->value() + view.findChild<QScrollArea*>()->viewport()->height());
+    EXPECT_EQ(bar->value() + visible, bottom + 1);  // its bottom edge at the bottom of the view
 
     ASSERT_EQ(view.cloudRow()->buttons().size(), 1);
     view.cloudRow()->buttons().first()->click();
