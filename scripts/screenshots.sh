@@ -27,6 +27,7 @@ SHOTS=(
   "results-sunburst 1240x800 960x640"
   "start 1240x800 960x640"
   "start-one-disk 1240x800"
+  "start-setup 1240x800 960x640"
   "scanning 1240x800 960x640"
   "scanning-wrapup 1240x800"
   "activity-tray 960x640"

@@ -10,6 +10,8 @@
 #include "views/shell/CheckupInvite.h"
 #include "views/shell/MultilineInput.h"
 #include "views/shell/SmallViews.h"
+#include "views/start/CheckupResultCard.h"
+#include "views/start/SetupCard.h"
 #include "views/style/Card.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -286,6 +288,18 @@ QWidget* makeStartCards(gallery::Shot&)
     auto* l = new QVBoxLayout(root);
     l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
     l->setSpacing(Space::s16);
+    AppState* state = quietState(root);
+    l->addWidget(new SetupCard([] {}));
+    Checkup::Summary found;
+    found.date = QDateTime(QDate(2026, 12, 2), QTime(3, 10), Qt::UTC);
+    found.freeable = int64_t(4.3e9);
+    found.top = {QStringLiteral("Old Downloads"), QStringLiteral("Browser caches"), QStringLiteral("Trash"),
+                 QStringLiteral("Logs")};
+    l->addWidget(new CheckupResultCard(*state, found, [] {}));
+    Checkup::Summary bare = found;
+    bare.freeable = int64_t(1.2e9);
+    bare.top.clear();
+    l->addWidget(new CheckupResultCard(*state, bare, [] {}));
     l->addWidget(new CheckupInvite);
     auto* refused = new CheckupInvite;
     refused->enableButton()->click();  // nothing schedules check-ups yet: the card says so

@@ -3,10 +3,14 @@
 // "Google Photos" windows while their features are not there.
 #include "Gallery.h"
 
+#include "model/guards/CheckupSummary.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/SingleWindow.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace korvane;
 
@@ -28,11 +32,11 @@ VolumeInfo volume(const QString& path, const QString& name, double totalGB, doub
     return v;
 }
 
-AppState* fakeState(QList<VolumeInfo> volumes)
+AppState* fakeState(QList<VolumeInfo> volumes, bool access = true)
 {
     StateServices s = StateServices::defaults();
     s.listVolumes = [volumes] { return volumes; };
-    s.fullDiskAccess = [] { return true; };
+    s.fullDiskAccess = [access] { return access; };
     s.runEvictionLoop = false;
     s.arguments = {QStringLiteral("korvane")};
     return new AppState(s);  // lives as long as the gallery process
@@ -52,6 +56,30 @@ QWidget* makeStart(gallery::Shot&)
 QWidget* makeStartOneDisk(gallery::Shot&)
 {
     AppState* app = fakeState({volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false)});
+    return new MainWindow(*app);
+}
+
+// First run without access, after a check-up that found a lot: the setup
+// and result cards above the disks. The settings and the summary file live
+// in a folder of this run only, never the person's own.
+QWidget* makeStartSetup(gallery::Shot&)
+{
+    static QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/config")).toUtf8());
+    QFile summary(Checkup::summaryPath());
+    if (summary.open(QIODevice::WriteOnly)) {
+        const QString date = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate);
+        summary.write(QStringLiteral(R"({"date":"%1","freeable":6400000000,"available":131000000000,)"
+                                     R"("total":512000000000,"top":["Old Downloads","Browser caches","Trash"]})")
+                          .arg(date)
+                          .toUtf8());
+    }
+    summary.close();
+    AppState* app = fakeState({volume(QStringLiteral("/"), QStringLiteral("Debian"), 512, 131, true, false),
+                               volume(QStringLiteral("/media/ada/Backup"), QStringLiteral("Backup"), 2000, 310,
+                                      false, true)},
+                              false);
     return new MainWindow(*app);
 }
 
@@ -99,5 +127,6 @@ KORVANE_GALLERY_SCREEN("addons-window", makeAddonsWindow);
 KORVANE_GALLERY_SCREEN("photos-window", makePhotosWindow);
 KORVANE_GALLERY_SCREEN("start", makeStart);
 KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);
+KORVANE_GALLERY_SCREEN("start-setup", makeStartSetup);
 KORVANE_GALLERY_SCREEN("scanning", makeScanning);
 KORVANE_GALLERY_SCREEN("scanning-wrapup", makeWrapUp);

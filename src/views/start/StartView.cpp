@@ -1,8 +1,16 @@
 #include "views/start/StartView.h"
 
+#include "model/guards/CheckupSchedule.h"
 #include "model/state/AppState.h"
+#include "model/state/InAppNotifications.h"
 #include "platform/MountWatcher.h"
+#include "views/cloud/CloudDrivesRow.h"
+#include "views/results/FreedBadge.h"
+#include "views/shell/CheckupInvite.h"
+#include "views/start/AppMark.h"
+#include "views/start/CheckupResultCard.h"
 #include "views/start/DiskCard.h"
+#include "views/start/SetupCard.h"
 #include "views/start/StartModel.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
@@ -13,8 +21,11 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,30 +36,6 @@
 namespace korvane {
 
 namespace {
-// The app's mark: a leaf on an accent tile, standing in for the app icon.
-class AppMark : public QWidget {
-public:
-    explicit AppMark(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(92, 92);
-        connect(Theme::instance(), &Theme::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile = QRectF(rect()).adjusted(6, 6, -6, -6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(Token::accentFill));
-        p.drawRoundedRect(tile, 20, 20);
-        const int px = 44;
-        const QPixmap leaf = Icons::pixmap(QStringLiteral("leaf.fill"), px, Theme::color(Token::onFill), devicePixelRatioF());
-        p.drawPixmap(QPointF(tile.center().x() - px / 2.0, tile.center().y() - px / 2.0), leaf);
-    }
-};
-
 QWidget* promise(const QString& text, const QString& symbol, QWidget* parent)
 {
     auto* w = new QWidget(parent);
@@ -87,14 +74,14 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     // Header.
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new AppMark(content), 0, Qt::AlignHCenter);
+    header->addWidget(new AppMark(92, content), 0, Qt::AlignHCenter);
     auto* title = new Label(QStringLiteral("Korvane"), TextStyle::largeTitle, Token::text, content);
     QFont titleFont = Theme::font(TextStyle::largeTitle, QFont::Bold);
     titleFont.setPixelSize(Theme::scaled(30));
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title);
-    auto* tagline = new Label(QStringLiteral("See what's filling up your Mac, and clean it up safely."),
+    auto* tagline = new Label(QStringLiteral("See what's filling up your computer, and clean it up safely."),
                               TextStyle::title3, Token::text2, content);
     tagline->setAlignment(Qt::AlignCenter);
     header->addWidget(tagline);
@@ -103,15 +90,16 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     promises->addStretch(1);
     promises->addWidget(promise(QStringLiteral("Nothing is removed without your OK"), QStringLiteral("hand.raised"), content));
     promises->addWidget(promise(QStringLiteral("Your files go to the Trash first"), QStringLiteral("arrow.uturn.backward"), content));
-    promises->addWidget(promise(QStringLiteral("What's in your files never leaves your Mac"), QStringLiteral("lock"), content));
+    promises->addWidget(promise(QStringLiteral("What's in your files never leaves your computer"), QStringLiteral("lock"), content));
     promises->addStretch(1);
     header->addSpacing(2);
     header->addLayout(promises);
-    // ▸ Freed-space badge goes here (4 points above it), from the shared small views.
+    header->addSpacing(4);
+    header->addWidget(new FreedBadge(app, content), 0, Qt::AlignHCenter);
     stack->addLayout(header);
 
-    // ▸ Setup card (at most 620 wide) goes here, from the first-run cards.
-    // ▸ Check-up result card (at most 620 wide) goes here, from the check-up cards.
+    m_setupSlot = cardSlot(stack);
+    m_resultSlot = cardSlot(stack);
 
     m_cardBlock = new QWidget(content);
     m_rows = new QVBoxLayout(m_cardBlock);
@@ -127,12 +115,16 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     connect(folder, &QPushButton::clicked, this, [this] { m_app.pickFolder(); });
     stack->addWidget(folder, 0, Qt::AlignHCenter);
 
-    // ▸ Cloud drives row (identifier "cloud") goes here, from the cloud drives area.
-    // ▸ Check-up invitation (at most 620 wide) goes here, from the check-up cards.
+    m_cloud = new CloudDrivesRow(app, content);
+    m_cloud->setObjectName(QStringLiteral("cloud"));
+    stack->addWidget(m_cloud);
+
+    m_inviteSlot = cardSlot(stack);
 
     stack->addSpacing(20);
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    m_content = content;
 
     m_gear = new QToolButton(this);
     m_gear->setAutoRaise(true);
@@ -146,13 +138,27 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.volumes)
             rebuildCards();
-        else if (which == &m_app.ejectError && m_app.ejectError())
-            QTimer::singleShot(0, this, &StartView::showEjectError);
+        else if (which == &m_app.ejectError)
+            showEjectError();
+        else if (which == &m_app.hasFullDiskAccess)
+            refreshCards();
+        else if (which == &m_app.phase && m_app.phase() == Phase::Start) {
+            // The screen appears again: read what the last check-up left.
+            reloadSummary();
+            refreshCards();
+        }
+    });
+    connect(&InAppNotifications::instance(), &InAppNotifications::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("korvane.cloudGuide") && isVisible())
+            scrollToCloud();
     });
     // While shown: activation and every mount or unmount reread the volumes.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && isVisible())
+        if (s == Qt::ApplicationActive && isVisible()) {
             m_app.refreshVolumes();
+            // The frequency may have changed in the settings window.
+            refreshCards();
+        }
     });
     auto* mounts = new platform::MountWatcher(this);
     connect(mounts, &platform::MountWatcher::mountsChanged, this, [this] {
@@ -160,6 +166,120 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
             m_app.refreshVolumes();
     });
     rebuildCards();
+    reloadSummary();
+    refreshCards();
+}
+
+QHBoxLayout* StartView::cardSlot(QVBoxLayout* stack)
+{
+    // Centred, as wide as the window allows up to the cards' maximum: the
+    // card's large stretch takes the room first, the spacers the rest.
+    auto* slot = new QHBoxLayout;
+    slot->setContentsMargins(StartModel::kBlockSideMargin, 0, StartModel::kBlockSideMargin, 0);
+    slot->setSpacing(0);
+    slot->addStretch(1);
+    slot->addStretch(1);
+    stack->addLayout(slot);
+    return slot;
+}
+
+namespace {
+template <typename Card>
+void place(QHBoxLayout* slot, Card* card)
+{
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    card->setMaximumWidth(StartCards::kMaxWidth);
+    slot->insertWidget(1, card, 100);
+}
+
+// Removes a card from its slot. Later, because the card may be the sender
+// of the click that removes it.
+template <typename Card>
+void drop(Card*& card)
+{
+    if (!card)
+        return;
+    card->hide();
+    card->deleteLater();
+    card = nullptr;
+}
+}  // namespace
+
+void StartView::reloadSummary()
+{
+    m_summary = Checkup::readSummary();
+}
+
+StartCards::Facts StartView::facts() const
+{
+    StartCards::Facts f;
+    f.hasFullDiskAccess = m_app.hasFullDiskAccess();
+    f.skippedSetup = StartCards::skippedSetup();
+    f.summary = m_summary;
+    f.frequency = checkupFrequency();
+    f.inviteDismissed = StartCards::inviteDismissed();
+    f.now = QDateTime::currentDateTimeUtc();
+    return f;
+}
+
+void StartView::refreshCards()
+{
+    const StartCards::Shown shown = StartCards::choose(facts());
+
+    if (shown.setup && !m_setup) {
+        m_setup = new SetupCard([this] {
+            StartCards::setSkippedSetup();
+            refreshCards();
+        }, m_content);
+        place(m_setupSlot, m_setup);
+    } else if (!shown.setup) {
+        drop(m_setup);
+    }
+
+    // The result card shows the summary read for this appearance; a new one
+    // replaces the card.
+    if (shown.result && (!m_result || m_result->property("summaryDate") != m_summary->date)) {
+        drop(m_result);
+        m_result = new CheckupResultCard(m_app, *m_summary, [this] {
+            m_summary.reset();
+            refreshCards();
+        }, m_content);
+        m_result->setProperty("summaryDate", m_summary->date);
+        place(m_resultSlot, m_result);
+    } else if (!shown.result) {
+        drop(m_result);
+    }
+
+    if (shown.invite && !m_invite) {
+        m_invite = new CheckupInvite(m_content);
+        m_invite->setOnDismiss([this] {
+            StartCards::setInviteDismissed();
+            refreshCards();
+        });
+        // Turned on only when the check-up could be registered: the
+        // frequency is stored then, and the invitation goes.
+        connect(m_invite, &CheckupInvite::enabled, this, &StartView::refreshCards);
+        place(m_inviteSlot, m_invite);
+    } else if (!shown.invite) {
+        drop(m_invite);
+    }
+}
+
+void StartView::scrollToCloud()
+{
+    // The row's bottom edge goes to the bottom of the visible area (the row
+    // is hidden while no drive is connected; its place is used all the same).
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(m_cloud->geometry().bottom() + 1 - m_scroll->viewport()->height(), bar->minimum(),
+                                  bar->maximum());
+    if (target == bar->value())
+        return;
+    auto* anim = new QPropertyAnimation(bar, "value", this);
+    anim->setDuration(Motion::navigateMs);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    anim->setStartValue(bar->value());
+    anim->setEndValue(target);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void StartView::rebuildCards()
@@ -201,12 +321,26 @@ void StartView::layoutCards()
 
 void StartView::showEjectError()
 {
-    if (m_alertOpen || !m_app.ejectError())
+    const std::optional<QString> error = m_app.ejectError();
+    if (!error) {
+        // Shown only while there is a failure to tell.
+        if (m_ejectAlert)
+            m_ejectAlert->done(0);
         return;
-    m_alertOpen = true;
-    Dialogs::inform(this, QStringLiteral("Couldn't eject the disk"), *m_app.ejectError());
-    m_alertOpen = false;
-    m_app.ejectError.set(std::nullopt);
+    }
+    if (m_ejectAlert) {
+        // A second failure while the first is still open: tell the newer one.
+        m_ejectAlert->setInformativeText(*error);
+        return;
+    }
+    m_ejectAlert = Dialogs::makeInform(this, QStringLiteral("Couldn't eject the disk"), *error);
+    // "OK", Esc or closing the window: the failure has been seen.
+    connect(m_ejectAlert, &QDialog::finished, this, [this] {
+        m_ejectAlert->deleteLater();
+        m_ejectAlert = nullptr;
+        m_app.ejectError.set(std::nullopt);
+    });
+    m_ejectAlert->open();
 }
 
 void StartView::paintEvent(QPaintEvent*)

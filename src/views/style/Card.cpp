@@ -2,6 +2,7 @@
 
 #include "views/style/Paint.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace korvane {
@@ -57,6 +58,31 @@ void Card::paintEvent(QPaintEvent*)
         Paint::roundedRect(&p, r, radius(), Theme::inkFrame());
         break;
     }
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+bool Card::event(QEvent* event)
+{
+    // QFrame recomputes its contents margins from its frame width when it is
+    // polished, reparented or restyled, and falls back to zero margins while
+    // the card is still smaller than its padding (before the first layout):
+    // the padding would be lost. It is the card's, so it is kept.
+    const QMargins padding = contentsMargins();
+    const bool result = QFrame::event(event);
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::ParentChange:
+    case QEvent::StyleChange:
+        if (contentsMargins() != padding)
+            setContentsMargins(padding);
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 }  // namespace korvane

@@ -58,17 +58,28 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
     return confirmed;
 }
 
+QMessageBox* makeInform(QWidget* parent, const QString& title, const QString& text)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(title);
+    box->setInformativeText(text);
+    shape(box, title);
+    box->setIconPixmap(Icons::pixmap(QStringLiteral("info.circle"), kSymbolPx, Theme::color(Token::accent)));
+    QPushButton* ok = box->addButton(QMessageBox::Ok);
+    Style::setRole(ok, Style::Role::Primary);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    if (parent)
+        box->setWindowModality(Qt::WindowModal);
+    return box;
+}
+
 void inform(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setInformativeText(text);
-    shape(&box, title);
-    box.setIconPixmap(Icons::pixmap(QStringLiteral("info.circle"), kSymbolPx, Theme::color(Token::accent)));
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    Style::setRole(ok, Style::Role::Primary);
-    box.setDefaultButton(ok);
-    box.exec();
+    QMessageBox* box = makeInform(parent, title, text);
+    box->setWindowModality(Qt::ApplicationModal);  // as exec() makes an unset one
+    box->exec();
+    delete box;
 }
 
 }  // namespace korvane::Dialogs

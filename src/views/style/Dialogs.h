@@ -19,7 +19,11 @@ QMessageBox* makeConfirm(QWidget* parent, const QString& title, const QString& t
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
              bool destructive, const QString& cancelLabel = QString());
 
-// A plain notice with one OK button.
+// A plain notice with one OK button, built without showing it (for a notice
+// opened with open() that must not block, and for tests).
+QMessageBox* makeInform(QWidget* parent, const QString& title, const QString& text);
+
+// A plain notice with one OK button; waits until it is closed.
 void inform(QWidget* parent, const QString& title, const QString& text);
 
 }  // namespace korvane::Dialogs
