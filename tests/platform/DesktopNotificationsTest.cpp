@@ -101,14 +101,10 @@ TEST_F(PrivateBus, PostsReplacesAndReportsClickedActions)
     EXPECT_EQ(fake.calls[0].summary, "Finished looking through Home");
     EXPECT_EQ(fake.calls[0].replaces, 0u);
     EXPECT_TRUE(fake.calls[0].actions.contains("default"));
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    // The same id replaces the shown notification.
-    notifications.post("scan-finished", "Again", "Body", "open-results");
-    ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 2; }));
-    EXPECT_EQ(fake.calls[1].replaces, 42u);
-
+    // A click on the shown notification reaches us once; another one's does not.
+    // (The bus delivers the server's reply before its later signal, so the
+    // click also proves the server's id has been recorded.)
     QStringList clicked;
     QObject::connect(&notifications, &platform::DesktopNotifications::actionInvoked,
                      [&](const QString& action) { clicked.append(action); });
@@ -123,6 +119,11 @@ TEST_F(PrivateBus, PostsReplacesAndReportsClickedActions)
     signal(42, QStringLiteral("default"));
     ASSERT_TRUE(waitFor([&] { return !clicked.isEmpty(); }));
     EXPECT_EQ(clicked, QStringList{"open-results"});
+
+    // The same id replaces the shown notification.
+    notifications.post("scan-finished", "Again", "Body", "open-results");
+    ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 2; }));
+    EXPECT_EQ(fake.calls[1].replaces, 42u);
 }
 
 #include "DesktopNotificationsTest.moc"
