@@ -15,7 +15,7 @@ namespace {
 // Laying out and repainting thousands of rectangles and labels costs several
 // milliseconds (see the layout benchmark), so a window being dragged larger
 // repaints once it rests this long instead of on every step.
-constexpr int kSettleMs = 120;
+constexpr int kTreemapSettleMs = 120;
 }  // namespace
 
 TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidget* parent)
@@ -27,7 +27,7 @@ TreemapView::TreemapView(TreeHandle tree, FileNode* focus, ChartHost host, QWidg
 {
     setMouseTracking(true);
     m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
+    m_settle.setInterval(kTreemapSettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         m_settling = false;
         update();
