@@ -5,6 +5,7 @@
 // --even gives the synthetic files nearly equal sizes: the busiest sunburst
 // (about 2,000 segments, 1,000 rest segments) instead of a realistic spread.
 // Prints per layout: min and median milliseconds, and the segment/rect counts.
+#include "SyntheticTree.h"
 #include "model/scan/DiskScanner.h"
 #include "views/charts/SunburstLayout.h"
 #include "views/charts/SunburstPainter.h"
@@ -37,30 +38,11 @@ FileNode* syntheticTree(ScanTree& tree, int64_t& files, bool even)
     auto size = [&] {
         return even ? int64_t(8000 + rng() % 100) : int64_t(std::min(sizeDist(rng), 4e10)) + 1;
     };
-    FileNode* root = tree.makeNode(std::string_view("/synthetic"), 0, true, 0);
-    tree.setRootPath(root, QStringLiteral("/synthetic"));
+    static const char* const folders[] = {"top%d", "mid%d", "leaf%d"};
+    FileNode* root = bench::syntheticFolders(
+        tree, files, [](int depth, int i) { return bench::format(folders[depth], i); },
+        [&](int f) { return bench::SyntheticFile{bench::format("file%d.dat", f), size()}; });
     char name[32];
-    files = 0;
-    for (int a = 0; a < 40; ++a) {
-        std::snprintf(name, sizeof name, "top%d", a);
-        FileNode* da = tree.makeNode(std::string_view(name), 0, true, 0);
-        tree.appendChild(root, da);
-        for (int b = 0; b < 25; ++b) {
-            std::snprintf(name, sizeof name, "mid%d", b);
-            FileNode* db = tree.makeNode(std::string_view(name), 0, true, 0);
-            tree.appendChild(da, db);
-            for (int c = 0; c < 10; ++c) {
-                std::snprintf(name, sizeof name, "leaf%d", c);
-                FileNode* dc = tree.makeNode(std::string_view(name), 0, true, 0);
-                tree.appendChild(db, dc);
-                for (int f = 0; f < 50; ++f) {
-                    std::snprintf(name, sizeof name, "file%d.dat", f);
-                    tree.appendChild(dc, tree.makeNode(std::string_view(name), size(), false, 0));
-                    ++files;
-                }
-            }
-        }
-    }
     FileNode* flat = tree.makeNode(std::string_view("flat"), 0, true, 0);
     tree.appendChild(root, flat);
     std::vector<FileNode*> many;  // one setChildren: appending 20,000 times would copy quadratically

@@ -4,6 +4,7 @@
 // Goal: under 100 ms per search on an 8-core machine.
 // Usage: search_bench [PATH] [--runs N]
 // Prints per query: matches kept, min and median milliseconds.
+#include "SyntheticTree.h"
 #include "model/scan/DiskScanner.h"
 #include "model/state/AppState.h"
 
@@ -30,34 +31,15 @@ FileNode* syntheticTree(ScanTree& tree, int64_t& files)
     const char* stems[] = {"Report", "IMG_", "notes", "Cache", "build", "Invoice", "photo", "Übersicht", "data",
                            "Movie"};
     const char* exts[] = {".pdf", ".heic", ".txt", ".db", ".o", ".xlsx", ".jpg", ".docx", ".json", ".mov"};
-    FileNode* root = tree.makeNode(std::string_view("/synthetic"), 0, true, 0);
-    tree.setRootPath(root, QStringLiteral("/synthetic"));
-    char name[64];
-    files = 0;
-    for (int a = 0; a < 40; ++a) {
-        std::snprintf(name, sizeof name, "Folder %d", a);
-        FileNode* da = tree.makeNode(std::string_view(name), 0, true, 0);
-        tree.appendChild(root, da);
-        for (int b = 0; b < 25; ++b) {
-            std::snprintf(name, sizeof name, "project-%d", b);
-            FileNode* db = tree.makeNode(std::string_view(name), 0, true, 0);
-            tree.appendChild(da, db);
-            for (int c = 0; c < 10; ++c) {
-                std::snprintf(name, sizeof name, "Part%d", c);
-                FileNode* dc = tree.makeNode(std::string_view(name), 0, true, 0);
-                tree.appendChild(db, dc);
-                std::vector<FileNode*> kids;
-                for (int f = 0; f < 50; ++f) {
-                    const int k = int(rng() % 10);
-                    std::snprintf(name, sizeof name, "%s%d%s", stems[k], f, exts[k]);
-                    const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
-                    kids.push_back(tree.makeNode(std::string_view(name), size, false, 0));
-                    ++files;
-                }
-                tree.setChildren(dc, kids);
-            }
-        }
-    }
+    static const char* const folders[] = {"Folder %d", "project-%d", "Part%d"};
+    FileNode* root = bench::syntheticFolders(
+        tree, files, [](int depth, int i) { return bench::format(folders[depth], i); },
+        [&](int f) {
+            const int k = int(rng() % 10);
+            std::string name = bench::format("%s%d%s", stems[k], f, exts[k]);
+            const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
+            return bench::SyntheticFile{std::move(name), size};
+        });
     DiskScanner::finalizeNode(root, false);
     return root;
 }

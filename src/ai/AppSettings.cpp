@@ -24,7 +24,7 @@ QSettings defaults()
     return QSettings(AppPaths::userDefaultsFile(), QSettings::IniFormat);
 }
 
-void write(const char* key, const QVariant& value)
+void writeDefault(const char* key, const QVariant& value)
 {
     QSettings d(AppPaths::userDefaultsFile(), QSettings::IniFormat);
     d.setValue(QLatin1String(key), value);
@@ -53,7 +53,7 @@ std::optional<bool> storedBool(const QSettings& d, const char* key)
     return std::nullopt;
 }
 
-bool isExecutableFile(const QString& path)
+bool isExecutableSetting(const QString& path)
 {
     if (path.isEmpty())
         return false;
@@ -139,7 +139,7 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent)
 
 void AppSettings::setBackend(Backend v)
 {
-    write("backend", rawValue(v));
+    writeDefault("backend", rawValue(v));
     if (assign(m_backend, v)) {
         AIAnswerCache::clear();
         Q_EMIT backendChanged();
@@ -148,7 +148,7 @@ void AppSettings::setBackend(Backend v)
 
 void AppSettings::setModel(ModelChoice v)
 {
-    write("aiModel", rawValue(v));
+    writeDefault("aiModel", rawValue(v));
     if (assign(m_model, v)) {
         AIAnswerCache::clear();
         Q_EMIT modelChanged();
@@ -157,7 +157,7 @@ void AppSettings::setModel(ModelChoice v)
 
 void AppSettings::setOpenAIModel(const QString& v)
 {
-    write("openAIModel", v);
+    writeDefault("openAIModel", v);
     if (assign(m_openAIModel, v)) {
         AIAnswerCache::clear();
         Q_EMIT openAIModelChanged();
@@ -166,7 +166,7 @@ void AppSettings::setOpenAIModel(const QString& v)
 
 void AppSettings::setGeminiModel(const QString& v)
 {
-    write("geminiModel", v);
+    writeDefault("geminiModel", v);
     if (assign(m_geminiModel, v)) {
         AIAnswerCache::clear();
         Q_EMIT geminiModelChanged();
@@ -175,7 +175,7 @@ void AppSettings::setGeminiModel(const QString& v)
 
 void AppSettings::setLocalModel(const QString& v)
 {
-    write("localModel", v);
+    writeDefault("localModel", v);
     if (assign(m_localModel, v)) {
         AIAnswerCache::clear();
         Q_EMIT localModelChanged();
@@ -184,35 +184,35 @@ void AppSettings::setLocalModel(const QString& v)
 
 void AppSettings::setLocalURL(const QString& v)
 {
-    write("localURL", v);
+    writeDefault("localURL", v);
     if (assign(m_localURL, v))
         Q_EMIT localURLChanged();
 }
 
 void AppSettings::setCliPath(const QString& v)
 {
-    write("cliPath", v);
+    writeDefault("cliPath", v);
     if (assign(m_cliPath, v))
         Q_EMIT cliPathChanged();
 }
 
 void AppSettings::setHasAPIKey(bool v)
 {
-    write("hasAPIKey", v);
+    writeDefault("hasAPIKey", v);
     if (assign(m_hasAPIKey, v))
         Q_EMIT hasAPIKeyChanged();
 }
 
 void AppSettings::setHasOpenAIKey(bool v)
 {
-    write("hasOpenAIKey", v);
+    writeDefault("hasOpenAIKey", v);
     if (assign(m_hasOpenAIKey, v))
         Q_EMIT hasOpenAIKeyChanged();
 }
 
 void AppSettings::setHasGeminiKey(bool v)
 {
-    write("hasGeminiKey", v);
+    writeDefault("hasGeminiKey", v);
     if (assign(m_hasGeminiKey, v))
         Q_EMIT hasGeminiKeyChanged();
 }
@@ -290,7 +290,7 @@ std::unique_ptr<AIBackend> AppSettings::makeBackend() const
     case Backend::Auto:
         if (const auto k = apiKey())
             return std::make_unique<AnthropicAPIBackend>(*k, claudeModel);
-        if (isExecutableFile(m_cliPath))
+        if (isExecutableSetting(m_cliPath))
             return std::make_unique<ClaudeCLIBackend>(m_cliPath, claudeModel);
         return std::make_unique<OpenAICompatibleBackend>(builtInBackend());
     case Backend::BuiltIn:
@@ -300,7 +300,7 @@ std::unique_ptr<AIBackend> AppSettings::makeBackend() const
             return std::make_unique<AnthropicAPIBackend>(*k, claudeModel);
         throw AIError::notConfigured(QStringLiteral("Add an Anthropic API key in Settings."));
     case Backend::Cli:
-        if (isExecutableFile(m_cliPath))
+        if (isExecutableSetting(m_cliPath))
             return std::make_unique<ClaudeCLIBackend>(m_cliPath, claudeModel);
         throw AIError::notConfigured(QStringLiteral("Claude Code wasn't found on this Mac. Check Settings."));
     case Backend::Openai:
@@ -394,7 +394,7 @@ std::optional<QString> AppSettings::key(Backend b) const
 
 void AppSettings::detectCLIIfNeeded()
 {
-    if (isExecutableFile(m_cliPath))
+    if (isExecutableSetting(m_cliPath))
         return;
     QtConcurrent::run([] { return ClaudeCLIBackend::detect(); })
         .then(this, [this](const std::optional<QString>& found) {

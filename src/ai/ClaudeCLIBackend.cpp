@@ -28,7 +28,7 @@ QString lossyUtf8(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-bool isExecutableFile(const QString& path)
+bool isExecutableCli(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
@@ -237,20 +237,20 @@ std::optional<QString> ClaudeCLIBackend::detect()
                                  home + QStringLiteral("/.npm-global/bin/claude"),
                                  home + QStringLiteral("/.bun/bin/claude")};
     for (const QString& c : candidates) {
-        if (isExecutableFile(c))
+        if (isExecutableCli(c))
             return c;
     }
     // On this desktop the tool is often simply on PATH.
     const QStringList pathDirs = QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& dir : pathDirs) {
         const QString c = dir + QStringLiteral("/claude");
-        if (dir.startsWith(QLatin1Char('/')) && isExecutableFile(c))
+        if (dir.startsWith(QLatin1Char('/')) && isExecutableCli(c))
             return c;
     }
 
     QString shell = QString::fromLocal8Bit(qgetenv("SHELL"));
     if (shell.isEmpty())
-        shell = isExecutableFile(QStringLiteral("/bin/zsh")) ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/sh");
+        shell = isExecutableCli(QStringLiteral("/bin/zsh")) ? QStringLiteral("/bin/zsh") : QStringLiteral("/bin/sh");
     QProcess proc;
     proc.setProgram(shell);
     proc.setArguments({QStringLiteral("-ilc"), QStringLiteral("command -v claude")});
@@ -266,7 +266,7 @@ std::optional<QString> ClaudeCLIBackend::detect()
     }
     const QStringList lines = lossyUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (it->startsWith(QLatin1Char('/')) && isExecutableFile(*it))
+        if (it->startsWith(QLatin1Char('/')) && isExecutableCli(*it))
             return *it;
     }
     return std::nullopt;

@@ -16,12 +16,12 @@
 namespace korvane {
 
 namespace {
-constexpr int kTimeoutMs = 600 * 1000;
+constexpr int kOpenAITimeoutMs = 600 * 1000;
 constexpr int kListTimeoutMs = 20 * 1000;
 
 enum class Mode { SchemaFormat, ObjectFormat, PromptOnly };
 
-QString lossyUtf8(const QByteArray& bytes)
+QString lossyUtf8Text(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     return decoder.decode(bytes);
@@ -103,7 +103,7 @@ void send(std::shared_ptr<Attempt> a, Mode mode)
     } else if (mode == Mode::ObjectFormat) {
         body.insert(QStringLiteral("response_format"), QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}});
     }
-    HttpClient::send(a->request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), kTimeoutMs, a->answer,
+    HttpClient::send(a->request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), kOpenAITimeoutMs, a->answer,
                      [a, mode](const HttpClient::Response& r) {
                          if (r.status == 0) {
                              a->answer->fail(AIError::http(0, r.errorText));
@@ -175,7 +175,7 @@ QString OpenAICompatibleBackend::errorMessage(const QByteArray& body)
         return error.toObject().value(QLatin1String("message")).toString();
     if (error.isString())
         return error.toString();
-    return lossyUtf8(body.left(400));
+    return lossyUtf8Text(body.left(400));
 }
 
 QFuture<QByteArray> OpenAICompatibleBackend::complete(const QString& system, const QString& prompt,
@@ -191,7 +191,7 @@ QFuture<QByteArray> OpenAICompatibleBackend::complete(const QString& system, con
     a->prompt = prompt;
     a->schema = schema;
     // Compact JSON from Qt has its keys sorted.
-    a->schemaText = lossyUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+    a->schemaText = lossyUtf8Text(QJsonDocument(schema).toJson(QJsonDocument::Compact));
     a->answer = new AnswerPromise();
     QFuture<QByteArray> future = a->answer->future();
     send(a, Mode::SchemaFormat);

@@ -15,7 +15,7 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+const QString kSchemeKey = QStringLiteral("color-scheme");
 }  // namespace
 
 ColorSchemeWatcher& ColorSchemeWatcher::instance()
@@ -53,7 +53,7 @@ ColorSchemeWatcher::ColorSchemeWatcher()
     if (!bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-    call << kNamespace << kKey;
+    call << kNamespace << kSchemeKey;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         if (const auto s = fromPortalValue(reply.arguments().constFirst()))
@@ -65,7 +65,7 @@ ColorSchemeWatcher::ColorSchemeWatcher()
 
 void ColorSchemeWatcher::onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
 {
-    if (ns != kNamespace || key != kKey)
+    if (ns != kNamespace || key != kSchemeKey)
         return;
     if (const auto s = fromPortalValue(QVariant::fromValue(value)))
         setScheme(*s);

@@ -18,7 +18,7 @@ namespace korvane::platform {
 
 namespace {
 constexpr int kMaxRecords = 64;
-QMutex g_lock;
+QMutex g_clicksLock;
 QString g_fileOverride;
 
 // Holds an advisory lock on "<file>.lock" for a read-modify-write.
@@ -65,7 +65,7 @@ namespace NotificationRecords {
 
 QString file()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_clicksLock);
     if (!g_fileOverride.isEmpty())
         return g_fileOverride;
     const QString dir = AppPaths::privateTempDir();
@@ -74,7 +74,7 @@ QString file()
 
 void setFileForTesting(const QString& path)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_clicksLock);
     g_fileOverride = path;
 }
 

@@ -15,7 +15,7 @@
 namespace korvane::platform {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kUDisksService = QStringLiteral("org.freedesktop.UDisks2");
 const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
 const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
@@ -24,7 +24,7 @@ const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
-QMutex g_lock;
+QMutex g_ejectLock;
 std::shared_ptr<VolumeEjector> g_installed;
 
 std::optional<VolumeEjector::Failure> failureOf(const QDBusMessage& reply)
@@ -48,7 +48,7 @@ void call(const QDBusMessage& msg, std::function<void(const QDBusMessage&)> next
 
 QDBusMessage method(const QString& path, const QString& interface, const QString& name)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, name);
+    QDBusMessage m = QDBusMessage::createMethodCall(kUDisksService, path, interface, name);
     m << QVariantMap();  // options
     return m;
 }
@@ -56,7 +56,7 @@ QDBusMessage method(const QString& path, const QString& interface, const QString
 
 VolumeEjector& VolumeEjector::instance()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_ejectLock);
     if (!g_installed)
         g_installed = std::make_shared<UDisksEjector>();
     return *g_installed;
@@ -64,7 +64,7 @@ VolumeEjector& VolumeEjector::instance()
 
 void VolumeEjector::install(std::shared_ptr<VolumeEjector> ejector)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_ejectLock);
     g_installed = std::move(ejector);
 }
 
@@ -98,7 +98,7 @@ void UDisksEjector::eject(const QString& mountPoint, Done done)
 {
     qDBusRegisterMetaType<Interfaces>();
     qDBusRegisterMetaType<ManagedObjects>();
-    QDBusMessage list = QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+    QDBusMessage list = QDBusMessage::createMethodCall(kUDisksService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                        QStringLiteral("GetManagedObjects"));
     call(list, [mountPoint, done](const QDBusMessage& reply) {
         if (auto failure = failureOf(reply))

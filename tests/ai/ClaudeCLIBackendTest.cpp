@@ -53,7 +53,7 @@ struct StandIn {
     }
 };
 
-const QJsonObject kSchema{{QStringLiteral("type"), QStringLiteral("object")},
+const QJsonObject kCliSchema{{QStringLiteral("type"), QStringLiteral("object")},
                           {QStringLiteral("additionalProperties"), false}};
 
 TEST(ClaudeCLIBackend, ExactArgumentsAndPromptOnStandardInput)
@@ -63,7 +63,7 @@ TEST(ClaudeCLIBackend, ExactArgumentsAndPromptOnStandardInput)
     const QString system = QStringLiteral("You're \"careful\".\nLine two; $HOME `x` 'q'");
     for (const std::optional<QString>& model : {std::optional<QString>(), std::optional<QString>("claude-sonnet-5-5")}) {
         ClaudeCLIBackend backend(tool.path, model);
-        const Outcome o = outcomeOf(backend.complete(system, QStringLiteral("What is ~/Library/Caches?\n"), kSchema,
+        const Outcome o = outcomeOf(backend.complete(system, QStringLiteral("What is ~/Library/Caches?\n"), kCliSchema,
                                                      QStringLiteral("low")));
         ASSERT_TRUE(o.ok) << o.error.toStdString();
         EXPECT_EQ(QJsonDocument::fromJson(o.bytes).object(),
@@ -121,7 +121,7 @@ TEST(ClaudeCLIBackend, ReadsTheEnvelope)
         tool.set("reply", c.out);
         tool.set("err", c.err);
         tool.set("status", QByteArray::number(c.status));
-        const Outcome o = outcomeOf(ClaudeCLIBackend(tool.path, std::nullopt).complete("s", "p", kSchema, "medium"));
+        const Outcome o = outcomeOf(ClaudeCLIBackend(tool.path, std::nullopt).complete("s", "p", kCliSchema, "medium"));
         if (c.bytes) {
             ASSERT_TRUE(o.ok) << o.error.toStdString();
             EXPECT_EQ(o.bytes, QByteArray(c.bytes));
@@ -136,7 +136,7 @@ TEST(ClaudeCLIBackend, ReadsTheEnvelope)
 TEST(ClaudeCLIBackend, MissingToolIsAPlatformError)
 {
     const Outcome o = outcomeOf(
-        ClaudeCLIBackend(home() + QStringLiteral("/nowhere/claude"), std::nullopt).complete("s", "p", kSchema, "low"));
+        ClaudeCLIBackend(home() + QStringLiteral("/nowhere/claude"), std::nullopt).complete("s", "p", kCliSchema, "low"));
     ASSERT_FALSE(o.ok);
     EXPECT_THROW(std::rethrow_exception(o.exception), AIPlatformError);
     EXPECT_TRUE(o.error.contains(QStringLiteral("nowhere/claude"))) << o.error.toStdString();
@@ -153,7 +153,7 @@ TEST(ClaudeCLIBackend, TimeoutAndCancelKillTheTool)
         StandIn tool;
         tool.set("hang", "");
         // Long enough for the stand-in to record its pid even on a busy machine.
-        QFuture<QByteArray> f = ClaudeCLIBackend(tool.path, std::nullopt, 3000).complete("s", "p", kSchema, "low");
+        QFuture<QByteArray> f = ClaudeCLIBackend(tool.path, std::nullopt, 3000).complete("s", "p", kCliSchema, "low");
         ASSERT_TRUE(spinUntil([&] { return !tool.get("pid").isEmpty() || f.isFinished(); }));
         const Outcome o = outcomeOf(f);
         EXPECT_EQ(o.error, "Claude Code CLI failed: it gave no answer within 3 seconds, so it was stopped");
@@ -164,7 +164,7 @@ TEST(ClaudeCLIBackend, TimeoutAndCancelKillTheTool)
     {
         StandIn tool;
         tool.set("hang", "");
-        QFuture<QByteArray> f = ClaudeCLIBackend(tool.path, std::nullopt).complete("s", "p", kSchema, "low");
+        QFuture<QByteArray> f = ClaudeCLIBackend(tool.path, std::nullopt).complete("s", "p", kCliSchema, "low");
         ASSERT_TRUE(spinUntil([&] { return !tool.get("pid").isEmpty(); }));
         const pid_t pid = tool.get("pid").trimmed().toInt();
         EXPECT_TRUE(processAlive(pid));
@@ -181,7 +181,7 @@ TEST(ClaudeCLIBackend, AtMostFourToolsAtOnce)
     tool.set("reply", R"({"result":"{}"})");
     QList<QFuture<QByteArray>> futures;
     for (int i = 0; i < 7; ++i)
-        futures << ClaudeCLIBackend(tool.path, std::nullopt).complete("s", QString::number(i), kSchema, "medium");
+        futures << ClaudeCLIBackend(tool.path, std::nullopt).complete("s", QString::number(i), kCliSchema, "medium");
     // A waiting request can be cancelled before it ever starts.
     futures.last().cancel();
     ASSERT_TRUE(spinUntil([&] { return tool.get("log").count("start") == 4; }));

@@ -13,7 +13,7 @@ using namespace korvane::test;
 
 namespace {
 
-const QJsonObject kSchema{{QStringLiteral("type"), QStringLiteral("object")},
+const QJsonObject kOpenAISchema{{QStringLiteral("type"), QStringLiteral("object")},
                           {QStringLiteral("required"), QJsonArray{QStringLiteral("a")}},
                           {QStringLiteral("additionalProperties"), false}};
 const QString kSchemaText = QStringLiteral(R"({"additionalProperties":false,"required":["a"],"type":"object"})");
@@ -42,7 +42,7 @@ Outcome ask(LocalHttpServer& server, std::optional<QString> key = QStringLiteral
 {
     OpenAICompatibleBackend backend(QStringLiteral("OpenAI"), server.url(QStringLiteral("/v1")), key,
                                     QStringLiteral("gpt-x-mini"));
-    return outcomeOf(backend.complete(QStringLiteral("Be kind."), QStringLiteral("Judge these."), kSchema,
+    return outcomeOf(backend.complete(QStringLiteral("Be kind."), QStringLiteral("Judge these."), kOpenAISchema,
                                       QStringLiteral("medium")));
 }
 
@@ -68,7 +68,7 @@ TEST(OpenAICompatibleBackend, SchemaFormatFirstWithoutSchemaText)
                           QJsonObject{{"role", "user"}, {"content", "Judge these."}}}));
     EXPECT_EQ(body.value("response_format").toObject(),
               (QJsonObject{{"type", "json_schema"},
-                           {"json_schema", QJsonObject{{"name", "answer"}, {"schema", kSchema}, {"strict", false}}}}));
+                           {"json_schema", QJsonObject{{"name", "answer"}, {"schema", kOpenAISchema}, {"strict", false}}}}));
 }
 
 TEST(OpenAICompatibleBackend, ContinuationsRunOnTheMainThread)
@@ -80,7 +80,7 @@ TEST(OpenAICompatibleBackend, ContinuationsRunOnTheMainThread)
     QObject context;
     QThread* ranOn = nullptr;
     QByteArray got;
-    auto done = backend.complete("s", "p", kSchema, "low").then(&context, [&](const QByteArray& bytes) {
+    auto done = backend.complete("s", "p", kOpenAISchema, "low").then(&context, [&](const QByteArray& bytes) {
         ranOn = QThread::currentThread();
         got = bytes;
     });
@@ -176,7 +176,7 @@ TEST(OpenAICompatibleBackend, UnreachableServiceIsStatusZero)
     }
     OpenAICompatibleBackend backend("your local model", QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)),
                                     std::nullopt, "llama");
-    const Outcome o = outcomeOf(backend.complete("s", "p", kSchema, "low"));
+    const Outcome o = outcomeOf(backend.complete("s", "p", kOpenAISchema, "low"));
     ASSERT_FALSE(o.ok);
     EXPECT_TRUE(o.error.startsWith("Couldn't reach the AI: ")) << o.error.toStdString();
 }

@@ -2,22 +2,19 @@
 // on a private D-Bus bus (its own dbus-daemon), speaking the real methods
 // and signals.
 #include "platform/DesktopNotifications.h"
-#include "support/TestEnv.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::waitFor;
 
 namespace {
 
-class FakeServer : public QObject {
+class NotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -38,43 +35,22 @@ public Q_SLOTS:
     }
 };
 
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!test::PrivateBus::available())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString socket = test::makeTempDir(QStringLiteral("bus")) + QStringLiteral("/bus");
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--address=unix:path=") + socket});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        ASSERT_TRUE(bus.start());
+        address = bus.address();
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("notify-server"));
         QDBusConnection::disconnectFromBus(QStringLiteral("notify-client"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
-        }
+        bus.stop();
     }
-    QProcess daemon;
+    test::PrivateBus bus;
     QString address;
 };
 
@@ -89,7 +65,7 @@ TEST_F(PrivateBus, PostsReplacesAndReportsClickedActions)
     notifications.post("scan-finished", "ignored", "ignored", "open-results");
 
     QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("notify-server"));
-    FakeServer fake;
+    NotificationServer fake;
     ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
     ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
                                       QDBusConnection::ExportAllSlots));

@@ -5,20 +5,18 @@
 #include "platform/NotificationClicks.h"
 #include "platform/SingleInstance.h"
 #include "platform/UDisksEjector.h"
+#include "support/PrivateBus.h"
 #include "support/TestEnv.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
 using namespace korvane;
 using namespace korvane::platform;
+using korvane::test::waitFor;
 
 TEST(UDisksEjector, FailuresInWords)
 {
@@ -50,20 +48,7 @@ TEST(NotificationRecords, TakeOnceAndSurviveBadFiles)
 }
 
 namespace {
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-class FakeServer : public QObject {
+class CountingServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -81,15 +66,10 @@ class ShellBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!test::PrivateBus::available())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString socket = test::makeTempDir(QStringLiteral("bus")) + QStringLiteral("/bus");
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--address=unix:path=") + socket});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        ASSERT_TRUE(bus.start());
+        address = bus.address();
         NotificationRecords::setFileForTesting(test::makeTempDir("rec") + "/actions.json");
     }
     void TearDown() override
@@ -97,12 +77,9 @@ protected:
         NotificationRecords::setFileForTesting(QString());
         for (const char* n : {"poster", "server", "app", "second"})
             QDBusConnection::disconnectFromBus(QString::fromLatin1(n));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
-        }
+        bus.stop();
     }
-    QProcess daemon;
+    test::PrivateBus bus;
     QString address;
 };
 }  // namespace
@@ -110,7 +87,7 @@ protected:
 TEST_F(ShellBus, AClickAfterThePosterExitedStillReachesTheApp)
 {
     QDBusConnection server = QDBusConnection::connectToBus(address, "server");
-    FakeServer fake;
+    CountingServer fake;
     ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
     ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
 

@@ -23,7 +23,7 @@ private:
 };
 
 std::mutex g_lock;
-std::shared_ptr<Elevation>& slot()
+std::shared_ptr<Elevation>& currentRunner()
 {
     static std::shared_ptr<Elevation> runner = std::make_shared<Unavailable>();
     return runner;
@@ -33,13 +33,13 @@ std::shared_ptr<Elevation>& slot()
 std::shared_ptr<Elevation> Elevation::current()
 {
     std::lock_guard guard(g_lock);
-    return slot();
+    return currentRunner();
 }
 
 void Elevation::install(std::shared_ptr<Elevation> runner)
 {
     std::lock_guard guard(g_lock);
-    slot() = runner ? std::move(runner) : std::make_shared<Unavailable>();
+    currentRunner() = runner ? std::move(runner) : std::make_shared<Unavailable>();
 }
 
 }  // namespace korvane

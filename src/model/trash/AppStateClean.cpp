@@ -36,7 +36,7 @@ CleanAction mapped(FileNode* node, CleanAction action)
     return action;
 }
 
-bool overlaps(const QString& a, const QString& b)
+bool pathsOverlap(const QString& a, const QString& b)
 {
     return a == b || a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
 }
@@ -89,7 +89,7 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
         bool used = false;
         for (const Job& job : running) {
             for (const QString& jp : job.paths)
-                used = used || overlaps(path, jp);
+                used = used || pathsOverlap(path, jp);
         }
         if (!used)
             runItems.append({r.node, mapped(r.node, r.action)});

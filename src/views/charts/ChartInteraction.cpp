@@ -95,13 +95,13 @@ bool ChartPress::clicks(const QMouseEvent& event)
 }
 
 namespace {
-constexpr int kSettleMs = 120;
+constexpr int kChartSettleMs = 120;
 }
 
 ResizeSettle::ResizeSettle(QWidget* owner)
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(kSettleMs);
+    m_timer.setInterval(kChartSettleMs);
     QObject::connect(&m_timer, &QTimer::timeout, owner, [this, owner] {
         m_settling = false;
         owner->update();

@@ -36,7 +36,7 @@ QWidget* growthRow(const Growth& g, QWidget* parent)
     return w;
 }
 
-QFrame* divider(QWidget* parent)
+QFrame* trayDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -117,7 +117,7 @@ void ActivityTray::rebuild()
         }
     }
     if (!jobs.isEmpty() && !growth.isEmpty())
-        m_column->addWidget(divider(this));
+        m_column->addWidget(trayDivider(this));
     if (!growth.isEmpty()) {
         auto* headBox = new QWidget(this);
         auto* head = new QVBoxLayout(headBox);

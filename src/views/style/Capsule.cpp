@@ -8,9 +8,9 @@
 namespace korvane {
 
 namespace {
-constexpr int kPadX = 10;
+constexpr int kCapsulePadX = 10;
 constexpr int kPadY = 4;
-constexpr int kSpacing = 6;
+constexpr int kCapsuleSpacing = 6;
 constexpr qreal kTrailingOpacity = 0.7;
 }  // namespace
 
@@ -66,13 +66,13 @@ QSize Capsule::sizeHint() const
     const QFontMetrics fm(font());
     const QFontMetrics tfm(trailingFont());
     const int iconPx = fm.height() - 2;
-    int w = kPadX * 2 + fm.horizontalAdvance(text());
+    int w = kCapsulePadX * 2 + fm.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
-        w += iconPx + kSpacing;
+        w += iconPx + kCapsuleSpacing;
     if (!m_trailing.isEmpty())
-        w += kSpacing + tfm.horizontalAdvance(m_trailing);
+        w += kCapsuleSpacing + tfm.horizontalAdvance(m_trailing);
     if (m_chevron)
-        w += kSpacing + tfm.height() / 2 + 2;
+        w += kCapsuleSpacing + tfm.height() / 2 + 2;
     return QSize(w, fm.height() + kPadY * 2);
 }
 
@@ -92,11 +92,11 @@ void Capsule::paintEvent(QPaintEvent*)
     const QColor ink = isEnabled() ? Theme::color(m_hue) : Theme::color(Token::text3);
     const QFontMetrics fm(font());
     const int iconPx = fm.height() - 2;
-    qreal x = kPadX;
+    qreal x = kCapsulePadX;
     if (!m_symbol.isEmpty()) {
         const QPixmap pm = Icons::pixmap(m_symbol, iconPx, ink, devicePixelRatioF());
         p.drawPixmap(QPointF(x, (r.height() - iconPx) / 2.0), pm);
-        x += iconPx + kSpacing;
+        x += iconPx + kCapsuleSpacing;
     }
     p.setFont(font());
     p.setPen(ink);
@@ -110,7 +110,7 @@ void Capsule::paintEvent(QPaintEvent*)
         const QFont tf = trailingFont();
         const QFontMetrics tfm(tf);
         if (!m_trailing.isEmpty()) {
-            x += kSpacing;
+            x += kCapsuleSpacing;
             p.setFont(tf);
             p.setPen(second);
             const int tw = tfm.horizontalAdvance(m_trailing);
@@ -118,7 +118,7 @@ void Capsule::paintEvent(QPaintEvent*)
             x += tw;
         }
         if (m_chevron) {
-            x += kSpacing;
+            x += kCapsuleSpacing;
             const qreal s = tfm.height() / 2.0;
             QColor c = ink;
             c.setAlphaF(float(kTrailingOpacity));

@@ -12,7 +12,7 @@ namespace korvane {
 
 namespace {
 constexpr int kSymbolPx = 40;
-constexpr int kMaxWidth = 360;
+constexpr int kEmptyStateMaxWidth = 360;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kEmptyStateMaxWidth);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(Space::s8);

@@ -14,8 +14,8 @@ namespace korvane {
 
 namespace {
 
-constexpr int kInset = 3;
-constexpr int kPadX = 12;
+constexpr int kTrackInset = 3;
+constexpr int kSegmentPadX = 12;
 constexpr int kIconPx = 16;
 constexpr int kGap = 6;
 
@@ -196,7 +196,7 @@ int Segmented::naturalSegmentWidth(int index) const
         w += (w ? kGap : 0) + fm.horizontalAdvance(s.text);
     if (!s.secondLine.isEmpty())
         w = std::max(w, QFontMetrics(Theme::font(TextStyle::caption2, QFont::Medium)).horizontalAdvance(s.secondLine));
-    return w + 2 * kPadX;
+    return w + 2 * kSegmentPadX;
 }
 
 QSize Segmented::sizeHint() const
@@ -208,7 +208,7 @@ QSize Segmented::sizeHint() const
     int h = std::max(Height::regular, fm.height() + 10);
     if (hasSecondLines())
         h += QFontMetrics(Theme::font(TextStyle::caption2)).height() + 2;
-    return QSize(widest * count() + 2 * kInset, h);
+    return QSize(widest * count() + 2 * kTrackInset, h);
 }
 
 QSize Segmented::minimumSizeHint() const
@@ -230,7 +230,7 @@ QRect Segmented::segmentRect(int index) const
 {
     if (count() == 0)
         return QRect();
-    const QRectF track = trackRect().adjusted(kInset, kInset, -kInset, -kInset);
+    const QRectF track = trackRect().adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
     const qreal w = track.width() / count();
     return QRectF(track.left() + w * index, track.top(), w, track.height()).toAlignedRect();
 }
@@ -252,7 +252,7 @@ void Segmented::paintEvent(QPaintEvent*)
     if (count() == 0)
         return;
 
-    const QRectF inner = track.adjusted(kInset, kInset, -kInset, -kInset);
+    const QRectF inner = track.adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
     const qreal segW = inner.width() / count();
     if (m_hover >= 0 && m_hover != m_current && isEnabled()) {
         const QRectF hr(inner.left() + segW * m_hover, inner.top(), segW, inner.height());

@@ -14,7 +14,7 @@ namespace korvane {
 
 namespace {
 constexpr int kMargin = 24;
-constexpr int kSpacing = 14;
+constexpr int kSheetSpacing = 14;
 constexpr int kParentGap = 80;
 }  // namespace
 
@@ -25,7 +25,7 @@ Sheet::Sheet(QWidget* parent, int designWidth) : QDialog(parent), m_width(design
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    outer->setSpacing(kSpacing);
+    outer->setSpacing(kSheetSpacing);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -35,7 +35,7 @@ Sheet::Sheet(QWidget* parent, int designWidth) : QDialog(parent), m_width(design
     m_bodyHost = new QWidget;
     m_body = new QVBoxLayout(m_bodyHost);
     m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(kSpacing);
+    m_body->setSpacing(kSheetSpacing);
     m_scroll->setWidget(m_bodyHost);
     m_bodyHost->setAutoFillBackground(false);  // setWidget turned it on; the sheet paints
     outer->addWidget(m_scroll, 1);
@@ -90,7 +90,7 @@ QSize Sheet::sizeHint() const
 {
     const int bodyH = m_bodyHost->sizeHint().height();
     const int actionsH = m_actions->sizeHint().height();
-    int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSpacing + actionsH : 0);
+    int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSheetSpacing + actionsH : 0);
     if (parentWidget())
         h = std::min(h, parentWidget()->window()->height() - kParentGap);
     return QSize(m_width, std::max(h, 120));

@@ -18,7 +18,7 @@ using namespace korvane;
 using korvane::test::TreeBuilder;
 
 namespace {
-double daysAgo(double days)
+double ruleDaysAgo(double days)
 {
     return double(QDateTime::currentSecsSinceEpoch()) - days * 86400.0;
 }
@@ -26,7 +26,7 @@ UserRule rule(UserRule::Kind kind, const char* pattern, int64_t days = 0)
 {
     return UserRule{QUuid::createUuid(), kind, QString::fromUtf8(pattern), days, QStringLiteral("summary")};
 }
-QString at(const char* p)
+QString rulePath(const char* p)
 {
     return Fmt::expandTilde(QString::fromUtf8(p));
 }
@@ -69,30 +69,30 @@ TEST(UserRules, Covers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " on " + c.path);
-        EXPECT_EQ(rule(c.kind, c.pattern, c.days).covers(at(c.path), daysAgo(c.ageDays)), c.covered);
+        EXPECT_EQ(rule(c.kind, c.pattern, c.days).covers(rulePath(c.path), ruleDaysAgo(c.ageDays)), c.covered);
     }
 }
 
 TEST(UserRules, KeepEscapesWildcardCharacters)
 {
-    const QString odd = at("~/Work/[draft] *final?* \\copy");
+    const QString odd = rulePath("~/Work/[draft] *final?* \\copy");
     const UserRule r = UserRule::keep(odd, QStringLiteral("Keep it"));
     EXPECT_EQ(r.kind, UserRule::Kind::Keep);
     EXPECT_EQ(r.olderThanDays, 0);
     EXPECT_EQ(r.pattern, QStringLiteral("~/Work/\\[draft\\] \\*final\\?\\* \\\\copy"));
     EXPECT_TRUE(r.covers(odd, 0));
     EXPECT_TRUE(r.covers(odd + QStringLiteral("/inside.txt"), 0));
-    EXPECT_FALSE(r.covers(at("~/Work/d *final1* \\copy"), 0));
-    EXPECT_FALSE(r.covers(at("~/Work/[draft] XfinalX \\copy"), 0));
+    EXPECT_FALSE(r.covers(rulePath("~/Work/d *final1* \\copy"), 0));
+    EXPECT_FALSE(r.covers(rulePath("~/Work/[draft] XfinalX \\copy"), 0));
 }
 
 TEST(UserRules, MatchesBelowTheRootOnly)
 {
     TreeBuilder b(test::home());
-    FileNode* a = b.file(QStringLiteral("Movies/Exports/a.mov"), 10, daysAgo(40));
-    FileNode* fresh = b.file(QStringLiteral("Movies/Exports/b.mov"), 10, daysAgo(1));
-    b.file(QStringLiteral("Movies/Exports/empty.mov"), 0, daysAgo(40));
-    FileNode* synthetic = b.file(QStringLiteral("Movies/Exports/virtual.mov"), 10, daysAgo(40));
+    FileNode* a = b.file(QStringLiteral("Movies/Exports/a.mov"), 10, ruleDaysAgo(40));
+    FileNode* fresh = b.file(QStringLiteral("Movies/Exports/b.mov"), 10, ruleDaysAgo(1));
+    b.file(QStringLiteral("Movies/Exports/empty.mov"), 0, ruleDaysAgo(40));
+    FileNode* synthetic = b.file(QStringLiteral("Movies/Exports/virtual.mov"), 10, ruleDaysAgo(40));
     synthetic->setIsSynthetic(true);
     b.finish();
 
@@ -120,8 +120,8 @@ TEST(UserRules, WideLevelsStopOnlyInTheMiddle)
     FileNode* downloads = b.dir(QStringLiteral("Downloads"));
     std::vector<FileNode*> folders;
     for (int i = 0; i < 5001; ++i) {
-        FileNode* f = b.tree->makeNode(QStringLiteral("f%1").arg(i), 0, true, daysAgo(10));
-        b.tree->appendChild(f, b.tree->makeNode(QStringLiteral("x"), 1, false, daysAgo(10)));
+        FileNode* f = b.tree->makeNode(QStringLiteral("f%1").arg(i), 0, true, ruleDaysAgo(10));
+        b.tree->appendChild(f, b.tree->makeNode(QStringLiteral("x"), 1, false, ruleDaysAgo(10)));
         folders.push_back(f);
     }
     b.tree->setChildren(downloads, folders);

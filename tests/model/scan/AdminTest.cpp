@@ -20,7 +20,7 @@ using korvane::test::FakeAdminPrompt;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readWholeFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -110,7 +110,7 @@ TEST(AdminLog, EntriesHaveTheFixedFormAndAppend)
     EXPECT_EQ(path, test::home() + QStringLiteral("/.local/state/Korvane/admin-scan.log"));
     Admin::log({QStringLiteral("first")});
     Admin::log({QStringLiteral("second"), QStringLiteral("  more")});
-    const QString text = QString::fromUtf8(readAll(path));
+    const QString text = QString::fromUtf8(readWholeFile(path));
     const QRegularExpression form(QStringLiteral(
         "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000\\]\nfirst\n\n\\[[^\\]]+\\]\nsecond\n  more\n\n$"));
     EXPECT_TRUE(form.match(text).hasMatch()) << text.toStdString();
@@ -166,8 +166,8 @@ TEST(AdminTrash, SameNamesInOneRunBothLand)
     EXPECT_TRUE(result.failed.isEmpty());
     ASSERT_EQ(result.destinations.size(), 2);
     EXPECT_NE(result.destinations.value(a), result.destinations.value(b));
-    EXPECT_EQ(readAll(result.destinations.value(a)), "a");
-    EXPECT_EQ(readAll(result.destinations.value(b)), "bb");
+    EXPECT_EQ(readWholeFile(result.destinations.value(a)), "a");
+    EXPECT_EQ(readWholeFile(result.destinations.value(b)), "bb");
 }
 
 // mv -n succeeds without moving when the target exists: such an item must be
@@ -186,8 +186,8 @@ TEST(AdminTrash, TakenTrashNameIsAFailureNotAMove)
     const auto result = Admin::trash({source});
     EXPECT_EQ(result.failed, QStringList{source});
     EXPECT_TRUE(result.destinations.isEmpty());
-    EXPECT_EQ(readAll(source), "mine");
-    EXPECT_EQ(readAll(Admin::trashDestination(source, now)), "already there");
+    EXPECT_EQ(readWholeFile(source), "mine");
+    EXPECT_EQ(readWholeFile(Admin::trashDestination(source, now)), "already there");
     EXPECT_TRUE(QDir(trash.info).entryList(QDir::Files).isEmpty());
 }
 
@@ -224,12 +224,12 @@ TEST(AdminPutBack, RestoresAndRemovesTheRecordButNeverReplaces)
         EXPECT_FALSE(f.isCancelled());
         EXPECT_TRUE(f.description().contains(QLatin1String("already"))) << f.description().toStdString();
     }
-    EXPECT_EQ(readAll(source), "newer");
-    EXPECT_EQ(readAll(inTrash), "v1");
+    EXPECT_EQ(readWholeFile(source), "newer");
+    EXPECT_EQ(readWholeFile(inTrash), "v1");
 
     QFile::remove(source);
     Admin::putBack(inTrash, source);
-    EXPECT_EQ(readAll(source), "v1");
+    EXPECT_EQ(readWholeFile(source), "v1");
     EXPECT_FALSE(entryExists(inTrash));
     EXPECT_TRUE(QDir(homeTrash().info).entryList(QDir::Files).isEmpty());
 }
@@ -277,7 +277,7 @@ TEST(AdminDeleteFromTrash, LinkSwappedInForTheTrashIsRefused)
                           + QStringLiteral(".moved' && ln -s '") + elsewhere + QStringLiteral("' '") + trash.files
                           + QStringLiteral("'\nexec \"$@\""));
     EXPECT_THROW(Admin::deleteFromTrash({trash.files + QStringLiteral("/victim")}), Admin::Failure);
-    EXPECT_EQ(readAll(elsewhere + QStringLiteral("/victim")), "precious");
+    EXPECT_EQ(readWholeFile(elsewhere + QStringLiteral("/victim")), "precious");
 }
 
 // The cleaner reaches the runner through its Elevation interface.
@@ -302,7 +302,7 @@ TEST(AdminElevationAdapter, CarriesMovesAndTellsCancelApart)
         EXPECT_EQ(outcome.failed, QStringList{source + QStringLiteral(".missing")});
         EXPECT_TRUE(entryExists(outcome.destinations.value(source)));
         Elevation::current()->log({QStringLiteral("via adapter")});
-        EXPECT_TRUE(readAll(Admin::logPath()).contains("via adapter"));
+        EXPECT_TRUE(readWholeFile(Admin::logPath()).contains("via adapter"));
     }
     Elevation::install(nullptr);
 }

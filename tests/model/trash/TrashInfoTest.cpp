@@ -12,7 +12,7 @@ using namespace korvane;
 
 namespace {
 
-QString homeTrash()
+QString homeTrashPath()
 {
     return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash";
 }
@@ -76,7 +76,7 @@ TrashInfo::Sources mounts(QStringList list)
 
 TEST(TrashInfo, HomeTrashItemsNewestFirstWithTheirRecords)
 {
-    FakeTrash t(homeTrash());
+    FakeTrash t(homeTrashPath());
     const QByteArray home = test::home().toUtf8();
     t.add("old.txt", 10000, info(home + "/Documents/old.txt", "2026-01-01T09:00:00"));
     t.addFolder("Photos", 3, 20000, info(home + "/Pictures/My%20Photos", "2026-03-01T09:00:00"));
@@ -114,7 +114,7 @@ TEST(TrashInfo, EmptyOrNeverMadeHomeTrashIsAnEmptyList)
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->isEmpty());
 
-    FakeTrash t(homeTrash());
+    FakeTrash t(homeTrashPath());
     t.add(".DS_Store", 10);
     const auto onlyDsStore = TrashInfo::scan();
     ASSERT_TRUE(onlyDsStore.has_value());
@@ -130,19 +130,19 @@ TEST(TrashInfo, HomeTrashThatCannotBeReadIsAbsent)
         const char* what;
         std::function<void(const QString& elsewhere)> make;
     } cases[] = {
-        {"Trash is a link", [](const QString& elsewhere) { QFile::link(elsewhere, homeTrash()); }},
+        {"Trash is a link", [](const QString& elsewhere) { QFile::link(elsewhere, homeTrashPath()); }},
         {"files is a link",
          [](const QString& elsewhere) {
-             QDir().mkpath(homeTrash() + "/info");
-             QFile::link(elsewhere + "/files", homeTrash() + "/files");
+             QDir().mkpath(homeTrashPath() + "/info");
+             QFile::link(elsewhere + "/files", homeTrashPath() + "/files");
          }},
-        {"Trash is a file", [](const QString&) { test::writeFile(homeTrash(), "x"); }},
-        {"files is a file", [](const QString&) { test::writeFile(homeTrash() + "/files", "x"); }},
+        {"Trash is a file", [](const QString&) { test::writeFile(homeTrashPath(), "x"); }},
+        {"files is a file", [](const QString&) { test::writeFile(homeTrashPath() + "/files", "x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(homeTrash());
-        QDir(homeTrash()).removeRecursively();
+        QFile::remove(homeTrashPath());
+        QDir(homeTrashPath()).removeRecursively();
         const QString elsewhere = test::makeTempDir("documents");
         FakeTrash real(elsewhere);
         real.add("precious.doc", 4000, info("/x/precious.doc", "2026-01-01T00:00:00"));
@@ -185,7 +185,7 @@ TEST(TrashInfo, VolumeTrashFolders)
                                  "relative/mount"});
     const QList<TrashFolder> folders = TrashInfo::folders(sources);
     ASSERT_EQ(folders.size(), 3);
-    EXPECT_EQ(folders[0].base, homeTrash());
+    EXPECT_EQ(folders[0].base, homeTrashPath());
     EXPECT_EQ(folders[0].volume, "");
     EXPECT_EQ(folders[1].base, shared.base);
     EXPECT_EQ(folders[1].url.toLocalFile(), shared.base + "/files");
@@ -242,8 +242,8 @@ TEST(TrashInfo, HostileTrashInfoFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(homeTrash()).removeRecursively();
-        FakeTrash t(homeTrash());
+        QDir(homeTrashPath()).removeRecursively();
+        FakeTrash t(homeTrashPath());
         t.add("item", 100, c.infoText);
         setMtime(t.file("item"), mtime);
         const auto items = TrashInfo::scan();
@@ -271,8 +271,8 @@ TEST(TrashInfo, InfoFilesThatAreNotFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(homeTrash()).removeRecursively();
-        FakeTrash t(homeTrash());
+        QDir(homeTrashPath()).removeRecursively();
+        FakeTrash t(homeTrashPath());
         t.add("item", 100);
         c.make(t.base + "/info/item.trashinfo");
         const auto items = TrashInfo::scan();
@@ -281,8 +281,8 @@ TEST(TrashInfo, InfoFilesThatAreNotFiles)
         EXPECT_FALSE(items->first().originalPath.has_value());
     }
     // A linked info folder is not read either.
-    QDir(homeTrash()).removeRecursively();
-    FakeTrash t(homeTrash());
+    QDir(homeTrashPath()).removeRecursively();
+    FakeTrash t(homeTrashPath());
     t.add("item", 100);
     QDir(t.base + "/info").removeRecursively();
     test::writeFile(elsewhere + "/info/item.trashinfo", info(test::home().toUtf8() + "/a", "2026-01-02T03:04:05"));
@@ -295,7 +295,7 @@ TEST(TrashInfo, InfoFilesThatAreNotFiles)
 
 TEST(TrashInfo, InjectedPutBackRecordsAndStableOrder)
 {
-    FakeTrash t(homeTrash());
+    FakeTrash t(homeTrashPath());
     const QByteArray date = "2026-01-02T03:04:05";
     t.add("small", 4096, info("/ignored", date));
     t.add("big", 64 * 1024, info("/ignored", date));
@@ -315,7 +315,7 @@ TEST(TrashInfo, InjectedPutBackRecordsAndStableOrder)
     EXPECT_FALSE((*items)[1].originalPath.has_value());  // outside home
     EXPECT_FALSE((*items)[2].originalPath.has_value());  // no record from the lookup
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].base, homeTrash());
+    EXPECT_EQ(asked[0].base, homeTrashPath());
 }
 
 TEST(TrashInfo, OriginalPlaceRules)

@@ -1,0 +1,65 @@
+#pragma once
+// The synthetic tree the benchmarks time against when no folder is given:
+// 40 top folders × 25 × 10 folders × 50 files = 500,000 files below
+// "/synthetic". Each benchmark names the folders and gives each file its
+// name and size, so the tree can stand for what it measures.
+#include "model/scan/ScanTree.h"
+
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::bench {
+
+struct SyntheticFile {
+    std::string name;
+    int64_t size = 0;
+};
+
+// Depth 0 are the top folders, 1 the middle ones, 2 the folders holding the
+// files. `file` is called once per file in order (callers draw sizes from a
+// seeded generator, so the order keeps the tree the same run to run).
+// Returns the root, not yet finalized: callers may add more first and then
+// call DiskScanner::finalizeNode. `files` counts the files made.
+inline FileNode* syntheticFolders(ScanTree& tree, int64_t& files,
+                                  const std::function<std::string(int depth, int index)>& folderName,
+                                  const std::function<SyntheticFile(int index)>& file)
+{
+    FileNode* root = tree.makeNode(std::string_view("/synthetic"), 0, true, 0);
+    tree.setRootPath(root, QStringLiteral("/synthetic"));
+    files = 0;
+    for (int a = 0; a < 40; ++a) {
+        FileNode* da = tree.makeNode(std::string_view(folderName(0, a)), 0, true, 0);
+        tree.appendChild(root, da);
+        for (int b = 0; b < 25; ++b) {
+            FileNode* db = tree.makeNode(std::string_view(folderName(1, b)), 0, true, 0);
+            tree.appendChild(da, db);
+            for (int c = 0; c < 10; ++c) {
+                FileNode* dc = tree.makeNode(std::string_view(folderName(2, c)), 0, true, 0);
+                tree.appendChild(db, dc);
+                std::vector<FileNode*> kids;  // one setChildren per folder: appending copies each time
+                for (int f = 0; f < 50; ++f) {
+                    const SyntheticFile made = file(f);
+                    kids.push_back(tree.makeNode(std::string_view(made.name), made.size, false, 0));
+                    ++files;
+                }
+                tree.setChildren(dc, kids);
+            }
+        }
+    }
+    return root;
+}
+
+// printf-style formatting into a std::string (names of synthetic nodes).
+template <typename... Args>
+std::string format(const char* pattern, Args... args)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, args...);
+    return buf;
+}
+
+}  // namespace korvane::bench
