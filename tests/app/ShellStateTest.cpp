@@ -2,34 +2,16 @@
 // (a fake here) with its failure sentences, and the way back to the disks.
 #include "model/state/AppState.h"
 #include "platform/VolumeEjector.h"
+#include "support/FakeEjector.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::FakeEjector;
+using korvane::test::usbVolume;
 
 namespace {
-class FakeEjector : public platform::VolumeEjector {
-public:
-    QStringList asked;
-    QList<Done> pending;
-    void eject(const QString& mountPoint, Done done) override
-    {
-        asked.append(mountPoint);
-        pending.append(std::move(done));
-    }
-};
-
-VolumeInfo usb()
-{
-    VolumeInfo v;
-    v.url = QUrl::fromLocalFile("/media/ada/USB");
-    v.name = "USB";
-    v.total = 1000;
-    v.canEject = true;
-    return v;
-}
-
 struct ShellState : ::testing::Test {
     std::shared_ptr<FakeEjector> ejector = std::make_shared<FakeEjector>();
     int listed = 0;
@@ -40,7 +22,7 @@ struct ShellState : ::testing::Test {
         StateServices s = StateServices::defaults();
         s.listVolumes = [this] {
             ++listed;
-            return QList<VolumeInfo>{usb()};
+            return QList<VolumeInfo>{usbVolume()};
         };
         s.runEvictionLoop = false;
         s.arguments = {"korvane"};
@@ -52,29 +34,29 @@ struct ShellState : ::testing::Test {
 
 TEST_F(ShellState, EjectMarksTheVolumeAndReportsABusyDiskInWords)
 {
-    app->eject(usb());
-    app->eject(usb());  // already running: ignored
+    app->eject(usbVolume());
+    app->eject(usbVolume());  // already running: ignored
     ASSERT_EQ(ejector->asked, QStringList{"/media/ada/USB"});
-    EXPECT_TRUE(app->ejecting().contains(usb().url));
+    EXPECT_TRUE(app->ejecting().contains(usbVolume().url));
     const int before = listed;
     ejector->pending.first()(platform::VolumeEjector::Failure{true, {}});
-    EXPECT_FALSE(app->ejecting().contains(usb().url));
+    EXPECT_FALSE(app->ejecting().contains(usbVolume().url));
     EXPECT_EQ(app->ejectError(),
               QStringLiteral("\u201CUSB\u201D is still in use. Close the apps or files that are using it, then try again."));
     EXPECT_GT(listed, before);  // the volume list is reread
 
     // A second failure brings its own sentence; success clears it.
-    app->eject(usb());
+    app->eject(usbVolume());
     ejector->pending.last()(platform::VolumeEjector::Failure{false, "You're not allowed to eject this disk."});
     EXPECT_EQ(app->ejectError(), QStringLiteral("You're not allowed to eject this disk."));
-    app->eject(usb());
+    app->eject(usbVolume());
     ejector->pending.last()(std::nullopt);
     EXPECT_EQ(app->ejectError(), std::nullopt);
 }
 
 TEST_F(ShellState, VolumesThatCannotBeEjectedAreLeftAlone)
 {
-    VolumeInfo root = usb();
+    VolumeInfo root = usbVolume();
     root.canEject = false;
     root.isRoot = true;
     app->eject(root);

@@ -14,6 +14,7 @@
 #include "views/shell/CheckupInvite.h"
 #include "views/start/CheckupResultCard.h"
 #include "views/start/SetupCard.h"
+#include "support/FakeEjector.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -28,24 +29,10 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::FakeEjector;
+using korvane::test::usbVolume;
 
 namespace {
-class FakeEjector : public platform::VolumeEjector {
-public:
-    QList<Done> pending;
-    void eject(const QString&, Done done) override { pending.append(std::move(done)); }
-};
-
-VolumeInfo usb()
-{
-    VolumeInfo v;
-    v.url = QUrl::fromLocalFile("/media/ada/USB");
-    v.name = "USB";
-    v.total = 1000;
-    v.canEject = true;
-    return v;
-}
-
 QByteArray summaryJson(int64_t freeable, const QDateTime& date)
 {
     return QStringLiteral(R"({"date":"%1","freeable":%2,"available":1,"total":2,"top":["Caches"]})")
@@ -76,7 +63,7 @@ struct StartViewTest : ::testing::Test {
     void makeApp()
     {
         StateServices s = StateServices::defaults();
-        s.listVolumes = [] { return QList<VolumeInfo>{usb()}; };
+        s.listVolumes = [] { return QList<VolumeInfo>{usbVolume()}; };
         s.fullDiskAccess = [this] { return access; };
         s.cloudDrives = [this] { return drives; };
         s.runEvictionLoop = false;
@@ -242,7 +229,7 @@ TEST_F(StartViewTest, EachEjectFailureShowsItsAlertUntilSeen)
     StartView view(*app);
     EXPECT_FALSE(view.ejectAlert());
 
-    app->eject(usb());
+    app->eject(usbVolume());
     ASSERT_EQ(ejector->pending.size(), 1);
     ejector->pending.takeFirst()(platform::VolumeEjector::Failure{true, {}});
     QMessageBox* alert = view.ejectAlert();
@@ -256,7 +243,7 @@ TEST_F(StartViewTest, EachEjectFailureShowsItsAlertUntilSeen)
     settle();
 
     // The second failure in a row gets its own alert and sentence.
-    app->eject(usb());
+    app->eject(usbVolume());
     ASSERT_EQ(ejector->pending.size(), 1);
     ejector->pending.takeFirst()(platform::VolumeEjector::Failure{false, "You're not allowed to eject this disk."});
     ASSERT_TRUE(view.ejectAlert());
