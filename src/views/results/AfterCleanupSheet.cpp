@@ -111,18 +111,10 @@ void AfterCleanupSheet::rebuild()
 {
     const CleanResult r = shown();
     // Rebuilt from a button's own click: the old content goes once that returns.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    body()->addWidget(m_content);
-    auto* col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(Space::s14);
+    auto* col = renewContent(Space::s14);
     auto centred = [&](QWidget* w) { col->addWidget(w, 0, Qt::AlignHCenter); };
 
-    auto* mark = new QLabel(m_content);
+    auto* mark = new QLabel(content());
     const int markPx = Theme::scaled(46);
     Icons::bind(mark, R::success(r) ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill"),
                 markPx, R::success(r) ? Token::green : Token::orange);
@@ -132,18 +124,18 @@ void AfterCleanupSheet::rebuild()
     auto addNote = [&] {
         if (!r.note)
             return;
-        auto* note = new Label(*r.note, TextStyle::callout, Token::text2, m_content);
+        auto* note = new Label(*r.note, TextStyle::callout, Token::text2, content());
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignHCenter);
         col->addWidget(note);
     };
     if (r.freed >= 1) {
-        auto* amount = new Label(Fmt::bytes(r.freed), TextStyle::largeTitle, Token::text, m_content);
+        auto* amount = new Label(Fmt::bytes(r.freed), TextStyle::largeTitle, Token::text, content());
         QFont f = Theme::font(TextStyle::largeTitle, QFont::Bold);
         f.setPixelSize(Theme::scaled(34));
         amount->setFont(f);
         centred(amount);
-        auto* line = new Label(R::amountLine(r), TextStyle::body, Token::text2, m_content);
+        auto* line = new Label(R::amountLine(r), TextStyle::body, Token::text2, content());
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignHCenter);
         col->addWidget(line);
@@ -151,21 +143,21 @@ void AfterCleanupSheet::rebuild()
             auto* row = new QHBoxLayout;
             row->setSpacing(Space::s6);
             row->addStretch(1);
-            auto* leaf = new QLabel(m_content);
+            auto* leaf = new QLabel(content());
             Icons::bind(leaf, QStringLiteral("leaf.fill"), 14, Token::green);
             row->addWidget(leaf);
-            auto* t = new Label(*total, TextStyle::callout, Token::green, m_content);
+            auto* t = new Label(*total, TextStyle::callout, Token::green, content());
             t->setTextStyle(TextStyle::callout, QFont::DemiBold);
             row->addWidget(t);
             row->addStretch(1);
             col->addLayout(row);
         }
         if (R::showsFreeSpace(r, m_state.cloudDrive().has_value()) && makeFreeSpaceLine)
-            col->addWidget(makeFreeSpaceLine(r, m_content));
+            col->addWidget(makeFreeSpaceLine(r, content()));
         addNote();
         const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.history());
         if (!pairs.isEmpty() && openCompare) {
-            auto* compare = new QPushButton(R::compareLabel(int(pairs.size())), m_content);
+            auto* compare = new QPushButton(R::compareLabel(int(pairs.size())), content());
             Style::setRole(compare, Style::Role::Secondary);
             compare->setToolTip(
                 QStringLiteral("See each original next to its smaller version, and put back any you'd rather keep"));
@@ -173,13 +165,13 @@ void AfterCleanupSheet::rebuild()
             centred(compare);
         }
     } else if (R::nothingCleaned(r)) {
-        centred(new Label(QStringLiteral("Nothing needed cleaning."), TextStyle::title3, Token::text, m_content));
+        centred(new Label(QStringLiteral("Nothing needed cleaning."), TextStyle::title3, Token::text, content()));
         addNote();
     }
     if (!r.errors.isEmpty())
-        col->addWidget(new ErrorBox(R::shownErrors(r), m_content));
+        col->addWidget(new ErrorBox(R::shownErrors(r), content()));
     if (R::asksIfUseful(r, m_askIfUseful) && makeUsefulQuestion)
-        col->addWidget(makeUsefulQuestion(m_content));
+        col->addWidget(makeUsefulQuestion(content()));
 
     m_undo->setVisible(R::offersUndo(r));
     m_deleteNow->setVisible(R::offersUndo(r));

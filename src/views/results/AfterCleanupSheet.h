@@ -47,7 +47,6 @@ private:
     std::shared_ptr<ResultsActions> m_actions;
     CleanResult m_result;
     bool m_askIfUseful = false;
-    QWidget* m_content = nullptr;
     QPushButton* m_undo = nullptr;
     QPushButton* m_deleteNow = nullptr;
 };

@@ -267,15 +267,7 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
 void EmptyTrashReview::rebuild()
 {
     // Rebuilt from a button's own click: the old content goes once that returns.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = new QWidget(this);
-    body()->addWidget(m_content);
-    auto* col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(Space::s12);
+    auto* col = renewContent(Space::s12);
     const bool checking = m_state.trashChecking(), unreadable = m_state.trashUnreadable();
 
     // Header.
@@ -283,34 +275,34 @@ void EmptyTrashReview::rebuild()
     header->setSpacing(Space::s12);
     const bool flagged = m_review.flaggedCount() > 0;
     header->addWidget(symbol(flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash"), 30,
-                             flagged ? Token::orange : Token::text2, m_content),
+                             flagged ? Token::orange : Token::text2, content()),
                       0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Space::s2);
-    auto* title = new Label(m_review.title(), TextStyle::title3, Token::text, m_content);
+    auto* title = new Label(m_review.title(), TextStyle::title3, Token::text, content());
     title->setTextStyle(TextStyle::title3, QFont::Bold);
     titles->addWidget(title);
     const QString sub = m_review.subtitle(checking, unreadable);
     if (!sub.isEmpty()) {
-        auto* s = new Label(sub, TextStyle::callout, Token::text2, m_content);
+        auto* s = new Label(sub, TextStyle::callout, Token::text2, content());
         s->setWordWrap(true);
         titles->addWidget(s);
     }
     header->addLayout(titles, 1);
     if (checking)
-        header->addWidget(new Spinner(16, m_content), 0, Qt::AlignTop);
+        header->addWidget(new Spinner(16, content()), 0, Qt::AlignTop);
     col->addLayout(header);
 
     if (const auto notice = m_state.trashNotice()) {
         auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward"), 14, Token::text2, m_content));
-        line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, m_content), 1);
+        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward"), 14, Token::text2, content()));
+        line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, content()), 1);
         col->addLayout(line);
     }
     if (const QString note = m_review.shrunkNote(); !note.isEmpty()) {
         auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 14, Token::green, m_content), 0, Qt::AlignTop);
-        auto* l = new Label(note, TextStyle::callout, Token::green, m_content);
+        line->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 14, Token::green, content()), 0, Qt::AlignTop);
+        auto* l = new Label(note, TextStyle::callout, Token::green, content());
         l->setWordWrap(true);
         line->addWidget(l, 1);
         col->addLayout(line);
@@ -324,7 +316,7 @@ void EmptyTrashReview::rebuild()
             int on = 0;
             for (const TrashItem& i : selectable)
                 on += m_review.isTicked(i) ? 1 : 0;
-            auto* box = new QCheckBox(QStringLiteral("Select all (%1 of %2)").arg(on).arg(selectable.size()), m_content);
+            auto* box = new QCheckBox(QStringLiteral("Select all (%1 of %2)").arg(on).arg(selectable.size()), content());
             box->setCheckState(on == 0 ? Qt::Unchecked : on == selectable.size() ? Qt::Checked : Qt::PartiallyChecked);
             connect(box, &QCheckBox::clicked, this, [this, on, n = selectable.size()] {
                 m_review.setAllSelectable(on < n);
@@ -335,10 +327,10 @@ void EmptyTrashReview::rebuild()
         all->addStretch(1);
         if (m_review.anyDanger())
             all->addWidget(new Label(QStringLiteral("Items in red have to be ticked one by one."), TextStyle::caption,
-                                     Token::text2, m_content));
+                                     Token::text2, content()));
         col->addLayout(all);
 
-        auto* scroll = new QScrollArea(m_content);
+        auto* scroll = new QScrollArea(content());
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -357,7 +349,7 @@ void EmptyTrashReview::rebuild()
         col->addWidget(scroll);
     }
     auto* foot = new Label(QStringLiteral("Put back sends things to where they were. Deleting for good can't be undone."),
-                           TextStyle::caption, Token::text3, m_content);
+                           TextStyle::caption, Token::text3, content());
     foot->setWordWrap(true);
     col->addWidget(foot);
 

@@ -59,7 +59,6 @@ private:
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
     TrashReview m_review;
-    QWidget* m_content = nullptr;
     QPushButton* m_delete = nullptr;
     TypeToConfirm* m_prompt = nullptr;
 };

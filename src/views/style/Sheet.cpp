@@ -133,4 +133,18 @@ void Sheet::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+QVBoxLayout* Sheet::renewContent(int spacing)
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_body->addWidget(m_content);
+    auto* col = new QVBoxLayout(m_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(spacing);
+    return col;
+}
+
 }  // namespace korvane

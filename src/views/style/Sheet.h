@@ -35,6 +35,12 @@ public:
     // A secondary "Cancel"-style action that rejects, placed before the primary.
     QPushButton* addCancel(const QString& text);
 
+    // For content rebuilt whole: drops the previous content (once the click
+    // that asked for the rebuild has returned) and gives a fresh column in
+    // the body with `spacing` between its rows.
+    QVBoxLayout* renewContent(int spacing);
+    QWidget* content() const { return m_content; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -53,6 +59,7 @@ private:
     int m_secondaryCount = 0;
     QPushButton* m_primary = nullptr;
     QPointer<Scrim> m_scrim;
+    QWidget* m_content = nullptr;
 };
 
 }  // namespace korvane
