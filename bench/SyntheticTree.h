@@ -3,6 +3,7 @@
 // 40 top folders × 25 × 10 folders × 50 files = 500,000 files below
 // "/synthetic". Each benchmark names the folders and gives each file its
 // name and size, so the tree can stand for what it measures.
+#include "model/scan/DiskScanner.h"
 #include "model/scan/ScanTree.h"
 
 #include <QString>
@@ -50,6 +51,18 @@ inline FileNode* syntheticFolders(ScanTree& tree, int64_t& files,
             }
         }
     }
+    return root;
+}
+
+// The tree of a real folder named on the command line; null when nothing
+// could be scanned. `files` counts its files.
+inline FileNode* scanBenchFolder(const char* path, TreeHandle& tree, int64_t& files)
+{
+    const QString folder = QString::fromLocal8Bit(path);
+    auto scanner = DiskScanner::forPath(folder, false);
+    FileNode* root = scanner->scan(folder);
+    tree = scanner->tree();
+    files = root ? root->fileCount : 0;
     return root;
 }
 

@@ -114,13 +114,14 @@ int main(int argc, char** argv)
     FileNode* root = nullptr;
     int64_t files = 0;
     if (path) {
-        auto scanner = DiskScanner::forPath(QString::fromLocal8Bit(path), false);
-        root = scanner->scan(QString::fromLocal8Bit(path));
-        tree = scanner->tree();
-        files = root->fileCount;
+        root = bench::scanBenchFolder(path, tree, files);
     } else {
         tree = ScanTree::create();
         root = syntheticTree(*tree, files, even);
+    }
+    if (!root) {
+        std::fprintf(stderr, "nothing scanned\n");
+        return 1;
     }
     std::printf("tree files %lld bytes %lld\n", (long long)files, (long long)root->size);
 

@@ -68,10 +68,7 @@ int main(int argc, char** argv)
     FileNode* root = nullptr;
     int64_t files = 0;
     if (path) {
-        auto scanner = DiskScanner::forPath(QString::fromLocal8Bit(path), false);
-        root = scanner->scan(QString::fromLocal8Bit(path));
-        tree = scanner->tree();
-        files = root ? root->fileCount : 0;
+        root = bench::scanBenchFolder(path, tree, files);
     } else {
         tree = ScanTree::create();
         root = syntheticTree(*tree, files);
