@@ -14,10 +14,13 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QSize>
 #include <QWidget>
 
 #include <functional>
+
+class QVBoxLayout;
 
 namespace korvane::gallery {
 
@@ -38,6 +41,12 @@ Factory findScreen(const QString& name);
 // Paints `window` (a separate top-level) onto `image` where it sits relative
 // to `root` on screen.
 void paintWindowOnto(QImage& image, QWidget* root, QWidget* window);
+
+// A screen's root on the window background with a column inside it, with
+// the pages' usual margins (Space::s24) and spacing (Space::s16), or the
+// margins given.
+QWidget* page(QVBoxLayout*& column);
+QWidget* page(QVBoxLayout*& column, QMargins margins);
 
 }  // namespace korvane::gallery
 

@@ -7,6 +7,8 @@
 
 #include "views/style/Theme.h"
 
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -48,6 +50,21 @@ QStringList screenNames()
 Factory findScreen(const QString& name)
 {
     return registry().value(name, nullptr);
+}
+
+QWidget* page(QVBoxLayout*& column, QMargins margins)
+{
+    auto* root = new QWidget;
+    root->setAutoFillBackground(true);
+    column = new QVBoxLayout(root);
+    column->setContentsMargins(margins);
+    column->setSpacing(Space::s16);
+    return root;
+}
+
+QWidget* page(QVBoxLayout*& column)
+{
+    return page(column, {Space::s24, Space::s24, Space::s24, Space::s24});
 }
 
 void paintWindowOnto(QImage& image, QWidget* root, QWidget* window)

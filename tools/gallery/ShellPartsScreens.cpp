@@ -122,11 +122,8 @@ QWidget* makeActivityTray(gallery::Shot& shot)
 
 QWidget* makeActivityStates(gallery::Shot&)
 {
-    auto* root = new QWidget;
-    root->setAutoFillBackground(true);
-    auto* l = new QVBoxLayout(root);
-    l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
-    l->setSpacing(Space::s16);
+    QVBoxLayout* l = nullptr;
+    auto* root = gallery::page(l);
 
     // The four forms of the button.
     auto* forms = new Card;
@@ -283,11 +280,8 @@ QWidget* makeFeedbackSent(gallery::Shot& shot) { return feedbackScreen(shot, 2);
 
 QWidget* makeStartCards(gallery::Shot&)
 {
-    auto* root = new QWidget;
-    root->setAutoFillBackground(true);
-    auto* l = new QVBoxLayout(root);
-    l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
-    l->setSpacing(Space::s16);
+    QVBoxLayout* l = nullptr;
+    auto* root = gallery::page(l);
     AppState* state = quietState(root);
     l->addWidget(new SetupCard([] {}));
     Checkup::Summary found;

@@ -593,11 +593,8 @@ QWidget* empty()
 
 QWidget* makeStyleGallery(gallery::Shot&)
 {
-    auto* root = new QWidget;
-    root->setAutoFillBackground(true);
-    auto* l = new QVBoxLayout(root);
-    l->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
-    l->setSpacing(Space::s16);
+    QVBoxLayout* l = nullptr;
+    auto* root = gallery::page(l);
     auto* title = new Label(QStringLiteral("Korvane style"), TextStyle::largeTitle, Token::text);
     title->setTextStyle(TextStyle::largeTitle, QFont::DemiBold);
     l->addWidget(title);
@@ -630,11 +627,8 @@ QWidget* makeStyleGallery(gallery::Shot&)
 // A plain window with a toolbar-ish row, used under the floating pieces.
 QWidget* backdrop(QPushButton** anchor)
 {
-    auto* root = new QWidget;
-    root->setAutoFillBackground(true);
-    auto* l = new QVBoxLayout(root);
-    l->setContentsMargins(Space::s24, Space::s20, Space::s24, Space::s24);
-    l->setSpacing(Space::s16);
+    QVBoxLayout* l = nullptr;
+    auto* root = gallery::page(l, {Space::s24, Space::s20, Space::s24, Space::s24});
     auto* top = new QHBoxLayout;
     top->addWidget(new Label(QStringLiteral("Home"), TextStyle::title2, Token::text));
     top->addStretch(1);

@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <mutex>
+#include <atomic>
 
 namespace korvane {
 
@@ -25,27 +25,19 @@ struct DuplicateGroup {
     bool operator==(const DuplicateGroup& o) const { return id == o.id; }
 };
 
-// Progress of the running duplicate search; one lock over its counters and
-// cancelled flag (shared with the search's worker threads).
-class DuplicateSearch {
+// A cancelled flag that the main thread sets and a running search or
+// compression reads from its worker threads.
+class CancelFlag {
 public:
-    void setCancelled(bool v)
-    {
-        std::lock_guard g(m_lock);
-        m_cancelled = v;
-    }
-    bool cancelled() const
-    {
-        std::lock_guard g(m_lock);
-        return m_cancelled;
-    }
+    void setCancelled(bool v) { m_cancelled.store(v); }
+    bool cancelled() const { return m_cancelled.load(); }
 
 private:
-    mutable std::mutex m_lock;
-    int64_t m_hashed = 0;
-    int64_t m_total = 0;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
 };
+
+// The running duplicate search, as far as the state stops it.
+class DuplicateSearch : public CancelFlag {};
 
 struct DupComparing {
     int done = 0;
@@ -66,24 +58,7 @@ struct CompressFolder {
     bool operator==(const CompressFolder& o) const { return id == o.id; }
 };
 
-// Progress of a running folder compression; its cancelled flag is read by
-// the compression off the main thread, so it is set under the lock.
-class CompressProgress {
-public:
-    void setCancelled(bool v)
-    {
-        std::lock_guard g(m_lock);
-        m_cancelled = v;
-    }
-    bool cancelled() const
-    {
-        std::lock_guard g(m_lock);
-        return m_cancelled;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    bool m_cancelled = false;
-};
+// A running folder compression, as far as the state stops it.
+class CompressProgress : public CancelFlag {};
 
 }  // namespace korvane
