@@ -13,7 +13,7 @@
 #include "support/TreeBuilder.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/shell/MainWindow.h"
-#include "views/shell/ShellExtensions.h"
+#include "views/FeatureViews.h"
 #include "views/shell/SingleWindow.h"
 #include "views/style/EmptyState.h"
 
@@ -49,7 +49,7 @@ struct MainWindowSheets : ::testing::Test {
     {
         window.reset();
         app.reset();
-        ShellExtensions::installed() = {};
+        FeatureViews::installed() = {};
     }
 };
 
@@ -164,13 +164,13 @@ TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce
 TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
 {
     Made made;
-    ShellExtensions::installed().addonApprovalSheet = [&made](AppState&, const AddonApproval& a, QWidget* parent) {
+    FeatureViews::installed().addonApprovalSheet = [&made](AppState&, const AddonApproval& a, QWidget* parent) {
         auto* d = new QDialog(parent);
         made.sheets << d;
         made.titles << a.title;
         return d;
     };
-    ShellExtensions::installed().shrunkCompareSheet = [&made](AppState&, const QList<HistoryEntry>& entries,
+    FeatureViews::installed().shrunkCompareSheet = [&made](AppState&, const QList<HistoryEntry>& entries,
                                                               QWidget* parent) {
         auto* d = new QDialog(parent);
         made.sheets << d;
@@ -274,7 +274,7 @@ TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
 TEST_F(MainWindowSheets, InstalledWindowContentReplacesTheNotice)
 {
     QWidget* content = nullptr;
-    ShellExtensions::installed().addonsView = [&content](AppState&, QWidget* parent) {
+    FeatureViews::installed().addonsView = [&content](AppState&, QWidget* parent) {
         return content = new QLabel(QStringLiteral("add-ons"), parent);
     };
     SingleWindow* w = window->openWindow(QStringLiteral("addons"));

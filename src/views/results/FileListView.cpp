@@ -6,7 +6,7 @@
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
-#include "views/results/ResultsHooks.h"
+#include "views/FeatureViews.h"
 #include "views/results/RowDelegate.h"
 #include "views/results/VerdictPopover.h"
 #include "views/style/EmptyState.h"
@@ -311,7 +311,7 @@ void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
     menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
         ->setEnabled(!onList);
     // Offered only where the prevent sheet exists to act on it.
-    if (!node->isDirectory() && ResultsHooks::preventSheet())
+    if (!node->isDirectory() && FeatureViews::installed().preventSheet)
         menu.addAction(QStringLiteral("Keep this file small…"), this, [this, node] { m_state.preventNode.set(node); });
     const QList<AddonMenuItem> addonItems = m_state.addons().menuItems();
     if (!addonItems.isEmpty()) {

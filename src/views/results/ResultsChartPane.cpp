@@ -6,7 +6,7 @@
 #include "model/state/AppState.h"
 #include "views/charts/SunburstView.h"
 #include "views/charts/TreemapView.h"
-#include "views/results/ResultsHooks.h"
+#include "views/FeatureViews.h"
 #include "views/results/ResultsScreenTexts.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -205,7 +205,7 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
 void ResultsChartPane::refreshCompareButton()
 {
     m_compare->setVisible(ResultsTexts::showsCompareButton(m_app.shrinkCompareEntry().has_value(),
-                                                           bool(ResultsHooks::comparePane())));
+                                                           bool(FeatureViews::installed().comparePane)));
 }
 
 void ResultsChartPane::setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal)

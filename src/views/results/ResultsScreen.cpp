@@ -6,7 +6,7 @@
 #include "views/results/LockedBanner.h"
 #include "views/results/PreDeleteSheet.h"
 #include "views/results/ResultsChartPane.h"
-#include "views/results/ResultsHooks.h"
+#include "views/FeatureViews.h"
 #include "views/results/ResultsScreenTexts.h"
 #include "views/results/SidePanel.h"
 #include "views/style/Icons.h"
@@ -414,7 +414,7 @@ void ResultsScreen::refreshSheets()
     }
     FileNode* prevent = m_app.preventNode();
     if (prevent && !m_prevent) {
-        const auto& maker = ResultsHooks::preventSheet();
+        const auto& maker = FeatureViews::installed().preventSheet;
         QDialog* sheet = maker ? maker(m_app, prevent, this) : nullptr;
         if (!sheet) {
             // No prevent sheet in this build (nothing offers it): nothing to show.
@@ -436,7 +436,7 @@ void ResultsScreen::refreshSheets()
 void ResultsScreen::refreshCompare()
 {
     const auto entry = m_app.shrinkCompareEntry();
-    const auto& maker = ResultsHooks::comparePane();
+    const auto& maker = FeatureViews::installed().comparePane;
     const bool pane = ResultsTexts::showsComparePane(m_app.shrinkCompare(), entry.has_value(), bool(maker));
     const std::optional<QUuid> shown = pane ? std::optional<QUuid>(entry->id) : std::nullopt;
     if (shown != m_compareEntry || (pane && !m_comparePane)) {

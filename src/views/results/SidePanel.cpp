@@ -2,7 +2,7 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
-#include "views/results/ResultsHooks.h"
+#include "views/FeatureViews.h"
 #include "views/results/SidePanelTabs.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Segmented.h"
@@ -152,7 +152,7 @@ void SidePanel::refreshCloudBanner()
         delete item;
     }
     const auto drive = m_app.cloudDrive();
-    const auto& maker = ResultsHooks::cloudBanner();
+    const auto& maker = FeatureViews::installed().cloudBanner;
     QWidget* banner = drive && maker ? maker(m_app, *drive, m_cloudSlot) : nullptr;
     if (banner) {
         slot->addWidget(banner);

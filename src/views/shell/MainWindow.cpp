@@ -18,7 +18,7 @@
 #include "views/results/TrashBar.h"
 #include "views/shell/MainWindowMenus.h"
 #include "views/shell/SheetBinding.h"
-#include "views/shell/ShellExtensions.h"
+#include "views/FeatureViews.h"
 #include "views/shell/SingleWindow.h"
 #include "views/start/ScanningView.h"
 #include "views/start/StartView.h"
@@ -56,7 +56,7 @@ QWidget* makeResultsScreen(AppState& app, const std::shared_ptr<ResultsActions>&
 // shrink area has installed it.
 void openCompare(AppState& app, const QList<HistoryEntry>& entries, QWidget* parent)
 {
-    const auto& make = ShellExtensions::installed().shrunkCompareSheet;
+    const auto& make = FeatureViews::installed().shrunkCompareSheet;
     QDialog* sheet = make ? make(app, entries, parent) : nullptr;
     if (!sheet)
         return;
@@ -144,7 +144,7 @@ void MainWindow::buildSheets()
          {[&app] { return app.addons().approval().has_value(); },
           [&app] { return app.addons().approval() ? app.addons().approval()->id.toString() : QString(); },
           [&app](QWidget* parent) -> QDialog* {
-              const auto& make = ShellExtensions::installed().addonApprovalSheet;
+              const auto& make = FeatureViews::installed().addonApprovalSheet;
               return make ? make(app, *app.addons().approval(), parent) : nullptr;
           },
           [&app] { app.addons().setApproval(std::nullopt); }});
@@ -159,7 +159,7 @@ void MainWindow::buildSheets()
                   return new FreeSpaceLine(app, r, p);
               };
               sheet->makeUsefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
-              if (ShellExtensions::installed().shrunkCompareSheet)
+              if (FeatureViews::installed().shrunkCompareSheet)
                   sheet->openCompare = [&app, sheet](const QList<HistoryEntry>& entries) {
                       openCompare(app, entries, sheet);
                   };
@@ -171,7 +171,7 @@ void MainWindow::buildSheets()
         auto [wanted, clear] = flag(&AppState::showHistory);
         bind(SheetKind::History, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
                                       auto* sheet = new HistoryWindow(app, m_resultsActions, parent);
-                                      if (ShellExtensions::installed().shrunkCompareSheet)
+                                      if (FeatureViews::installed().shrunkCompareSheet)
                                           sheet->openCompare = [&app, sheet](const HistoryEntry& entry) {
                                               openCompare(app, {entry}, sheet);
                                           };
@@ -185,7 +185,7 @@ void MainWindow::buildSheets()
          {[&app] { return app.testCompare().has_value(); },
           [&app] { return app.testCompare() ? app.testCompare()->id.toString() : QString(); },
           [&app](QWidget* parent) -> QDialog* {
-              const auto& make = ShellExtensions::installed().shrunkCompareSheet;
+              const auto& make = FeatureViews::installed().shrunkCompareSheet;
               if (!make)
                   return nullptr;
               QList<HistoryEntry> entries;
@@ -239,13 +239,13 @@ SingleWindow* MainWindow::openWindow(const QString& id)
     if (id == QLatin1String("addons")) {
         slot = &m_addonsWindow;
         if (!*slot) {
-            const auto& make = ShellExtensions::installed().addonsView;
+            const auto& make = FeatureViews::installed().addonsView;
             slot->reset(new SingleWindow(SingleWindowKind::addons(), make ? make(m_app, nullptr) : nullptr));
         }
     } else if (id == QLatin1String("googlePhotos")) {
         slot = &m_photosWindow;
         if (!*slot) {
-            const auto& make = ShellExtensions::installed().googlePhotosView;
+            const auto& make = FeatureViews::installed().googlePhotosView;
             slot->reset(new SingleWindow(SingleWindowKind::googlePhotos(), make ? make(nullptr) : nullptr));
         }
     } else {

@@ -3,7 +3,7 @@
 // once: "Add-ons" and "Google Photos". Asking for one that is open brings it
 // to the front. Their size and place are never stored, so they never come
 // back at the next launch. The content comes from the feature area when it
-// has installed one (ShellExtensions); until then the window says plainly
+// has installed one (FeatureViews); until then the window says plainly
 // that the feature is not available yet. Main thread only.
 #include <QSize>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "views/results/PreDeleteSheet.h"
 #include "views/results/PreDeleteSheetRules.h"
 #include "views/results/ResultsChartPane.h"
-#include "views/results/ResultsHooks.h"
+#include "views/FeatureViews.h"
 #include "views/results/ResultsScreen.h"
 #include "views/results/ResultsScreenTexts.h"
 #include "views/results/SidePanel.h"
@@ -55,9 +55,7 @@ struct Screen {
     }
     ~Screen()
     {
-        ResultsHooks::setPreventSheet({});
-        ResultsHooks::setComparePane({});
-        ResultsHooks::setCloudBanner({});
+        FeatureViews::installed() = FeatureViews{};
     }
     void show()
     {
@@ -335,10 +333,10 @@ TEST(ResultsScreenSheets, PreventSheetOnlyThroughItsHook)
     EXPECT_EQ(s.screen.preventSheet(), nullptr);
 
     FileNode* asked = nullptr;
-    ResultsHooks::setPreventSheet([&](AppState&, FileNode* node, QWidget* parent) {
+    FeatureViews::installed().preventSheet = [&](AppState&, FileNode* node, QWidget* parent) {
         asked = node;
         return new QDialog(parent);
-    });
+    };
     QMenu menu;
     list->fillMenu(menu, film, false);
     QAction* keep = nullptr;
@@ -413,9 +411,9 @@ TEST(ResultsScreenPlaces, CompareOnlyWithAnEntryAndItsPane)
     EXPECT_TRUE(s.screen.chartPane()->isVisible());
 
     s.state.shrinkCompare.set(false);
-    ResultsHooks::setComparePane([](AppState&, const ShrinkEntry&, QWidget* parent) {
+    FeatureViews::installed().comparePane = [](AppState&, const ShrinkEntry&, QWidget* parent) {
         return new QLabel(QStringLiteral("before / after"), parent);
-    });
+    };
     s.state.shrinkPreviewID.set(entry.id);  // any change of the entry's inputs re-checks
     spinEvents(10);
     EXPECT_TRUE(compare->isVisible());
@@ -446,9 +444,9 @@ TEST(ResultsScreenPlaces, CloudBannerOnlyForACloudScanWithItsView)
     QWidget* slot = s.screen.sidePanel()->cloudSlot();
     EXPECT_FALSE(slot->isVisible());  // no cloud banner in this build
 
-    ResultsHooks::setCloudBanner([](AppState&, const CloudDrive& d, QWidget* parent) {
+    FeatureViews::installed().cloudBanner = [](AppState&, const CloudDrive& d, QWidget* parent) {
         return new QLabel(d.service, parent);
-    });
+    };
     s.state.cloudDrive.set(std::nullopt);
     s.state.cloudDrive.set(drive);
     spinEvents(10);

@@ -1,0 +1,11 @@
+#include "views/FeatureViews.h"
+
+namespace korvane {
+
+FeatureViews& FeatureViews::installed()
+{
+    static FeatureViews views;
+    return views;
+}
+
+}  // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+// What feature areas that come later plug into the application's windows:
+// the add-on approval sheet, the before/after comparison of shrunk files,
+// the content of the "Add-ons" and "Google Photos" windows, and on the
+// results screen the sheet that keeps a file from growing back, the
+// comparison of one shrink candidate and a scanned cloud drive's banner.
+// Each slot is empty until its area installs a maker at start-up (before the
+// main window is made). With a slot empty no stand-in is shown: a request
+// that asked for a sheet is cleared, nothing is offered that would lead to a
+// missing view (no "Keep this file small…", no "Compare"), and the two
+// windows say plainly that their feature is not available yet. Main thread
+// only.
+#include <QList>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace korvane {
+
+class AppState;
+class FileNode;
+struct AddonApproval;
+struct CloudDrive;
+struct HistoryEntry;
+struct ShrinkEntry;
+
+struct FeatureViews {
+    // A sheet asking to allow or refuse one add-on request; it calls the
+    // request's `decide` once and closes itself.
+    std::function<QDialog*(AppState&, const AddonApproval&, QWidget* parent)> addonApprovalSheet;
+    // The before/after comparison over these shrunk files' history entries,
+    // starting at the first one.
+    std::function<QDialog*(AppState&, const QList<HistoryEntry>&, QWidget* parent)> shrunkCompareSheet;
+    // The content of the "Add-ons" window.
+    std::function<QWidget*(AppState&, QWidget* parent)> addonsView;
+    // The content of the "Google Photos" window (works on the photo
+    // library's own model, not on the application state).
+    std::function<QWidget*(QWidget* parent)> googlePhotosView;
+    // The sheet that keeps `node` from growing back. The results screen opens
+    // it window-modal and clears AppState::preventNode when it closes.
+    std::function<QDialog*(AppState&, FileNode* node, QWidget* parent)> preventSheet;
+    // The before/after comparison of one shrink candidate, shown in place of the chart.
+    std::function<QWidget*(AppState&, const ShrinkEntry& entry, QWidget* parent)> comparePane;
+    // The banner above the side panel's content while a cloud drive's scan is shown.
+    std::function<QWidget*(AppState&, const CloudDrive& drive, QWidget* parent)> cloudBanner;
+
+    // The one set the application uses.
+    static FeatureViews& installed();
+};
+
+}  // namespace korvane
