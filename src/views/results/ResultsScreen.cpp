@@ -12,6 +12,7 @@
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
+#include "views/style/SheetBinding.h"
 #include "views/style/Style.h"
 #include "views/tour/TourOverlay.h"
 
@@ -151,6 +152,24 @@ void PathBar::rebuild()
 
 ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
+    // The review follows the pending clean itself (its items, the check);
+    // cancelling or confirming clears it.
+    m_preDelete = new SheetBinding(
+        this, {[this] { return bool(m_app.pendingClean()); },
+               {},
+               [this](QWidget* host) -> QDialog* { return new PreDeleteSheet(m_app, host); },
+               [this] { m_app.pendingClean.set(nullptr); }});
+    // Without a prevent sheet in this build nothing offers one; a request
+    // that comes anyway is cleared.
+    m_prevent = new SheetBinding(
+        this, {[this] { return m_app.preventNode() != nullptr; },
+               {},
+               [this](QWidget* host) -> QDialog* {
+                   const auto& make = FeatureViews::installed().preventSheet;
+                   return make ? make(m_app, m_app.preventNode(), host) : nullptr;
+               },
+               [this] { m_app.preventNode.set(nullptr); }});
+
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -395,10 +414,9 @@ void ResultsScreen::hideEvent(QHideEvent* event)
         m_app.tourStep.set(std::nullopt);
     // Its sheets go with it, as if cancelled: nothing is cleaned without the
     // person's OK on the screen the review belonged to.
-    if (m_preDelete)
-        m_preDelete->reject();
-    if (m_prevent)
-        m_prevent->reject();
+    for (SheetBinding* binding : {m_preDelete, m_prevent})
+        if (QDialog* sheet = binding->sheet())
+            sheet->reject();
 }
 
 void ResultsScreen::refreshSheets()
@@ -406,31 +424,18 @@ void ResultsScreen::refreshSheets()
     // Sheets belong to the screen on view; a hidden screen opens none.
     if (!isVisible())
         return;
-    if (m_app.pendingClean() && !m_preDelete) {
-        auto* sheet = new PreDeleteSheet(m_app, this);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        m_preDelete = sheet;
-        sheet->open();
-    }
-    FileNode* prevent = m_app.preventNode();
-    if (prevent && !m_prevent) {
-        const auto& maker = FeatureViews::installed().preventSheet;
-        QDialog* sheet = maker ? maker(m_app, prevent, this) : nullptr;
-        if (!sheet) {
-            // No prevent sheet in this build (nothing offers it): nothing to show.
-            m_app.preventNode.set(nullptr);
-            return;
-        }
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this] {
-            if (m_app.preventNode())
-                m_app.preventNode.set(nullptr);
-        });
-        m_prevent = sheet;
-        sheet->open();
-    } else if (!prevent && m_prevent) {
-        m_prevent->close();
-    }
+    m_preDelete->sync();
+    m_prevent->sync();
+}
+
+QDialog* ResultsScreen::preDeleteSheet() const
+{
+    return m_preDelete->sheet();
+}
+
+QDialog* ResultsScreen::preventSheet() const
+{
+    return m_prevent->sheet();
 }
 
 void ResultsScreen::refreshCompare()

@@ -31,6 +31,7 @@ class AppState;
 class FreedBadge;
 class LockedBanner;
 class ResultsChartPane;
+class SheetBinding;
 class SidePanel;
 class TourOverlay;
 
@@ -69,8 +70,8 @@ public:
     QWidget* toolbar() const { return m_bar; }
     QPushButton* scanAgainButton() const { return m_scanAgain; }
     // The open pre-delete review and prevent sheet, if any.
-    QDialog* preDeleteSheet() const { return m_preDelete; }
-    QDialog* preventSheet() const { return m_prevent; }
+    QDialog* preDeleteSheet() const;
+    QDialog* preventSheet() const;
     // The shrink comparison shown in place of the chart, if any.
     QWidget* comparePane() const { return m_comparePane; }
     // The quiet volume refresh runs every 15 s while the screen shows.
@@ -121,8 +122,8 @@ private:
     QWidget* m_trashBarSlot;
     QTimer m_refresh;  // the quiet volume refresh while the screen shows
     TourOverlay* m_tour = nullptr;
-    QPointer<QDialog> m_preDelete;
-    QPointer<QDialog> m_prevent;
+    SheetBinding* m_preDelete;
+    SheetBinding* m_prevent;
     QWidget* m_comparePane = nullptr;
     std::optional<QUuid> m_compareEntry;
 };

@@ -17,7 +17,7 @@
 #include "views/results/ResultsScreen.h"
 #include "views/results/TrashBar.h"
 #include "views/shell/MainWindowMenus.h"
-#include "views/shell/SheetBinding.h"
+#include "views/style/SheetBinding.h"
 #include "views/FeatureViews.h"
 #include "views/shell/SingleWindow.h"
 #include "views/start/ScanningView.h"

@@ -1,4 +1,4 @@
-#include "views/shell/SheetBinding.h"
+#include "views/style/SheetBinding.h"
 
 #include <QDialog>
 #include <QWidget>
