@@ -7,9 +7,9 @@
 // Prints per layout: min and median milliseconds, and the segment/rect counts.
 #include "SyntheticTree.h"
 #include "model/scan/DiskScanner.h"
-#include "views/charts/SunburstLayout.h"
+#include "model/charts/SunburstLayout.h"
 #include "views/charts/SunburstPainter.h"
-#include "views/charts/TreemapLayout.h"
+#include "model/charts/TreemapLayout.h"
 #include "views/charts/TreemapPainter.h"
 
 #include <QGuiApplication>

@@ -9,6 +9,7 @@
 // Without a folder a synthetic tree of 60,000 files is made (and removed)
 // in the private runtime folder. Settings and snapshots written by the state
 // go to a scratch folder there too, never to the person's own.
+#include "app/RealServices.h"
 #include "model/scan/DiskScanner.h"
 #include "model/state/AppState.h"
 
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
         makeSyntheticTree(folder, 600, 100);
     }
 
-    StateServices services = StateServices::defaults();
+    StateServices services = realServices();
     services.notifications.reset();
     services.runEvictionLoop = false;
     services.arguments = {QStringLiteral("state-scan")};

@@ -1,4 +1,5 @@
-// Precompiled header for the core library: the Qt headers nearly every file uses.
+// Precompiled header of every layer: the Qt headers nearly every file uses.
+// QWidget only where the target links Qt Widgets (model and below do not).
 #pragma once
 #ifdef __cplusplus
 #include <QtCore/QByteArray>
@@ -20,7 +21,9 @@
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtGui/QPainter>
+#ifdef QT_WIDGETS_LIB
 #include <QtWidgets/QWidget>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include "ai/AnthropicAPIBackend.h"
 #include "ai/ClaudeCLIBackend.h"
 #include "ai/Keychain.h"
-#include "model/advisor/AIAnswerCache.h"
 #include "platform/AppPaths.h"
 
 #include <QFileInfo>
@@ -141,7 +140,7 @@ void AppSettings::setBackend(Backend v)
 {
     writeDefault("backend", rawValue(v));
     if (assign(m_backend, v)) {
-        AIAnswerCache::clear();
+        Q_EMIT answersOutdated();
         Q_EMIT backendChanged();
     }
 }
@@ -150,7 +149,7 @@ void AppSettings::setModel(ModelChoice v)
 {
     writeDefault("aiModel", rawValue(v));
     if (assign(m_model, v)) {
-        AIAnswerCache::clear();
+        Q_EMIT answersOutdated();
         Q_EMIT modelChanged();
     }
 }
@@ -159,7 +158,7 @@ void AppSettings::setOpenAIModel(const QString& v)
 {
     writeDefault("openAIModel", v);
     if (assign(m_openAIModel, v)) {
-        AIAnswerCache::clear();
+        Q_EMIT answersOutdated();
         Q_EMIT openAIModelChanged();
     }
 }
@@ -168,7 +167,7 @@ void AppSettings::setGeminiModel(const QString& v)
 {
     writeDefault("geminiModel", v);
     if (assign(m_geminiModel, v)) {
-        AIAnswerCache::clear();
+        Q_EMIT answersOutdated();
         Q_EMIT geminiModelChanged();
     }
 }
@@ -177,7 +176,7 @@ void AppSettings::setLocalModel(const QString& v)
 {
     writeDefault("localModel", v);
     if (assign(m_localModel, v)) {
-        AIAnswerCache::clear();
+        Q_EMIT answersOutdated();
         Q_EMIT localModelChanged();
     }
 }

@@ -9,7 +9,8 @@
 //
 // Main thread only (the one detection task hands its result back there).
 // Setters store every assignment but signal only a change; changing the
-// connection or a model choice empties the advisor's answer cache.
+// connection or a model choice signals answersOutdated() (the application
+// empties the advisor's answer cache on it).
 #include "ai/AIBackend.h"
 #include "ai/OpenAICompatibleBackend.h"
 
@@ -89,6 +90,9 @@ public:
     static void migrateFromOldName();
 
 Q_SIGNALS:
+    // The connection or a model choice changed, so answers kept from the
+    // previous one no longer stand.
+    void answersOutdated();
     void backendChanged();
     void modelChanged();
     void openAIModelChanged();

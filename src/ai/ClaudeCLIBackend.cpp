@@ -4,7 +4,7 @@
 #include "ai/AnswerPromise.h"
 #include "ai/JSONExtract.h"
 #include "ai/TextCut.h"
-#include "model/scan/Fmt.h"
+#include "platform/AppPaths.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -229,7 +229,7 @@ QFuture<QByteArray> ClaudeCLIBackend::complete(const QString& system, const QStr
 
 std::optional<QString> ClaudeCLIBackend::detect()
 {
-    const QString home = Fmt::home();
+    const QString home = AppPaths::home();
     const QStringList candidates{home + QStringLiteral("/.local/bin/claude"),
                                  home + QStringLiteral("/.claude/local/claude"),
                                  QStringLiteral("/opt/homebrew/bin/claude"),

@@ -30,7 +30,7 @@ void AppDelegate::activate()
 void AppDelegate::notificationClicked(const QString& action)
 {
     activate();
-    InAppNotifications::instance().post(QLatin1String(kNotificationAction), {{QStringLiteral("action"), action}});
+    InAppNotifications::instance().post(InAppEvent::NotificationAction, {{QStringLiteral("action"), action}});
 }
 
 }  // namespace korvane

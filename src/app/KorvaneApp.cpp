@@ -1,12 +1,16 @@
 #include "app/KorvaneApp.h"
 
+#include "ai/AppSettings.h"
 #include "app/AppDelegate.h"
 #include "app/Appearance.h"
+#include "app/InstallFeatureViews.h"
+#include "app/RealServices.h"
 #include "model/cleanup/Elevation.h"
 #include "model/scan/AdminElevation.h"
 #include "model/state/AppState.h"
 #include "platform/NotificationClicks.h"
 #include "platform/SingleInstance.h"
+#include "views/FeatureViews.h"
 #include "views/shell/MainWindow.h"
 #include "views/style/Theme.h"
 
@@ -35,7 +39,9 @@ KorvaneApp::KorvaneApp()
     // The stored appearance reaches the widgets through the style's palette.
     Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
     Elevation::install(std::make_shared<AdminElevation>());
-    m_state = std::make_unique<AppState>();
+    connectAnswerCache(AppSettings::shared());
+    m_state = std::make_unique<AppState>(realServices());
+    installFeatureViews(FeatureViews::installed());
     m_window = std::make_unique<MainWindow>(*m_state);
     m_delegate = new AppDelegate(*m_window, this);
     // Every click on one of our notifications, also on those posted by a

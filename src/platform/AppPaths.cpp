@@ -37,6 +37,15 @@ bool ensurePrivateDir(const QString& path)
 }
 }  // namespace
 
+QString home()
+{
+    const QByteArray env = qgetenv("HOME");
+    QString h = env.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(env);
+    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
+        h.chop(1);
+    return h;
+}
+
 QString userDefaultsFile()
 {
     return configHome() + QStringLiteral("/Korvane/Korvane.conf");

@@ -6,6 +6,10 @@
 
 namespace korvane::AppPaths {
 
+// The home folder (from HOME, else the system's answer), without a trailing
+// slash. Re-read on every call so tests can point HOME elsewhere.
+QString home();
+
 // $XDG_CONFIG_HOME/Korvane/Korvane.conf: the user defaults (INI).
 QString userDefaultsFile();
 // The user defaults of another product's domain, for reading only:

@@ -1,17 +1,20 @@
 #pragma once
-// What feature areas that come later plug into the application's windows:
-// the add-on approval sheet, the before/after comparison of shrunk files,
-// the content of the "Add-ons" and "Google Photos" windows, and on the
-// results screen the sheet that keeps a file from growing back, the
-// comparison of one shrink candidate and a scanned cloud drive's banner.
-// Each slot is empty until its area installs a maker at start-up (before the
-// main window is made). With a slot empty no stand-in is shown: a request
+// The one way a feature area plugs into the application's windows: the
+// add-on approval sheet, the before/after comparison of shrunk files, the
+// content of the "Add-ons" and "Google Photos" windows, on the results screen
+// the sheet that keeps a file from growing back, the comparison of one shrink
+// candidate, a scanned cloud drive's banner and the side panel's tabs, and
+// the settings window's tabs. Each slot is empty until its area installs a
+// maker in installFeatureViews() (app/InstallFeatureViews.cpp), which runs
+// before the main window is made. With a slot empty no stand-in is shown: a request
 // that asked for a sheet is cleared, nothing is offered that would lead to a
 // missing view (no "Keep this file small…", no "Compare"), and the two
 // windows say plainly that their feature is not available yet. Main thread
 // only.
 #include <QList>
+#include <QString>
 #include <functional>
+#include <map>
 
 class QDialog;
 class QWidget;
@@ -24,8 +27,12 @@ struct AddonApproval;
 struct CloudDrive;
 struct HistoryEntry;
 struct ShrinkEntry;
+enum class PanelTab;
 
 struct FeatureViews {
+    // A panel or tab page over the state, parented to `parent`.
+    using PanelMaker = std::function<QWidget*(AppState&, QWidget* parent)>;
+
     // A sheet asking to allow or refuse one add-on request; it calls the
     // request's `decide` once and closes itself.
     std::function<QDialog*(AppState&, const AddonApproval&, QWidget* parent)> addonApprovalSheet;
@@ -44,6 +51,12 @@ struct FeatureViews {
     std::function<QWidget*(AppState&, const ShrinkEntry& entry, QWidget* parent)> comparePane;
     // The banner above the side panel's content while a cloud drive's scan is shown.
     std::function<QWidget*(AppState&, const CloudDrive& drive, QWidget* parent)> cloudBanner;
+    // The side panel's page for a tab, made once with the results screen;
+    // a tab without a maker (or whose maker gives null) keeps its empty state.
+    std::map<PanelTab, PanelMaker> sidePanels;
+    // The settings window's page for a tab, by the tab's tag ("checkups",
+    // "addons", …).
+    std::map<QString, PanelMaker> settingsTabs;
 
     // The one set the application uses.
     static FeatureViews& installed();

@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for a backend answer in a test and reading it as bytes or as the
 // sentence the person would see.
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "ai/AIError.h"
 
 #include <QFuture>

@@ -5,11 +5,12 @@
 #include "ai/ClaudeCLIBackend.h"
 #include "ai/Keychain.h"
 #include "ai/OpenAICompatibleBackend.h"
+#include "app/RealServices.h"
 #include "model/advisor/AIAnswerCache.h"
 #include "platform/AppPaths.h"
 #include "platform/MemoryKeyStore.h"
 #include "support/TestEnv.h"
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QFile>
 #include <QSettings>
@@ -124,6 +125,8 @@ TEST_F(AppSettingsTest, KeyFlagsAtStart)
 TEST_F(AppSettingsTest, AssignmentsStoreAlwaysAndClearTheCacheOnlyOnChange)
 {
     AppSettings s;
+    connectAnswerCache(s);  // as the application does
+    QSignalSpy outdatedSpy(&s, &AppSettings::answersOutdated);
     auto cacheWith = [] {
         AIAnswerCache::Store st;
         st.answers.insert("/x", {Verdict::Safe, "t", "r", CleanAction::Trash, "", 1, QDateTime::currentDateTimeUtc()});
@@ -154,6 +157,7 @@ TEST_F(AppSettingsTest, AssignmentsStoreAlwaysAndClearTheCacheOnlyOnChange)
     s.setBackend(Backend::Gemini);
     EXPECT_FALSE(QFile::exists(AIAnswerCache::filePath()));
     EXPECT_EQ(backendSpy.count(), 1);
+    EXPECT_EQ(outdatedSpy.count(), 3);  // the three changes that clear
     EXPECT_EQ(AppSettings().backend(), Backend::Gemini);
 }
 

@@ -31,8 +31,8 @@ TEST(AppDelegate, ReportRunKeepsEveryWindowHidden)
         QStringList posted;
         QObject receiver;
         QObject::connect(&InAppNotifications::instance(), &InAppNotifications::posted, &receiver,
-                         [&posted](const QString& name, const QVariantMap& info) {
-                             posted << name + '=' + info.value("action").toString();
+                         [&posted](InAppEvent event, const QVariantMap& info) {
+                             posted << rawValue(event) + '=' + info.value("action").toString();
                          });
         delegate.notificationClicked(QStringLiteral("open-results"));
         EXPECT_EQ(window.isVisible(), c.shows);

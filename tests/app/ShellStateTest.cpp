@@ -1,5 +1,6 @@
 // The state operations the shell needs: eject through the platform layer
 // (a fake here) with its failure sentences, and the way back to the disks.
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "platform/VolumeEjector.h"
 #include "support/FakeEjector.h"
@@ -19,7 +20,7 @@ struct ShellState : ::testing::Test {
     void SetUp() override
     {
         platform::VolumeEjector::install(ejector);
-        StateServices s = StateServices::defaults();
+        StateServices s = realServices();
         s.listVolumes = [this] {
             ++listed;
             return QList<VolumeInfo>{usbVolume()};

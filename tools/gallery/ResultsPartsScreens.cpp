@@ -3,6 +3,7 @@
 // after-cleanup sheet and the history window, all on made-up data.
 #include "Gallery.h"
 
+#include "app/RealServices.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/ScanTree.h"
@@ -42,7 +43,7 @@ struct Demo {
 
 AppState* makeState(QObject* owner)
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.runEvictionLoop = false;
     s.automationOn = false;
     s.noAI = true;

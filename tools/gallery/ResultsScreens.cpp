@@ -4,6 +4,7 @@
 // throw-away folder so the gallery never touches the person's own.
 #include "Gallery.h"
 
+#include "app/RealServices.h"
 #include "model/scan/ScanTree.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/state/AppState.h"
@@ -194,7 +195,7 @@ QWidget* makeResults(const Options& o)
     disk.isRoot = true;
     disk.isInternal = true;
 
-    StateServices services = StateServices::defaults();
+    StateServices services = realServices();
     services.listVolumes = [disk] { return QList<VolumeInfo>{disk}; };
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };

@@ -2,6 +2,7 @@
 // feedback sheet and question and the multi-line field.
 #include "Gallery.h"
 
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
@@ -33,7 +34,7 @@ namespace {
 // A state with no outside effects: no volumes, no drives, no timers.
 AppState* quietState(QObject* owner)
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>(); };
     s.cloudDrives = [] { return QList<CloudDrive>(); };
     s.fullDiskAccess = [] { return true; };

@@ -3,6 +3,7 @@
 // "Google Photos" windows while their features are not there.
 #include "Gallery.h"
 
+#include "app/RealServices.h"
 #include "model/guards/CheckupSummary.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -34,7 +35,7 @@ VolumeInfo volume(const QString& path, const QString& name, double totalGB, doub
 
 AppState* fakeState(QList<VolumeInfo> volumes, bool access = true)
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [volumes] { return volumes; };
     s.fullDiskAccess = [access] { return access; };
     s.runEvictionLoop = false;

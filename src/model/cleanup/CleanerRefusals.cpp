@@ -1,8 +1,9 @@
 // The refusals of protected places: which paths may be removed at all, with
 // administrator rights, or by the system on its own, and which tool action
-// fits which place. The macOS tables are kept as data (they name the places
-// the design knows); this platform's system trees, keys, user folders and
-// other people's homes are added beside them.
+// fits which place. The macOS tables are kept as data (a home synced from or
+// copied off a Mac still has those places, and they must stay protected);
+// this platform's system trees, keys, user folders and other people's homes
+// are added beside them.
 #include "model/cleanup/Cleaner.h"
 #include "model/cleanup/CleanupExceptions.h"
 #include "model/cleanup/KnownRule.h"

@@ -32,7 +32,8 @@ struct RootInfo {
 
 class FileNode {
 public:
-    // Fields the design leaves readable and writable by any holder.
+    // Plain fields: read on hot paths by the scanner, layouts and searches;
+    // changed only on the main thread under the tree's exclusive lock.
     int64_t size = 0;       // bytes (allocated unless the scan is logical); folders: sum of children
     double mtime = 0;       // whole seconds since 1970, 0 when unknown
     int64_t fileCount = 0;  // folders: non-folder nodes anywhere below; files: 0

@@ -1,5 +1,7 @@
 #include "model/scan/Fmt.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
@@ -51,11 +53,7 @@ QString isoDate(double seconds)
 
 QString home()
 {
-    const QByteArray env = qgetenv("HOME");
-    QString h = env.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(env);
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
-        h.chop(1);
-    return h;
+    return AppPaths::home();
 }
 
 QString tilde(const QString& path)

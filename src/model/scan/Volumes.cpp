@@ -58,7 +58,8 @@ QList<VolumeInfo> fromFacts(const QList<platform::VolumeFacts>& facts)
         v.isReadOnly = f.isReadOnly.value_or(false);
         volumes.append(v);
     }
-    // Plain code-point order, as the design asks ("Backup" before "archive").
+    // Plain code-point order, so the list reads the same in every locale
+    // ("Backup" before "archive").
     std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
         if (a.isRoot != b.isRoot)
             return a.isRoot;

@@ -63,8 +63,8 @@ AppState::AppState(StateServices services, QObject* parent)
         startEvictionLoop();
     // 6. Clicked notifications: only "review-checkup" is answered here.
     connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
-            [this](const QString& name, const QVariantMap& info) {
-                if (name != QLatin1String(kNotificationAction))
+            [this](InAppEvent event, const QVariantMap& info) {
+                if (event != InAppEvent::NotificationAction)
                     return;
                 const QVariant action = info.value(QStringLiteral("action"));
                 if (action.typeId() == QMetaType::QString && action.toString() == QLatin1String("review-checkup"))

@@ -60,7 +60,7 @@ class AIBackend;
 class AppState : public StateNotifier {
     Q_OBJECT
 public:
-    explicit AppState(StateServices services = StateServices::defaults(), QObject* parent = nullptr);
+    explicit AppState(StateServices services, QObject* parent = nullptr);
     ~AppState() override;
 
     // ---- Properties, in the order they take their initial values ----
@@ -430,9 +430,6 @@ private:
     int m_searchWalks = 0;
     // Application shell
 public:
-    // An open-folder dialog ("Scan", "Choose a folder to analyze", in the
-    // home folder); the chosen folder is scanned, a cancel does nothing.
-    void pickFolder();
     // Unmounts and ejects a volume in the background; see AppStateShell.cpp.
     void eject(const VolumeInfo& volume);
 };

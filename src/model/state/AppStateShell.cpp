@@ -1,30 +1,13 @@
-// Minimal versions of the folder choice, the way back to the disks and the
-// eject, used by the start and scanning screens until the navigation area
-// brings its own (replace these then; the names and behaviour are the same).
+// The eject of a volume from the start screen (the folder choice that sits
+// beside it on screen is a view: views/shell/FolderPicker).
 #include "model/scan/Fmt.h"
 #include "model/scan/RunningApp.h"
 #include "model/state/AppState.h"
 #include "platform/VolumeEjector.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
 
 namespace korvane {
-
-void AppState::pickFolder()
-{
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Choose a folder to analyze"), Fmt::home());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.size() == 1 && QFileInfo(chosen.first()).isDir())
-        scanFolder(chosen.first());
-}
 
 void AppState::eject(const VolumeInfo& volume)
 {

@@ -3,10 +3,8 @@
 // replaceable functions: the volume list and disk usage, the Full Disk
 // Access probe, the administrator scan, the cleanup candidate finder and the
 // person's rules, the AI connection, notifications and the process's own
-// facts (arguments, whether it is frontmost). defaults() gives the real
-// functions where they exist and an honest empty answer where an area is not
-// there yet (no volumes, no candidates, no rules, "AI not configured");
-// tests fill in fakes.
+// facts (arguments, whether it is frontmost). The application fills them with
+// the real functions (app/RealServices.h); tests fill in fakes.
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
 #include "model/cloud/CloudDrive.h"
@@ -88,8 +86,6 @@ struct StateServices {
 
     // Told the name of each finishing step of a scan as it runs (diagnostics, tests).
     std::function<void(const char* step)> onFinishStep;
-
-    static StateServices defaults();
 };
 
 }  // namespace korvane

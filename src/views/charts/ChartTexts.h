@@ -1,6 +1,6 @@
 #pragma once
 // The texts and menu entries the charts show, decided without a window.
-#include "views/charts/SunburstLayout.h"
+#include "model/charts/SunburstLayout.h"
 
 #include <QLocale>
 #include <QString>

@@ -6,7 +6,7 @@
 //   overlay — the hovered segment lightened, cleanup marks, hover outline, centre disc.
 // The centre label is the view's (text needs fonts and fitting).
 #include "views/charts/ChartHost.h"
-#include "views/charts/SunburstLayout.h"
+#include "model/charts/SunburstLayout.h"
 
 #include <QImage>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 //             separate them), then every label above all fills;
 //   overlay — cleanup marks and the hover outlines.
 #include "views/charts/ChartHost.h"
-#include "views/charts/TreemapLayout.h"
+#include "model/charts/TreemapLayout.h"
 
 class QPainter;
 

@@ -16,7 +16,7 @@
 // later (deleteLater), never inside the callback.
 #include "views/charts/ChartHost.h"
 #include "views/charts/ChartInteraction.h"
-#include "views/charts/TreemapLayout.h"
+#include "model/charts/TreemapLayout.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -44,8 +44,9 @@ int64_t trashShare(const CleanResult& result, const VolumeInfo& volume, const QL
         if (!item.node)
             continue;
         const QString p = item.path();
-        // The design's layout of other disks: everything under /Volumes/ is
-        // elsewhere; any other volume holds what lies below its own path.
+        // Other disks are mounted under /Volumes/ in the paths the scan keeps
+        // (macOS paths are data), so anything there is elsewhere; any other
+        // volume holds what lies below its own path.
         const bool onVolume = volume.isRoot ? !p.startsWith(QLatin1String("/Volumes/"))
                                             : p.startsWith(mount + QLatin1Char('/'));
         if (onVolume)

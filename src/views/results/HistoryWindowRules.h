@@ -21,7 +21,7 @@ QString subtitle(int64_t sessionFreed, const QList<HistoryEntry>& history);
 struct Group {
     QString label, symbol;
     Token hue;                             // the group's colour …
-    std::optional<CategoryHue> category;  // … or a category hue where the design has no token for it
+    std::optional<CategoryHue> category;  // … or a category hue where no theme token fits
     int64_t size = 0;
 };
 // Only the groups above zero, in table order. `inTrash` asks the file system.

@@ -17,10 +17,10 @@
 
 namespace korvane {
 
-namespace R = PreDeleteSheetRules;
+namespace PreRules = PreDeleteSheetRules;
 
 namespace {
-constexpr int kWidth = 480;
+constexpr int kPreDeleteWidth = 480;
 
 // A softly tinted box (the item list, the AI's note).
 class TintBox : public QWidget {
@@ -41,7 +41,7 @@ private:
     Token m_hue;
 };
 
-QWidget* itemRow(const R::Row& row, QWidget* parent)
+QWidget* itemRow(const PreRules::Row& row, QWidget* parent)
 {
     auto* w = new QWidget(parent);
     auto* col = new QVBoxLayout(w);
@@ -69,7 +69,7 @@ QWidget* itemRow(const R::Row& row, QWidget* parent)
 }
 }  // namespace
 
-PreDeleteSheet::PreDeleteSheet(AppState& state, QWidget* parent) : Sheet(parent, kWidth), m_state(state)
+PreDeleteSheet::PreDeleteSheet(AppState& state, QWidget* parent) : Sheet(parent, kPreDeleteWidth), m_state(state)
 {
     setAccessibleName(QStringLiteral("Review before cleaning up"));
     m_cancel = addCancel(QStringLiteral("Cancel"));
@@ -113,11 +113,11 @@ void PreDeleteSheet::rebuild()
         return;
     }
 
-    auto* heading = new Label(R::heading(*pending), TextStyle::title3, Token::text, m_content);
+    auto* heading = new Label(PreRules::heading(*pending), TextStyle::title3, Token::text, m_content);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     v->addWidget(heading);
-    auto* summary = new Label(R::summary(*pending), TextStyle::callout, Token::text2, m_content);
+    auto* summary = new Label(PreRules::summary(*pending), TextStyle::callout, Token::text2, m_content);
     summary->setWordWrap(true);
     v->addWidget(summary);
 
@@ -125,7 +125,7 @@ void PreDeleteSheet::rebuild()
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(Space::s12, Space::s10, Space::s12, Space::s10);
     lv->setSpacing(Space::s10);
-    for (const R::Row& row : R::rows(*pending))
+    for (const PreRules::Row& row : PreRules::rows(*pending))
         lv->addWidget(itemRow(row, list));
     v->addWidget(list);
 
@@ -135,7 +135,7 @@ void PreDeleteSheet::rebuild()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(Space::s8);
         h->addWidget(new Spinner(12, checking));
-        h->addWidget(new Label(R::checkingText(), TextStyle::callout, Token::text2, checking), 1);
+        h->addWidget(new Label(PreRules::checkingText(), TextStyle::callout, Token::text2, checking), 1);
         checking->setObjectName(QStringLiteral("checking"));
         v->addWidget(checking);
     }
@@ -153,8 +153,8 @@ void PreDeleteSheet::rebuild()
         nv->addWidget(text);
         v->addWidget(note);
     }
-    m_confirm->setEnabled(R::canConfirm(*pending));
-    m_confirm->setToolTip(R::confirmToolTip(*pending));
+    m_confirm->setEnabled(PreRules::canConfirm(*pending));
+    m_confirm->setToolTip(PreRules::confirmToolTip(*pending));
     adjustSize();
 }
 

@@ -101,8 +101,12 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     v->addWidget(m_cloudSlot);
 
     m_stack = new QStackedWidget(column);
+    const auto& makers = FeatureViews::installed().sidePanels;
     for (PanelTab tab : allPanelTabs()) {
-        QWidget* panel = tab == PanelTab::Addons ? new AddonTabsPanel(m_app, m_stack) : makePlaceholder(tab, m_stack);
+        const auto maker = makers.find(tab);
+        QWidget* panel = maker != makers.end() && maker->second ? maker->second(m_app, m_stack) : nullptr;
+        if (!panel)
+            panel = tab == PanelTab::Addons ? new AddonTabsPanel(m_app, m_stack) : makePlaceholder(tab, m_stack);
         m_panels.insert(tab, panel);
         m_stack->addWidget(panel);
     }
@@ -210,19 +214,6 @@ void SidePanel::showSelected()
         m_bar->setCurrentIndex(at);
     m_menu->setCurrentIndex(at);
     m_stack->setCurrentWidget(m_panels.value(tab));
-}
-
-void SidePanel::setPanel(PanelTab tab, QWidget* panel)
-{
-    QWidget* old = m_panels.value(tab);
-    panel->setParent(m_stack);
-    m_stack->insertWidget(m_stack->indexOf(old), panel);
-    m_panels.insert(tab, panel);
-    if (old) {
-        m_stack->removeWidget(old);
-        old->deleteLater();
-    }
-    showSelected();
 }
 
 void SidePanel::chooseFitting()

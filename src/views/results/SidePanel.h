@@ -2,8 +2,9 @@
 // The left part of the results screen: the side-panel tabs (a segmented bar
 // with each tab's potential, or a menu when the panel is narrow), the banner
 // of a scanned cloud drive when the cloud area provides one, and the panel
-// of the selected tab. Panels of feature areas are handed in with
-// setPanel(); until then a tab shows an honest empty state. The tab row and
+// of the selected tab. A tab's panel comes from its feature area's maker
+// (FeatureViews::sidePanels); without one the tab shows an honest empty
+// state. The tab row and
 // the panel are the tour's "tabs" and "overview" targets.
 #include "model/state/StateTypes.h"
 
@@ -23,8 +24,6 @@ class SidePanel : public QWidget {
 public:
     SidePanel(AppState& app, QWidget* parent = nullptr);
 
-    // Puts a feature's panel in place of a tab's empty state (ownership passes).
-    void setPanel(PanelTab tab, QWidget* panel);
     QWidget* panel(PanelTab tab) const { return m_panels.value(tab); }
     // The tab row, for the tour to point at.
     QWidget* tabRow() const { return m_tabRow; }

@@ -2,7 +2,7 @@
 // The one place file icons come from: the desktop's icon for a path, asked
 // once per path and kept, at 32 x 32. Bounded (oldest-unused entries leave
 // past kCapacity), so a long session over huge trees cannot grow it without
-// end. Symbols (the design's names) come from Icons, which caches them itself.
+// end. Symbols (named like "trash") come from Icons, which caches them itself.
 //
 // Main thread only.
 #include <QIcon>

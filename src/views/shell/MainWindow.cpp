@@ -16,6 +16,7 @@
 #include "views/results/ResultsActions.h"
 #include "views/results/ResultsScreen.h"
 #include "views/results/TrashBar.h"
+#include "views/shell/FolderPicker.h"
 #include "views/shell/MainWindowMenus.h"
 #include "views/style/SheetBinding.h"
 #include "views/FeatureViews.h"
@@ -80,7 +81,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_screens->addWidget(m_results);
     // ▸ Settings window: StartView::settingsRequested connects here once it exists.
     auto* results = static_cast<ResultsScreen*>(m_results);
-    connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(QStringLiteral("addons")); });
+    connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(AppWindow::Addons); });
     connect(results, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
 
     buildMenus();
@@ -104,7 +105,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     });
     connect(&app.addons(), &AddonHost::approvalChanged, this, [this] { syncSheet(SheetKind::AddonApproval); });
     connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
-            [this](const QString& name, const QVariantMap&) { inAppRequest(name); });
+            [this](InAppEvent event, const QVariantMap&) { inAppRequest(event); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
     // Vanished files: a wake every 30 seconds from showing to closing,
@@ -224,45 +225,38 @@ QDialog* MainWindow::sheet(SheetKind kind) const
     return binding ? binding->sheet() : nullptr;
 }
 
-SingleWindow* MainWindow::window(const QString& id) const
+SingleWindow* MainWindow::window(AppWindow id) const
 {
-    if (id == QLatin1String("addons"))
-        return m_addonsWindow.get();
-    if (id == QLatin1String("googlePhotos"))
-        return m_photosWindow.get();
-    return nullptr;
+    return id == AppWindow::Addons ? m_addonsWindow.get() : m_photosWindow.get();
 }
 
-SingleWindow* MainWindow::openWindow(const QString& id)
+SingleWindow* MainWindow::openWindow(AppWindow id)
 {
-    std::unique_ptr<SingleWindow>* slot = nullptr;
-    if (id == QLatin1String("addons")) {
-        slot = &m_addonsWindow;
-        if (!*slot) {
+    std::unique_ptr<SingleWindow>& slot = id == AppWindow::Addons ? m_addonsWindow : m_photosWindow;
+    if (!slot) {
+        QWidget* content = nullptr;
+        if (id == AppWindow::Addons) {
             const auto& make = FeatureViews::installed().addonsView;
-            slot->reset(new SingleWindow(SingleWindowKind::addons(), make ? make(m_app, nullptr) : nullptr));
-        }
-    } else if (id == QLatin1String("googlePhotos")) {
-        slot = &m_photosWindow;
-        if (!*slot) {
+            content = make ? make(m_app, nullptr) : nullptr;
+        } else {
             const auto& make = FeatureViews::installed().googlePhotosView;
-            slot->reset(new SingleWindow(SingleWindowKind::googlePhotos(), make ? make(nullptr) : nullptr));
+            content = make ? make(nullptr) : nullptr;
         }
-    } else {
-        return nullptr;
+        slot.reset(new SingleWindow(
+            id == AppWindow::Addons ? SingleWindowKind::addons() : SingleWindowKind::googlePhotos(), content));
     }
-    (*slot)->bringForward();
-    return slot->get();
+    slot->bringForward();
+    return slot.get();
 }
 
-void MainWindow::inAppRequest(const QString& name)
+void MainWindow::inAppRequest(InAppEvent event)
 {
     if (!m_live)
         return;
-    if (name == QLatin1String("korvane.openAddons"))
-        openWindow(QStringLiteral("addons"));
-    else if (name == QLatin1String("korvane.openGooglePhotos"))
-        openWindow(QStringLiteral("googlePhotos"));
+    if (event == InAppEvent::OpenAddons)
+        openWindow(AppWindow::Addons);
+    else if (event == InAppEvent::OpenGooglePhotos)
+        openWindow(AppWindow::GooglePhotos);
 }
 
 void MainWindow::applicationStateChanged(Qt::ApplicationState state)
@@ -289,7 +283,7 @@ void MainWindow::buildMenus()
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("Look at a Folder\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_app.pickFolder(); });
+    add(file, QStringLiteral("Look at a Folder\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { pickFolder(m_app, this); });
     add(file, QStringLiteral("Rescan"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
         if (!action(QStringLiteral("Rescan"))->isEnabled())
             return;
@@ -307,7 +301,7 @@ void MainWindow::buildMenus()
 
     QMenu* addons = menuBar()->addMenu(QStringLiteral("Add-ons"));
     add(addons, QStringLiteral("Manage Add-ons\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A),
-        [this] { openWindow(QStringLiteral("addons")); });
+        [this] { openWindow(AppWindow::Addons); });
 
     QMenu* navigate = menuBar()->addMenu(QStringLiteral("Navigate"));
     add(navigate, QStringLiteral("Search by Name"), QKeySequence(Qt::CTRL | Qt::Key_F),

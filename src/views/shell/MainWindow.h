@@ -24,6 +24,8 @@ class StartView;
 class ScanningView;
 class SheetBinding;
 class SingleWindow;
+enum class AppWindow;
+enum class InAppEvent;
 struct ResultsActions;
 
 class MainWindow : public QMainWindow {
@@ -49,11 +51,10 @@ public:
     // The sheet on screen for that value, or null.
     QDialog* sheet(SheetKind kind) const;
 
-    // Opens the window "addons" or "googlePhotos" (made on first use) or
-    // brings the open one to the front. Null for any other identifier.
-    SingleWindow* openWindow(const QString& id);
-    // The window made for that identifier so far, or null.
-    SingleWindow* window(const QString& id) const;
+    // Opens the window (made on first use) or brings the open one to the front.
+    SingleWindow* openWindow(AppWindow id);
+    // The window made so far, or null.
+    SingleWindow* window(AppWindow id) const;
 
     static constexpr int kPruneIntervalMs = 30 * 1000;
     // Whether the vanished-file loop runs (from showing to closing).
@@ -73,7 +74,7 @@ private:
     void showTitle();
     void restoreGeometryFromSettings();
     void applicationStateChanged(Qt::ApplicationState state);
-    void inAppRequest(const QString& name);
+    void inAppRequest(InAppEvent event);
 
     AppState& m_app;
     QStackedWidget* m_screens = nullptr;

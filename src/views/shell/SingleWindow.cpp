@@ -9,7 +9,7 @@ namespace korvane {
 
 SingleWindowKind SingleWindowKind::addons()
 {
-    return {QStringLiteral("addons"),
+    return {AppWindow::Addons,
             QStringLiteral("Add-ons"),
             QSize(960, 680),
             QStringLiteral("puzzlepiece.extension"),
@@ -19,7 +19,7 @@ SingleWindowKind SingleWindowKind::addons()
 
 SingleWindowKind SingleWindowKind::googlePhotos()
 {
-    return {QStringLiteral("googlePhotos"),
+    return {AppWindow::GooglePhotos,
             QStringLiteral("Google Photos"),
             QSize(1000, 760),
             QStringLiteral("photo.on.rectangle"),
@@ -30,7 +30,7 @@ SingleWindowKind SingleWindowKind::googlePhotos()
 SingleWindow::SingleWindow(const SingleWindowKind& kind, QWidget* content) : QWidget(nullptr), m_kind(kind)
 {
     setWindowTitle(kind.title);
-    setObjectName(kind.id);
+    setObjectName(rawValue(kind.id));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!content)

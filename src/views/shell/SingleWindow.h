@@ -5,6 +5,8 @@
 // back at the next launch. The content comes from the feature area when it
 // has installed one (FeatureViews); until then the window says plainly
 // that the feature is not available yet. Main thread only.
+#include "model/state/InAppNotifications.h"
+
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -14,7 +16,7 @@ namespace korvane {
 // What one of these windows is: identifier, title, default size and the
 // words shown while its feature is missing.
 struct SingleWindowKind {
-    QString id;  // "addons", "googlePhotos"
+    AppWindow id;
     QString title;
     QSize size;
     QString symbol;

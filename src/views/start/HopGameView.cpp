@@ -51,9 +51,9 @@ HopGameView::HopGameView(HopGame& game, QWidget* parent)
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void HopGameView::onNotification(const QString& name)
+void HopGameView::onNotification(InAppEvent event)
 {
-    if (name == QLatin1String(kHopNotification))
+    if (event == InAppEvent::Hop)
         m_game.press();
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 // The hop mini game's canvas: steps and draws the shared HopGame on every
 // display frame, and turns a click, Space or the up arrow (held keys repeat)
-// and the in-app notification "korvane.hop" into presses. 140 points tall;
+// and the in-app request InAppEvent::Hop into presses. 140 points tall;
 // the width comes from the embedding screen. Main thread only.
+#include "model/state/InAppNotifications.h"
+
 #include <QTimer>
 #include <QWidget>
 
 namespace korvane {
 
 class HopGame;
-
-// Posted by the automation mode's "hop" command.
-inline constexpr const char* kHopNotification = "korvane.hop";
 
 class HopGameView : public QWidget {
     Q_OBJECT
@@ -24,8 +23,8 @@ public:
 
 public Q_SLOTS:
     // Connect to the in-app notification hub's "posted" signal: presses once
-    // for "korvane.hop", ignores every other name.
-    void onNotification(const QString& name);
+    // for InAppEvent::Hop, ignores every other request.
+    void onNotification(korvane::InAppEvent event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

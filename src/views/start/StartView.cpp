@@ -7,6 +7,7 @@
 #include "views/cloud/CloudDrivesRow.h"
 #include "views/results/FreedBadge.h"
 #include "views/shell/CheckupInvite.h"
+#include "views/shell/FolderPicker.h"
 #include "views/start/AppMark.h"
 #include "views/start/CheckupResultCard.h"
 #include "views/start/DiskCard.h"
@@ -112,7 +113,7 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     folder->setFont(Theme::font(TextStyle::callout));
     folder->setCursor(Qt::PointingHandCursor);
     folder->setAutoDefault(false);
-    connect(folder, &QPushButton::clicked, this, [this] { m_app.pickFolder(); });
+    connect(folder, &QPushButton::clicked, this, [this] { pickFolder(m_app, window()); });
     stack->addWidget(folder, 0, Qt::AlignHCenter);
 
     m_cloud = new CloudDrivesRow(app, content);
@@ -148,8 +149,8 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
             refreshCards();
         }
     });
-    connect(&InAppNotifications::instance(), &InAppNotifications::posted, this, [this](const QString& name) {
-        if (name == QLatin1String("korvane.cloudGuide") && isVisible())
+    connect(&InAppNotifications::instance(), &InAppNotifications::posted, this, [this](InAppEvent event) {
+        if (event == InAppEvent::CloudGuide && isVisible())
             scrollToCloud();
     });
     // While shown: activation and every mount or unmount reread the volumes.

@@ -1,4 +1,5 @@
-// Symbols by the design's names ("trash", "checkmark.circle.fill", …): drawn
+// Symbols by name ("trash", "checkmark.circle.fill", …, the names every view
+// and the add-ons already use): drawn
 // by us as one-colour SVGs in :/icons/, else taken from the desktop icon theme,
 // and tinted to any colour. Rendered pixmaps are kept in a bounded cache keyed
 // by name, size, colour and pixel ratio; a scheme change empties it.

@@ -67,7 +67,7 @@ void Popover::showAt(const QRect& anchor, Qt::Edge edge)
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
 
-    // Size: the design width; the content's height up to the maximum.
+    // Size: the fixed width; the content's height up to the maximum.
     const int horizontalExtra = 2 * kMargin + (vertical ? 0 : kArrowHeight);
     const int contentW = m_width - horizontalExtra;
     int contentH = 0;

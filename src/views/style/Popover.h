@@ -19,7 +19,8 @@ public:
     // Takes ownership of the content.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
-    // The design's width of the whole popover (verdict 360, tray 340).
+    // The width of the whole popover, fixed so its text wraps the same on
+    // every screen (verdict 360, tray 340).
     void setPopoverWidth(int width);
     // Past this height (the content's, without margins) the content scrolls.
     void setMaximumContentHeight(int height);

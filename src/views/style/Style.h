@@ -24,7 +24,7 @@ Token hue(const QWidget* widget);
 
 // The solid fill that goes with a hue (accent → accentFill, red → redFill).
 Token fillOf(Token hue);
-// The design height of a control size.
+// The height of a control size in px (before Theme::scaled).
 int height(Size size);
 
 // True when top-level windows can have see-through pixels (a compositor

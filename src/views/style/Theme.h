@@ -109,7 +109,8 @@ public:
     static void setBodyPx(int px);
     // The px size of a style at a given body size (pure).
     static int pixelSize(TextStyle style, int bodyPx);
-    // A size the design gives in px, scaled by body/13.
+    // A size given in px at the 13 px body size, scaled by body/13 so it
+    // grows with the person's font.
     static int scaled(int designPx);
 
     // The family text uses; the desktop's, else the first installed of a

@@ -1,3 +1,4 @@
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "platform/DesktopNotifications.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 StateServices quietServices()
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>(); };
     s.cloudDrives = [] { return QList<CloudDrive>(); };
     s.notifications.reset();

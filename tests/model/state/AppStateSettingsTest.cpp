@@ -218,10 +218,10 @@ TEST(AppStateSettings, ReviewCheckupRescansTheRootVolumeUnlessScanning)
     EXPECT_FALSE(state.lastScan().has_value());
 
     state.phase.set(Phase::Start);
-    InAppNotifications::instance().post(QString::fromLatin1(kNotificationAction),
+    InAppNotifications::instance().post(InAppEvent::NotificationAction,
                                         {{QStringLiteral("action"), QStringLiteral("open-results")}});
     EXPECT_FALSE(state.lastScan().has_value());
-    InAppNotifications::instance().post(QString::fromLatin1(kNotificationAction),
+    InAppNotifications::instance().post(InAppEvent::NotificationAction,
                                         {{QStringLiteral("action"), QStringLiteral("review-checkup")}});
     ASSERT_TRUE(state.lastScan().has_value());
     EXPECT_EQ(state.lastScan()->title, "Macintosh HD");

@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "app/RealServices.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
 #include "model/state/StateSettings.h"
@@ -77,7 +78,7 @@ TEST(AppStateTrash, MeasuresTheHomeTrash)
     writeFile(trash + "/info/old.iso.trashinfo", "[Trash Info]\nPath=/home/x/old.iso\nDeletionDate=2026-01-01T10:00:00\n");
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
-    services.scanTrash = StateServices::defaults().scanTrash;
+    services.scanTrash = realServices().scanTrash;
     AppState state(services);
     EXPECT_EQ(state.trashSize(), std::nullopt);
     state.measureTrash();

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the state tests: services with fakes for every outside
 // area, a notification fake, and waiting on the event loop for a condition.
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "platform/DesktopNotifications.h"
 
@@ -36,7 +37,7 @@ struct StateFakes {
 
 inline StateServices fakeServices(StateFakes& fakes)
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>(); };
     s.cloudDrives = [] { return QList<CloudDrive>(); };
     s.fullDiskAccess = [] { return true; };

@@ -7,9 +7,11 @@
 #include "support/TreeBuilder.h"
 #include "views/charts/SunburstView.h"
 #include "views/charts/TreemapView.h"
+#include "views/FeatureViews.h"
 #include "views/results/ResultsChartPane.h"
 #include "views/results/ResultsScreen.h"
 #include "views/results/SidePanel.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Theme.h"
 
 #include <QLabel>
@@ -105,4 +107,24 @@ TEST(ResultsScreen, SidePanelSwitchesTabsAndOffersAddonTabs)
     f.state.panelTab.set(PanelTab::Addons);
     spinEvents(10);
     EXPECT_TRUE(f.screen.sidePanel()->panel(PanelTab::Addons)->isVisible());
+}
+
+TEST(ResultsScreen, SidePanelTakesTheInstalledPanelsBeforeTheEmptyState)
+{
+    auto& makers = FeatureViews::installed().sidePanels;
+    QWidget* made = nullptr;
+    makers[PanelTab::Shrink] = [&made](AppState&, QWidget* parent) {
+        return made = new QLabel(QStringLiteral("shrink"), parent);
+    };
+    makers[PanelTab::Apps] = [](AppState&, QWidget*) -> QWidget* { return nullptr; };  // nothing after all
+    ScreenFixture f;
+    makers.clear();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(f.screen.sidePanel()->panel(PanelTab::Shrink), made);
+    QWidget* apps = f.screen.sidePanel()->panel(PanelTab::Apps);
+    ASSERT_NE(apps, nullptr);
+    EXPECT_NE(qobject_cast<EmptyState*>(apps), nullptr);  // a null maker keeps the empty state
+    f.state.panelTab.set(PanelTab::Shrink);
+    spinEvents(10);
+    EXPECT_TRUE(made->isVisible());
 }

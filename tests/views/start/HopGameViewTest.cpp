@@ -72,9 +72,9 @@ TEST_F(HopGameViewTest, ClickPressesAndTakesFocus)
 TEST_F(HopGameViewTest, HopNotificationPresses)
 {
     HopGameView view(game, nullptr);
-    view.onNotification(QStringLiteral("korvane.cloudGuide"));
+    view.onNotification(InAppEvent::CloudGuide);
     EXPECT_EQ(game.state, State::idle);
-    view.onNotification(QStringLiteral("korvane.hop"));
+    view.onNotification(*inAppEventFromRaw("korvane.hop"));  // the automation mode's name
     EXPECT_EQ(game.state, State::running);
 }
 

@@ -1,5 +1,6 @@
 // The scanning screen's widgets: the rings stay inside their circle at any
 // clock reading, and the two buttons follow the wrap-up.
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "views/start/ScanningView.h"
 
@@ -38,7 +39,7 @@ TEST(SpinningRings, DrawOnlyInsideTheirCircleAtAnyTime)
 
 TEST(ScanningView, ButtonsFollowTheWrapUp)
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>{}; };
     s.runEvictionLoop = false;
     s.arguments = {"korvane"};

@@ -1,5 +1,6 @@
 // The start screen's cards on their own: which of them show for a state,
 // the result card's texts, and what each card's buttons do.
+#include "app/RealServices.h"
 #include "views/start/StartCards.h"
 
 #include "model/guards/CheckupSummary.h"
@@ -138,7 +139,7 @@ struct ResultCardTest : ::testing::Test {
     {
         rootDir = test::makeTempDir("root");
         test::writeFileOfSize(rootDir + "/a.bin", 4096);
-        StateServices s = StateServices::defaults();
+        StateServices s = realServices();
         s.listVolumes = [this] {
             VolumeInfo v;
             v.url = QUrl::fromLocalFile(rootDir);

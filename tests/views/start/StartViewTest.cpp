@@ -2,6 +2,7 @@
 // answers, the access probe and the last check-up, what their buttons
 // change, a dropped folder (and only a folder) starting a scan, and the
 // eject failure alert.
+#include "app/RealServices.h"
 #include "views/start/StartView.h"
 
 #include "model/guards/CheckupSchedule.h"
@@ -62,7 +63,7 @@ struct StartViewTest : ::testing::Test {
     }
     void makeApp()
     {
-        StateServices s = StateServices::defaults();
+        StateServices s = realServices();
         s.listVolumes = [] { return QList<VolumeInfo>{usbVolume()}; };
         s.fullDiskAccess = [this] { return access; };
         s.cloudDrives = [this] { return drives; };
@@ -280,7 +281,7 @@ TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
     const int visible = view.findChild<QScrollArea*>()->viewport()->height();
     const int bottom = view.cloudRow()->geometry().bottom();
     ASSERT_GT(bottom, visible);  // out of view at first
-    InAppNotifications::instance().post("korvane.cloudGuide");
+    InAppNotifications::instance().post(*inAppEventFromRaw("korvane.cloudGuide"));
     for (int i = 0; i < 400 && bar->value() + visible <= bottom; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);

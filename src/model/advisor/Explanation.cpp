@@ -1,6 +1,6 @@
-#include "ai/Explanation.h"
+#include "model/advisor/Explanation.h"
 
-#include "ai/AnswerDecoding.h"
+#include "model/advisor/AnswerDecoding.h"
 
 #include <QJsonDocument>
 

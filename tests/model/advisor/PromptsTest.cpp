@@ -1,5 +1,5 @@
 #include "support/QtPrinters.h"
-#include "ai/Prompts.h"
+#include "model/advisor/Prompts.h"
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/KnownRule.h"
 #include "support/TestEnv.h"

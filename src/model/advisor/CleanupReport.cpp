@@ -1,6 +1,6 @@
-#include "ai/CleanupReport.h"
+#include "model/advisor/CleanupReport.h"
 
-#include "ai/AnswerDecoding.h"
+#include "model/advisor/AnswerDecoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

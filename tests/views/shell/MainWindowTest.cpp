@@ -1,6 +1,7 @@
 // The main window: the screen follows the phase, menu items follow their
 // conditions ("Rescan" also waits for cleaning runs and jobs), the window's
 // size limits and remembered geometry.
+#include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MainWindowMenus.h"
@@ -20,7 +21,7 @@ using namespace korvane;
 namespace {
 StateServices quietServices()
 {
-    StateServices s = StateServices::defaults();
+    StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>{}; };
     s.runEvictionLoop = false;
     s.arguments = {"korvane"};

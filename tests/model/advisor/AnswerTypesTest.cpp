@@ -1,7 +1,7 @@
 #include "support/QtPrinters.h"
-#include "ai/CleanupReport.h"
-#include "ai/Explanation.h"
-#include "ai/Prompts.h"
+#include "model/advisor/CleanupReport.h"
+#include "model/advisor/Explanation.h"
+#include "model/advisor/Prompts.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "model/state/StateServices.h"
+#include "app/RealServices.h"
 
 #include "ai/AIError.h"
 #include "ai/AppSettings.h"
+#include "model/advisor/AIAnswerCache.h"
 #include "model/automation/TestMode.h"
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
@@ -18,7 +19,7 @@
 
 namespace korvane {
 
-StateServices StateServices::defaults()
+StateServices realServices()
 {
     StateServices s;
     s.listVolumes = [] { return Volumes::list(); };
@@ -80,6 +81,11 @@ StateServices StateServices::defaults()
     s.automationOn = TestMode::isOn();
     s.noAI = TestMode::noAI();
     return s;
+}
+
+void connectAnswerCache(AppSettings& settings)
+{
+    QObject::connect(&settings, &AppSettings::answersOutdated, &settings, [] { AIAnswerCache::clear(); });
 }
 
 }  // namespace korvane

@@ -1,4 +1,4 @@
-#include "ai/AnswerDecoding.h"
+#include "model/advisor/AnswerDecoding.h"
 
 #include <cmath>
 

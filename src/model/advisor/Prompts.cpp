@@ -1,4 +1,4 @@
-#include "ai/Prompts.h"
+#include "model/advisor/Prompts.h"
 
 #include "ai/TextCut.h"
 #include "model/cleanup/CandidateFinder.h"

@@ -4,6 +4,7 @@
 // none), the "Add-ons" and "Google Photos" windows exist once each, "Show
 // Tour" starts the tour, and vanished files are pruned only while the
 // application is active and nothing else works on the tree.
+#include "app/RealServices.h"
 #include "model/addons/AddonHost.h"
 #include "views/results/ResultsScreen.h"
 #include "model/jobs/Job.h"
@@ -35,7 +36,7 @@ struct MainWindowSheets : ::testing::Test {
 
     void SetUp() override
     {
-        StateServices s = StateServices::defaults();
+        StateServices s = realServices();
         s.listVolumes = [] { return QList<VolumeInfo>{}; };
         s.scanTrash = [] { return std::optional<QList<TrashItem>>(QList<TrashItem>{}); };
         s.runEvictionLoop = false;
@@ -220,17 +221,18 @@ TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
 {
     struct Case {
         const char* notification;
-        const char* id;
+        AppWindow id;
         const char* title;
         QSize size;
     } cases[] = {
-        {"korvane.openAddons", "addons", "Add-ons", {960, 680}},
-        {"korvane.openGooglePhotos", "googlePhotos", "Google Photos", {1000, 760}},
+        {"korvane.openAddons", AppWindow::Addons, "Add-ons", {960, 680}},
+        {"korvane.openGooglePhotos", AppWindow::GooglePhotos, "Google Photos", {1000, 760}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.notification);
+        ASSERT_TRUE(inAppEventFromRaw(c.notification).has_value());
         EXPECT_EQ(window->window(c.id), nullptr);  // never opened at launch
-        InAppNotifications::instance().post(c.notification);
+        InAppNotifications::instance().post(*inAppEventFromRaw(c.notification));
         SingleWindow* w = window->window(c.id);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
@@ -243,7 +245,7 @@ TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
         EXPECT_TRUE(empty->titleLabel()->text().contains(QStringLiteral("available yet")));
 
         w->showMinimized();
-        InAppNotifications::instance().post(c.notification);
+        InAppNotifications::instance().post(*inAppEventFromRaw(c.notification));
         EXPECT_EQ(window->window(c.id), w);
         EXPECT_FALSE(w->isMinimized());
         EXPECT_TRUE(w->isVisible());
@@ -251,19 +253,19 @@ TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
     }
 
     // The menu opens the same add-ons window.
-    SingleWindow* addons = window->window("addons");
+    SingleWindow* addons = window->window(AppWindow::Addons);
     addons->close();
     QAction* manage = window->action(QStringLiteral("Manage Add-ons\u2026"));
     ASSERT_NE(manage, nullptr);
     EXPECT_EQ(manage->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
     manage->trigger();
-    EXPECT_EQ(window->window("addons"), addons);
+    EXPECT_EQ(window->window(AppWindow::Addons), addons);
     EXPECT_TRUE(addons->isVisible());
 
     // So does the results screen's "Add-ons" button.
     addons->close();
     Q_EMIT static_cast<ResultsScreen*>(window->resultsView())->openAddonsRequested();
-    EXPECT_EQ(window->window("addons"), addons);
+    EXPECT_EQ(window->window(AppWindow::Addons), addons);
     EXPECT_TRUE(addons->isVisible());
 
     // Closing the main window leaves the other window open.
@@ -277,7 +279,7 @@ TEST_F(MainWindowSheets, InstalledWindowContentReplacesTheNotice)
     FeatureViews::installed().addonsView = [&content](AppState&, QWidget* parent) {
         return content = new QLabel(QStringLiteral("add-ons"), parent);
     };
-    SingleWindow* w = window->openWindow(QStringLiteral("addons"));
+    SingleWindow* w = window->openWindow(AppWindow::Addons);
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->window(), w);
     EXPECT_EQ(w->findChild<EmptyState*>(), nullptr);

@@ -1,5 +1,5 @@
 // The JSON Schemas sent with the two main AI requests.
-#include "ai/Prompts.h"
+#include "model/advisor/Prompts.h"
 
 #include <QJsonArray>
 
