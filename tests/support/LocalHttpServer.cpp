@@ -37,6 +37,11 @@ void LocalHttpServer::replyInOrder(QList<HttpReply> replies)
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        if (m_drop) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             ++m_disconnects;

@@ -1,7 +1,9 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for backend tests: records every
-// request (method, path, headers, body) and answers from a handler that sees
-// the request, so tests speak the services' real wire formats.
+// A small HTTP/1.1 server on 127.0.0.1 for tests of anything that talks to a
+// service (AI backends, feedback): records every request (method, path,
+// headers, body) and answers from a handler that sees the request, so tests
+// speak the services' real wire formats. It can also stay silent (time-outs)
+// or drop every connection at once.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -36,9 +38,13 @@ public:
     void setHandler(Handler h) { m_handler = std::move(h); }
     // Answers the next requests in order, repeating the last one.
     void replyInOrder(QList<HttpReply> replies);
+    // Answers every request with this status and JSON body.
+    void answer(int status, const QByteArray& body = {}) { replyInOrder({HttpReply::json(status, body)}); }
     const QList<HttpRequestSeen>& requests() const { return m_requests; }
     // While held, requests are recorded but never answered.
     void setHold(bool hold) { m_hold = hold; }
+    // While set, every new connection is closed at once, unread.
+    void setDropConnections(bool drop) { m_drop = drop; }
     int disconnects() const { return m_disconnects; }
 
 private:
@@ -47,6 +53,7 @@ private:
     Handler m_handler;
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
+    bool m_drop = false;
     int m_disconnects = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "views/charts/SunburstLayout.h"
+#include "model/charts/SunburstLayout.h"
 #include "support/TreeBuilder.h"
 
 #include <gtest/gtest.h>

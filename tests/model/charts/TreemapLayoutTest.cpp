@@ -1,5 +1,5 @@
-#include "views/charts/ChartStyle.h"
-#include "views/charts/TreemapLayout.h"
+#include "model/state/ChartStyle.h"
+#include "model/charts/TreemapLayout.h"
 #include "support/TreeBuilder.h"
 
 #include <gtest/gtest.h>

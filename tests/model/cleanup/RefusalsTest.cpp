@@ -55,7 +55,7 @@ QString expected(const char* sentence, const QString& path, bool adminMacOS = fa
 TEST(Refusals, SentencesByPlace)
 {
     const RefusalCase cases[] = {
-        // The design's own places.
+        // The macOS places, kept as data.
         {"~", kImportant, kImportant, kImportant},
         {"~/Downloads", kImportant, kImportant, kImportant},
         {"~/Downloads/Setup.dmg", nullptr, nullptr, kNoPassword},

@@ -1,6 +1,6 @@
 #include "model/feedback/Feedback.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::HttpRequestSeen;
 using korvane::test::LocalHttpServer;
 
 namespace {
@@ -43,7 +44,7 @@ std::optional<QString> outcome(QFuture<void> future)
     return std::nullopt;
 }
 
-QJsonObject bodyOf(const LocalHttpServer::Request& r)
+QJsonObject bodyOf(const HttpRequestSeen& r)
 {
     return QJsonDocument::fromJson(r.body).object();
 }
@@ -53,12 +54,13 @@ QJsonObject bodyOf(const LocalHttpServer::Request& r)
 TEST(Feedback, PostsTrimmedMessageAsJsonWithoutCredentials)
 {
     LocalHttpServer server;
+    server.answer(200);
     Feedback::Message m{QStringLiteral("  \n It jumped!\t\n\n"), QStringLiteral("up"),
                         QString::fromLatin1(Feedback::whereFirstCleanup), QStringLiteral(" \t me@example.org  ")};
     EXPECT_EQ(outcome(Feedback::send(m, endpointAt(server.url()))), std::nullopt);
 
-    ASSERT_EQ(server.requests.size(), 1);
-    const auto& r = server.requests.first();
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto& r = server.requests().first();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, "/feedback");
     EXPECT_EQ(r.headers.value("content-type"), "application/json");
@@ -85,11 +87,12 @@ TEST(Feedback, PostsTrimmedMessageAsJsonWithoutCredentials)
 TEST(Feedback, BlankMessageWithoutRatingOrAddress)
 {
     LocalHttpServer server;
+    server.answer(200);
     Feedback::Message m{QStringLiteral(" \n\t \n"), std::nullopt, QString::fromLatin1(Feedback::whereFirstCleanup),
                         QString()};
     EXPECT_EQ(outcome(Feedback::send(m, endpointAt(server.url()))), std::nullopt);
-    ASSERT_EQ(server.requests.size(), 1);
-    const QJsonObject body = bodyOf(server.requests.first());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QJsonObject body = bodyOf(server.requests().first());
     EXPECT_EQ(body["text"].toString(), "");
     EXPECT_FALSE(body.contains("rating"));
     ASSERT_TRUE(body.contains("email"));
@@ -114,10 +117,9 @@ TEST_P(FeedbackAnswer, MapsStatusAndBodyToOutcome)
 {
     const AnswerCase& c = GetParam();
     LocalHttpServer server;
-    server.status = c.status;
-    server.body = c.body;
+    server.answer(c.status, c.body);
     EXPECT_EQ(outcome(Feedback::send(menuMessage(), endpointAt(server.url()))), c.failure);
-    EXPECT_EQ(server.requests.size(), 1) << "nothing is retried";
+    EXPECT_EQ(server.requests().size(), 1) << "nothing is retried";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,7 +151,7 @@ TEST(Feedback, RequestThatGetsNoAnswerSaysWhy)
     closed.close();
 
     LocalHttpServer dropping;
-    dropping.mode = LocalHttpServer::Mode::dropConnection;
+    dropping.setDropConnections(true);
 
     for (const QUrl& url : {refused, dropping.url()}) {
         const auto failure = outcome(Feedback::send(menuMessage(), endpointAt(url)));
@@ -163,11 +165,11 @@ TEST(Feedback, RequestThatGetsNoAnswerSaysWhy)
 TEST(Feedback, SilentServerTimesOut)
 {
     LocalHttpServer server;
-    server.mode = LocalHttpServer::Mode::silent;
+    server.setHold(true);
     const auto failure =
         outcome(Feedback::send(menuMessage(), endpointAt(server.url(), std::chrono::milliseconds(300))));
     EXPECT_EQ(failure, QStringLiteral("It couldn't be sent: The request timed out."));
-    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST(Feedback, RefusesMissingOrInsecureAddressWithoutSending)
@@ -188,15 +190,14 @@ TEST(Feedback, RefusesMissingOrInsecureAddressWithoutSending)
         EXPECT_TRUE(failure->startsWith("It couldn't be sent: ")) << failure->toStdString();
         EXPECT_TRUE(failure->contains(QLatin1String(c.reason))) << failure->toStdString();
     }
-    EXPECT_TRUE(server.requests.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST(Feedback, FailureReachesTypedHandlerOnMainThread)
 {
     // How the feedback sheet consumes it: continuations bound to a QObject.
     LocalHttpServer server;
-    server.status = 500;
-    server.body = R"({"error":{"message":"Down for repairs."}})";
+    server.answer(500, R"({"error":{"message":"Down for repairs."}})");
     QObject context;
     QString shown;
     bool delivered = false;
@@ -230,11 +231,12 @@ TEST(Feedback, RequestUrlAppendsFeedbackComponent)
             << c.base;
 
     LocalHttpServer server;
+    server.answer(200);
     QUrl withPath = server.url();
     withPath.setPath(QStringLiteral("/api"));
     EXPECT_EQ(outcome(Feedback::send(menuMessage(), endpointAt(withPath))), std::nullopt);
-    ASSERT_EQ(server.requests.size(), 1);
-    EXPECT_EQ(server.requests.first().path, "/api/feedback");
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().path, "/api/feedback");
 }
 
 TEST(Feedback, VersionTexts)

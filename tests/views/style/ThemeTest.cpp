@@ -1,5 +1,6 @@
 // Tokens, contrast, type ramp, symbols and the scheme switch of the style
-// module, checked against the design's own table rather than the code's.
+// module, checked against a table written out apart from the code, so a
+// slip in Theme.cpp cannot be copied into its own check.
 #include "views/style/Card.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
@@ -26,7 +27,7 @@ struct TokenCase {
     const char* dark;
 };
 
-// Written out again from the design, not copied from Theme.cpp.
+// Written out again by hand, not copied from Theme.cpp.
 const TokenCase kDesign[] = {
     {Token::window, "window", "#f6f7f9", "#1b1c20"},       {Token::panel, "panel", "#eef0f3", "#222328"},
     {Token::raised, "raised", "#ffffff", "#2a2c31"},       {Token::control, "control", "#ffffff", "#3a3c42"},
