@@ -3,6 +3,7 @@
 #include "Gallery.h"
 
 #include "app/RealServices.h"
+#include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
@@ -81,9 +82,9 @@ void fillJobs(AppState* state, bool running = true)
         jobs << job(Job::Area::shrink(ShrinkInfo::Kind::Video), QStringLiteral("Shrinking 6 videos"), 2, 6,
                     QStringLiteral("Shrinking “Holiday 2023 – beach, long version.mov” (3 of 6)"));
     state->jobs.set(jobs);
-    state->growth.set({Growth{QStringLiteral("/home/ann/Downloads"), 1'200'000'000, 6'800'000'000, {}},
+    state->guards().growth.set({Growth{QStringLiteral("/home/ann/Downloads"), 1'200'000'000, 6'800'000'000, {}},
                        Growth{QStringLiteral("/home/ann/.cache/thumbnails"), 90'000'000, 740'000'000, {}}});
-    state->growthSeen.set(false);
+    state->guards().growthSeen.set(false);
 }
 
 // A strip like the results toolbar holding the activity button.
@@ -151,8 +152,8 @@ QWidget* makeActivityStates(gallery::Shot&)
         }
         s->jobs.set(jobs);
         if (i == 3) {
-            s->growth.set({Growth{QStringLiteral("/a"), 1, 2, {}}, Growth{QStringLiteral("/b"), 1, 2, {}}});
-            s->growthSeen.set(false);
+            s->guards().growth.set({Growth{QStringLiteral("/a"), 1, 2, {}}, Growth{QStringLiteral("/b"), 1, 2, {}}});
+            s->guards().growthSeen.set(false);
         }
         auto* cell = new QVBoxLayout;
         cell->setSpacing(Space::s6);

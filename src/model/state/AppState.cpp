@@ -4,6 +4,12 @@
 #include "model/state/AppState.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/apps/AppsState.h"
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/guards/GuardsState.h"
+#include "model/insights/InsightsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/automation/TestMode.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
@@ -36,6 +42,13 @@ int64_t wholeBytes(double d)
 AppState::AppState(StateServices services, QObject* parent)
     : StateNotifier(parent), m_services(std::move(services))
 {
+    m_apps = std::make_unique<AppsState>(*this);
+    m_cloud = std::make_unique<CloudState>(*this);
+    m_duplicates = std::make_unique<DuplicatesState>(*this);
+    m_guards = std::make_unique<GuardsState>(*this);
+    m_insights = std::make_unique<InsightsState>(*this);
+    m_shrink = std::make_unique<ShrinkState>(*this);
+    m_parts = {m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get()};
     // Initial values in declaration order; only the steps that read
     // something are spelled out, the rest are the members' defaults.
     volumes.set(m_services.listVolumes());
@@ -46,7 +59,7 @@ AppState::AppState(StateServices services, QObject* parent)
     // The rule store runs the one-time move of the former product's
     // settings, so everything read below sees the moved values.
     userRules.init(m_services.loadUserRules());
-    cloudDrives.set(m_services.cloudDrives());
+    m_cloud->cloudDrives.set(m_services.cloudDrives());
     loadPersisted();
     m_addons = new AddonHost(this);
 
@@ -85,14 +98,6 @@ void AppState::loadPersisted()
 {
     // Loading never writes a setting back: a stored value that does not
     // decode stays in place until the person changes the setting.
-    if (auto v = StateSettings::loadSetting<bool>(QStringLiteral("shrinkCompare")))
-        shrinkCompare.init(*v);
-    if (auto v = StateSettings::loadSetting<VideoShrinkSettings>(QStringLiteral("videoShrink")))
-        videoShrink.init(*v);
-    if (auto v = StateSettings::loadSetting<PhotoShrinkSettings>(QStringLiteral("photoShrink")))
-        photoShrink.init(*v);
-    if (auto v = StateSettings::loadSetting<AudioShrinkSettings>(QStringLiteral("audioShrink")))
-        audioShrink.init(*v);
     totalFreed.set(wholeBytes(StateSettings::loadDouble(QStringLiteral("totalFreed"))));
     history.set(History::load());
 }
@@ -100,22 +105,6 @@ void AppState::loadPersisted()
 void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
 {
     StateSettings::saveSetting(v, QStringLiteral("chartStyle"));
-}
-void AppState::persistShrinkCompare(StateNotifier&, const bool& v)
-{
-    StateSettings::saveSetting(v, QStringLiteral("shrinkCompare"));
-}
-void AppState::persistVideoShrink(StateNotifier&, const VideoShrinkSettings& v)
-{
-    StateSettings::saveSetting(v, QStringLiteral("videoShrink"));
-}
-void AppState::persistPhotoShrink(StateNotifier&, const PhotoShrinkSettings& v)
-{
-    StateSettings::saveSetting(v, QStringLiteral("photoShrink"));
-}
-void AppState::persistAudioShrink(StateNotifier&, const AudioShrinkSettings& v)
-{
-    StateSettings::saveSetting(v, QStringLiteral("audioShrink"));
 }
 
 void AppState::persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v)
@@ -130,14 +119,6 @@ void AppState::countCleanResult(StateNotifier& owner, const std::optional<CleanR
         return;
     self.countedResults.insert(v->id);
     self.addFreed(v->freed);
-}
-
-void AppState::holdPreventTree(StateNotifier& owner, FileNode* const& v)
-{
-    // The sheet's node is not cleared with the scan's results, so it keeps
-    // the tree it came from.
-    auto& self = static_cast<AppState&>(owner);
-    self.m_preventTree = v ? self.m_tree : TreeHandle();
 }
 
 void AppState::startEvictionLoop()

@@ -19,16 +19,11 @@
 // AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
 // AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
 // feature areas' own AppState*.cpp files.
-#include "model/apps/InstalledApp.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/cleanup/Suggestion.h"
-#include "model/duplicates/DuplicateTypes.h"
-#include "model/guards/SizeSnapshot.h"
-#include "model/insights/Insights.h"
 #include "model/jobs/Job.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/DiskUsage.h"
-#include "model/shrink/ShrinkEntry.h"
 #include "model/state/Observable.h"
 #include "model/state/StateServices.h"
 #include "model/state/StateTypes.h"
@@ -53,6 +48,13 @@
 namespace korvane {
 
 class AddonHost;
+class AppsState;
+class CloudState;
+class DuplicatesState;
+class FeatureState;
+class GuardsState;
+class InsightsState;
+class ShrinkState;
 class SunburstLayout;
 struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
 class AIBackend;
@@ -91,59 +93,16 @@ public:
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
     StateValue<QList<Suggestion>> kept{this, "kept"};
     StateValue<std::vector<UserRule>> userRules{this, "userRules", {}, &persistUserRules};
-    StateValue<ShrinkTab> shrinkTab{this, "shrinkTab"};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
-    StateValue<QList<InstalledApp>> apps{this, "apps"};
-    StateValue<QList<AppLeftover>> appLeftovers{this, "appLeftovers"};
-    StateValue<QSet<QString>> appLeftoverSelected{this, "appLeftoverSelected"};
-    StateValue<bool> appsLoading{this, "appsLoading", false};
-    StateValue<bool> appsDidRun{this, "appsDidRun", false};
-    StateValue<std::optional<QString>> appsFocus{this, "appsFocus"};
-    StateValue<std::optional<CloudDrive>> cloudDrive{this, "cloudDrive"};
-    StateValue<QList<CloudDrive>> cloudDrives{this, "cloudDrives"};
-    StateValue<QSet<QUuid>> cloudFetching{this, "cloudFetching"};
-    StateValue<QHash<QUuid, QString>> cloudFetchErrors{this, "cloudFetchErrors"};
-    StateValue<std::optional<DupComparing>> dupComparing{this, "dupComparing"};
-    StateValue<std::optional<QString>> dupCompareNote{this, "dupCompareNote"};
-    StateValue<QList<DuplicateGroup>> dupGroups{this, "dupGroups"};
-    StateValue<bool> dupSearching{this, "dupSearching", false};
-    StateValue<double> dupProgress{this, "dupProgress", 0};
-    StateValue<bool> dupDidRun{this, "dupDidRun", false};
-    StateValue<QList<BigItem>> bigItems{this, "bigItems"};
-    StateValue<bool> bigLoading{this, "bigLoading", false};
-    StateValue<bool> shrinkChecking{this, "shrinkChecking", false};
-    StateValue<bool> shrinkDidRun{this, "shrinkDidRun", false};
-    StateValue<QList<ShrinkEntry>> shrinkItems{this, "shrinkItems"};
-    StateValue<QSet<QUuid>> shrinkSelected{this, "shrinkSelected"};
-    StateValue<std::optional<QUuid>> shrinkPreviewID{this, "shrinkPreviewID"};
-    StateValue<bool> shrinkCompare{this, "shrinkCompare", true, &persistShrinkCompare};
-    StateValue<bool> shrinkCompareZoomed{this, "shrinkCompareZoomed", false};
-    StateValue<QList<CompressFolder>> compressItems{this, "compressItems"};
-    StateValue<QSet<QUuid>> compressSelected{this, "compressSelected"};
-    StateValue<std::shared_ptr<CompressProgress>> compressProgress{this, "compressProgress"};
-    StateValue<VideoShrinkSettings> videoShrink{this, "videoShrink", {}, &persistVideoShrink};
-    StateValue<PhotoShrinkSettings> photoShrink{this, "photoShrink", {}, &persistPhotoShrink};
-    StateValue<AudioShrinkSettings> audioShrink{this, "audioShrink", {}, &persistAudioShrink};
-    StateValue<bool> bigDidRun{this, "bigDidRun", false};
-    StateValue<QSet<QUuid>> bigSelected{this, "bigSelected"};
-    StateValue<bool> leftoversChecking{this, "leftoversChecking", false};
-    StateValue<std::optional<Insights>> insights{this, "insights"};
-    StateValue<bool> insightsLoading{this, "insightsLoading", false};
-    StateValue<std::optional<QString>> insightsError{this, "insightsError"};
     StateValue<QList<FileNode*>> unreadable{this, "unreadable"};
     StateValue<bool> adminScanning{this, "adminScanning", false};
     StateValue<int> protectedByMacOS{this, "protectedByMacOS", 0};
-    StateValue<QList<Growth>> growth{this, "growth"};
-    StateValue<int> guardsVersion{this, "guardsVersion", 0};
-    StateValue<FileNode*> preventNode{this, "preventNode", nullptr, &holdPreventTree};
-    StateValue<std::optional<FixProposal>> preventProposal{this, "preventProposal"};
     StateValue<QString> searchText{this, "searchText", {}, &searchTextWritten};
     StateValue<int> searchFocusRequest{this, "searchFocusRequest", 0};
     StateValue<QList<FileNode*>> searchResults{this, "searchResults"};
     StateValue<bool> searchRunning{this, "searchRunning", false};
     StateValue<QList<Job>> jobs{this, "jobs"};
-    StateValue<bool> growthSeen{this, "growthSeen", true};
     StateValue<bool> cleaning{this, "cleaning", false};
     StateValue<QString> cleanStatus{this, "cleanStatus"};
     StateValue<std::optional<CleanResult>> cleanResult{this, "cleanResult", std::nullopt, &countCleanResult};
@@ -154,7 +113,6 @@ public:
     StateValue<bool> trashUnreadable{this, "trashUnreadable", false};
     StateValue<bool> showHistory{this, "showHistory", false};
     StateValue<std::optional<TourStep>> tourStep{this, "tourStep"};
-    StateValue<std::optional<ShrunkPairs>> testCompare{this, "testCompare"};
     StateValue<bool> showFeedback{this, "showFeedback", false};
     StateValue<QList<Suggestion>> suggestions{this, "suggestions"};
     StateValue<bool> aiRunning{this, "aiRunning", false};
@@ -173,12 +131,18 @@ public:
 
     // ---- Bookkeeping no view reads (not observed) ----
     QList<Suggestion> baseSuggestions;
-    QSet<QString> cloudFetched;
-    std::shared_ptr<DuplicateSearch> dupSearch;
     QSet<QUuid> countedResults;
     QList<std::pair<FileNode*, CleanAction>> trashQueue;
     QSet<QString> trashChecked;
     QFuture<void> aiTask;
+
+    // ---- The feature areas' parts (src/model/<area>/<Area>State.h) ----
+    AppsState& apps() const { return *m_apps; }
+    CloudState& cloud() const { return *m_cloud; }
+    DuplicatesState& duplicates() const { return *m_duplicates; }
+    GuardsState& guards() const { return *m_guards; }
+    InsightsState& insights() const { return *m_insights; }
+    ShrinkState& shrink() const { return *m_shrink; }
 
     AddonHost& addons() const { return *m_addons; }
     const StateServices& services() const { return m_services; }
@@ -226,10 +190,10 @@ public:
 
     // ---- Derived totals ----
     int64_t cleanUpPotential() const;
-    int64_t shrinkPotential(ShrinkInfo::Kind kind) const;
-    int64_t compressPotential() const;
-    int64_t dupReclaimable() const;
-    int64_t estimate(const ShrinkEntry& entry) const;
+    // What every area could win back for a side-panel tab (the tab's amount):
+    // Clean Up its list, Shrink the media, compression and duplicates, every
+    // other tab 0.
+    int64_t potential(PanelTab tab) const;
     QString title(PanelTab tab) const;
     CleanAction effectiveAction(const Suggestion& s) const { return m_services.effectiveAction(s); }
 
@@ -253,23 +217,13 @@ public:
     void measureTrash();
     void runAdvisor();
     void recompute(bool resetSelection);
-    void loadBigOld();
-    void findDuplicates();
-    void loadInsights();
-    void loadApps();
-    void releaseFetched();
     void printReportIfTesting(const std::optional<QString>& error);
 
 private:
     struct ScanRun;
     static void persistChartStyle(StateNotifier& owner, const ChartStyle& v);
-    static void persistShrinkCompare(StateNotifier& owner, const bool& v);
-    static void persistVideoShrink(StateNotifier& owner, const VideoShrinkSettings& v);
-    static void persistPhotoShrink(StateNotifier& owner, const PhotoShrinkSettings& v);
-    static void persistAudioShrink(StateNotifier& owner, const AudioShrinkSettings& v);
     static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);
     static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
-    static void holdPreventTree(StateNotifier& owner, FileNode* const& v);
 
     void loadPersisted();
     void startEvictionLoop();
@@ -289,11 +243,18 @@ private:
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
 
     StateServices m_services;
+    // Made first thing in the constructor.
+    std::unique_ptr<AppsState> m_apps;
+    std::unique_ptr<CloudState> m_cloud;
+    std::unique_ptr<DuplicatesState> m_duplicates;
+    std::unique_ptr<GuardsState> m_guards;
+    std::unique_ptr<InsightsState> m_insights;
+    std::unique_ptr<ShrinkState> m_shrink;
+    std::vector<FeatureState*> m_parts;  // the six above, asked the common questions
     AddonHost* m_addons = nullptr;
     std::shared_ptr<DiskScanner> m_scanner;
     TreeHandle m_tree;
-    TreeHandle m_preventTree;
-    std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan  // keeps `preventNode` readable across a new scan
+    std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan
     QTimer* m_evictionTimer = nullptr;
 
     // Cleaning, Trash and put back
@@ -407,9 +368,6 @@ public:
 
     // The side-panel tabs offered now, in PanelTab order.
     QList<PanelTab> panelTabs() const;
-    // The media kind whose before/after comparison is on screen, if any.
-    std::optional<ShrinkInfo::Kind> shrinkCompareKind() const;
-    std::optional<ShrinkEntry> shrinkCompareEntry() const;
 
     // Stops any scan, clears the results, rereads the volumes and shows the
     // start screen.

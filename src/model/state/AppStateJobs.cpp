@@ -1,6 +1,8 @@
 // The background jobs' bookkeeping: which items running jobs use, progress,
 // stopping, finishing (freed bytes counted once) and the finished list.
 #include "model/state/AppState.h"
+#include "model/state/FeatureState.h"
+#include "model/shrink/ShrinkState.h"
 
 namespace korvane {
 
@@ -34,6 +36,10 @@ bool AppState::inUse(const QString& path) const
             if (overlaps(p, path))
                 return true;
         }
+    }
+    for (const FeatureState* part : m_parts) {
+        if (part->inUse(path))
+            return true;
     }
     return false;
 }
@@ -110,8 +116,8 @@ void AppState::stopJob(const QUuid& id)
         const Job::Area area = j.area;
         jobs.set(list);
         CloudFiles::cancelDownloads();
-        if (area.kind == Job::Area::Kind::Compress && compressProgress())
-            compressProgress()->setCancelled(true);
+        if (area.kind == Job::Area::Kind::Compress && m_shrink->compressProgress())
+            m_shrink->compressProgress()->setCancelled(true);
         return;
     }
 }

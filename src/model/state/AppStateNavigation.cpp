@@ -1,5 +1,6 @@
 // Moving the focus down and up the tree, finding a node by its path, and the
 // jump from an item to the Apps tab.
+#include "model/apps/AppsState.h"
 #include "model/state/AppState.h"
 
 namespace korvane {
@@ -62,11 +63,11 @@ void AppState::showInApps(FileNode* node)
 {
     if (!node)
         return;
-    appsFocus.set(node->path());
+    m_apps->appsFocus.set(node->path());
     if (panelTab() != PanelTab::Apps)
         panelTab.set(PanelTab::Apps);
-    if (!appsDidRun())
-        loadApps();
+    if (!m_apps->appsDidRun())
+        m_apps->loadApps();
 }
 
 }  // namespace korvane

@@ -1,6 +1,8 @@
 // After the finishing steps: the follow-up analyses start in the background
 // and the scanning screen gives way to the results, at once without AI or
 // after a bounded wait for the AI overview.
+#include "model/duplicates/DuplicatesState.h"
+#include "model/insights/InsightsState.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 
@@ -21,8 +23,8 @@ bool AppState::aiAvailable() const
 
 void AppState::startBackgroundWork(FileNode* scanRoot)
 {
-    loadBigOld();
-    findDuplicates();
+    m_insights->loadBigOld();
+    m_duplicates->findDuplicates();
 
     // The glance summary without AI; an AI summary stored first wins.
     TreeHandle tree = m_tree;
@@ -33,20 +35,20 @@ void AppState::startBackgroundWork(FileNode* scanRoot)
                      return Insights(Insights::categorize(scanRoot), Insights::topFolders(scanRoot), tree);
                  }),
                  [self, scanRoot](Insights summary) {
-                     if (!self || self->root() != scanRoot || self->insights())
+                     if (!self || self->root() != scanRoot || self->insights().insights())
                          return;
-                     self->insights.set(std::move(summary));
+                     self->insights().insights.set(std::move(summary));
                  });
 
     if (aiAvailable())
-        loadInsights();
+        m_insights->loadInsights();
 }
 
 void AppState::showResults(FileNode* scanRoot)
 {
     // Wait only for an overview that is really being written: without a
     // running overview run there is nothing to wait for.
-    if (!aiAvailable() || !insightsLoading()) {
+    if (!aiAvailable() || !m_insights->insightsLoading()) {
         phase.set(Phase::Results);
         return;
     }
@@ -55,7 +57,8 @@ void AppState::showResults(FileNode* scanRoot)
     auto* timer = new QTimer(this);
     timer->setInterval(kWaitStepMs);
     connect(timer, &QTimer::timeout, this, [this, timer, steps, scanRoot] {
-        const bool waiting = (!insights() || !insights()->overview) && !insightsError() &&
+        const auto& overview = m_insights->insights();
+        const bool waiting = (!overview || !overview->overview) && !m_insights->insightsError() &&
                              phase() == Phase::Scanning && root() == scanRoot;
         if (waiting && ++*steps < kWaitSteps)
             return;

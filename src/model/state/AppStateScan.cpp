@@ -2,8 +2,12 @@
 // the previous results and the finishing steps that turn a walked tree into
 // the results.
 #include "model/addons/AddonHost.h"
+#include "model/cloud/CloudState.h"
+#include "model/guards/GuardsState.h"
+#include "model/guards/SizeSnapshot.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
 #include "platform/DesktopNotifications.h"
@@ -53,7 +57,7 @@ void AppState::startScan(const ScanConfig& config)
     m_scanner = scanner;
     lastScan.set(config);
     resetResults();
-    cloudDrive.set(config.cloud);
+    m_cloud->cloudDrive.set(config.cloud);
     scanTitle.set(config.title);
     scanFiles.set(0);
     scanBytes.set(0);
@@ -148,10 +152,8 @@ std::optional<double> AppState::scanProgress() const
 
 void AppState::resetResults()
 {
-    releaseFetched();
-    cloudDrive.set(std::nullopt);
-    dupComparing.set(std::nullopt);
-    dupCompareNote.set(std::nullopt);
+    for (FeatureState* part : m_parts)
+        part->reset();
     root.set(nullptr);
     focus.set(nullptr);
     hovered.set(nullptr);
@@ -159,30 +161,9 @@ void AppState::resetResults()
     removed.set({});
     suggestions.set({});
     baseSuggestions.clear();
-    if (dupSearch)
-        dupSearch->setCancelled(true);
-    dupGroups.set({});
-    dupSearching.set(false);
-    dupDidRun.set(false);
-    bigItems.set({});
-    bigDidRun.set(false);
-    apps.set({});
-    appLeftovers.set({});
-    appLeftoverSelected.set({});
-    appsDidRun.set(false);
-    appsLoading.set(false);
-    shrinkItems.set({});
-    shrinkSelected.set({});
-    compressItems.set({});
-    compressSelected.set({});
-    shrinkDidRun.set(false);
     unreadable.set({});
-    growth.set({});
-    insights.set(std::nullopt);
-    insightsError.set(std::nullopt);
     searchText.set(QString());
     searchResults.set({});  // an empty search finds nothing
-    bigSelected.set({});
     panelTab.set(PanelTab::Glance);
     listFocus.set(std::nullopt);
     kept.set({});
@@ -333,8 +314,8 @@ void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
     // An incomplete snapshot never replaces a complete one.
     if (complete || !old || !oldComplete)
         fresh.save(config.path);
-    growth.set(list);
-    growthSeen.set(list.isEmpty());
+    m_guards->growth.set(list);
+    m_guards->growthSeen.set(list.isEmpty());
 }
 
 void AppState::postScanFinished(const ScanConfig& config)

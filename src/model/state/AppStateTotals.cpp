@@ -2,6 +2,7 @@
 // freed-bytes totals.
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureState.h"
 #include "model/state/StateSettings.h"
 
 namespace korvane {
@@ -28,52 +29,18 @@ int64_t AppState::cleanUpPotential() const
     return sum;
 }
 
-int64_t AppState::estimate(const ShrinkEntry& entry) const
+int64_t AppState::potential(PanelTab tab) const
 {
-    return entry.info.estimate(videoShrink(), photoShrink(), audioShrink());
-}
-
-int64_t AppState::shrinkPotential(ShrinkInfo::Kind kind) const
-{
-    int64_t sum = 0;
-    for (const ShrinkEntry& e : shrinkItems()) {
-        if (e.info.kind == kind)
-            sum += std::max<int64_t>(0, estimate(e));
-    }
-    return sum;
-}
-
-int64_t AppState::compressPotential() const
-{
-    int64_t sum = 0;
-    for (const CompressFolder& f : compressItems())
-        sum += f.compressible * 4 / 10;  // cut to whole bytes per folder
-    return sum;
-}
-
-int64_t AppState::dupReclaimable() const
-{
-    int64_t sum = 0;
-    for (const DuplicateGroup& g : dupGroups()) {
-        if (g.verified)
-            sum += g.reclaimable;
-    }
+    int64_t sum = tab == PanelTab::Cleanup ? cleanUpPotential() : 0;
+    for (const FeatureState* part : m_parts)
+        sum += part->potential(tab);
     return sum;
 }
 
 QString AppState::title(PanelTab tab) const
 {
-    switch (tab) {
-    case PanelTab::Cleanup:
-        return withAmount(QStringLiteral("Clean Up"), cleanUpPotential());
-    case PanelTab::Shrink:
-        return withAmount(QStringLiteral("Shrink"), shrinkPotential(ShrinkInfo::Kind::Video) +
-                                                        shrinkPotential(ShrinkInfo::Kind::Photo) +
-                                                        shrinkPotential(ShrinkInfo::Kind::Audio) +
-                                                        compressPotential() + dupReclaimable());
-    default:
-        return rawValue(tab);
-    }
+    // Only tabs with something to win back carry an amount.
+    return withAmount(rawValue(tab), potential(tab));
 }
 
 void AppState::addFreed(int64_t bytes)

@@ -1,12 +1,14 @@
 // The volume list refresh and bringing one node into view.
 #include "model/state/AppState.h"
 
+#include "model/cloud/CloudState.h"
+
 namespace korvane {
 
 void AppState::refreshVolumes()
 {
     volumes.set(m_services.listVolumes());
-    cloudDrives.set(m_services.cloudDrives());
+    m_cloud->cloudDrives.set(m_services.cloudDrives());
     hasFullDiskAccess.set(m_services.fullDiskAccess());
     if (const auto current = scannedVolume()) {
         for (const VolumeInfo& v : volumes()) {

@@ -3,6 +3,7 @@
 // folder in place, and dropping every list entry that pointed at a node
 // that left. Main thread only; shape changes hold the tree lock exclusively.
 #include "model/state/AppState.h"
+#include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 
 #include <QFile>
@@ -127,35 +128,8 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
     baseSuggestions = base;
     recompute(false);
 
-    QList<BigItem> big;
-    for (const BigItem& b : bigItems()) {
-        if (!covered(b.node))
-            big.append(b);
-    }
-    bigItems.set(big);
-
-    QList<ShrinkEntry> shrink;
-    for (const ShrinkEntry& e : shrinkItems()) {
-        if (!covered(e.node))
-            shrink.append(e);
-    }
-    shrinkItems.set(shrink);
-
-    QList<DuplicateGroup> groups;
-    for (DuplicateGroup g : dupGroups()) {
-        FileNode* keeper = g.keep;
-        QList<FileNode*> files;
-        for (FileNode* f : g.files) {
-            if (!covered(f))
-                files.append(f);
-        }
-        if (files.size() < 2)
-            continue;
-        g.files = files;
-        g.keep = files.contains(keeper) ? keeper : files.first();
-        groups.append(g);
-    }
-    dupGroups.set(groups);
+    for (FeatureState* part : m_parts)
+        part->forget(covered);
 
     QList<FileNode*> kept;
     for (FileNode* n : collector()) {
@@ -284,15 +258,9 @@ void AppState::pruneVanished()
     QList<FileNode*> candidates;
     for (const Suggestion& s : std::as_const(baseSuggestions))
         candidates.append(s.node);
-    for (const BigItem& b : bigItems())
-        candidates.append(b.node);
-    for (const DuplicateGroup& g : dupGroups())
-        candidates.append(g.files);
-    for (const ShrinkEntry& e : shrinkItems())
-        candidates.append(e.node);
     candidates.append(collector());
-    if (insights())
-        candidates.append(insights()->top);
+    for (const FeatureState* part : m_parts)
+        part->heldNodes(candidates);
 
     QSet<FileNode*> seen;
     for (FileNode* n : std::as_const(candidates)) {

@@ -1,5 +1,6 @@
 #include "views/cloud/CloudDrivesRow.h"
 
+#include "model/cloud/CloudState.h"
 #include "model/state/AppState.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
@@ -15,7 +16,7 @@ CloudDrivesRow::CloudDrivesRow(AppState& app, QWidget* parent) : QWidget(parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(Space::s8);
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_app.cloudDrives)
+        if (which == &m_app.cloud().cloudDrives)
             rebuild();
     });
     rebuild();
@@ -27,7 +28,7 @@ void CloudDrivesRow::rebuild()
     m_buttons.clear();
     while (QLayoutItem* item = m_row->takeAt(0))
         delete item;
-    const QList<CloudDrive> drives = m_app.cloudDrives();
+    const QList<CloudDrive> drives = m_app.cloud().cloudDrives();
     m_row->addStretch(1);
     for (const CloudDrive& drive : drives) {
         auto* button = new QPushButton(drive.service, this);

@@ -1,5 +1,6 @@
 #include "views/jobs/ActivityButton.h"
 
+#include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/ActivityTray.h"
@@ -32,7 +33,7 @@ ActivityButton::ActivityButton(AppState& state, QWidget* parent) : QPushButton(p
     }
     connect(this, &QPushButton::clicked, this, &ActivityButton::toggle);
     connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.jobs || which == &m_state.growth || which == &m_state.growthSeen)
+        if (which == &m_state.jobs || which == &m_state.guards().growth || which == &m_state.guards().growthSeen)
             refresh();
     });
     refresh();
@@ -46,7 +47,7 @@ QString ActivityButton::labelText() const
 void ActivityButton::refresh()
 {
     using Form = activity::ButtonLabel::Form;
-    const auto label = activity::buttonLabel(m_state.jobs(), m_state.growth(), m_state.growthSeen());
+    const auto label = activity::buttonLabel(m_state.jobs(), m_state.guards().growth(), m_state.guards().growthSeen());
     setVisible(label.form != Form::Hidden);
     if (label.form == Form::Hidden && m_popover)
         m_popover->close();
@@ -93,8 +94,8 @@ void ActivityButton::setOpen(bool open)
         pop->close();
     }
     m_state.markJobsSeen();
-    if (!m_state.growthSeen())
-        m_state.growthSeen.set(true);
+    if (!m_state.guards().growthSeen())
+        m_state.guards().growthSeen.set(true);
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "views/jobs/ActivityTray.h"
 
+#include "model/guards/GuardsState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/jobs/ActivityModel.h"
@@ -57,7 +58,7 @@ ActivityTray::ActivityTray(AppState& state, QWidget* parent) : QWidget(parent), 
     setMinimumWidth(kWidth - 2 * 16);
     rebuild();
     connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which != &m_state.jobs && which != &m_state.growth)
+        if (which != &m_state.jobs && which != &m_state.guards().growth)
             return;
         if (structureKey() != m_key)
             rebuild();
@@ -72,7 +73,7 @@ QString ActivityTray::structureKey() const
     for (const Job& job : m_state.jobs())
         key += job.id.toString() + (job.running() ? QLatin1Char('r') : QLatin1Char('f'));
     key += QLatin1Char('|');
-    for (const Growth& g : m_state.growth())
+    for (const Growth& g : m_state.guards().growth())
         key += g.path + QLatin1Char('\n');
     return key;
 }
@@ -99,7 +100,7 @@ void ActivityTray::rebuild()
     }
 
     const QList<Job>& jobs = m_state.jobs();
-    const QList<Growth>& growth = m_state.growth();
+    const QList<Growth>& growth = m_state.guards().growth();
     if (!jobs.isEmpty()) {
         m_column->addWidget(new Label(QStringLiteral("Tasks"), TextStyle::headline, Token::text, this));
         for (const Job& job : activity::trayOrder(jobs)) {

@@ -1,6 +1,7 @@
 #include "views/results/AfterCleanupSheet.h"
 
 #include "model/automation/TestMode.h"
+#include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/results/AfterCleanupSheetRules.h"
@@ -152,7 +153,7 @@ void AfterCleanupSheet::rebuild()
             row->addStretch(1);
             col->addLayout(row);
         }
-        if (R::showsFreeSpace(r, m_state.cloudDrive().has_value()) && makeFreeSpaceLine)
+        if (R::showsFreeSpace(r, m_state.cloud().cloudDrive().has_value()) && makeFreeSpaceLine)
             col->addWidget(makeFreeSpaceLine(r, content()));
         addNote();
         const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.history());

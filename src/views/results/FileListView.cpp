@@ -1,6 +1,7 @@
 #include "views/results/FileListView.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/guards/GuardsState.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "views/results/FileListModel.h"
@@ -312,7 +313,7 @@ void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
         ->setEnabled(!onList);
     // Offered only where the prevent sheet exists to act on it.
     if (!node->isDirectory() && FeatureViews::installed().preventSheet)
-        menu.addAction(QStringLiteral("Keep this file small…"), this, [this, node] { m_state.preventNode.set(node); });
+        menu.addAction(QStringLiteral("Keep this file small…"), this, [this, node] { m_state.guards().preventNode.set(node); });
     const QList<AddonMenuItem> addonItems = m_state.addons().menuItems();
     if (!addonItems.isEmpty()) {
         menu.addSeparator();

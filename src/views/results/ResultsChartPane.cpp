@@ -3,6 +3,7 @@
 #include "model/addons/AddonHost.h"
 #include "model/charts/SunburstLayout.h"
 #include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "views/charts/SunburstView.h"
 #include "views/charts/TreemapView.h"
@@ -156,7 +157,7 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
     Style::setSize(m_compare, Style::Size::Small);
     Icons::bind(m_compare, QStringLiteral("rectangle.split.2x1"), 14, Token::text);
     m_compare->setToolTip(QStringLiteral("Show the original next to the smaller version"));
-    connect(m_compare, &QPushButton::clicked, this, [this] { m_app.shrinkCompare.set(true); });
+    connect(m_compare, &QPushButton::clicked, this, [this] { m_app.shrink().shrinkCompare.set(true); });
 
     // The hover line.
     m_hoverBar = new QWidget(this);
@@ -192,8 +193,8 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
             refreshHover();
         } else if (which == &m_app.selected || which == &m_app.flagged || which == &m_app.suggestions)
             refreshMarks();
-        else if (which == &m_app.panelTab || which == &m_app.shrinkTab || which == &m_app.shrinkItems ||
-                 which == &m_app.shrinkPreviewID)
+        else if (which == &m_app.panelTab || which == &m_app.shrink().shrinkTab || which == &m_app.shrink().shrinkItems ||
+                 which == &m_app.shrink().shrinkPreviewID)
             refreshCompareButton();
     });
     connect(&m_app.addons(), &AddonHost::colorsChanged, this, &ResultsChartPane::pushLayout);
@@ -204,7 +205,7 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
 
 void ResultsChartPane::refreshCompareButton()
 {
-    m_compare->setVisible(ResultsTexts::showsCompareButton(m_app.shrinkCompareEntry().has_value(),
+    m_compare->setVisible(ResultsTexts::showsCompareButton(m_app.shrink().shrinkCompareEntry().has_value(),
                                                            bool(FeatureViews::installed().comparePane)));
 }
 

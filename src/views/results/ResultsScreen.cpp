@@ -1,5 +1,7 @@
 #include "views/results/ResultsScreen.h"
 
+#include "model/guards/GuardsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/AppStateTour.h"
 #include "views/results/FreedBadge.h"
@@ -162,13 +164,13 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
     // Without a prevent sheet in this build nothing offers one; a request
     // that comes anyway is cleared.
     m_prevent = new SheetBinding(
-        this, {[this] { return m_app.preventNode() != nullptr; },
+        this, {[this] { return m_app.guards().preventNode() != nullptr; },
                {},
                [this](QWidget* host) -> QDialog* {
                    const auto& make = FeatureViews::installed().preventSheet;
-                   return make ? make(m_app, m_app.preventNode(), host) : nullptr;
+                   return make ? make(m_app, m_app.guards().preventNode(), host) : nullptr;
                },
-               [this] { m_app.preventNode.set(nullptr); }});
+               [this] { m_app.guards().preventNode.set(nullptr); }});
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -232,10 +234,10 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
             refreshBanner();
         if (which == &m_app.tourStep)
             refreshTour();
-        if (which == &m_app.pendingClean || which == &m_app.preventNode)
+        if (which == &m_app.pendingClean || which == &m_app.guards().preventNode)
             refreshSheets();
-        if (which == &m_app.shrinkCompare || which == &m_app.panelTab || which == &m_app.shrinkTab ||
-            which == &m_app.shrinkItems || which == &m_app.shrinkPreviewID)
+        if (which == &m_app.shrink().shrinkCompare || which == &m_app.panelTab || which == &m_app.shrink().shrinkTab ||
+            which == &m_app.shrink().shrinkItems || which == &m_app.shrink().shrinkPreviewID)
             refreshCompare();
     });
     m_refresh.setInterval(kVolumeRefreshMs);
@@ -440,9 +442,9 @@ QDialog* ResultsScreen::preventSheet() const
 
 void ResultsScreen::refreshCompare()
 {
-    const auto entry = m_app.shrinkCompareEntry();
+    const auto entry = m_app.shrink().shrinkCompareEntry();
     const auto& maker = FeatureViews::installed().comparePane;
-    const bool pane = ResultsTexts::showsComparePane(m_app.shrinkCompare(), entry.has_value(), bool(maker));
+    const bool pane = ResultsTexts::showsComparePane(m_app.shrink().shrinkCompare(), entry.has_value(), bool(maker));
     const std::optional<QUuid> shown = pane ? std::optional<QUuid>(entry->id) : std::nullopt;
     if (shown != m_compareEntry || (pane && !m_comparePane)) {
         delete m_comparePane;

@@ -1,6 +1,11 @@
 #include "views/results/SidePanel.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/apps/AppsState.h"
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/insights/InsightsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "views/FeatureViews.h"
 #include "views/results/SidePanelTabs.h"
@@ -117,22 +122,22 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.panelTab) {
             showSelected();
-            switch (SidePanelTabs::firstVisit(m_app.panelTab(), m_app.appsDidRun(), m_app.bigDidRun())) {
+            switch (SidePanelTabs::firstVisit(m_app.panelTab(), m_app.apps().appsDidRun(), m_app.insights().bigDidRun())) {
             case SidePanelTabs::FirstVisit::LoadApps:
-                m_app.loadApps();
+                m_app.apps().loadApps();
                 break;
             case SidePanelTabs::FirstVisit::LoadBigOld:
-                m_app.loadBigOld();
+                m_app.insights().loadBigOld();
                 break;
             case SidePanelTabs::FirstVisit::Nothing:
                 break;
             }
-        } else if (which == &m_app.cloudDrive) {
+        } else if (which == &m_app.cloud().cloudDrive) {
             rebuildTabs();
             refreshCloudBanner();
-        } else if (which == &m_app.suggestions || which == &m_app.kept || which == &m_app.shrinkItems ||
-                   which == &m_app.compressItems || which == &m_app.dupGroups || which == &m_app.videoShrink ||
-                   which == &m_app.photoShrink || which == &m_app.audioShrink || which == &m_app.treeVersion ||
+        } else if (which == &m_app.suggestions || which == &m_app.kept || which == &m_app.shrink().shrinkItems ||
+                   which == &m_app.shrink().compressItems || which == &m_app.duplicates().dupGroups || which == &m_app.shrink().videoShrink ||
+                   which == &m_app.shrink().photoShrink || which == &m_app.shrink().audioShrink || which == &m_app.treeVersion ||
                    which == &m_app.userRules) {
             refreshPotentials();
         }
@@ -155,7 +160,7 @@ void SidePanel::refreshCloudBanner()
             w->deleteLater();
         delete item;
     }
-    const auto drive = m_app.cloudDrive();
+    const auto drive = m_app.cloud().cloudDrive();
     const auto& maker = FeatureViews::installed().cloudBanner;
     QWidget* banner = drive && maker ? maker(m_app, *drive, m_cloudSlot) : nullptr;
     if (banner) {
@@ -188,7 +193,7 @@ void SidePanel::refreshPotentials()
     m_menu->clear();
     for (int i = 0; i < m_offered.size(); ++i) {
         const PanelTab tab = m_offered[i];
-        const int64_t potential = SidePanelTabs::potential(m_app, tab);
+        const int64_t potential = m_app.potential(tab);
         m_bar->setSecondLine(i, SidePanelTabs::secondLine(potential));
         m_bar->setSegmentToolTip(i, SidePanelTabs::toolTip(tab, potential));
         m_menu->addItem(m_app.title(tab));

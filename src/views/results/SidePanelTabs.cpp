@@ -5,19 +5,6 @@
 
 namespace korvane::SidePanelTabs {
 
-int64_t potential(const AppState& app, PanelTab tab)
-{
-    switch (tab) {
-    case PanelTab::Cleanup:
-        return app.cleanUpPotential();
-    case PanelTab::Shrink:
-        return app.shrinkPotential(ShrinkInfo::Kind::Video) + app.shrinkPotential(ShrinkInfo::Kind::Photo) +
-               app.shrinkPotential(ShrinkInfo::Kind::Audio) + app.compressPotential() + app.dupReclaimable();
-    default:
-        return 0;
-    }
-}
-
 QString secondLine(int64_t potential)
 {
     return potential >= kShownPotential ? Fmt::bytes(potential) : QStringLiteral(" ");

@@ -15,9 +15,6 @@ namespace SidePanelTabs {
 // Potentials below this show no figure.
 inline constexpr int64_t kShownPotential = 1000000;
 
-// Clean Up: what its list could free; Shrink: the three media potentials,
-// compression and duplicates; every other tab 0.
-int64_t potential(const AppState& app, PanelTab tab);
 // The green second line: the formatted potential, or a single space.
 QString secondLine(int64_t potential);
 // The tab name, or "<name>: up to <potential> to free".

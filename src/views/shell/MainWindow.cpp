@@ -1,6 +1,7 @@
 #include "views/shell/MainWindow.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/AppStateTour.h"
 #include "model/state/InAppNotifications.h"
@@ -96,7 +97,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
             syncSheet(SheetKind::CleanResult);
         else if (which == &m_app.showHistory)
             syncSheet(SheetKind::History);
-        else if (which == &m_app.testCompare)
+        else if (which == &m_app.shrink().testCompare)
             syncSheet(SheetKind::ShrunkCompare);
         else if (which == &m_app.showFeedback)
             syncSheet(SheetKind::Feedback);
@@ -183,19 +184,19 @@ void MainWindow::buildSheets()
 
     // Only the automation mode sets testCompare.
     bind(SheetKind::ShrunkCompare,
-         {[&app] { return app.testCompare().has_value(); },
-          [&app] { return app.testCompare() ? app.testCompare()->id.toString() : QString(); },
+         {[&app] { return app.shrink().testCompare().has_value(); },
+          [&app] { return app.shrink().testCompare() ? app.shrink().testCompare()->id.toString() : QString(); },
           [&app](QWidget* parent) -> QDialog* {
               const auto& make = FeatureViews::installed().shrunkCompareSheet;
               if (!make)
                   return nullptr;
               QList<HistoryEntry> entries;
-              for (const auto& entry : app.testCompare()->entries)
+              for (const auto& entry : app.shrink().testCompare()->entries)
                   if (entry)
                       entries.append(*entry);
               return make(app, entries, parent);
           },
-          [&app] { app.testCompare.set(std::nullopt); }});
+          [&app] { app.shrink().testCompare.set(std::nullopt); }});
 
     {
         auto [wanted, clear] = flag(&AppState::showFeedback);

@@ -1,4 +1,5 @@
 #include "app/RealServices.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "platform/DesktopNotifications.h"
 
@@ -126,7 +127,7 @@ TEST(Jobs, StopAndProgress)
 {
     AppState state(quietServices());
     auto progress = std::make_shared<CompressProgress>();
-    state.compressProgress.set(progress);
+    state.shrink().compressProgress.set(progress);
     const Job job = makeJob(Job::Area::compress(), {QStringLiteral("/c")}, 4);
     state.addJob(job);
     EXPECT_FALSE(state.shouldStop(job.id));

@@ -4,6 +4,8 @@
 #include "model/addons/AddonHost.h"
 #include "model/charts/SunburstLayout.h"
 #include "model/charts/TreemapLayout.h"
+#include "model/cloud/CloudState.h"
+#include "model/shrink/ShrinkState.h"
 #include "support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +106,7 @@ TEST(AppStatePanelTabs, OfferedTabsFollowTheScanAndTheAddonTabs)
 
     CloudDrive drive;
     drive.id = QStringLiteral("cloud");
-    state.cloudDrive.set(drive);
+    state.cloud().cloudDrive.set(drive);
     EXPECT_FALSE(state.panelTabs().contains(PanelTab::Apps));
 
     state.addons().setTabs({AddonTab{QStringLiteral("k"), QStringLiteral("Mine")}});
@@ -139,7 +141,7 @@ TEST(AppStatePanelTabs, ComparisonOnlyForVideoAndPhotoFilesThatWouldShrink)
     const ShrinkEntry offlinePhoto = entry(p1, ShrinkInfo::Kind::Photo, false);
     const ShrinkEntry onlinePhoto = entry(p2, ShrinkInfo::Kind::Photo, true);
     const ShrinkEntry onlineVideo = entry(v, ShrinkInfo::Kind::Video, true);
-    state.shrinkItems.set({offlinePhoto, onlineVideo, onlinePhoto});
+    state.shrink().shrinkItems.set({offlinePhoto, onlineVideo, onlinePhoto});
 
     struct Case {
         PanelTab panel;
@@ -162,9 +164,9 @@ TEST(AppStatePanelTabs, ComparisonOnlyForVideoAndPhotoFilesThatWouldShrink)
     };
     for (const Case& c : cases) {
         state.panelTab.set(c.panel);
-        state.shrinkTab.set(c.tab);
-        state.shrinkPreviewID.set(c.picked);
-        const auto shown = state.shrinkCompareEntry();
+        state.shrink().shrinkTab.set(c.tab);
+        state.shrink().shrinkPreviewID.set(c.picked);
+        const auto shown = state.shrink().shrinkCompareEntry();
         EXPECT_EQ(shown ? std::optional<QUuid>(shown->id) : std::nullopt, c.expected)
             << int(c.panel) << " " << int(c.tab.part) << " " << int(c.tab.kind);
     }

@@ -2,6 +2,7 @@
 // membership test and the jump to the Apps tab.
 #include "StateTestSupport.h"
 #include "support/TreeBuilder.h"
+#include "model/apps/AppsState.h"
 
 #include <gtest/gtest.h>
 
@@ -154,13 +155,13 @@ TEST(AppStateNavigation, ShowInAppsSelectsTheTabAndRemembersTheItem)
 
     state.showInApps(app);
     EXPECT_EQ(state.panelTab(), PanelTab::Apps);
-    EXPECT_EQ(state.appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications/Tool.app/bin")));
+    EXPECT_EQ(state.apps().appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications/Tool.app/bin")));
 
     // Already on the tab with the list loaded: only the item changes.
-    state.appsDidRun.set(true);
+    state.apps().appsDidRun.set(true);
     Notices notices(state);
     state.showInApps(b.find("Applications"));
     EXPECT_EQ(notices.of(state.panelTab), 0);
-    EXPECT_EQ(notices.of(state.appsFocus), 1);
-    EXPECT_EQ(state.appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications")));
+    EXPECT_EQ(notices.of(state.apps().appsFocus), 1);
+    EXPECT_EQ(state.apps().appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications")));
 }

@@ -1,4 +1,6 @@
 #include "StateTestSupport.h"
+#include "model/guards/GuardsState.h"
+#include "model/insights/InsightsState.h"
 #include "model/state/StateSettings.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
@@ -106,7 +108,7 @@ TEST(AppStateScan, RealScanRunsFinishingStepsInOrderAndShowsResults)
     EXPECT_EQ(state.suggestions().first().title, "Caches");
     EXPECT_EQ(state.scannedVolume(), volume);
     EXPECT_TRUE(state.unreadable().isEmpty());
-    EXPECT_TRUE(state.growthSeen());
+    EXPECT_TRUE(state.guards().growthSeen());
     // Fast scan: no notification; the snapshot file was written.
     EXPECT_TRUE(fakes.notifications->posted.empty());
     EXPECT_EQ(fakes.notifications->permissionRequests, 1);
@@ -299,7 +301,7 @@ TEST(AppStateScan, WaitsForAIOverviewWhenABackendCanBeMade)
     AppState* watched = nullptr;
     services.onFinishStep = [&watched](const char* step) {
         if (QLatin1String(step) == QLatin1String("showResults"))
-            watched->insightsLoading.set(true);
+            watched->insights().insightsLoading.set(true);
     };
     AppState state(services);
     watched = &state;
@@ -307,7 +309,7 @@ TEST(AppStateScan, WaitsForAIOverviewWhenABackendCanBeMade)
     ASSERT_TRUE(waitUntil([&] { return state.scanWrapUp(); }));
     EXPECT_EQ(state.phase(), Phase::Scanning);
     // The overview fails: the wait ends at its next test.
-    state.insightsError.set(QStringLiteral("The AI didn't answer."));
+    state.insights().insightsError.set(QStringLiteral("The AI didn't answer."));
     ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
     EXPECT_FALSE(state.scanWrapUp());
 }

@@ -1,4 +1,6 @@
 #include "StateTestSupport.h"
+#include "model/guards/GuardsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
 #include "model/trash/History.h"
@@ -29,16 +31,16 @@ TEST(AppStateSettings, FirstLaunchDefaults)
     const QDateTime before = QDateTime::currentDateTime();
     AppState state(fakeServices(fakes));
     EXPECT_EQ(state.chartStyle(), ChartStyle::Treemap);
-    EXPECT_TRUE(state.shrinkCompare());
-    EXPECT_EQ(state.videoShrink(), (VideoShrinkSettings{0.75, 0}));
-    EXPECT_EQ(state.photoShrink(), (PhotoShrinkSettings{0.9, 0, true, false}));
-    EXPECT_EQ(state.audioShrink(),
+    EXPECT_TRUE(state.shrink().shrinkCompare());
+    EXPECT_EQ(state.shrink().videoShrink(), (VideoShrinkSettings{0.75, 0}));
+    EXPECT_EQ(state.shrink().photoShrink(), (PhotoShrinkSettings{0.9, 0, true, false}));
+    EXPECT_EQ(state.shrink().audioShrink(),
               (AudioShrinkSettings{AudioShrinkSettings::Format::Lossless, false, 24, 48000}));
     EXPECT_EQ(state.totalFreed(), 0);
     EXPECT_TRUE(state.history().isEmpty());
-    EXPECT_TRUE(state.growthSeen());
+    EXPECT_TRUE(state.guards().growthSeen());
     EXPECT_EQ(state.panelTab(), PanelTab::Glance);
-    EXPECT_EQ(state.shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Video}));
+    EXPECT_EQ(state.shrink().shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Video}));
     EXPECT_EQ(state.tourStep(), std::nullopt);
     EXPECT_EQ(state.trashSize(), std::nullopt);
     EXPECT_EQ(state.phase(), Phase::Start);
@@ -70,7 +72,7 @@ TEST(AppStateSettings, StoredValuesAreReadAndBadOnesGiveDefaults)
         StateFakes fakes;
         AppState state(fakeServices(fakes));
         EXPECT_EQ(state.chartStyle(), c.expectStyle) << c.chartStyle;
-        EXPECT_EQ(state.audioShrink(), c.expectAudio) << c.audio;
+        EXPECT_EQ(state.shrink().audioShrink(), c.expectAudio) << c.audio;
         // The unreadable value stays until the next assignment.
         EXPECT_EQ(readRaw(QStringLiteral("chartStyle")).toString(), QString::fromUtf8(c.chartStyle));
     }
@@ -83,7 +85,7 @@ TEST(AppStateSettings, PersistingSettersStoreEveryTimeButNotifyOnlyOnChange)
     int styleNotices = 0, videoNotices = 0;
     QObject::connect(&state, &StateNotifier::changed, [&](const StateValueBase* which) {
         styleNotices += which == &state.chartStyle;
-        videoNotices += which == &state.videoShrink;
+        videoNotices += which == &state.shrink().videoShrink;
     });
 
     state.chartStyle.set(ChartStyle::Treemap);  // equal to the current value
@@ -94,21 +96,21 @@ TEST(AppStateSettings, PersistingSettersStoreEveryTimeButNotifyOnlyOnChange)
     EXPECT_EQ(readRaw(QStringLiteral("chartStyle")).toString(), "\"circular\"");
 
     StateSettings::userDefaults()->remove(QStringLiteral("videoShrink"));
-    state.videoShrink.set(state.videoShrink());
+    state.shrink().videoShrink.set(state.shrink().videoShrink());
     EXPECT_EQ(videoNotices, 0);
     EXPECT_EQ(readRaw(QStringLiteral("videoShrink")).toString(), R"({"maxShortSide":0,"quality":0.75})");
 
     // A record JSON cannot hold removes the key: the next start uses the default.
-    state.videoShrink.set(VideoShrinkSettings{std::numeric_limits<double>::quiet_NaN(), 0});
+    state.shrink().videoShrink.set(VideoShrinkSettings{std::numeric_limits<double>::quiet_NaN(), 0});
     EXPECT_FALSE(StateSettings::userDefaults()->contains(QStringLiteral("videoShrink")));
 
-    state.shrinkCompare.set(false);
-    state.photoShrink.set(PhotoShrinkSettings{0.5, 2048, false, true});
+    state.shrink().shrinkCompare.set(false);
+    state.shrink().photoShrink.set(PhotoShrinkSettings{0.5, 2048, false, true});
     StateFakes again;
     AppState reread(fakeServices(again));
     EXPECT_EQ(reread.chartStyle(), ChartStyle::Circular);
-    EXPECT_FALSE(reread.shrinkCompare());
-    EXPECT_EQ(reread.photoShrink(), (PhotoShrinkSettings{0.5, 2048, false, true}));
+    EXPECT_FALSE(reread.shrink().shrinkCompare());
+    EXPECT_EQ(reread.shrink().photoShrink(), (PhotoShrinkSettings{0.5, 2048, false, true}));
 }
 
 TEST(AppStateSettings, HoverNotifiesByIdentity)

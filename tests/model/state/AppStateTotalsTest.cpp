@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
+#include "model/duplicates/DuplicatesState.h"
 #include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/StateSettings.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -70,18 +72,18 @@ TEST(AppStateTotals, ShrinkTitleAddsDuplicatesAndCompression)
             f.compressible = bytes;
             folders.append(f);
         }
-        state.compressItems.set(folders);
-        EXPECT_EQ(state.compressPotential(), c.compress);
+        state.shrink().compressItems.set(folders);
+        EXPECT_EQ(state.shrink().compressPotential(), c.compress);
     }
     DuplicateGroup verified, unverified;
     verified.reclaimable = 700'000;
     verified.verified = true;
     unverified.reclaimable = 50'000'000;
-    state.dupGroups.set({verified, unverified});
-    EXPECT_EQ(state.dupReclaimable(), 700'000);
+    state.duplicates().dupGroups.set({verified, unverified});
+    EXPECT_EQ(state.duplicates().dupReclaimable(), 700'000);
     EXPECT_EQ(state.title(PanelTab::Shrink),
               QStringLiteral("Shrink · ") + Fmt::bytes(700'000 + 400'000'000));
-    state.compressItems.set({});
+    state.shrink().compressItems.set({});
     EXPECT_EQ(state.title(PanelTab::Shrink), "Shrink");
 }
 

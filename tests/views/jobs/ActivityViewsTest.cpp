@@ -4,6 +4,7 @@
 #include "views/jobs/JobFooter.h"
 #include "views/jobs/JobRow.h"
 
+#include "model/guards/GuardsState.h"
 #include "model/state/StateTestSupport.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
@@ -51,8 +52,8 @@ TEST_F(ActivityViews, ButtonHiddenWithoutJobsAndClosingMarksSeen)
     QList<Job> jobs = state.jobs();
     jobs[0].seen = false;
     state.jobs.set(jobs);
-    state.growth.set({Growth{QStringLiteral("/home/x/Downloads"), 1, 2, {}}});
-    state.growthSeen.set(false);
+    state.guards().growth.set({Growth{QStringLiteral("/home/x/Downloads"), 1, 2, {}}});
+    state.guards().growthSeen.set(false);
     EXPECT_EQ(button->labelText(), QStringLiteral("1 growing fast"));
 
     button->toggle();
@@ -60,7 +61,7 @@ TEST_F(ActivityViews, ButtonHiddenWithoutJobsAndClosingMarksSeen)
     ASSERT_NE(button->popover(), nullptr);
     button->toggle();
     EXPECT_FALSE(button->isOpen());
-    EXPECT_TRUE(state.growthSeen());
+    EXPECT_TRUE(state.guards().growthSeen());
     EXPECT_TRUE(state.jobs().front().seen);
     EXPECT_EQ(button->labelText(), QString());  // the quiet tray symbol
 }

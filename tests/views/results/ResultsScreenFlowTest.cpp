@@ -5,6 +5,9 @@
 #include "../../model/state/StateTestSupport.h"
 #include "model/addons/AddonHost.h"
 #include "model/cleanup/PendingClean.h"
+#include "model/cloud/CloudState.h"
+#include "model/guards/GuardsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppStateTour.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -327,9 +330,9 @@ TEST(ResultsScreenSheets, PreventSheetOnlyThroughItsHook)
     };
     // No prevent sheet in this build: nothing offers it, and a stray value is dropped.
     EXPECT_FALSE(menuTexts().contains(QStringLiteral("Keep this file small…")));
-    s.state.preventNode.set(film);
+    s.state.guards().preventNode.set(film);
     spinEvents(10);
-    EXPECT_EQ(s.state.preventNode(), nullptr);
+    EXPECT_EQ(s.state.guards().preventNode(), nullptr);
     EXPECT_EQ(s.screen.preventSheet(), nullptr);
 
     FileNode* asked = nullptr;
@@ -350,7 +353,7 @@ TEST(ResultsScreenSheets, PreventSheetOnlyThroughItsHook)
     ASSERT_NE(s.screen.preventSheet(), nullptr);
     s.screen.preventSheet()->reject();  // closing the sheet clears the property
     spinEvents(20);
-    EXPECT_EQ(s.state.preventNode(), nullptr);
+    EXPECT_EQ(s.state.guards().preventNode(), nullptr);
     EXPECT_EQ(s.screen.preventSheet(), nullptr);
 }
 
@@ -398,28 +401,28 @@ TEST(ResultsScreenPlaces, CompareOnlyWithAnEntryAndItsPane)
     entry.tree = s.b.tree;
     entry.info.kind = ShrinkInfo::Kind::Video;
     entry.info.onlineOnly = true;  // comparable without an estimate
-    s.state.shrinkItems.set({entry});
-    s.state.shrinkCompare.set(false);
+    s.state.shrink().shrinkItems.set({entry});
+    s.state.shrink().shrinkCompare.set(false);
     s.state.panelTab.set(PanelTab::Shrink);
-    ASSERT_TRUE(s.state.shrinkCompareEntry().has_value());
+    ASSERT_TRUE(s.state.shrink().shrinkCompareEntry().has_value());
     spinEvents(10);
     QPushButton* compare = s.screen.chartPane()->compareButton();
     EXPECT_FALSE(compare->isVisible());  // no comparison pane in this build
-    s.state.shrinkCompare.set(true);
+    s.state.shrink().shrinkCompare.set(true);
     spinEvents(10);
     EXPECT_EQ(s.screen.comparePane(), nullptr);
     EXPECT_TRUE(s.screen.chartPane()->isVisible());
 
-    s.state.shrinkCompare.set(false);
+    s.state.shrink().shrinkCompare.set(false);
     FeatureViews::installed().comparePane = [](AppState&, const ShrinkEntry&, QWidget* parent) {
         return new QLabel(QStringLiteral("before / after"), parent);
     };
-    s.state.shrinkPreviewID.set(entry.id);  // any change of the entry's inputs re-checks
+    s.state.shrink().shrinkPreviewID.set(entry.id);  // any change of the entry's inputs re-checks
     spinEvents(10);
     EXPECT_TRUE(compare->isVisible());
     compare->click();
     spinEvents(10);
-    EXPECT_TRUE(s.state.shrinkCompare());
+    EXPECT_TRUE(s.state.shrink().shrinkCompare());
     ASSERT_NE(s.screen.comparePane(), nullptr);
     EXPECT_TRUE(s.screen.comparePane()->isVisible());
     EXPECT_FALSE(s.screen.chartPane()->isVisible());  // the whole chart pane, switch and hover line too
@@ -439,7 +442,7 @@ TEST(ResultsScreenPlaces, CloudBannerOnlyForACloudScanWithItsView)
     drive.id = QStringLiteral("/home/u/Library/CloudStorage/Dropbox");
     drive.service = QStringLiteral("Dropbox");
     drive.name = QStringLiteral("Dropbox");
-    s.state.cloudDrive.set(drive);
+    s.state.cloud().cloudDrive.set(drive);
     spinEvents(10);
     QWidget* slot = s.screen.sidePanel()->cloudSlot();
     EXPECT_FALSE(slot->isVisible());  // no cloud banner in this build
@@ -447,14 +450,14 @@ TEST(ResultsScreenPlaces, CloudBannerOnlyForACloudScanWithItsView)
     FeatureViews::installed().cloudBanner = [](AppState&, const CloudDrive& d, QWidget* parent) {
         return new QLabel(d.service, parent);
     };
-    s.state.cloudDrive.set(std::nullopt);
-    s.state.cloudDrive.set(drive);
+    s.state.cloud().cloudDrive.set(std::nullopt);
+    s.state.cloud().cloudDrive.set(drive);
     spinEvents(10);
     EXPECT_TRUE(slot->isVisible());
     auto* banner = slot->findChild<QLabel*>();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->text(), QStringLiteral("Dropbox"));
-    s.state.cloudDrive.set(std::nullopt);
+    s.state.cloud().cloudDrive.set(std::nullopt);
     spinEvents(10);
     EXPECT_FALSE(slot->isVisible());
 }

@@ -8,6 +8,7 @@
 #include "model/addons/AddonHost.h"
 #include "views/results/ResultsScreen.h"
 #include "model/jobs/Job.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
 #include "support/TestEnv.h"
@@ -151,8 +152,8 @@ TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce
     EXPECT_FALSE(app->addons().approval().has_value());
     EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
 
-    app->testCompare.set(ShrunkPairs{});
-    EXPECT_FALSE(app->testCompare().has_value());
+    app->shrink().testCompare.set(ShrunkPairs{});
+    EXPECT_FALSE(app->shrink().testCompare().has_value());
     EXPECT_EQ(window->sheet(Kind::ShrunkCompare), nullptr);
 
     // Nothing to compare with: the after-cleanup sheet offers no comparison.
@@ -201,11 +202,11 @@ TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
 
     ShrunkPairs pairs;
     pairs.entries = {std::make_shared<const HistoryEntry>(), std::make_shared<const HistoryEntry>()};
-    app->testCompare.set(pairs);
+    app->shrink().testCompare.set(pairs);
     ASSERT_EQ(made.sheets.size(), 3);
     EXPECT_EQ(made.titles[2], QStringLiteral("compare 2"));
     made.sheets[2]->reject();
-    EXPECT_FALSE(app->testCompare().has_value());
+    EXPECT_FALSE(app->shrink().testCompare().has_value());
 
     // With the shrink area there, the after-cleanup sheet can compare.
     app->cleanResult.set(result(10));
