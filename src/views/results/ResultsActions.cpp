@@ -4,8 +4,6 @@
 #include "platform/FileManagerReveal.h"
 #include "views/style/EmptyState.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace korvane {
 
@@ -13,13 +11,7 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
 {
     auto a = std::make_shared<ResultsActions>();
     AppState* s = &state;
-    a->zoom = [s](FileNode* node) {
-        if (!node || !node->isDirectory() || node->childCount() == 0)
-            return;
-        s->focus.set(node);
-        if (s->hovered())
-            s->hovered.set(nullptr);
-    };
+    a->zoom = [s](FileNode* node) { s->zoom(node); };
     a->reveal = [s](FileNode* node) { s->reveal(node); };
     a->color = [](FileNode*) { return QColor::fromRgbF(0.6, 0.6, 0.6); };
     a->hasOwnSlice = [](FileNode*) { return false; };
@@ -30,23 +22,8 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->collect = [s](FileNode* node) { s->collect(node); };
     a->uncollect = [s](FileNode* node) { s->uncollect(node); };
     a->nodeAtPath = [s](const QString& path) -> FileNode* { return s->node(path); };
-    a->removedItems = [s](FileNode* folder) {
-        QList<RemovedItem> out;
-        for (const RemovedItem& item : s->removed())
-            if (item.parent == folder
-                && (item.action == CleanAction::Trash || item.action == CleanAction::AdminTrash))
-                out.append(item);
-        return out;
-    };
-    a->canPutBack = [](const RemovedItem& item) {
-        if (!item.trashURL)
-            return false;
-        if (item.action != CleanAction::Trash && item.action != CleanAction::TrashContents
-            && item.action != CleanAction::AdminTrash)
-            return false;
-        const QFileInfo info(item.trashURL->toLocalFile());
-        return info.exists() || info.isSymLink();
-    };
+    a->removedItems = [s](FileNode* folder) { return s->removedItems(folder); };
+    a->canPutBack = [](const RemovedItem& item) { return AppState::canPutBack(item); };
     a->putBackRemoved = [s](const RemovedItem& item) { s->putBack(item); };
     a->requestCleanSingle = [s](FileNode* node, CleanAction action, const QString& title) {
         s->requestClean({AppState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
