@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <functional>
 
@@ -37,16 +39,24 @@ public:
     // Answers the next requests in order, repeating the last one.
     void replyInOrder(QList<HttpReply> replies);
     const QList<HttpRequestSeen>& requests() const { return m_requests; }
-    // While held, requests are recorded but never answered.
+    // While held, requests are recorded but not answered.
     void setHold(bool hold) { m_hold = hold; }
+    // Stops holding and answers the held requests now, with the current handler.
+    void answerHeld();
     int disconnects() const { return m_disconnects; }
 
 private:
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        HttpRequestSeen request;
+    };
     void onConnection();
+    void answer(QTcpSocket* socket, const HttpRequestSeen& req);
     QTcpServer m_server;
     Handler m_handler;
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
+    QList<Held> m_held;
     int m_disconnects = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "views/shell/MainWindow.h"
 
+#include "ai/AppSettings.h"
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
 #include "model/state/AppStateTour.h"
@@ -17,6 +18,7 @@
 #include "views/results/ResultsScreen.h"
 #include "views/results/TrashBar.h"
 #include "views/shell/MainWindowMenus.h"
+#include "views/settings/SettingsView.h"
 #include "views/style/SheetBinding.h"
 #include "views/FeatureViews.h"
 #include "views/shell/SingleWindow.h"
@@ -78,7 +80,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_screens->addWidget(m_start);
     m_screens->addWidget(m_scanning);
     m_screens->addWidget(m_results);
-    // ▸ Settings window: StartView::settingsRequested connects here once it exists.
+    connect(m_start, &StartView::settingsRequested, this, [this] { openSettings(); });
     auto* results = static_cast<ResultsScreen*>(m_results);
     connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(QStringLiteral("addons")); });
     connect(results, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
@@ -104,7 +106,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     });
     connect(&app.addons(), &AddonHost::approvalChanged, this, [this] { syncSheet(SheetKind::AddonApproval); });
     connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
-            [this](const QString& name, const QVariantMap&) { inAppRequest(name); });
+            [this](const QString& name, const QVariantMap& userInfo) { inAppRequest(name, userInfo); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
     // Vanished files: a wake every 30 seconds from showing to closing,
@@ -255,7 +257,19 @@ SingleWindow* MainWindow::openWindow(const QString& id)
     return slot->get();
 }
 
-void MainWindow::inAppRequest(const QString& name)
+SettingsView* MainWindow::openSettings(const QString& tab)
+{
+    if (!m_settingsWindow) {
+        // The later areas' tabs (check-ups, add-ons) come in through the makers given here.
+        m_settingsWindow = std::make_unique<SettingsView>(m_app, AppSettings::shared(), SettingsView::TabMakers{});
+    }
+    if (!tab.isEmpty())
+        m_settingsWindow->showTab(tab);
+    m_settingsWindow->bringForward();
+    return m_settingsWindow.get();
+}
+
+void MainWindow::inAppRequest(const QString& name, const QVariantMap& userInfo)
 {
     if (!m_live)
         return;
@@ -263,6 +277,8 @@ void MainWindow::inAppRequest(const QString& name)
         openWindow(QStringLiteral("addons"));
     else if (name == QLatin1String("korvane.openGooglePhotos"))
         openWindow(QStringLiteral("googlePhotos"));
+    else if (name == QLatin1String("korvane.openSettings"))
+        openSettings(userInfo.value(QStringLiteral("tab")).toString());
 }
 
 void MainWindow::applicationStateChanged(Qt::ApplicationState state)
@@ -300,6 +316,9 @@ void MainWindow::buildMenus()
     add(file, QStringLiteral("Back to Disks"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_BracketLeft),
         [this] { m_app.backToStart(); });
     file->addSeparator();
+    QAction* settings = add(file, QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                            [this] { openSettings(); });
+    settings->setMenuRole(QAction::PreferencesRole);
     QAction* quit = file->addAction(QStringLiteral("Quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
