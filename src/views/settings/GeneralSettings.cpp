@@ -147,12 +147,14 @@ void GeneralSettings::build()
     auto* testRow = new QWidget(this);
     QHBoxLayout* testLayout = aiTabRow(testRow);
     m_test = aiTabButton(QStringLiteral("Test connection"), testRow);
+    m_test->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_test, &QPushButton::clicked, m_model, &GeneralSettingsModel::test);
     m_testResult = SettingsForm::note(QString(), testRow);
     m_testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_testResult->setMaximumHeight(kTestResultLines * m_testResult->fontMetrics().lineSpacing());
     testLayout->addWidget(m_test, 0, Qt::AlignTop);
     testLayout->addWidget(m_testResult, 1);
+    testLayout->addStretch(0);
     form->addRow(testRow);
 
     // Advanced, collapsed whenever the tab is made.

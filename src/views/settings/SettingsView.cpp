@@ -16,11 +16,11 @@ namespace korvane {
 const QString SettingsView::kTabKey = QStringLiteral("settingsTab");
 
 namespace {
-const QString kGeneralTag = QStringLiteral("general");
+const QString kSettingsGeneralTag = QStringLiteral("general");
 
-// The window's own tabs. The Rules tab has no maker of its own yet: it
-// needs rule removal and the add-rule sheet from the cleanup advisor, and
-// comes in with them.
+// The tab table. Rows without a maker here take theirs from the makers
+// given to the window. The Rules tab has none of its own yet: it needs rule
+// removal and the add-rule sheet of the cleanup advisor, and comes with them.
 struct SettingsTabRow {
     const char* tag;
     const char* label;
@@ -93,7 +93,7 @@ SettingsView::SettingsView(AppState& app, AppSettings& settings, const TabMakers
     }
 
     // The stored tab when it is shown, else General; the stored value stays.
-    const QString stored = StateSettings::userDefaults()->value(kTabKey, kGeneralTag).toString();
+    const QString stored = StateSettings::userDefaults()->value(kTabKey, kSettingsGeneralTag).toString();
     int first = int(tabTags().indexOf(stored));
     select(first < 0 ? 0 : first);
     connect(m_tabRow, &Segmented::currentChanged, this, [this](int index) {

@@ -3,9 +3,9 @@
 // tabs (General, AI, Rules, Check-ups, Add-ons, in that order) over the
 // selected tab's content, 540 wide and at least 460 high; a tab taller than
 // that scrolls. A tab is shown only when something makes its content: the
-// window's own General and AI tabs, and the later areas' tabs through the
-// makers given at construction; an area that is not there has no tab (no
-// stand-in).
+// window's own General and AI tabs, and the other rows' tabs (Rules,
+// Check-ups, Add-ons) through the makers given at construction, keyed by
+// tag; a row without a maker has no tab (no stand-in).
 //
 // The selected tab is kept in the user defaults under "settingsTab" and
 // chosen again when the window is made (default "general"). A stored tag
@@ -33,7 +33,8 @@ class Segmented;
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    // Makes a later area's tab content, e.g. "checkups" or "addons".
+    // Makes the content of a row without a maker of its own: "rules",
+    // "checkups" or "addons". Other tags are ignored.
     using TabMaker = std::function<QWidget*(AppState&, QWidget* parent)>;
     using TabMakers = std::map<QString, TabMaker>;
 
