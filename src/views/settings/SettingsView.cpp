@@ -3,6 +3,7 @@
 #include "model/state/StateSettings.h"
 #include "views/settings/AppearanceSettings.h"
 #include "views/settings/GeneralSettings.h"
+#include "views/shell/SingleWindow.h"
 #include "views/style/Segmented.h"
 #include "views/style/Theme.h"
 
@@ -145,11 +146,7 @@ bool SettingsView::showTab(const QString& tag)
 
 void SettingsView::bringForward()
 {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    bringWindowForward(this);
 }
 
 }  // namespace korvane

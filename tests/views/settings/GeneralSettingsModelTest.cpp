@@ -149,6 +149,17 @@ protected:
                                {}});
     }
 
+    // The local connection at the test server, its one model chosen, the tab shown.
+    void showLocalModelAtServer()
+    {
+        speak(server, {QStringLiteral("llama3.2")});
+        make(Backend::Local);
+        settings->setLocalURL(server.url(QStringLiteral("/v1")).toString());
+        settings->setLocalModel(QStringLiteral("llama3.2"));
+        model->tabShown();
+        settle();
+    }
+
     void settle()
     {
         ASSERT_TRUE(spinUntil([this] { return !model->loadingModels() && !model->testing() && !model->detecting(); }));
@@ -495,12 +506,7 @@ TEST_F(AITabTest, LateLocalAnswersLeaveTheOpenAIRowsAlone)
 
 TEST_F(AITabTest, TestConnectionSaysWhetherItWorks)
 {
-    speak(server, {QStringLiteral("llama3.2")});
-    make(Backend::Local);
-    settings->setLocalURL(server.url(QStringLiteral("/v1")).toString());
-    settings->setLocalModel(QStringLiteral("llama3.2"));
-    model->tabShown();
-    settle();
+    showLocalModelAtServer();
     model->test();
     EXPECT_TRUE(model->testing());
     EXPECT_EQ(model->testTitle(), QStringLiteral("Testing\u2026"));
@@ -531,12 +537,7 @@ TEST_F(AITabTest, TestConnectionSaysWhetherItWorks)
 
 TEST_F(AITabTest, TestAnswerAfterASwitchIsDropped)
 {
-    speak(server, {QStringLiteral("llama3.2")});
-    make(Backend::Local);
-    settings->setLocalURL(server.url(QStringLiteral("/v1")).toString());
-    settings->setLocalModel(QStringLiteral("llama3.2"));
-    model->tabShown();
-    settle();
+    showLocalModelAtServer();
     server.setHold(true);
     model->test();
     ASSERT_TRUE(spinUntil(
