@@ -146,6 +146,44 @@ TEST_F(CandidateFinderTest, AppCacheIsReadyAndCarefulWhileTheAppRuns)
     }
 }
 
+// A Flatpak's cache is offered as its app's cache, named from the app's
+// desktop entry, and careful while the app runs.
+TEST_F(CandidateFinderTest, FlatpakCacheIsAnAppCache)
+{
+    CacheFolders::setAppLookup([](const QString& id) -> std::optional<QString> {
+        if (id == QLatin1String("org.mozilla.firefox"))
+            return QStringLiteral("Firefox");
+        return std::nullopt;
+    });
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        TreeBuilder b(test::home());
+        FileNode* cache = b.file(QStringLiteral(".var/app/org.mozilla.firefox/cache/fontconfig/db"), 30 * MB)
+                              ->parent->parent;
+        FileNode* data = b.file(QStringLiteral(".var/app/org.mozilla.firefox/data/profile.db"), 30 * MB)->parent;
+        FileNode* installer = b.file(QStringLiteral("Desktop/zoom_amd64.deb"), 300 * MB);
+        const RunningApps apps = running
+            ? RunningApps({{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox Web Browser")}})
+            : RunningApps();
+        const auto r = run(b, apps);
+        const Suggestion* s = findRule(r, cache);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QStringLiteral("Firefox cache"));
+        EXPECT_EQ(s->action, CleanAction::TrashContents);
+        const QString reason = QStringLiteral("Files an app keeps to load faster. The app recreates what it needs.");
+        EXPECT_EQ(s->verdict, running ? Verdict::Caution : Verdict::Safe);
+        EXPECT_EQ(s->reason, running ? reason + QStringLiteral(" Quit Firefox Web Browser first, it's open right now.")
+                                     : reason);
+        EXPECT_FALSE(findCandidate(r, cache));  // no AI needed
+        EXPECT_FALSE(findRule(r, data));
+        const Suggestion* i = findRule(r, installer);
+        ASSERT_TRUE(i);
+        EXPECT_EQ(i->title, QStringLiteral("Installer you already used"));
+        EXPECT_EQ(i->verdict, Verdict::Caution);  // the app being open changes nothing here
+        EXPECT_EQ(i->action, CleanAction::Trash);
+    }
+}
+
 TEST_F(CandidateFinderTest, KeywordsSpreadFoldersAndBigFiles)
 {
     TreeBuilder b(test::home());
