@@ -187,8 +187,9 @@ void SunburstView::paintCenterLabel(QPainter& p, const SunGeometry& g)
             y += spacing;
         const double h = heightOf(l);
         // The disc is narrower away from its middle: each line keeps inside
-        // the chord at its farther edge.
-        const double reach = std::max(std::abs(y - g.center.y()), std::abs(y + h - g.center.y()));
+        // the chord through its own middle (glyphs fill a line's middle;
+        // its top and bottom are mostly leading), less the padding.
+        const double reach = std::abs(y + h / 2 - g.center.y());
         const double chord = reach < radius ? 2 * std::sqrt(radius * radius - reach * reach) - 8 : 0;
         const double lineWidth = std::max(0.0, std::min(width, chord));
         const QRectF r(x, y, width, h);
