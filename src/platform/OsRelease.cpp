@@ -1,6 +1,7 @@
 #include "platform/OsRelease.h"
 
-#include <QFile>
+#include "platform/PrivateFiles.h"
+
 #include <QList>
 #include <mutex>
 
@@ -14,12 +15,13 @@ std::optional<QByteArray> g_osReleaseText;  // injected by tests
 // os-release is a few hundred bytes; anything past this is not one.
 constexpr qint64 kOsReleaseCap = 64 * 1024;
 
+// Through the bounded reader, which follows no final link: Debian's
+// /etc/os-release is a link to /usr/lib/os-release, read in its place.
 QByteArray readOsReleaseFile()
 {
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        QFile f(QString::fromLatin1(path));
-        if (f.open(QIODevice::ReadOnly) && f.size() <= kOsReleaseCap)
-            return f.read(kOsReleaseCap);
+        if (auto text = readBoundedFile(QString::fromLatin1(path), kOsReleaseCap))
+            return *text;
     }
     return {};
 }

@@ -108,6 +108,9 @@ TEST(VolumesList, NamesPeopleKnowTheirDisksBy)
         ASSERT_EQ(list.size(), 1);
         EXPECT_EQ(list[0].name, QString::fromUtf8(c.want)) << c.mountPoint;
     }
+    // This machine's own file (on Debian /etc/os-release is a link to it).
+    if (QFileInfo(QStringLiteral("/usr/lib/os-release")).isFile())
+        EXPECT_NE(platform::osRelease().shortName(), QStringLiteral("Linux"));
 }
 
 TEST(VolumesList, RootAndEjectRules)
