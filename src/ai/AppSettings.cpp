@@ -302,7 +302,7 @@ std::unique_ptr<AIBackend> AppSettings::makeBackend() const
     case Backend::Cli:
         if (isExecutableSetting(m_cliPath))
             return std::make_unique<ClaudeCLIBackend>(m_cliPath, claudeModel);
-        throw AIError::notConfigured(QStringLiteral("Claude Code wasn't found on this Mac. Check Settings."));
+        throw AIError::notConfigured(QStringLiteral("Claude Code wasn't found on this computer. Check Settings."));
     case Backend::Openai:
     case Backend::Gemini: {
         const QString provider = m_backend == Backend::Openai ? QStringLiteral("OpenAI") : QStringLiteral("Gemini");

@@ -205,7 +205,7 @@ QStringList perform(CleanAction action, const QString& rawPath)
                              f.description());
         }
         if (!outcome.failed.isEmpty())
-            throw CleanError::tool(QStringLiteral("macOS couldn't move it."));
+            throw CleanError::tool(QStringLiteral("The system couldn't move it."));
         return outcome.destinations.values();
     }
     case CleanAction::None:

@@ -126,7 +126,7 @@ std::vector<Suggestion> suggestions(FileNode* folder, const QString& path, const
                 + QStringLiteral(" is the one in use. ") + editor->name
                 + QStringLiteral(" keeps the previous copy every time an extension updates itself and only clears it "
                                  "when it's fully quit and reopened. To stop them piling up, quit ")
-                + editor->name + QStringLiteral(" (⌘Q) now and then instead of leaving it open for weeks.");
+                + editor->name + QStringLiteral(" (Ctrl+Q) now and then instead of leaving it open for weeks.");
             if (open)
                 s.reason += QStringLiteral(" Quit ") + editor->name + QStringLiteral(" first, it's open right now.");
             s.action = CleanAction::Trash;

@@ -466,7 +466,7 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (run->inUseByOS > 0)
         notes.append(QString::number(run->inUseByOS) + QStringLiteral(" item") +
                      (run->inUseByOS == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
-                     QStringLiteral(" in use by macOS and stayed."));
+                     QStringLiteral(" in use by the system and stayed."));
     if (!notes.isEmpty())
         result.note = notes.join(QLatin1Char(' '));
 

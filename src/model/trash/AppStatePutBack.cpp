@@ -258,7 +258,7 @@ void AppState::putBack(const TrashItem& item)
                                                Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
                      else
                          self->trashNotice.set(QStringLiteral("“") + name +
-                                               QStringLiteral("” is back, on your Desktop (macOS didn't record "
+                                               QStringLiteral("” is back, on your Desktop (the system didn't record "
                                                               "where it came from)."));
                  });
 }

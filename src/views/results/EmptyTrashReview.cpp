@@ -256,7 +256,7 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     more->setToolTip(QStringLiteral("More"));
     more->setAccessibleName(QStringLiteral("More actions for ") + name);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Show in Finder"), this, [item] { FileManagerReveal::show(item.path()); });
+    menu->addAction(QStringLiteral("Show in Folder"), this, [item] { FileManagerReveal::show(item.path()); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
     more->setMenu(menu);

@@ -131,7 +131,7 @@ QString TrashReview::title() const
 QString TrashReview::subtitle(bool checking, bool unreadable) const
 {
     if (unreadable)
-        return QStringLiteral("Turn on Full Disk Access to see everything in the Trash. Only what Korvane put "
+        return QStringLiteral("Some of the Trash is locked (system or other people's files). Only what Korvane put "
                               "there is shown.");
     const int n = int(items.size());
     if (checking)

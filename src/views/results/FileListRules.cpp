@@ -54,8 +54,8 @@ std::optional<Placeholder> emptyFolder(const FileNode* focus)
         return std::nullopt;
     if (focus->accessDenied())
         return Placeholder{QStringLiteral("Korvane isn't allowed in here"), QStringLiteral("lock"),
-                           QStringLiteral("Turn on Full Disk Access for Korvane in System Settings › Privacy & "
-                                          "Security.")};
+                           QStringLiteral("It's locked (system or other people's files). Use “Look Inside "
+                                          "with Admin Password” at the top.")};
     return Placeholder{QStringLiteral("Nothing inside"), QStringLiteral("folder"), QString()};
 }
 
@@ -69,7 +69,7 @@ QString swatchTooltip(bool ownSlice)
 QString iconTooltip(const FileNode* node)
 {
     if (node->accessDenied())
-        return QStringLiteral("Locked: macOS doesn't let Korvane look inside. Use “Look Inside with Admin "
+        return QStringLiteral("Locked: the system doesn't let Korvane look inside. Use “Look Inside with Admin "
                               "Password” at the top.");
     if (node->isSynthetic())
         return QStringLiteral("Space in use that isn't in any file Korvane could see");
@@ -81,7 +81,7 @@ QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QS
     QStringList menu{QStringLiteral("What is this?")};
     if (node->isSynthetic())
         return menu;
-    menu << QStringLiteral("Show in Finder") << QStringLiteral("-")
+    menu << QStringLiteral("Show in Folder") << QStringLiteral("-")
          << (onList ? QStringLiteral("Add to delete list (disabled)") : QStringLiteral("Add to delete list"));
     if (!node->isDirectory() && canPrevent)
         menu << QStringLiteral("Keep this file small…");

@@ -297,7 +297,7 @@ void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
     const bool onList = FileListRules::onDeleteList(node, m_state.collector());
     if (searchRow) {
         menu.addAction(QStringLiteral("Show in chart"), this, [this, node] { m_actions->reveal(node); });
-        menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); })
+        menu.addAction(QStringLiteral("Show in Folder"), this, [this, node] { m_actions->showInFileManager(node); })
             ->setEnabled(!node->isSynthetic());
         menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
             ->setEnabled(!onList && !node->isSynthetic());
@@ -306,7 +306,7 @@ void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
     menu.addAction(QStringLiteral("What is this?"), this, [this, node] { explain(node); });
     if (node->isSynthetic())
         return;
-    menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); });
+    menu.addAction(QStringLiteral("Show in Folder"), this, [this, node] { m_actions->showInFileManager(node); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
         ->setEnabled(!onList);

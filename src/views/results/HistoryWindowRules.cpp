@@ -84,8 +84,8 @@ CardLines trashCard(bool unreadable, const std::optional<TrashSize>& measured, i
     c.openButton = hasItems;
     if (unreadable) {
         c.title = QStringLiteral("Korvane can't look inside the Trash");
-        c.text = QStringLiteral("Turn on Full Disk Access for Korvane in System Settings › Privacy & Security to see "
-                                "and empty it here.");
+        c.text = QStringLiteral("Its folder is locked (system or other people's files), so it can't be seen "
+                                "or emptied here.");
     } else if (!measured) {
         c.measuring = true;
         c.title = QStringLiteral("Measuring the Trash…");

@@ -101,7 +101,7 @@ void ItemActions::rebuild()
         if (m_done)
             m_done();
     });
-    connect(link(QStringLiteral("Show in Finder")), &QPushButton::clicked, this,
+    connect(link(QStringLiteral("Show in Folder")), &QPushButton::clicked, this,
             [this] { m_actions->showInFileManager(m_node); });
     if (!FileListRules::onDeleteList(m_node, m_state.collector())) {
         m_collect = link(QStringLiteral("Add to delete list"));

@@ -284,7 +284,7 @@ QWidget* ResultsScreen::buildBar()
     row->addWidget(m_activitySlot);
 
     m_addons = barButton(QStringLiteral("Add-ons"), QStringLiteral("puzzlepiece.extension"), bar);
-    m_addons->setToolTip(QStringLiteral("Add-ons: extend Korvane, or make your own with AI (⇧⌘A)"));
+    m_addons->setToolTip(QStringLiteral("Add-ons: extend Korvane, or make your own with AI (Ctrl+Shift+A)"));
     connect(m_addons, &QPushButton::clicked, this, &ResultsScreen::openAddonsRequested);
     row->addWidget(m_addons);
 

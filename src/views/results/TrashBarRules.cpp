@@ -10,8 +10,8 @@ namespace korvane::TrashBarRules {
 QString emptyText(bool unreadable)
 {
     if (unreadable)
-        return QStringLiteral("Drag files or folders here to move them to the Trash (turn on Full Disk Access to see "
-                              "what's in it)");
+        return QStringLiteral("Drag files or folders here to move them to the Trash (it's locked, so what's in it "
+                              "can't be shown)");
     return QStringLiteral("Drag files or folders here to move them to the Trash");
 }
 

@@ -200,7 +200,7 @@ TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
         state->putBack(item);
         ASSERT_TRUE(waitUntil([&] { return state->trashNotice().has_value(); }));
         EXPECT_EQ(*state->trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
-                                             QStringLiteral("” is back, on your Desktop (macOS didn't record where "
+                                             QStringLiteral("” is back, on your Desktop (the system didn't record where "
                                                             "it came from)."));
         EXPECT_TRUE(QFile::exists(desktop + QLatin1Char('/') + QString::fromLatin1(c.expected)));
     }

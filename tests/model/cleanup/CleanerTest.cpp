@@ -272,7 +272,7 @@ TEST_F(CleanerTest, AdministratorPathGoesThroughTheRunner)
         Cleaner::perform(CleanAction::AdminTrash, place);
         FAIL();
     } catch (const CleanError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("macOS couldn't move it."));
+        EXPECT_EQ(e.description(), QStringLiteral("The system couldn't move it."));
     }
     elevation->cancel = true;
     try {

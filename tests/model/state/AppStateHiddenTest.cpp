@@ -81,7 +81,7 @@ TEST(AppStateHidden, HiddenSpaceParts)
                     container("Pre", {"Preboot"}, 200 * M)},
                    rootSize + 600 * M, 2},
          600 * M,
-         {{"Volume “Backup”", 300 * M}, {"macOS startup files", 200 * M}, {"Time Machine snapshots (2) & locked folders", 100 * M}}},
+         {{"Volume “Backup”", 300 * M}, {"System startup files", 200 * M}, {"Snapshots (2) & locked folders", 100 * M}}},
         {"purgeable capped at the remainder leaves no remainder part", rootSize + 200 * M, 900 * M, std::nullopt,
          200 * M, {{"Purgeable space", 200 * M}}},
     };
@@ -195,7 +195,7 @@ TEST_F(StateAdminScan, GraftsFoundTreesAndRemembersProtectedFolders)
     const CleanResult r = *state->cleanResult();
     EXPECT_EQ(r.freed, 2000 * M);
     EXPECT_EQ(r.headline, "found inside 2 locked folders");
-    EXPECT_TRUE(r.note->startsWith("1 folder is protected by macOS itself"));
+    EXPECT_TRUE(r.note->startsWith("1 folder is protected by the system itself"));
     EXPECT_EQ(state->totalFreed(), 0);  // found, not freed
     EXPECT_EQ(state->protectedByMacOS(), 1);
     EXPECT_EQ(state->treeVersion(), version + 1);

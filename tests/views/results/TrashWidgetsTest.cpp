@@ -37,7 +37,7 @@ TEST(TrashBarRules, Texts)
     EXPECT_EQ(*TrashBarRules::status(true, "Moving", true), "Moving");  // the clean wins over the check
     EXPECT_EQ(*TrashBarRules::status(false, "", true), "Checking the Trash…");
     EXPECT_FALSE(TrashBarRules::status(false, "", false));
-    EXPECT_TRUE(TrashBarRules::emptyText(true).endsWith("(turn on Full Disk Access to see what's in it)"));
+    EXPECT_TRUE(TrashBarRules::emptyText(true).endsWith("(it's locked, so what's in it can't be shown)"));
     const TrashItem item = makeItem(tree, "b", 1);
     EXPECT_EQ(TrashBarRules::chipTooltip(item, std::pair{Risk::Danger, QStringLiteral("A key")}), "A key");
     EXPECT_TRUE(TrashBarRules::chipTooltip(item, std::nullopt).startsWith("In the Trash since "));
