@@ -70,6 +70,10 @@ void LocalHttpServer::onConnection()
             m_requests << req;
             if (m_hold)
                 return;
+            if (m_drop) {
+                socket->abort();
+                return;
+            }
             const HttpReply reply = m_handler(req);
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
             out += "Content-Type: " + reply.contentType + "\r\n";

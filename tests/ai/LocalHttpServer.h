@@ -39,6 +39,8 @@ public:
     const QList<HttpRequestSeen>& requests() const { return m_requests; }
     // While held, requests are recorded but never answered.
     void setHold(bool hold) { m_hold = hold; }
+    // While dropping, each request is recorded and its connection cut without an answer.
+    void setDrop(bool drop) { m_drop = drop; }
     int disconnects() const { return m_disconnects; }
 
 private:
@@ -47,6 +49,7 @@ private:
     Handler m_handler;
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
+    bool m_drop = false;
     int m_disconnects = 0;
 };
 
