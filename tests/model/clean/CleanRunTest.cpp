@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -46,6 +48,12 @@ struct CleanFixture {
         return root;
     }
     FileNode* at(const QString& rel) { return state->nodeForPath(base + QLatin1Char('/') + rel); }
+    // Files of the given sizes below the base folder.
+    void write(std::initializer_list<std::pair<const char*, qint64>> files)
+    {
+        for (const auto& [rel, size] : files)
+            writeFileOfSize(path(QString::fromLatin1(rel)), size);
+    }
     QString path(const QString& rel) const { return base + QLatin1Char('/') + rel; }
     bool waitIdle() { return waitUntil([&] { return !state->cleaning(); }); }
 };
@@ -286,8 +294,7 @@ TEST(CleanRun, AdministratorItemIsPutBackThroughThePrompt)
 {
     CleanFixture f;
     f.base = makeTempDir(QStringLiteral("system"));
-    writeFileOfSize(f.path(QStringLiteral("root-owned.bin")), 16384);
-    writeFileOfSize(f.path(QStringLiteral("other.bin")), 4096);
+    f.write({{"root-owned.bin", 16384}, {"other.bin", 4096}});
     FileNode* root = f.scan();
     const int64_t rootSize = root->size;
     FileNode* item = f.at(QStringLiteral("root-owned.bin"));
@@ -325,9 +332,7 @@ TEST(CleanRun, AdministratorItemIsPutBackThroughThePrompt)
 TEST(CleanRun, LastCleanupDeletedForGood)
 {
     CleanFixture f;
-    writeFileOfSize(f.path(QStringLiteral("x.bin")), 8192);
-    writeFileOfSize(f.path(QStringLiteral("sub/y.bin")), 4096);
-    writeFileOfSize(f.path(QStringLiteral("kept.bin")), 4096);
+    f.write({{"x.bin", 8192}, {"sub/y.bin", 4096}, {"kept.bin", 4096}});
     f.scan();
     f.state->clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
                    false);
@@ -359,9 +364,7 @@ TEST(CleanRun, LastCleanupDeletedForGood)
 TEST(CleanRun, PutBackAllOfTheLastResult)
 {
     CleanFixture f;
-    writeFileOfSize(f.path(QStringLiteral("x.bin")), 8192);
-    writeFileOfSize(f.path(QStringLiteral("sub/y.bin")), 4096);
-    writeFileOfSize(f.path(QStringLiteral("z.bin")), 4096);
+    f.write({{"x.bin", 8192}, {"sub/y.bin", 4096}, {"z.bin", 4096}});
     FileNode* root = f.scan();
     const int64_t rootSize = root->size;
     FileNode* z = f.at(QStringLiteral("z.bin"));
@@ -404,8 +407,7 @@ TEST(CleanRun, ToolCleanReReadsItsFolder)
         SCOPED_TRACE(c.what);
         CleanFixture f;
         f.base = home() + QStringLiteral("/.npm");
-        writeFileOfSize(f.path(QStringLiteral("_cacache/big.bin")), 65536);
-        writeFileOfSize(f.path(QStringLiteral("_cacache/small.bin")), 4096);
+        f.write({{"_cacache/big.bin", 65536}, {"_cacache/small.bin", 4096}});
         // A stand-in login shell that knows npm.
         const QString shell = makeTempDir(QStringLiteral("shell")) + QStringLiteral("/fakeshell");
         writeFile(shell, QStringLiteral("#!/bin/sh\n[ \"$1\" = -ilc ] || exit 99\ncase \"$2\" in\n"
@@ -455,8 +457,7 @@ TEST(CleanRun, EmptyingAFileMovesTheFileItself)
 {
     CleanFixture f;
     f.base = home() + QStringLiteral("/Library/Caches");
-    writeFileOfSize(f.path(QStringLiteral("blob.db")), 8192);
-    writeFileOfSize(f.path(QStringLiteral("app/c.bin")), 4096);
+    f.write({{"blob.db", 8192}, {"app/c.bin", 4096}});
     FileNode* caches = f.scan();
     const int64_t rootSize = caches->size;
     FileNode* blob = f.at(QStringLiteral("blob.db"));
@@ -483,10 +484,8 @@ TEST(CleanRun, EmptyingAFileMovesTheFileItself)
 TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
 {
     CleanFixture f;
-    writeFileOfSize(f.path(QStringLiteral("media/movie.mov")), 65536);
-    writeFileOfSize(f.path(QStringLiteral("media/notes.txt")), 8192);
-    writeFileOfSize(f.path(QStringLiteral("media/sub/a.bin")), 4096);
-    writeFileOfSize(f.path(QStringLiteral("media/sub/b.bin")), 4096);
+    f.write({{"media/movie.mov", 65536}, {"media/notes.txt", 8192}, {"media/sub/a.bin", 4096},
+             {"media/sub/b.bin", 4096}});
     FileNode* root = f.scan();
     FileNode* media = f.at(QStringLiteral("media"));
     FileNode* movie = f.at(QStringLiteral("media/movie.mov"));
