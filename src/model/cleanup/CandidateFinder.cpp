@@ -83,15 +83,14 @@ struct Walker {
                 named.push_back({child, childPath, rule});
                 continue;
             }
-            // A folder above a catalogue place (".gradle", ".m2", "CoreSimulator") would
-            // otherwise be taken by its keyword and hide the place: go in to find the place,
-            // and leave the folder itself unoffered.
-            if (isDir && KnownRule::holdsExactPlace(t)) {
-                visit(child, childPath, depth + 1);
-                continue;
-            }
             if (matchesKeyword(lower)) {
-                named.push_back({child, childPath, nullptr});
+                // A keyword folder above a catalogue place (".gradle", ".m2",
+                // "CoreSimulator") would hide the place: go in to find it, and
+                // leave the folder itself unoffered.
+                if (isDir && KnownRule::holdsExactPlace(t))
+                    visit(child, childPath, depth + 1);
+                else
+                    named.push_back({child, childPath, nullptr});
                 continue;
             }
             if (isDir) {

@@ -240,6 +240,14 @@ TEST_F(CandidateFinderTest, CataloguePlacesBelowKeywordFoldersAreFound)
         if (sibling)
             EXPECT_TRUE(findCandidate(r, sibling));
     }
+
+    // A folder above catalogue places that no keyword takes is judged as before:
+    // "~/Library" spread over many children stays a spread folder.
+    TreeBuilder b(test::home());
+    FileNode* library = b.file(QStringLiteral("Library/Movies A/a.mov"), 700 * MB)->parent->parent;
+    b.file(QStringLiteral("Library/Movies B/b.mov"), 700 * MB);
+    const auto r = run(b);
+    EXPECT_TRUE(findCandidate(r, library));
 }
 
 TEST_F(CandidateFinderTest, OldEditorExtensions)
