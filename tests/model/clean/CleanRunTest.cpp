@@ -340,6 +340,7 @@ TEST(CleanRun, LastCleanupDeletedForGood)
     const QList<QUrl> trashed = f.state->cleanResult()->trashed;
     ASSERT_EQ(trashed.size(), 2);
     const int64_t freed = f.state->cleanResult()->freed;
+    const int64_t total = f.state->totalFreed();
 
     f.state->deleteLastCleanupPermanently();
     ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult()->permanentlyDeleted; }));
@@ -347,6 +348,7 @@ TEST(CleanRun, LastCleanupDeletedForGood)
     EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(r.trashed.isEmpty());
     EXPECT_EQ(r.freed, freed);
+    EXPECT_EQ(f.state->totalFreed(), total);  // the same result: not counted twice
     EXPECT_TRUE(f.state->removed().isEmpty());
     for (const QUrl& u : trashed) {
         EXPECT_FALSE(platform::existsNoFollow(u.toLocalFile())) << u.toLocalFile().toStdString();
