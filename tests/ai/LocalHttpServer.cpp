@@ -72,6 +72,10 @@ void LocalHttpServer::onConnection()
                 m_held.append({socket, req});
                 return;
             }
+            if (m_drop) {
+                socket->abort();
+                return;
+            }
             answer(socket, req);
         });
     }

@@ -43,6 +43,8 @@ public:
     void setHold(bool hold) { m_hold = hold; }
     // Stops holding and answers the held requests now, with the current handler.
     void answerHeld();
+    // While dropping, each request is recorded and its connection cut without an answer.
+    void setDrop(bool drop) { m_drop = drop; }
     int disconnects() const { return m_disconnects; }
 
 private:
@@ -57,6 +59,7 @@ private:
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
     QList<Held> m_held;
+    bool m_drop = false;
     int m_disconnects = 0;
 };
 

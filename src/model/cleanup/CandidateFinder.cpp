@@ -84,7 +84,13 @@ struct Walker {
                 continue;
             }
             if (matchesKeyword(lower)) {
-                named.push_back({child, childPath, nullptr});
+                // A keyword folder above a catalogue place (".gradle", ".m2",
+                // "CoreSimulator") would hide the place: go in to find it, and
+                // leave the folder itself unoffered.
+                if (isDir && KnownRule::holdsExactPlace(t))
+                    visit(child, childPath, depth + 1);
+                else
+                    named.push_back({child, childPath, nullptr});
                 continue;
             }
             if (isDir) {

@@ -224,4 +224,20 @@ QSet<QString> KnownRule::placesOf(CleanAction action)
     return out;
 }
 
+bool KnownRule::holdsExactPlace(const QString& tildePath)
+{
+    static const QSet<QString> above = [] {
+        QSet<QString> out;
+        for (const KnownRule& r : all()) {
+            for (const QString& place : r.places) {
+                for (qsizetype cut = place.lastIndexOf(QLatin1Char('/')); cut > 0;
+                     cut = place.lastIndexOf(QLatin1Char('/'), cut - 1))
+                    out.insert(place.left(cut));
+            }
+        }
+        return out;
+    }();
+    return above.contains(tildePath);
+}
+
 }  // namespace korvane

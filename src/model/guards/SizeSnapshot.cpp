@@ -112,6 +112,21 @@ QList<Growth> refine(const QList<Growth>& growth, const FileNode*, const SizeSna
 {
     return growth;
 }
+
+QList<Growth> plausible(const QList<Growth>& growth, std::optional<int64_t> diskSize,
+                        std::optional<int64_t> oldTotal, int64_t newTotal)
+{
+    QList<Growth> kept;
+    for (const Growth& g : growth) {
+        const int64_t grown = g.after - g.before;
+        if (diskSize && grown >= *diskSize)
+            continue;
+        if (oldTotal && grown / 2 > newTotal - *oldTotal)
+            continue;
+        kept.append(g);
+    }
+    return kept;
+}
 }  // namespace GrowthCheck
 
 namespace Checkup {

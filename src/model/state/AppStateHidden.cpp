@@ -211,8 +211,13 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
 
     // The found nodes stay in the arena they were read into; the state
     // keeps it with the tree they now belong to.
-    if (outcome.tree)
+    if (outcome.tree) {
         m_grafted.push_back(outcome.tree);
+        // A search or a clean that holds the tree may be walking into these
+        // nodes when the results are reset: they live as long as the tree.
+        if (m_tree)
+            m_tree->keepAlive(outcome.tree);
+    }
     int64_t found = 0;
     for (qsizetype i = 0; i < requested.size(); ++i) {
         FileNode* node = requested.at(i);

@@ -321,14 +321,7 @@ void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
     QList<Growth> list;
     if (old && oldComplete && complete && old->date.secsTo(fresh.date) > kGrowthMinAgeSeconds) {
         const QList<Growth> raw = GrowthCheck::refine(GrowthCheck::compare(*old, fresh, diskSize), scanRoot, *old);
-        for (const Growth& g : raw) {
-            const int64_t grown = g.after - g.before;
-            if (diskSize && grown >= *diskSize)
-                continue;
-            if (old->total && grown / 2 > fresh.total.value_or(0) - *old->total)
-                continue;
-            list.append(g);
-        }
+        list = GrowthCheck::plausible(raw, diskSize, old->total, fresh.total.value_or(0));
     }
     // An incomplete snapshot never replaces a complete one.
     if (complete || !old || !oldComplete)

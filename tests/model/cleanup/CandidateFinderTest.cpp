@@ -220,7 +220,6 @@ TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
     TreeBuilder b(test::home());
     FileNode* npm = b.file(QStringLiteral(".npm/_cacache/index"), 50 * MB)->parent;
     FileNode* cargo = b.file(QStringLiteral(".cargo/registry/x"), 40 * MB)->parent;
-    // ".gradle" is itself a keyword: it goes to the advisor and is not walked into.
     FileNode* gradle = b.file(QStringLiteral(".gradle/caches/x"), 35 * MB)->parent;
     FileNode* tool = b.file(QStringLiteral(".cache/thing/x"), 30 * MB)->parent;
     const auto r = run(b);
@@ -232,13 +231,53 @@ TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
     s = findRule(r, cargo);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + cargo->path() + QLatin1Char('\''));
-    EXPECT_FALSE(findRule(r, gradle));
-    EXPECT_TRUE(findCandidate(r, gradle->parent));
+    // ".gradle" is a keyword, but it holds a catalogue place: the place is found, not the parent.
+    EXPECT_TRUE(findRule(r, gradle));
+    EXPECT_FALSE(findCandidate(r, gradle->parent));
     s = findRule(r, tool);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->title, QStringLiteral("thing cache"));
     EXPECT_EQ(s->verdict, Verdict::Caution);
     EXPECT_FALSE(findCandidate(r, tool));
+}
+
+// Rows whose parent folder is itself a keyword (".gradle", ".m2", "CoreSimulator"):
+// the walk goes into the parent, the row's place is found and the parent is not offered.
+TEST_F(CandidateFinderTest, CataloguePlacesBelowKeywordFoldersAreFound)
+{
+    struct Case {
+        const char* place;
+        const char* title;
+        const char* sibling;  // another large item in the parent, still judged on its own
+    };
+    const Case cases[] = {
+        {"Library/Developer/CoreSimulator/Caches", "iPhone Simulator temporary files", "Library/Developer/CoreSimulator/Profiles"},
+        {"Library/Developer/CoreSimulator/Devices", "Unused iPhone Simulators", nullptr},
+        {".gradle/caches", "Downloads saved by Gradle", ".gradle/wrapper"},
+        {".m2/repository", "Downloads saved by Maven", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        TreeBuilder b(test::home());
+        FileNode* place = b.file(QLatin1String(c.place) + QStringLiteral("/blob"), 60 * MB)->parent;
+        FileNode* sibling = c.sibling ? b.file(QLatin1String(c.sibling) + QStringLiteral("/big.img"), 300 * MB) : nullptr;
+        const auto r = run(b);
+        const Suggestion* s = findRule(r, place);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QLatin1String(c.title));
+        EXPECT_FALSE(findCandidate(r, place->parent));
+        EXPECT_FALSE(findRule(r, place->parent));
+        if (sibling)
+            EXPECT_TRUE(findCandidate(r, sibling));
+    }
+
+    // A folder above catalogue places that no keyword takes is judged as before:
+    // "~/Library" spread over many children stays a spread folder.
+    TreeBuilder b(test::home());
+    FileNode* library = b.file(QStringLiteral("Library/Movies A/a.mov"), 700 * MB)->parent->parent;
+    b.file(QStringLiteral("Library/Movies B/b.mov"), 700 * MB);
+    const auto r = run(b);
+    EXPECT_TRUE(findCandidate(r, library));
 }
 
 TEST_F(CandidateFinderTest, OldEditorExtensions)
