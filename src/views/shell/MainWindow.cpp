@@ -372,6 +372,9 @@ void MainWindow::showPhase()
         break;
     case Phase::Results:
         m_screens->setCurrentWidget(m_results);
+        // The stack hands the old page's focus to the first button it finds
+        // ("Disks"); the results start on their content instead.
+        static_cast<ResultsScreen*>(m_results)->focusContent();
         break;
     }
     showTitle();
