@@ -154,16 +154,16 @@ void MainWindow::buildSheets()
          {[&app] { return app.cleanResult().has_value(); },
           {},
           [this, &app](QWidget* parent) -> QDialog* {
-              auto* sheet = new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent);
-              sheet->makeFreeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
+              AfterCleanupSheet::Parts parts;
+              parts.freeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
                   return new FreeSpaceLine(app, r, p);
               };
-              sheet->makeUsefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
+              parts.usefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
               if (FeatureViews::installed().shrunkCompareSheet)
-                  sheet->openCompare = [&app, sheet](const QList<HistoryEntry>& entries) {
-                      openCompare(app, entries, sheet);
+                  parts.openCompare = [&app](const QList<HistoryEntry>& entries, QWidget* over) {
+                      openCompare(app, entries, over);
                   };
-              return sheet;
+              return new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent, std::move(parts));
           },
           [&app] { app.cleanResult.set(std::nullopt); }});
 
