@@ -157,19 +157,32 @@ QWidget* makeFileList(gallery::Shot&)
     return w;
 }
 
+// The demo's file list over its Trash bar with the row of `name` hovered.
+struct HoveredList {
+    QWidget* root = nullptr;
+    FileListView* list = nullptr;
+    FileNode* node = nullptr;
+};
+HoveredList hoveredList(const QString& name, bool withTrash)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    if (withTrash)
+        trashItems(d);
+    HoveredList h;
+    h.root = resultsColumn(d, &h.list);
+    owner->setParent(h.root);
+    h.node = d.nodes.value(name);
+    d.state->hovered.set(h.node);
+    return h;
+}
+
 // The file list with a row's tooltip up: the swatch of the hovered row says
 // what its colour means.
 QWidget* makeFileListTooltip(gallery::Shot& shot)
 {
-    auto* owner = new QObject;
-    Demo d = makeDemo(owner);
-    trashItems(d);
-    FileListView* list = nullptr;
-    QWidget* w = resultsColumn(d, &list);
-    owner->setParent(w);
-    FileNode* node = d.nodes.value(QStringLiteral("Library"));
-    d.state->hovered.set(node);
-    shot.overlay = [list, node](QImage& image, QWidget* r) {
+    const HoveredList h = hoveredList(QStringLiteral("Library"), true);
+    shot.overlay = [list = h.list, node = h.node](QImage& image, QWidget* r) {
         auto* delegate = static_cast<RowDelegate*>(list->list()->itemDelegate());
         const QModelIndex index = list->model()->index(list->model()->rowOf(node));
         const QRect row = list->list()->visualRect(index);
@@ -181,25 +194,19 @@ QWidget* makeFileListTooltip(gallery::Shot& shot)
             if (top->inherits("QTipLabel") && top->isVisible())
                 gallery::paintWindowOnto(image, r, top);
     };
-    return w;
+    return h.root;
 }
 
 QWidget* makeFileListVerdict(gallery::Shot& shot)
 {
-    auto* owner = new QObject;
-    Demo d = makeDemo(owner);
-    FileListView* list = nullptr;
-    QWidget* w = resultsColumn(d, &list);
-    owner->setParent(w);
-    FileNode* node = d.nodes.value(QStringLiteral("node_modules"));
-    d.state->hovered.set(node);
-    shot.overlay = [list, node](QImage& image, QWidget* r) {
+    const HoveredList h = hoveredList(QStringLiteral("node_modules"), false);
+    shot.overlay = [list = h.list, node = h.node](QImage& image, QWidget* r) {
         list->openVerdict(node);
         QCoreApplication::processEvents();
         if (list->openPopover())
             gallery::paintWindowOnto(image, r, list->openPopover());
     };
-    return w;
+    return h.root;
 }
 
 QWidget* makeFileListSearch(gallery::Shot&)

@@ -76,44 +76,23 @@ QString iconTooltip(const FileNode* node)
     return QString();
 }
 
-QString verdictTooltip()
+QString partTooltip(RowPart part)
 {
-    return QStringLiteral("Why? Click to see the reasoning");
-}
-
-QString infoTooltip()
-{
-    return QStringLiteral("What is this? Can I delete it?");
-}
-
-QString finderTooltip()
-{
-    return QStringLiteral("Show in Finder");
-}
-
-QString trashTooltip()
-{
-    return QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)");
-}
-
-QString takeOffTooltip()
-{
-    return QStringLiteral("On the delete list. Click to take it off again");
-}
-
-QString putBackTooltip()
-{
-    return QStringLiteral("Take it out of the Trash and put it back here");
+    switch (part) {
+    case RowPart::Verdict: return QStringLiteral("Why? Click to see the reasoning");
+    case RowPart::Info: return QStringLiteral("What is this? Can I delete it?");
+    case RowPart::Finder: return QStringLiteral("Show in Finder");
+    case RowPart::Trash: return QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)");
+    case RowPart::TakeOff: return QStringLiteral("On the delete list. Click to take it off again");
+    case RowPart::PutBack: return QStringLiteral("Take it out of the Trash and put it back here");
+    case RowPart::SearchRow: return QStringLiteral("Click to show it in the chart");
+    }
+    return {};
 }
 
 QString removedTooltip(bool canPutBack)
 {
     return canPutBack ? QStringLiteral("In the Trash") : QStringLiteral("Deleted");
-}
-
-QString searchRowTooltip()
-{
-    return QStringLiteral("Click to show it in the chart");
 }
 
 QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QStringList& addonTitles)

@@ -28,14 +28,9 @@ std::optional<Placeholder> emptyFolder(const FileNode* focus);
 QString swatchTooltip(bool ownSlice);
 QString iconTooltip(const FileNode* node);
 // The row elements' other tooltips.
-QString verdictTooltip();
-QString infoTooltip();
-QString finderTooltip();
-QString trashTooltip();
-QString takeOffTooltip();
-QString putBackTooltip();
+enum class RowPart { Verdict, Info, Finder, Trash, TakeOff, PutBack, SearchRow };
+QString partTooltip(RowPart part);
 QString removedTooltip(bool canPutBack);  // "In the Trash", else "Deleted"
-QString searchRowTooltip();
 
 // The context menu of a file row, in order; "-" marks a divider, a
 // disabled item ends in " (disabled)". "Keep this file small…" needs the

@@ -184,7 +184,7 @@ QString RowDelegate::toolTipAt(const QRect& rowRect, const QModelIndex& index, c
         const RemovedItem* item = model ? model->removed(index.row()) : nullptr;
         const bool back = item && m_actions->canPutBack(*item);
         if (back && l.putBack.contains(pos))
-            return FileListRules::putBackTooltip();
+            return FileListRules::partTooltip(FileListRules::RowPart::PutBack);
         return l.row.contains(pos) ? FileListRules::removedTooltip(back) : QString();
     }
     auto* node = reinterpret_cast<FileNode*>(index.data(FileListModel::NodeRole).value<quintptr>());
@@ -198,15 +198,15 @@ QString RowDelegate::toolTipAt(const QRect& rowRect, const QModelIndex& index, c
         if (!tip.isEmpty())
             return tip;
     }
-    const std::pair<QRect, QString> parts[] = {
-        {l.verdict, FileListRules::verdictTooltip()},  {l.info, FileListRules::infoTooltip()},
-        {l.finder, FileListRules::finderTooltip()},    {l.trash, FileListRules::trashTooltip()},
-        {l.takeOff, FileListRules::takeOffTooltip()},
+    using Part = FileListRules::RowPart;
+    const std::pair<QRect, Part> parts[] = {
+        {l.verdict, Part::Verdict}, {l.info, Part::Info}, {l.finder, Part::Finder},
+        {l.trash, Part::Trash},     {l.takeOff, Part::TakeOff},
     };
-    for (const auto& [r, tip] : parts)
+    for (const auto& [r, part] : parts)
         if (r.isValid() && r.contains(pos))
-            return tip;
-    return l.kind == FileListModel::Kind::Search ? FileListRules::searchRowTooltip() : QString();
+            return FileListRules::partTooltip(part);
+    return l.kind == FileListModel::Kind::Search ? FileListRules::partTooltip(Part::SearchRow) : QString();
 }
 
 bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

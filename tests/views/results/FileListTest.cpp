@@ -201,7 +201,7 @@ TEST(FileListView, EveryRowElementHasItsTooltip)
         {rowOf(movies), Hit::Swatch, FileListRules::swatchTooltip(true)},
         {rowOf(movies), Hit::Verdict, QStringLiteral("Why? Click to see the reasoning")},
         {rowOf(movies), Hit::Info, QStringLiteral("What is this? Can I delete it?")},
-        {rowOf(movies), Hit::Finder, FileListRules::finderTooltip()},
+        {rowOf(movies), Hit::Finder, FileListRules::partTooltip(FileListRules::RowPart::Finder)},
         {rowOf(movies), Hit::Trash, QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)")},
         {rowOf(movies), Hit::Icon, QString()},  // a plain file's icon says nothing
         {rowOf(docs), Hit::TakeOff, QStringLiteral("On the delete list. Click to take it off again")},
