@@ -20,6 +20,7 @@ SHOTS=(
   "style-sheet 960x640"
   "style-confirm 960x640"
   "results-filelist 1240x800 960x640"
+  "results-tooltip 1240x800"
   "results-verdict 1240x800"
   "results-search 960x640"
   "trash-review 1240x800 960x640"

@@ -223,6 +223,19 @@ QString TrashReview::singleMessage(const TrashItem& item) const
     return text + Fmt::bytes(sizeOf(item)) + QStringLiteral(" is deleted permanently. This can't be undone.");
 }
 
+std::optional<QString> TrashReview::singleDeleteRefusal(bool cleaning)
+{
+    if (cleaning)
+        return QStringLiteral("Wait until the cleanup or the Trash is done");
+    return std::nullopt;
+}
+
+QString TrashReview::riskSymbol(Risk risk)
+{
+    return risk == Risk::Danger ? QStringLiteral("exclamationmark.octagon.fill")
+                                : QStringLiteral("exclamationmark.triangle.fill");
+}
+
 QString TrashReview::namePrompt(const TrashItem& item)
 {
     return QStringLiteral("To delete “") + nameOf(item) + QStringLiteral("” (") + Fmt::bytes(sizeOf(item))

@@ -100,6 +100,8 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
     m_list->viewport()->installEventFilter(this);
     m_list->setAccessibleName(QStringLiteral("Files"));
     column->addWidget(m_list, 1);
+    // Focus given to the pane goes to the list (the results screen starts there).
+    setFocusProxy(m_list);
 
     m_empty = new EmptyState(QStringLiteral("folder"), QString(), QString(), m_list->viewport());
     m_empty->hide();

@@ -1,5 +1,6 @@
 #include "views/results/ResultsActions.h"
 
+#include "model/charts/SunburstLayout.h"
 #include "model/state/AppState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/style/EmptyState.h"
@@ -21,8 +22,11 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
             s->hovered.set(nullptr);
     };
     a->reveal = [s](FileNode* node) { s->reveal(node); };
-    a->color = [](FileNode*) { return QColor::fromRgbF(0.6, 0.6, 0.6); };
-    a->hasOwnSlice = [](FileNode*) { return false; };
+    a->color = [s](FileNode* node) { return s->color(node); };
+    a->hasOwnSlice = [s](FileNode* node) {
+        FileNode* focus = s->focus();
+        return focus && s->layout(focus)->colors.contains(node);
+    };
     a->showInFileManager = [](FileNode* node) {
         if (node && !node->isSynthetic())
             FileManagerReveal::show(node->path());

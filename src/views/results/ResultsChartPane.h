@@ -32,6 +32,8 @@ public:
     QWidget* chart() const { return m_chart; }
     bool transitionRunning() const;
     QPushButton* compareButton() const { return m_compare; }
+    // The hover line's icon (the hovered node's FileIcon).
+    QLabel* hoverIcon() const { return m_hoverIcon; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -400,7 +400,18 @@ void ResultsScreen::showEvent(QShowEvent* event)
         // The targets get their places once the layout has run.
         QTimer::singleShot(0, m_tour, &TourOverlay::place);
         refreshSheets();
+        focusContent();
     }
+}
+
+void ResultsScreen::focusContent()
+{
+    // Space was the mini game's jump key a moment earlier; on "Disks" it
+    // would go back to the start screen and a second Space would scan again.
+    QWidget* target = m_fileListSlot->focusPolicy() != Qt::NoFocus || m_fileListSlot->focusProxy()
+                          ? m_fileListSlot
+                          : static_cast<QWidget*>(m_chart);
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void ResultsScreen::hideEvent(QHideEvent* event)

@@ -74,6 +74,10 @@ public:
     QDialog* preventSheet() const;
     // The shrink comparison shown in place of the chart, if any.
     QWidget* comparePane() const { return m_comparePane; }
+    // Gives the keyboard focus to the file list (the chart while there is
+    // none), never to a bar button: a key pressed right after the scan must
+    // not throw the results away.
+    void focusContent();
     // The quiet volume refresh runs every 15 s while the screen shows.
     const QTimer& volumeRefresh() const { return m_refresh; }
 

@@ -3,7 +3,6 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 
-#include <QLocale>
 
 namespace korvane::TrashBarRules {
 
@@ -52,9 +51,7 @@ QString chipTooltip(const TrashItem& item, const std::optional<std::pair<Risk, Q
 {
     if (check && check->first != Risk::Ok)
         return check->second;
-    return QStringLiteral("In the Trash since ")
-           + QLocale().toString(item.added.toLocalTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + QLocale().toString(item.added.toLocalTime().time(), QLocale::ShortFormat);
+    return QStringLiteral("In the Trash since ") + Fmt::dateAndTime(item.added);
 }
 
 }  // namespace korvane::TrashBarRules

@@ -156,16 +156,16 @@ void MainWindow::buildSheets()
          {[&app] { return app.cleanResult().has_value(); },
           {},
           [this, &app](QWidget* parent) -> QDialog* {
-              auto* sheet = new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent);
-              sheet->makeFreeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
+              AfterCleanupSheet::Parts parts;
+              parts.freeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
                   return new FreeSpaceLine(app, r, p);
               };
-              sheet->makeUsefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
+              parts.usefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
               if (FeatureViews::installed().shrunkCompareSheet)
-                  sheet->openCompare = [&app, sheet](const QList<HistoryEntry>& entries) {
-                      openCompare(app, entries, sheet);
+                  parts.openCompare = [&app](const QList<HistoryEntry>& entries, QWidget* over) {
+                      openCompare(app, entries, over);
                   };
-              return sheet;
+              return new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent, std::move(parts));
           },
           [&app] { app.cleanResult.set(std::nullopt); }});
 
@@ -391,6 +391,9 @@ void MainWindow::showPhase()
         break;
     case Phase::Results:
         m_screens->setCurrentWidget(m_results);
+        // The stack hands the old page's focus to the first button it finds
+        // ("Disks"); the results start on their content instead.
+        static_cast<ResultsScreen*>(m_results)->focusContent();
         break;
     }
     showTitle();
