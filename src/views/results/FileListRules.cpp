@@ -81,7 +81,7 @@ QString partTooltip(RowPart part)
     switch (part) {
     case RowPart::Verdict: return QStringLiteral("Why? Click to see the reasoning");
     case RowPart::Info: return QStringLiteral("What is this? Can I delete it?");
-    case RowPart::Finder: return QStringLiteral("Show in Finder");
+    case RowPart::Finder: return QStringLiteral("Show in Folder");
     case RowPart::Trash: return QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)");
     case RowPart::TakeOff: return QStringLiteral("On the delete list. Click to take it off again");
     case RowPart::PutBack: return QStringLiteral("Take it out of the Trash and put it back here");

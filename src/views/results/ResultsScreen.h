@@ -59,7 +59,7 @@ public:
     void setTrashBar(QWidget* trashBar);
     // The place the activity tray's button goes in the bar (ownership passes).
     void setActivityButton(QWidget* button);
-    // What the charts' "Add to delete list" and "Show in Finder" do.
+    // What the charts' "Add to delete list" and "Show in Folder" do.
     void setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal);
 
     SidePanel* sidePanel() const { return m_side; }
