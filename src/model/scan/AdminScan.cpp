@@ -129,8 +129,10 @@ int runScanAndExit(const QStringList& arguments, const std::function<FileNode*(c
     const bool elevated = platform::runningAsAdministrator() && person.has_value();
     QString why;
     if (!platform::writeNewPrivateFile(outPath, *data, elevated ? *person : platform::effectiveUserId(),
-                                       elevated ? person : std::nullopt, &why))
+                                       elevated ? person : std::nullopt, &why)) {
         std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        return kResultFileRefused;
+    }
     return 0;
 }
 
