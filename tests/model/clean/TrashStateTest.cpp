@@ -195,7 +195,8 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
          h + QStringLiteral("/Projects"), true, "not a plain file"},
         {"a protected place", HistoryEntry::Kind::Trashed, h + QStringLiteral("/.ssh/authorized_keys"), std::nullopt,
          true, "holds system files"},
-        {"a system place", HistoryEntry::Kind::Trashed, QStringLiteral("/etc/cron.d/korvane-test"), std::nullopt, true,
+        // (A place no build could write to, even a faulty one.)
+        {"a system place", HistoryEntry::Kind::Trashed, QStringLiteral("/proc/korvane-test/x"), std::nullopt, true,
          "holds system files"},
         {"a source outside the Trash", HistoryEntry::Kind::Trashed, h + QStringLiteral("/Docs/moved.txt"),
          std::nullopt, false, "doesn't describe"},

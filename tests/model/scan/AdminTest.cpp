@@ -360,9 +360,10 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         } cases[] = {
             {"a source outside the Trash", outside + QStringLiteral("/precious"), outside + QStringLiteral("/moved")},
             {"a source below the Trash's items", inTrash + QStringLiteral("/../../info/x"), outside + QStringLiteral("/y")},
-            {"into a system folder", inTrash, QStringLiteral("/etc/cron.d/planted")},
+            // (Folders that don't exist, so that even a faulty build moves nothing there.)
+            {"into a system folder", inTrash, QStringLiteral("/etc/korvane-test-absent/planted")},
             {"into the home folder", inTrash, test::home() + QStringLiteral("/.bashrc")},
-            {"into another account's keys", inTrash, QStringLiteral("/root/.ssh/authorized_keys")},
+            {"into another account's keys", inTrash, QStringLiteral("/root/korvane-test-absent/.ssh/authorized_keys")},
             {"a relative place", inTrash, QStringLiteral("relative/x")},
         };
         for (const auto& c : cases) {
@@ -372,7 +373,6 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         EXPECT_EQ(elevator.callCount(), promptsBefore);  // refused before any prompt
         EXPECT_EQ(readWholeFile(outside + QStringLiteral("/precious")), "keep");
         EXPECT_TRUE(entryExists(inTrash));
-        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/cron.d/planted")));
     }
     {
         // A link planted at the place just before the move: the item stays in the Trash.
