@@ -266,8 +266,13 @@ void putBack(const QString& trashPath, const QString& formerPath)
     const QString output = run(command);
     if (output.contains(QLatin1String("PUTBACK:TAKEN")))
         throw refused(QStringLiteral("an item with that name is already in its former place."));
-    // Confirmed from this side too: the very item is at its place.
-    if (!output.contains(QLatin1String("PUTBACK:MOVED:")) || entryIdentity(realPlace) != before || entryExists(trashPath))
+    // The administrator saw the very item (the entry we saw in the Trash) at
+    // its place; this side confirms it too where it may look (a locked folder
+    // hides it), and that the Trash no longer holds it.
+    const QString seen = entryIdentity(realPlace);
+    const QStringList answer = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!answer.contains(QStringLiteral("PUTBACK:MOVED:") + before) || (!seen.isEmpty() && seen != before)
+        || entryExists(trashPath))
         throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(name));
     if (const auto record = platform::trashInfoPath(trashPath))
         QFile::remove(*record);
