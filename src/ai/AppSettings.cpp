@@ -6,6 +6,7 @@
 #include "ai/Keychain.h"
 #include "model/advisor/AIAnswerCache.h"
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -410,7 +411,9 @@ void AppSettings::migrateFromOldName()
         return;
     for (const char* domain : {"app.tamsor.Tamsor", "Tamsor"}) {
         const QString file = AppPaths::foreignDefaultsFile(QLatin1String(domain));
-        if (!QFileInfo::exists(file))
+        // Checked like our own file before QSettings opens it (no pipe, no
+        // link, bounded); another product's file is skipped, never moved.
+        if (!platform::readCheckedFile(file, AppPaths::kUserDefaultsMaxBytes).ok())
             continue;
         QSettings former(file, QSettings::IniFormat);
         for (const QString& key : former.allKeys()) {

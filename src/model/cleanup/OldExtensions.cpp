@@ -3,7 +3,8 @@
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
 
-#include <QFile>
+#include "platform/CheckedRead.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,9 +67,9 @@ std::vector<Suggestion> suggestions(FileNode* folder, const QString& path, const
 
     // Copies the editor lists as in use.
     QSet<QString> inUse;
-    QFile list(path + QStringLiteral("/extensions.json"));
-    if (list.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(list.readAll());
+    const platform::CheckedRead list = platform::readCheckedFile(path + QStringLiteral("/extensions.json"), 16 * 1024 * 1024);
+    if (list.ok()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(list.data);
         bool allObjects = doc.isArray();
         QSet<QString> found;
         for (const QJsonValue& v : doc.array()) {

@@ -1,6 +1,7 @@
 #include "model/guards/SizeSnapshot.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -56,10 +57,12 @@ QString SizeSnapshot::fileName(const QString& root)
 
 std::optional<SizeSnapshot> SizeSnapshot::load(const QString& root)
 {
-    QFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
-    if (!f.open(QIODevice::ReadOnly))
+    // One size per folder of a scan: generous, but bounded.
+    const platform::CheckedRead read =
+        platform::readCheckedFile(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root), 64ll * 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(read.data);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
