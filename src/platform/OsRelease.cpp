@@ -1,6 +1,6 @@
 #include "platform/OsRelease.h"
 
-#include "platform/PrivateFiles.h"
+#include "platform/CheckedRead.h"
 
 #include <QList>
 #include <mutex>
@@ -15,13 +15,14 @@ std::optional<QByteArray> g_osReleaseText;  // injected by tests
 // os-release is a few hundred bytes; anything past this is not one.
 constexpr qint64 kOsReleaseCap = 64 * 1024;
 
-// Through the bounded reader, which follows no final link: Debian's
+// Through the checked reader, which follows no final link: Debian's
 // /etc/os-release is a link to /usr/lib/os-release, read in its place.
 QByteArray readOsReleaseFile()
 {
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        if (auto text = readBoundedFile(QString::fromLatin1(path), kOsReleaseCap))
-            return *text;
+        const CheckedRead read = readCheckedFile(QString::fromLatin1(path), kOsReleaseCap);
+        if (read.ok())
+            return read.data;
     }
     return {};
 }
