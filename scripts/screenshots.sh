@@ -9,7 +9,9 @@
 #
 # To add a screen: register it in tools/gallery/ (see Gallery.h) and add a
 # line "name sizes…" to SHOTS below. A size of WIDTHx0 means "the screen's
-# natural height". Files are named NAME-WIDTHxHEIGHT-SCHEME.png.
+# natural height"; WIDTHxHEIGHT@PX renders with a body size of PX (to check
+# that nothing clips with large text). Files are named
+# NAME-WIDTHxHEIGHT-SCHEME.png, or NAME-WIDTHxHEIGHT-bPX-SCHEME.png.
 set -euo pipefail
 
 SHOTS=(
@@ -18,6 +20,7 @@ SHOTS=(
   "style-sheet 960x640"
   "style-confirm 960x640"
   "results-filelist 1240x800 960x640"
+  "results-tooltip 1240x800"
   "results-verdict 1240x800"
   "results-search 960x640"
   "trash-review 1240x800 960x640"
@@ -25,7 +28,10 @@ SHOTS=(
   "history 1240x800 960x640"
   "results-treemap 1240x800 960x640"
   "results-sunburst 1240x800 960x640"
+  "results-banner 960x640"
+  "sunburst-label 1240x800 960x640"
   "start 1240x800 960x640"
+  "start-linux 1240x800"
   "start-one-disk 1240x800"
   "start-setup 1240x800 960x640"
   "scanning 1240x800 960x640"
@@ -43,6 +49,10 @@ SHOTS=(
   "start-cards 960x0"
   "addons-window 960x680"
   "photos-window 1000x760"
+  "settings-general 540x460 540x460@16"
+  "settings-ai 540x460 540x460@16"
+  "settings-ai-local 540x460 540x460@16"
+  "settings-ai-openai 540x460 540x460@16"
 )
 
 cd "$(dirname "$0")/.."
@@ -72,10 +82,17 @@ for entry in "${SHOTS[@]}"; do
   if [[ -n "${SCREENS:-}" && " $SCREENS " != *" $name "* ]]; then
     continue
   fi
-  for size in $sizes; do
+  for spec in $sizes; do
+    size="${spec%@*}"
+    body="$KORVANE_BODY_PX"
+    tag="$size"
+    if [[ "$spec" == *@* ]]; then
+      body="${spec#*@}"
+      tag="$size-b$body"
+    fi
     for scheme in light dark; do
-      file="$OUT/$name-$size-$scheme.png"
-      if KORVANE_APPEARANCE="$scheme" "$GALLERY" "$name" "$file" --size "$size"; then
+      file="$OUT/$name-$tag-$scheme.png"
+      if KORVANE_BODY_PX="$body" KORVANE_APPEARANCE="$scheme" "$GALLERY" "$name" "$file" --size "$size"; then
         echo "wrote $file"
       else
         echo "FAILED $name $size $scheme" >&2

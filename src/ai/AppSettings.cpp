@@ -5,6 +5,7 @@
 #include "ai/ClaudeCLIBackend.h"
 #include "ai/Keychain.h"
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -301,7 +302,7 @@ std::unique_ptr<AIBackend> AppSettings::makeBackend() const
     case Backend::Cli:
         if (isExecutableSetting(m_cliPath))
             return std::make_unique<ClaudeCLIBackend>(m_cliPath, claudeModel);
-        throw AIError::notConfigured(QStringLiteral("Claude Code wasn't found on this Mac. Check Settings."));
+        throw AIError::notConfigured(QStringLiteral("Claude Code wasn't found on this computer. Check Settings."));
     case Backend::Openai:
     case Backend::Gemini: {
         const QString provider = m_backend == Backend::Openai ? QStringLiteral("OpenAI") : QStringLiteral("Gemini");
@@ -409,7 +410,9 @@ void AppSettings::migrateFromOldName()
         return;
     for (const char* domain : {"app.tamsor.Tamsor", "Tamsor"}) {
         const QString file = AppPaths::foreignDefaultsFile(QLatin1String(domain));
-        if (!QFileInfo::exists(file))
+        // Checked like our own file before QSettings opens it (no pipe, no
+        // link, bounded); another product's file is skipped, never moved.
+        if (!platform::readCheckedFile(file, AppPaths::kUserDefaultsMaxBytes).ok())
             continue;
         QSettings former(file, QSettings::IniFormat);
         for (const QString& key : former.allKeys()) {

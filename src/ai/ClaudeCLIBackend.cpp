@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AppPaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -256,12 +257,12 @@ std::optional<QString> ClaudeCLIBackend::detect()
     proc.setArguments({QStringLiteral("-ilc"), QStringLiteral("command -v claude")});
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setStandardErrorFile(QProcess::nullDevice());
+    // One budget of 8 seconds for starting and running together.
+    const QDeadlineTimer deadline(8000);
     proc.start();
-    if (!proc.waitForStarted(8000))
-        return std::nullopt;
-    if (!proc.waitForFinished(8000)) {
+    if (!proc.waitForStarted(int(deadline.remainingTime())) || !proc.waitForFinished(int(deadline.remainingTime()))) {
         proc.kill();
-        proc.waitForFinished(1000);
+        proc.waitForFinished(1000);  // reaps the killed shell; SIGKILL ends it at once
         return std::nullopt;
     }
     const QStringList lines = lossyUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

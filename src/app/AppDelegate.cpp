@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/Appearance.h"
+#include "views/style/Appearance.h"
 #include "model/state/InAppNotifications.h"
 
 #include <QWidget>

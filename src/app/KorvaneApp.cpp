@@ -2,7 +2,7 @@
 
 #include "ai/AppSettings.h"
 #include "app/AppDelegate.h"
-#include "app/Appearance.h"
+#include "views/style/Appearance.h"
 #include "app/InstallFeatureViews.h"
 #include "app/RealServices.h"
 #include "model/cleanup/Elevation.h"

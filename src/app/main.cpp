@@ -29,6 +29,10 @@ int main(int argc, char** argv)
         return korvane::runWaitingMode(mode, arguments);
     }
 
+    // A report run shows nothing: it needs no display, so it also runs over
+    // ssh and from cron.
+    if (arguments.contains(QStringLiteral("--print-report")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));

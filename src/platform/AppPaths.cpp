@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "platform/CheckedRead.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -48,7 +50,15 @@ QString home()
 
 QString userDefaultsFile()
 {
-    return configHome() + QStringLiteral("/Korvane/Korvane.conf");
+    const QString path = configHome() + QStringLiteral("/Korvane/Korvane.conf");
+    // QSettings opens and reads the file itself, following links and waiting
+    // on a pipe. So every caller first gets the file checked by the stored-file
+    // reader's rules; one that fails them is moved aside like an unreadable
+    // history, and the settings start from their defaults.
+    const platform::CheckedRead read = platform::readCheckedFile(path, kUserDefaultsMaxBytes);
+    if (!read.ok() && read.status != platform::CheckedRead::Status::Missing)
+        platform::moveAsideUnreadable(path);
+    return path;
 }
 
 QString foreignDefaultsFile(const QString& domain)

@@ -10,8 +10,13 @@ namespace korvane::AppPaths {
 // slash. Re-read on every call so tests can point HOME elsewhere.
 QString home();
 
-// $XDG_CONFIG_HOME/Korvane/Korvane.conf: the user defaults (INI).
+// $XDG_CONFIG_HOME/Korvane/Korvane.conf: the user defaults (INI). A file
+// there that is not a regular file within kUserDefaultsMaxBytes (a pipe, a
+// link, something huge) is moved aside before the path is returned, so
+// QSettings never hangs or follows it.
 QString userDefaultsFile();
+// Settings hold short values and a few JSON records; far below this.
+inline constexpr qint64 kUserDefaultsMaxBytes = 8ll * 1024 * 1024;
 // The user defaults of another product's domain, for reading only:
 // a dotted domain "org.maker.Name" lives at $XDG_CONFIG_HOME/Name/Name.conf,
 // a plain "Name" at $XDG_CONFIG_HOME/Name.conf.

@@ -63,7 +63,9 @@ void fillFromStatx(DirEntry& e, const struct statx& sx)
     e.ino = sx.stx_ino;
     e.mtime = double(sx.stx_mtime.tv_sec);
     if (e.isDir) {
-        e.alloc = 0;
+        // A folder's own blocks count towards its size as du counts them;
+        // its link count is its subfolders, not hard links, so it stays 1.
+        e.alloc = int64_t(sx.stx_blocks) * 512;
         e.length = 0;
         e.links = 1;
         e.privateSize = -1;
@@ -278,8 +280,8 @@ void fallbackRead(int fd, DirListing& out)
         e.mount = st.st_dev;
         e.ino = st.st_ino;
         e.mtime = double(st.st_mtim.tv_sec);
+        e.alloc = int64_t(st.st_blocks) * 512;
         if (!e.isDir) {
-            e.alloc = int64_t(st.st_blocks) * 512;
             e.length = int64_t(st.st_size);
             e.links = uint32_t(st.st_nlink);
         }
@@ -292,9 +294,11 @@ PathStat statPath(const std::string& path)
 {
     PathStat result;
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_MNT_ID, &sx) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS, &sx) != 0)
         return result;
     result.ok = true;
+    result.alloc = int64_t(sx.stx_blocks) * 512;
     result.mount = mountOf(sx);
     result.mtime = double(sx.stx_mtime.tv_sec);
     return result;

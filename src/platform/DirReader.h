@@ -18,7 +18,7 @@ struct DirEntry {
     uint64_t mount = 0;    // mount identity (mount id, else st_dev) for the device test
     uint64_t ino = 0;
     double mtime = 0;      // whole seconds
-    int64_t alloc = 0;     // allocated bytes
+    int64_t alloc = 0;     // allocated bytes (folders: their own blocks)
     uint32_t links = 1;
     int64_t length = 0;    // logical length
     int64_t privateSize = -1;  // bytes shared with no clone; -1 when unknown
@@ -49,6 +49,7 @@ struct PathStat {
     bool ok = false;
     uint64_t mount = 0;
     double mtime = 0;
+    int64_t alloc = 0;  // allocated bytes of the entry itself
 };
 // lstat-like: mount identity and mtime of a path, not following a final link.
 PathStat statPath(const std::string& path);

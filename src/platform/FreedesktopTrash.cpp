@@ -1,5 +1,7 @@
 #include "platform/FreedesktopTrash.h"
 
+#include "platform/CheckedRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -104,31 +106,10 @@ std::optional<QString> decodeTrashInfoPath(const QByteArray& value)
 
 std::optional<TrashInfoRecord> readTrashInfo(const QString& infoFilePath)
 {
-    // O_NONBLOCK: opening a pipe put in place of the file must not wait for a writer.
-    const int fd = ::open(QFile::encodeName(infoFilePath).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const CheckedRead read = readCheckedFile(infoFilePath, kMaxInfoBytes);
+    if (!read.ok())
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    bytes.resize(kMaxInfoBytes + 1);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (got > kMaxInfoBytes)
-        return std::nullopt;  // grew while we read it
-    bytes.truncate(got);
+    const QByteArray& bytes = read.data;
 
     TrashInfoRecord record;
     bool inGroup = false;

@@ -1,6 +1,7 @@
 #include "platform/NotificationClicks.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +45,10 @@ private:
 
 QJsonArray load(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 256 * 1024)
+    const CheckedRead read = readCheckedFile(path, 256 * 1024);
+    if (!read.ok())
         return {};
-    return QJsonDocument::fromJson(f.readAll()).array();  // anything malformed reads as no records
+    return QJsonDocument::fromJson(read.data).array();  // anything malformed reads as no records
 }
 
 void save(const QString& path, const QJsonArray& records)

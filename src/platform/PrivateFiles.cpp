@@ -89,41 +89,4 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned f
     return ok;
 }
 
-std::optional<QByteArray> readBoundedFile(const QString& path, qint64 limit, QString* error)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, QStringLiteral("The file %1 could not be opened: %2").arg(path, errorText(errno)));
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        setError(error, QStringLiteral("%1 is not a regular file.").arg(path));
-        return std::nullopt;
-    }
-    QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            setError(error, QStringLiteral("The file %1 could not be read: %2").arg(path, errorText(errno)));
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + n > limit) {
-            close(fd);
-            setError(error, QStringLiteral("The file %1 is larger than expected.").arg(path));
-            return std::nullopt;
-        }
-        data.append(buffer, qsizetype(n));
-    }
-    close(fd);
-    return data;
-}
-
 }  // namespace korvane::platform

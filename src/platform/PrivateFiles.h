@@ -1,6 +1,7 @@
 #pragma once
 // Files written into the person's private folder so that no one else can
-// read, replace or redirect them, and bounded reads of such files.
+// read, replace or redirect them. Reading them back goes through
+// platform/CheckedRead.h.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -16,9 +17,5 @@ namespace korvane::platform {
 // file is removed.
 bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned folderOwner,
                          std::optional<unsigned> chownTo, QString* error = nullptr);
-
-// Reads at most `limit` bytes of a regular file (not following a final
-// link). Fails with a sentence when it is larger, missing or unreadable.
-std::optional<QByteArray> readBoundedFile(const QString& path, qint64 limit, QString* error = nullptr);
 
 }  // namespace korvane::platform

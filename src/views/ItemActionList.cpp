@@ -23,7 +23,7 @@ QList<ItemAction> itemActions(const FileNode* node, ItemContext context, const I
         out.append({K::Explain, QStringLiteral("What is this?")});
         if (synthetic)
             break;
-        out.append({K::ShowInFileManager, QStringLiteral("Show in Finder")});
+        out.append({K::ShowInFileManager, QStringLiteral("Show in Folder")});
         out.append({K::Separator, QString()});
         out.append({K::Collect, QStringLiteral("Add to delete list"), !facts.onDeleteList});
         // Offered only where the prevent sheet exists to act on it.
@@ -34,13 +34,13 @@ QList<ItemAction> itemActions(const FileNode* node, ItemContext context, const I
         if (!node)
             break;
         out.append({K::ShowInChart, QStringLiteral("Show in chart")});
-        out.append({K::ShowInFileManager, QStringLiteral("Show in Finder"), !synthetic});
+        out.append({K::ShowInFileManager, QStringLiteral("Show in Folder"), !synthetic});
         out.append({K::Collect, QStringLiteral("Add to delete list"), !facts.onDeleteList && !synthetic});
         break;
     case ItemContext::Chart:
         if (node && !synthetic) {
             const QString name = quotedItemName(node);
-            out.append({K::ShowInFileManager, QStringLiteral("Show ") + name + QStringLiteral(" in Finder")});
+            out.append({K::ShowInFileManager, QStringLiteral("Show ") + name + QStringLiteral(" in Folder")});
             out.append({K::Collect, QStringLiteral("Add ") + name + QStringLiteral(" to delete list")});
         }
         if (facts.offerGoUp && facts.focus && facts.focus->parent) {
@@ -52,7 +52,7 @@ QList<ItemAction> itemActions(const FileNode* node, ItemContext context, const I
         if (!node)
             break;
         out.append({K::ShowInChart, QStringLiteral("Show in chart")});
-        out.append({K::ShowInFileManager, QStringLiteral("Show in Finder")});
+        out.append({K::ShowInFileManager, QStringLiteral("Show in Folder")});
         if (!facts.onDeleteList)
             out.append({K::Collect, QStringLiteral("Add to delete list")});
         break;

@@ -169,7 +169,7 @@ TEST_F(AppSettingsTest, MakeBackendForEveryConnection)
         const char* sentence;
     } gaps[] = {
         {Backend::Api, "Add an Anthropic API key in Settings."},
-        {Backend::Cli, "Claude Code wasn't found on this Mac. Check Settings."},
+        {Backend::Cli, "Claude Code wasn't found on this computer. Check Settings."},
         {Backend::Openai, "Add your OpenAI API key in Settings."},
         {Backend::Gemini, "Add your Gemini API key in Settings."},
         {Backend::Local, "Pick a local model in Settings."},

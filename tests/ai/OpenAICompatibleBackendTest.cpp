@@ -181,6 +181,18 @@ TEST(OpenAICompatibleBackend, UnreachableServiceIsStatusZero)
     EXPECT_TRUE(o.error.startsWith("Couldn't reach the AI: ")) << o.error.toStdString();
 }
 
+// A dropped connection is one request, told as such: not resent by the
+// network layer, and not tried in the looser formats either.
+TEST(OpenAICompatibleBackend, DroppedConnectionIsOneRequest)
+{
+    LocalHttpServer server;
+    server.setDrop(true);
+    const Outcome o = ask(server);
+    ASSERT_FALSE(o.ok);
+    EXPECT_EQ(o.error, QStringLiteral("Couldn't reach the AI: The network connection was lost."));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST(OpenAICompatibleBackend, Labels)
 {
     EXPECT_EQ(OpenAICompatibleBackend("Korvane AI", QUrl("http://x"), std::nullopt, "").label(), "Korvane AI");

@@ -3,8 +3,11 @@
 #include "app/LaunchMode.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -88,4 +91,73 @@ TEST(LaunchMode, OnlyThePrivilegedScanRunsAsTheAdministrator)
     const Outcome r = runKorvane({"--checkup"}, false);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("does not run as the administrator"));
+}
+
+namespace {
+// A home for the report run that the account it runs as can use: as root the
+// run drops to "nobody", which cannot enter the test's own 0700 area.
+struct ReportHome {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/korvane-report-XXXXXX")};
+    QString path(const char* rel) const { return dir.path() + QLatin1Char('/') + QLatin1String(rel); }
+    void giveToRunner()
+    {
+        if (!test::runningAsRoot())
+            return;
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), dir.path()});
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+    }
+    void closeRuntime() const
+    {
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+}  // namespace
+
+// The report run ends whatever the AI settings say (a key in the environment
+// is enough to count as configured) and needs no display: no X, no Wayland,
+// no platform named, as over ssh or from cron.
+TEST(LaunchMode, ReportRunEndsWithAnAIConnectionAndWithoutADisplay)
+{
+    ReportHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    test::writeFileOfSize(home.path("scan/Library/Caches/app/blob.bin"), 300000);
+    test::writeFileOfSize(home.path("scan/notes.txt"), 1000);
+    QDir().mkpath(home.path("home"));
+    QDir().mkpath(home.path("runtime"));
+    home.giveToRunner();
+    home.closeRuntime();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.remove(QLatin1String(name));
+    env.insert("HOME", home.path("home"));
+    env.insert("XDG_RUNTIME_DIR", home.path("runtime"));
+    env.insert("ANTHROPIC_API_KEY", "sk-ant-test-not-a-real-key");
+
+    QProcess p;
+    QString program = QStringLiteral(KORVANE_BINARY);
+    QStringList args{"--scan", home.path("scan"), "--print-report"};
+    if (test::runningAsRoot()) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "needs setpriv to run as another account";
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
+        program = setpriv;
+    }
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    // Only a guard against a hang: the run itself takes a second or two.
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the report run never ended";
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The advisor's stand-in says what it did, then the list follows.
+    EXPECT_TRUE(out.startsWith(QStringLiteral("AI ERROR: "))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nSUMMARY: "))) << out.toStdString();
 }

@@ -37,11 +37,6 @@ void LocalHttpServer::replyInOrder(QList<HttpReply> replies)
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_drop) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             ++m_disconnects;
@@ -73,19 +68,39 @@ void LocalHttpServer::onConnection()
             req.body = buffer->mid(headEnd + 4, length);
             buffer->clear();
             m_requests << req;
-            if (m_hold)
+            if (m_hold) {
+                m_held.append({socket, req});
                 return;
-            const HttpReply reply = m_handler(req);
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
-            out += "Content-Type: " + reply.contentType + "\r\n";
-            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-            out += reply.extraHeaders;
-            out += "Connection: close\r\n\r\n";
-            out += reply.body;
-            socket->write(out);
-            socket->disconnectFromHost();
+            }
+            if (m_drop) {
+                socket->abort();
+                return;
+            }
+            answer(socket, req);
         });
     }
+}
+
+void LocalHttpServer::answer(QTcpSocket* socket, const HttpRequestSeen& req)
+{
+    const HttpReply reply = m_handler(req);
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += reply.extraHeaders;
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+void LocalHttpServer::answerHeld()
+{
+    m_hold = false;
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& h : held)
+        if (h.socket)
+            answer(h.socket, h.request);
 }
 
 bool spinUntil(const std::function<bool()>& done)

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <functional>
 
@@ -41,18 +43,26 @@ public:
     // Answers every request with this status and JSON body.
     void answer(int status, const QByteArray& body = {}) { replyInOrder({HttpReply::json(status, body)}); }
     const QList<HttpRequestSeen>& requests() const { return m_requests; }
-    // While held, requests are recorded but never answered.
+    // While held, requests are recorded but not answered.
     void setHold(bool hold) { m_hold = hold; }
-    // While set, every new connection is closed at once, unread.
-    void setDropConnections(bool drop) { m_drop = drop; }
+    // Stops holding and answers the held requests now, with the current handler.
+    void answerHeld();
+    // While dropping, each request is recorded and its connection cut without an answer.
+    void setDrop(bool drop) { m_drop = drop; }
     int disconnects() const { return m_disconnects; }
 
 private:
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        HttpRequestSeen request;
+    };
     void onConnection();
+    void answer(QTcpSocket* socket, const HttpRequestSeen& req);
     QTcpServer m_server;
     Handler m_handler;
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
+    QList<Held> m_held;
     bool m_drop = false;
     int m_disconnects = 0;
 };

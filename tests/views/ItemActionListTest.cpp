@@ -66,7 +66,7 @@ TEST(ItemActionList, ChartMenuForTheHoveredItem)
     facts.focus = a;
     facts.offerGoUp = true;
     const auto entries = itemActions(x, ItemContext::Chart, facts);
-    EXPECT_EQ(entries[0].text, QStringLiteral("Show \u201Cx\u201D in Finder"));
+    EXPECT_EQ(entries[0].text, QStringLiteral("Show \u201Cx\u201D in Folder"));
     EXPECT_EQ(entries[1].text, QStringLiteral("Add \u201Cx\u201D to delete list"));
     EXPECT_EQ(entries[3].text, "Go Up");
 }

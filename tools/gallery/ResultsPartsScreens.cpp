@@ -10,14 +10,18 @@
 #include "model/state/AppState.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/results/EmptyTrashReview.h"
+#include "views/results/FileListModel.h"
 #include "views/results/FileListView.h"
 #include "views/results/HistoryWindow.h"
 #include "views/results/ResultsActions.h"
+#include "views/results/RowDelegate.h"
 #include "views/results/TrashBar.h"
 #include "views/style/Popover.h"
 #include "views/style/Theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -154,22 +158,56 @@ QWidget* makeFileList(gallery::Shot&)
     return w;
 }
 
-QWidget* makeFileListVerdict(gallery::Shot& shot)
+// The demo's file list over its Trash bar with the row of `name` hovered.
+struct HoveredList {
+    QWidget* root = nullptr;
+    FileListView* list = nullptr;
+    FileNode* node = nullptr;
+};
+HoveredList hoveredList(const QString& name, bool withTrash)
 {
     auto* owner = new QObject;
     Demo d = makeDemo(owner);
-    FileListView* list = nullptr;
-    QWidget* w = resultsColumn(d, &list);
-    owner->setParent(w);
-    FileNode* node = d.nodes.value(QStringLiteral("node_modules"));
-    d.state->hovered.set(node);
-    shot.overlay = [list, node](QImage& image, QWidget* r) {
+    if (withTrash)
+        trashItems(d);
+    HoveredList h;
+    h.root = resultsColumn(d, &h.list);
+    owner->setParent(h.root);
+    h.node = d.nodes.value(name);
+    d.state->hovered.set(h.node);
+    return h;
+}
+
+// The file list with a row's tooltip up: the swatch of the hovered row says
+// what its colour means.
+QWidget* makeFileListTooltip(gallery::Shot& shot)
+{
+    const HoveredList h = hoveredList(QStringLiteral("Library"), true);
+    shot.overlay = [list = h.list, node = h.node](QImage& image, QWidget* r) {
+        auto* delegate = static_cast<RowDelegate*>(list->list()->itemDelegate());
+        const QModelIndex index = list->model()->index(list->model()->rowOf(node));
+        const QRect row = list->list()->visualRect(index);
+        const QPoint at = delegate->partRect(row, index, RowDelegate::Hit::Swatch).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->list()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->list()->viewport(), &help);
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                gallery::paintWindowOnto(image, r, top);
+    };
+    return h.root;
+}
+
+QWidget* makeFileListVerdict(gallery::Shot& shot)
+{
+    const HoveredList h = hoveredList(QStringLiteral("node_modules"), false);
+    shot.overlay = [list = h.list, node = h.node](QImage& image, QWidget* r) {
         list->openVerdict(node);
         QCoreApplication::processEvents();
         if (list->openPopover())
             gallery::paintWindowOnto(image, r, list->openPopover());
     };
-    return w;
+    return h.root;
 }
 
 QWidget* makeFileListSearch(gallery::Shot&)
@@ -252,7 +290,14 @@ QWidget* makeHistory(gallery::Shot& shot)
     };
     HistoryEntry restored = entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Movies/Clip.mov"), 800'000'000, 3);
     restored.restored = true;
+    HistoryEntry shrunkBack = entry(HistoryEntry::Kind::Shrunk, QStringLiteral("/home/sam/Movies/Trip.mov"), 600'000'000, 4);
+    shrunkBack.restored = true;
     d.state->history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
+                          entry(HistoryEntry::Kind::Moved, QStringLiteral("/home/sam/Videos/Wedding.mkv"), 9'000'000'000, 78),
+                          entry(HistoryEntry::Kind::Offloaded, QStringLiteral("/home/sam/Music/Live set.flac"), 700'000'000, 77),
+                          entry(HistoryEntry::Kind::Compressed, QStringLiteral("/home/sam/Projects/2019"), 300'000'000, 76),
+                          entry(HistoryEntry::Kind::Emptied, QStringLiteral("/home/sam/.local/share/Trash"), 500'000'000, 75),
+                          shrunkBack,
                           entry(HistoryEntry::Kind::Merged, QStringLiteral("/home/sam/Pictures/IMG_001.jpg"), 8'000'000, 50),
                           entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Downloads/setup.exe"), 120'000'000, 26),
                           restored,
@@ -266,6 +311,7 @@ QWidget* makeHistory(gallery::Shot& shot)
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("results-filelist", makeFileList);
+KORVANE_GALLERY_SCREEN("results-tooltip", makeFileListTooltip);
 KORVANE_GALLERY_SCREEN("results-verdict", makeFileListVerdict);
 KORVANE_GALLERY_SCREEN("results-search", makeFileListSearch);
 KORVANE_GALLERY_SCREEN("trash-review", makeTrashReview);

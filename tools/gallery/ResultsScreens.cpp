@@ -174,6 +174,7 @@ struct Options {
     std::optional<TourStep> tour;
     bool pendingClean = false;
     bool checking = false;
+    const char* hoveredName = nullptr;  // renames the hovered folder (long names in the sunburst's centre)
 };
 
 QWidget* makeResults(const Options& o)
@@ -244,6 +245,8 @@ QWidget* makeResults(const Options& o)
     for (FileNode* c : scan.root->children())
         if (c->name() == QLatin1String("Movies"))
             hovered = c->child(0);
+    if (hovered && o.hoveredName)
+        scan.tree->setName(hovered, o.hoveredName);
     state->hovered.set(hovered);
     return screen;
 }
@@ -256,6 +259,21 @@ QWidget* makeTreemap(gallery::Shot&)
 QWidget* makeSunburst(gallery::Shot&)
 {
     return makeResults({ChartStyle::Circular, true, std::nullopt, false});
+}
+
+// The locked-folders banner over the file list and treemap.
+QWidget* makeBanner(gallery::Shot&)
+{
+    return makeResults({ChartStyle::Treemap, true, std::nullopt, false});
+}
+
+// A name too long for the sunburst's centre: whole words on two lines, the
+// rest cut in the middle, the file count below it in full.
+QWidget* makeSunburstLabel(gallery::Shot&)
+{
+    Options o{ChartStyle::Circular, false, std::nullopt, false};
+    o.hoveredName = "Summer holiday 2024 in the Dolomites with the whole family";
+    return makeResults(o);
 }
 
 QWidget* makeTourMap(gallery::Shot&)
@@ -309,6 +327,8 @@ QWidget* makePreDeleteChecking(gallery::Shot& shot)
 
 KORVANE_GALLERY_SCREEN("results-treemap", makeTreemap);
 KORVANE_GALLERY_SCREEN("results-sunburst", makeSunburst);
+KORVANE_GALLERY_SCREEN("results-banner", makeBanner);
+KORVANE_GALLERY_SCREEN("sunburst-label", makeSunburstLabel);
 KORVANE_GALLERY_SCREEN("tour-map", makeTourMap);
 KORVANE_GALLERY_SCREEN("tour-overview", makeTourOverview);
 KORVANE_GALLERY_SCREEN("tour-tabs", makeTourTabs);

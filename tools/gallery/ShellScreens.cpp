@@ -6,6 +6,7 @@
 #include "app/RealServices.h"
 #include "model/guards/CheckupSummary.h"
 #include "model/scan/Fmt.h"
+#include "model/scan/Volumes.h"
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/SingleWindow.h"
@@ -50,6 +51,25 @@ QWidget* makeStart(gallery::Shot&)
         volume(QStringLiteral("/media/ada/Backup"), QStringLiteral("Backup"), 2000, 310, false, true),
         volume(QStringLiteral("/media/ada/Photos 2024"), QStringLiteral("Photos 2024"), 256, 14, false, true),
         volume(QStringLiteral("/media/ada/Installer"), QStringLiteral("Installer"), 4.7, 0, false, true, true),
+    });
+    return new MainWindow(*app);
+}
+
+// The disks as this system names them: the system disk by the distribution
+// (from os-release), a separate /home as "Home", drives by label or folder.
+QWidget* makeStartLinux(gallery::Shot&)
+{
+    const auto named = [](const char* mount, std::optional<QString> label = std::nullopt) {
+        return Volumes::displayName(QString::fromUtf8(mount), label);
+    };
+    AppState* app = fakeState({
+        volume(QStringLiteral("/"), named("/"), 128, 41, true, false),
+        volume(QStringLiteral("/home"), named("/home", QStringLiteral("home-part")), 900, 212, false, false),
+        volume(QStringLiteral("/media/ada/USB STICK"), named("/media/ada/USB STICK"), 64, 22, false, true),
+        volume(QStringLiteral("/run/media/ada/4C2A-1F0B"), named("/run/media/ada/4C2A-1F0B", QStringLiteral("Backup")),
+               2000, 310, false, true),
+        volume(QStringLiteral("/mnt/iso"), named("/mnt/iso", QStringLiteral("Debian 12.5.0 amd64 1")), 0.7, 0, false,
+               true, true),
     });
     return new MainWindow(*app);
 }
@@ -127,6 +147,7 @@ QWidget* makePhotosWindow(gallery::Shot&)
 KORVANE_GALLERY_SCREEN("addons-window", makeAddonsWindow);
 KORVANE_GALLERY_SCREEN("photos-window", makePhotosWindow);
 KORVANE_GALLERY_SCREEN("start", makeStart);
+KORVANE_GALLERY_SCREEN("start-linux", makeStartLinux);
 KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);
 KORVANE_GALLERY_SCREEN("start-setup", makeStartSetup);
 KORVANE_GALLERY_SCREEN("scanning", makeScanning);

@@ -1,6 +1,7 @@
 #include "model/advisor/AIAnswerCache.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -67,11 +68,12 @@ QString filePath()
 
 Store load()
 {
-    QFile f(filePath());
-    if (!f.open(QIODevice::ReadOnly))
+    // A file that is not a plain regular file of a sane size reads as no answers.
+    const platform::CheckedRead read = platform::readCheckedFile(filePath(), kMaxCacheFileBytes);
+    if (!read.ok())
         return {};
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.data, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     const QJsonObject root = doc.object();

@@ -43,6 +43,8 @@ void save(const Store& store, const QDateTime& now = QDateTime::currentDateTimeU
 void clear();
 
 constexpr int64_t kMaxAgeSeconds = 1209600;  // 14 days
+// The largest answer file read back; a bigger one reads as no answers.
+constexpr qint64 kMaxCacheFileBytes = 16ll * 1024 * 1024;
 
 // Whether a stored answer still speaks for an item of `currentSize` bytes:
 // younger than 14 days (a future date counts as fresh) and the size moved by

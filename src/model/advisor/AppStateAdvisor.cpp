@@ -11,8 +11,13 @@ void AppState::runAdvisor()
         return;
     if (const auto unavailable = services().aiUnavailable()) {
         aiError.set(*unavailable);
+        printReportIfTesting(*unavailable);
         return;
     }
+    // The stand-in for the advisor: it asks nothing and says so. A report run
+    // ("--print-report") must end whatever the advisor does, so it prints here
+    // as it will after the real run.
+    printReportIfTesting(QStringLiteral("the AI advisor is not part of this version, so no AI was asked"));
 }
 
 void AppState::recompute(bool resetSelection)

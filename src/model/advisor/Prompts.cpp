@@ -4,6 +4,7 @@
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/KnownRule.h"
 #include "model/scan/Fmt.h"
+#include "platform/OsRelease.h"
 
 #include <QLocale>
 
@@ -24,6 +25,12 @@ QString kindWord(const FileNode* n)
 QString cleanPath(const QString& path)
 {
     return clean(Fmt::tilde(path));
+}
+
+// "Debian GNU/Linux 12 (bookworm)": which Linux the advice is for.
+QString promptsDistribution()
+{
+    return clean(platform::osRelease().longName());
 }
 }  // namespace
 
@@ -59,11 +66,12 @@ QString explainPrompt(const FileNode* node, const ExplainNotes& notes)
             lines << QStringLiteral("It's part of \"Hidden space\": disk space in use that isn't in any file the app "
                                     "could see.");
         }
-        lines << QStringLiteral(
-            "Background: on macOS one disk holds several APFS volumes sharing free space: System, Data, VM (swap), "
-            "Preboot, Recovery, Update, plus any volumes the user made. \"Purgeable\" space is freed by macOS on its "
-            "own when needed (iCloud copies, caches). \"Locked folders\" are folders the app wasn't allowed to read "
-            "(it may lack Full Disk Access). Time Machine keeps local snapshots for about a day.");
+        lines << QStringLiteral("Background: this computer runs ") + promptsDistribution() +
+                     QStringLiteral(
+                         ". Space in use that isn't in any visible file is the file system's own records, blocks "
+                         "it keeps back for the administrator, deleted files that running programs still hold open, "
+                         "and snapshots where the file system keeps them (btrfs). \"Locked folders\" are folders "
+                         "the app wasn't allowed to read (system or other people's files).");
         if (node->isDirectory() && node->childCount() > 0) {
             QStringList parts;
             for (const FileNode* c : node->children())
@@ -75,7 +83,9 @@ QString explainPrompt(const FileNode* node, const ExplainNotes& notes)
         return lines.join(QLatin1Char('\n'));
     }
 
-    lines << QStringLiteral("What is this item on my Mac, and can I delete it?") << QStringLiteral("<scan_data>")
+    lines << QStringLiteral("What is this item on my computer, and can I delete it? It runs ") + promptsDistribution() +
+                 QLatin1Char('.')
+          << QStringLiteral("<scan_data>")
           << QStringLiteral("Path: ") + cleanPath(node->path()) << QStringLiteral("Type: ") + kindWord(node)
           << QStringLiteral("Size on disk: ") + Fmt::bytes(node->size);
     if (node->isDirectory())

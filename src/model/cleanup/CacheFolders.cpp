@@ -40,7 +40,18 @@ bool isBelowRoot(const QString& tildePath)
         if (tildePath.startsWith(root + QLatin1Char('/')))
             return true;
     }
-    return false;
+    return flatpakCacheApp(tildePath).has_value();
+}
+
+std::optional<QString> flatpakCacheApp(const QString& tildePath)
+{
+    static const QLatin1String prefix("~/.var/app/");
+    if (!tildePath.startsWith(prefix))
+        return std::nullopt;
+    const QStringList parts = tildePath.mid(prefix.size()).split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[0].startsWith(QLatin1Char('.')) || parts[1] != QLatin1String("cache"))
+        return std::nullopt;
+    return parts[0];
 }
 
 QString friendlyName(const QString& name)

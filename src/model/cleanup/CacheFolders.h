@@ -13,8 +13,12 @@ namespace korvane::CacheFolders {
 
 // "~/Library/Caches" and "~/.cache" (tilde paths).
 const QSet<QString>& roots();
-// True when the tilde path lies below one of the roots.
+// True when the tilde path lies below one of the roots, or is a Flatpak
+// app's cache folder or lies in one.
 bool isBelowRoot(const QString& tildePath);
+// A Flatpak app keeps its cache in "~/.var/app/<id>/cache": the app's id
+// for that folder and what lies in it; nothing for any other path.
+std::optional<QString> flatpakCacheApp(const QString& tildePath);
 // "org.sample.Notes" → the installed application's name, else "Sample".
 QString friendlyName(const QString& folderName);
 // " Hasn't changed since March 2024." for a cache untouched for over 90

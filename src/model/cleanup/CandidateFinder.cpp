@@ -84,7 +84,13 @@ struct Walker {
                 continue;
             }
             if (matchesKeyword(lower)) {
-                named.push_back({child, childPath, nullptr});
+                // A keyword folder above a catalogue place (".gradle", ".m2",
+                // "CoreSimulator") would hide the place: go in to find it, and
+                // leave the folder itself unoffered.
+                if (isDir && KnownRule::holdsExactPlace(t))
+                    visit(child, childPath, depth + 1);
+                else
+                    named.push_back({child, childPath, nullptr});
                 continue;
             }
             if (isDir) {
@@ -157,7 +163,8 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
         s.verdict = row.verdict;
         s.title = row.title;
         if (row.title == QLatin1String("App temporary files") || row.title == QLatin1String("Tool temporary files"))
-            s.title = CacheFolders::friendlyName(c.node->name()) + QStringLiteral(" cache");
+            s.title = CacheFolders::friendlyName(CacheFolders::flatpakCacheApp(t).value_or(c.node->name()))
+                + QStringLiteral(" cache");
         s.reason = row.reason + (belowCacheRoot ? CacheFolders::ageNote(c.node) : QString());
         s.action = Cleaner::validated(row.action, c.path);
         s.expertCommand = QString(row.command).replace(QStringLiteral("{path}"), shellQuoted(c.path));

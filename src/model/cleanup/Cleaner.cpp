@@ -94,7 +94,11 @@ QStringList emptyThroughTrash(const QString& path)
     if (!m.ok)
         throw CleanError(CleanError::Kind::FileSystem, m.error);
     // The same folder again, empty, with the old folder's permissions; a
-    // failure leaves the folder in the Trash and nothing in its place.
+    // failure leaves the folder in the Trash and nothing in its place. A file
+    // or a link simply went to the Trash as itself: a folder in its place would
+    // be something it never was.
+    if (haveMode && !S_ISDIR(st.st_mode))
+        return {m.trashPath};
     if (::mkdir(p.constData(), 0700) == 0 && haveMode)
         ::chmod(p.constData(), st.st_mode & 07777);
     return {m.trashPath};
@@ -205,7 +209,7 @@ QStringList perform(CleanAction action, const QString& rawPath)
                              f.description());
         }
         if (!outcome.failed.isEmpty())
-            throw CleanError::tool(QStringLiteral("macOS couldn't move it."));
+            throw CleanError::tool(QStringLiteral("The system couldn't move it."));
         return outcome.destinations.values();
     }
     case CleanAction::None:

@@ -225,7 +225,7 @@ std::optional<QString> blockedReason(const QString& path, bool automatic)
     if (isLibTree(p) && !isLibTree(h))
         return holds;
     if (isOtherPersonsHome(p, h))
-        return QStringLiteral("This belongs to another person on this Mac.");
+        return QStringLiteral("This belongs to another person on this computer.");
 
     // 5. The system on its own stays in the home folder and the person's drives.
     if (automatic && !p.startsWith(h + QLatin1Char('/'))) {
@@ -258,12 +258,12 @@ std::optional<QString> adminBlockedReason(const QString& path)
         return reason;
     for (const QString& entry : adminProtectedTrees()) {
         if (inTree(p, entry))
-            return q(p) + QStringLiteral(" is part of macOS or a security setting.");
+            return q(p) + QStringLiteral(" is part of the system or a security setting.");
     }
     const QString h = home();
     if (p.startsWith(QLatin1String("/Users/")) && !p.startsWith(h + QLatin1Char('/'))
         && !p.startsWith(QLatin1String("/Users/Shared/")))
-        return QStringLiteral("This belongs to another person on this Mac.");
+        return QStringLiteral("This belongs to another person on this computer.");
     if (p.startsWith(h + QLatin1Char('/')))
         return QStringLiteral("This is in your home folder, so no password is needed.");
     return std::nullopt;

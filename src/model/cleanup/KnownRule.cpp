@@ -1,5 +1,9 @@
 #include "model/cleanup/KnownRule.h"
 
+#include "model/cleanup/CacheFolders.h"
+
+#include <cstring>
+
 namespace korvane {
 
 namespace {
@@ -14,6 +18,19 @@ const char* const kPython =
 bool directlyIn(const QString& tildePath, const QString& prefix)
 {
     return tildePath.startsWith(prefix) && !tildePath.mid(prefix.size()).contains(QLatin1Char('/'));
+}
+
+// A .deb, .rpm or .iso file in the person's own folders: below the home
+// folder and in no hidden folder.
+bool isLinuxInstaller(const QString& tildePath, const QString& lowerName)
+{
+    if (!tildePath.startsWith(QLatin1String("~/")) || tildePath.contains(QLatin1String("/.")))
+        return false;
+    for (const char* ext : {".deb", ".rpm", ".iso"}) {
+        if (lowerName.endsWith(QLatin1String(ext)) && lowerName.size() > qsizetype(std::strlen(ext)))
+            return true;
+    }
+    return false;
 }
 
 std::vector<KnownRule> build()
@@ -141,13 +158,18 @@ std::vector<KnownRule> build()
     custom("Installer you already used", V::Caution, A::Trash,
            "An app installer in your Downloads. Usually not needed once the app is installed.", "rm {path}",
            [](const QString& t, const QString& name, bool isDir) {
-               if (isDir || !t.startsWith(QLatin1String("~/Downloads/")))
+               if (isDir)
                    return false;
-               for (const char* ext : {".dmg", ".pkg", ".iso", ".ipsw"}) {
-                   if (name.endsWith(QLatin1String(ext)))
-                       return true;
+               if (t.startsWith(QLatin1String("~/Downloads/"))) {
+                   for (const char* ext : {".dmg", ".pkg", ".iso", ".ipsw"}) {
+                       if (name.endsWith(QLatin1String(ext)))
+                           return true;
+                   }
                }
-               return false;
+               // This system's packages and install images, wherever the
+               // person keeps them, but not in hidden folders (package
+               // managers' own caches have rows of their own).
+               return isLinuxInstaller(t, name);
            });
     custom("Tool temporary files", V::Caution, A::Trash,
            "Files a command-line tool keeps to work faster, or things it downloaded. It makes or downloads them "
@@ -156,7 +178,9 @@ std::vector<KnownRule> build()
            [](const QString& t, const QString&, bool isDir) { return isDir && directlyIn(t, QStringLiteral("~/.cache/")); });
     custom("App temporary files", V::Safe, A::TrashContents,
            "Files an app keeps to load faster. The app recreates what it needs.", "rm -rf {path}/*",
-           [](const QString& t, const QString&, bool) { return directlyIn(t, QStringLiteral("~/Library/Caches/")); });
+           [](const QString& t, const QString&, bool isDir) {
+               return directlyIn(t, QStringLiteral("~/Library/Caches/")) || (isDir && t.endsWith(QLatin1String("/cache")) && CacheFolders::flatpakCacheApp(t));
+           });
     return rows;
 }
 }  // namespace
@@ -198,6 +222,22 @@ QSet<QString> KnownRule::placesOf(CleanAction action)
             out.unite(r.places);
     }
     return out;
+}
+
+bool KnownRule::holdsExactPlace(const QString& tildePath)
+{
+    static const QSet<QString> above = [] {
+        QSet<QString> out;
+        for (const KnownRule& r : all()) {
+            for (const QString& place : r.places) {
+                for (qsizetype cut = place.lastIndexOf(QLatin1Char('/')); cut > 0;
+                     cut = place.lastIndexOf(QLatin1Char('/'), cut - 1))
+                    out.insert(place.left(cut));
+            }
+        }
+        return out;
+    }();
+    return above.contains(tildePath);
 }
 
 }  // namespace korvane

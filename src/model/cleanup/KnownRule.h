@@ -29,6 +29,9 @@ struct KnownRule {
     static const KnownRule* match(const QString& tildePath, const QString& lowerName, bool isDir);
     // Every exact place of the rows that carry this action.
     static QSet<QString> placesOf(CleanAction action);
+    // Whether the folder at this tilde path lies above a row's exact place
+    // (".gradle" above "~/.gradle/caches"), so a walk must go into it to meet the place.
+    static bool holdsExactPlace(const QString& tildePath);
 };
 
 }  // namespace korvane

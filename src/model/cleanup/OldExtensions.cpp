@@ -3,7 +3,8 @@
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
 
-#include <QFile>
+#include "platform/CheckedRead.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,9 +67,9 @@ std::vector<Suggestion> suggestions(FileNode* folder, const QString& path, const
 
     // Copies the editor lists as in use.
     QSet<QString> inUse;
-    QFile list(path + QStringLiteral("/extensions.json"));
-    if (list.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(list.readAll());
+    const platform::CheckedRead list = platform::readCheckedFile(path + QStringLiteral("/extensions.json"), 16 * 1024 * 1024);
+    if (list.ok()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(list.data);
         bool allObjects = doc.isArray();
         QSet<QString> found;
         for (const QJsonValue& v : doc.array()) {
@@ -126,7 +127,7 @@ std::vector<Suggestion> suggestions(FileNode* folder, const QString& path, const
                 + QStringLiteral(" is the one in use. ") + editor->name
                 + QStringLiteral(" keeps the previous copy every time an extension updates itself and only clears it "
                                  "when it's fully quit and reopened. To stop them piling up, quit ")
-                + editor->name + QStringLiteral(" (⌘Q) now and then instead of leaving it open for weeks.");
+                + editor->name + QStringLiteral(" (Ctrl+Q) now and then instead of leaving it open for weeks.");
             if (open)
                 s.reason += QStringLiteral(" Quit ") + editor->name + QStringLiteral(" first, it's open right now.");
             s.action = CleanAction::Trash;

@@ -1,5 +1,6 @@
 #include "model/cleanup/RunningApps.h"
 
+#include "model/cleanup/CacheFolders.h"
 #include "model/scan/Fmt.h"
 #include "platform/RunningApplications.h"
 
@@ -62,8 +63,11 @@ QStringList RunningApps::names() const
 std::optional<QString> RunningApps::owner(const QString& path) const
 {
     const QString t = Fmt::tilde(path);
-    QString folder;
+    // A Flatpak app's cache is named by its id, as is its desktop entry.
+    QString folder = CacheFolders::flatpakCacheApp(t).value_or(QString());
     for (const char* prefix : {"~/Library/Caches/", "~/Library/Application Support/", "~/Library/Containers/"}) {
+        if (!folder.isEmpty())
+            break;
         const QLatin1String pre(prefix);
         if (t.startsWith(pre)) {
             const QStringList parts = t.mid(pre.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);

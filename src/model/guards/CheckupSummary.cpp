@@ -1,8 +1,8 @@
 #include "model/guards/CheckupSummary.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,10 +65,11 @@ std::optional<Summary> decodeSummary(const QByteArray& json)
 
 std::optional<Summary> readSummary()
 {
-    QFile file(summaryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // A few numbers and names: anything past a megabyte was not written by us.
+    const platform::CheckedRead read = platform::readCheckedFile(summaryPath(), 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
-    return decodeSummary(file.readAll());
+    return decodeSummary(read.data);
 }
 
 }  // namespace korvane::Checkup

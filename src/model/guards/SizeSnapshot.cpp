@@ -1,6 +1,7 @@
 #include "model/guards/SizeSnapshot.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -56,10 +57,12 @@ QString SizeSnapshot::fileName(const QString& root)
 
 std::optional<SizeSnapshot> SizeSnapshot::load(const QString& root)
 {
-    QFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
-    if (!f.open(QIODevice::ReadOnly))
+    // One size per folder of a scan: generous, but bounded.
+    const platform::CheckedRead read =
+        platform::readCheckedFile(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root), 64ll * 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(read.data);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
@@ -111,6 +114,21 @@ QList<Growth> compare(const SizeSnapshot&, const SizeSnapshot&, std::optional<in
 QList<Growth> refine(const QList<Growth>& growth, const FileNode*, const SizeSnapshot&)
 {
     return growth;
+}
+
+QList<Growth> plausible(const QList<Growth>& growth, std::optional<int64_t> diskSize,
+                        std::optional<int64_t> oldTotal, int64_t newTotal)
+{
+    QList<Growth> kept;
+    for (const Growth& g : growth) {
+        const int64_t grown = g.after - g.before;
+        if (diskSize && grown >= *diskSize)
+            continue;
+        if (oldTotal && grown / 2 > newTotal - *oldTotal)
+            continue;
+        kept.append(g);
+    }
+    return kept;
 }
 }  // namespace GrowthCheck
 

@@ -43,6 +43,11 @@ namespace GrowthCheck {
 QList<Growth> compare(const SizeSnapshot& oldSnap, const SizeSnapshot& newSnap, std::optional<int64_t> diskSize);
 // Narrows each growth to the sub-folder that holds it (see compare()).
 QList<Growth> refine(const QList<Growth>& growth, const FileNode* root, const SizeSnapshot& oldSnap);
+// Drops growth a scan's end cannot believe, keeping the order: growth of at
+// least the whole disk, and growth whose half is more than the whole scan
+// grew by (oldTotal to newTotal; no old total, no such check).
+QList<Growth> plausible(const QList<Growth>& growth, std::optional<int64_t> diskSize,
+                        std::optional<int64_t> oldTotal, int64_t newTotal);
 }  // namespace GrowthCheck
 
 namespace Checkup {

@@ -1,5 +1,6 @@
 #include "model/scan/Admin.h"
 
+#include "model/cleanup/Cleaner.h"
 #include "platform/AdminPrompt.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace korvane::Admin {
 
@@ -30,6 +32,44 @@ bool entryExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// "device:inode" of the entry itself (a link is not followed), as
+// `stat -c %d:%i` prints it; empty when there is none.
+QString entryIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QString::number(qulonglong(st.st_dev)) + QLatin1Char(':') + QString::number(qulonglong(st.st_ino));
+}
+
+// The shell words that make the administrator stand in the person's Trash
+// "files" folder, after checking it is that very folder (its real path and
+// owner): a link put in its place, or swapped in later, cannot aim the run
+// elsewhere, and names used afterwards ("./name") are taken inside it.
+QString enterTrashFiles(const QString& trashFiles, const QString& nothingDone)
+{
+    const QString real = QFileInfo(trashFiles).canonicalFilePath();
+    if (real.isEmpty())
+        throw Failure::failed(QStringLiteral("The Trash folder could not be found."));
+    return QStringLiteral("cd -P -- ") + quote(trashFiles) + QStringLiteral(" || exit 1; if [ \"$(pwd -P)\" != ")
+           + quote(real) + QStringLiteral(" ] || [ \"$(/usr/bin/stat -c %u .)\" != ")
+           + QString::number(platform::realUserId()) + QStringLiteral(" ]; then echo ") + quote(nothingDone)
+           + QStringLiteral(" >&2; exit 1; fi; ");
+}
+
+// One move as the administrator that treats `to` as a plain name (never
+// entering a folder or following a link there) and never replaces anything
+// (GNU mv -T -n renames with RENAME_NOREPLACE). It counts only when `from`
+// is gone and `to` is the same entry `from` was (device and inode); prints
+// `okLine` with that identity appended, else `failLine`.
+QString confirmedMove(const QString& from, const QString& to, const QString& okLine, const QString& failLine)
+{
+    return QStringLiteral("if id=$(/usr/bin/stat -c %d:%i -- ") + from + QStringLiteral(") && /bin/mv -T -n -- ")
+           + from + QLatin1Char(' ') + to + QStringLiteral(" && [ \"$(/usr/bin/stat -c %d:%i -- ") + to
+           + QStringLiteral(" 2>/dev/null)\" = \"$id\" ] && ! ") + existsTest(from) + QStringLiteral("; then echo ")
+           + okLine + QStringLiteral("\"$id\"; else echo ") + failLine + QStringLiteral("; fi");
 }
 
 }  // namespace
@@ -134,44 +174,42 @@ TrashResult trash(const QStringList& sources)
             fail(source, error);
             continue;
         }
-        const QString s = quote(source);
-        const QString d = quote(destination);
-        // mv -n reports success without moving when the target exists, so
-        // the move only counts when the target is there and the source gone
-        // afterwards. The failure names the item by its number: a path may
-        // hold a newline, which would break a line-based answer.
-        // (Built by concatenation: a path may itself contain "%1".)
-        const QString marker = QStringLiteral("echo FAILED:") + QString::number(planned.size());
-        lines << QStringLiteral("if ") + existsTest(d) + QStringLiteral("; then ") + marker
-                     + QStringLiteral("; elif /bin/mv -n ") + s + QLatin1Char(' ') + d + QStringLiteral(" && ")
-                     + existsTest(d) + QStringLiteral(" && ! ") + existsTest(s) + QStringLiteral("; then :; else ")
-                     + marker + QStringLiteral("; fi");
+        // The move is made inside the checked Trash folder, to a plain name
+        // there; the failure or success names the item by its number: a
+        // path may hold a newline, which would break a line-based answer.
+        const QString index = QString::number(planned.size());
+        lines << confirmedMove(quote(source), quote(QStringLiteral("./") + QFileInfo(destination).fileName()),
+                               QStringLiteral("MOVED:") + index + QLatin1Char(':'), QStringLiteral("FAILED:") + index);
         planned.append({source, destination});
     }
 
     if (!planned.isEmpty()) {
         QString output;
         try {
-            output = run(lines.join(QStringLiteral("; ")));
+            output = run(enterTrashFiles(trashBase + QStringLiteral("/files"),
+                                         QStringLiteral("The Trash folder is not the one expected, so nothing was moved."))
+                         + lines.join(QStringLiteral("; ")));
         } catch (...) {
             for (const Planned& p : planned)
                 QFile::remove(platform::trashRecordFile(trashBase, QFileInfo(p.destination).fileName()));
             throw;
         }
-        QSet<int> failedIndexes;
+        // Only an item reported moved counts, and only when the person sees
+        // that very entry (device and inode) at the place its record names.
+        QHash<int, QString> movedIds;
         const auto outLines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : outLines) {
-            if (!line.startsWith(QLatin1String("FAILED:")))
+            if (!line.startsWith(QLatin1String("MOVED:")))
                 continue;
+            const qsizetype colon = line.indexOf(QLatin1Char(':'), 6);
             bool ok = false;
-            const int index = line.mid(7).trimmed().toInt(&ok);
-            if (ok && index >= 0 && index < planned.size())
-                failedIndexes.insert(index);
+            const int index = line.mid(6, colon - 6).toInt(&ok);
+            if (ok && colon > 0 && index >= 0 && index < planned.size())
+                movedIds.insert(index, line.mid(colon + 1).trimmed());
         }
         for (int i = 0; i < planned.size(); ++i) {
             const Planned& p = planned[i];
-            // Checked once more from this side: the Trash is the person's own.
-            if (!failedIndexes.contains(i) && entryExists(p.destination)) {
+            if (movedIds.contains(i) && !movedIds.value(i).isEmpty() && entryIdentity(p.destination) == movedIds.value(i)) {
                 result.destinations.insert(p.source, p.destination);
                 continue;
             }
@@ -191,21 +229,50 @@ TrashResult trash(const QStringList& sources)
 
 void putBack(const QString& trashPath, const QString& formerPath)
 {
-    // A relative path would be taken from the administrator's own folder.
-    if (!trashPath.startsWith(QLatin1Char('/')) || !formerPath.startsWith(QLatin1Char('/')))
-        throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(lastComponent(formerPath)));
-    const QString t = quote(trashPath);
-    const QString f = quote(formerPath);
-    const QString command =
-        QStringLiteral("if %1; then echo PUTBACK:TAKEN; exit 0; fi; /bin/mv -n %2 %3 || exit 1; "
-                       "if %4 || ! %1; then echo PUTBACK:STUCK; fi")
-            .arg(existsTest(f), t, f, existsTest(t));
-    const QString output = run(command);
     const QString name = lastComponent(formerPath);
+    const auto refused = [&name](const QString& why) {
+        return Failure::failed(QStringLiteral("“%1” could not be put back: %2").arg(name, why));
+    };
+    // A history entry is data: everything is checked before the password is
+    // asked for. The item must lie directly in the person's Trash, and its
+    // place must be one the administrator may write to.
+    const QString trashFiles = platform::homeTrashDir() + QStringLiteral("/files");
+    const QString itemName = trashPath.mid(trashPath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!trashPath.startsWith(trashFiles + QLatin1Char('/')) || itemName.isEmpty() || itemName == QLatin1String(".")
+        || itemName == QLatin1String("..") || trashPath != trashFiles + QLatin1Char('/') + itemName)
+        throw refused(QStringLiteral("it is not an item of your Trash."));
+    if (!formerPath.startsWith(QLatin1Char('/')) || name.isEmpty() || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        throw refused(QStringLiteral("its former place is not a full path."));
+    if (const auto why = Cleaner::adminBlockedReason(formerPath))
+        throw refused(*why);
+    // The folder it goes back to, with every link resolved, must pass too.
+    const QString parent = formerPath.left(formerPath.lastIndexOf(QLatin1Char('/')));
+    const QString realParent = QFileInfo(parent.isEmpty() ? QStringLiteral("/") : parent).canonicalFilePath();
+    if (realParent.isEmpty())
+        throw refused(QStringLiteral("the folder it goes back to no longer exists."));
+    const QString realPlace = (realParent == QLatin1String("/") ? QString() : realParent) + QLatin1Char('/') + name;
+    if (const auto why = Cleaner::adminBlockedReason(realPlace))
+        throw refused(*why);
+    const QString before = entryIdentity(trashPath);
+    if (before.isEmpty())
+        throw refused(QStringLiteral("it is no longer in the Trash."));
+
+    const QString item = quote(QStringLiteral("./") + itemName);
+    const QString command =
+        enterTrashFiles(trashFiles, QStringLiteral("The Trash folder is not the one expected, so nothing was moved."))
+        + QStringLiteral("if ") + existsTest(quote(realPlace)) + QStringLiteral("; then echo PUTBACK:TAKEN; exit 0; fi; ")
+        + confirmedMove(item, quote(realPlace), QStringLiteral("PUTBACK:MOVED:"), QStringLiteral("PUTBACK:STUCK"));
+    const QString output = run(command);
     if (output.contains(QLatin1String("PUTBACK:TAKEN")))
-        throw Failure::failed(
-            QStringLiteral("“%1” could not be put back: an item with that name is already in its former place.").arg(name));
-    if (output.contains(QLatin1String("PUTBACK:STUCK")) || !entryExists(formerPath) || entryExists(trashPath))
+        throw refused(QStringLiteral("an item with that name is already in its former place."));
+    // The administrator saw the very item (the entry we saw in the Trash) at
+    // its place; this side confirms it too where it may look (a locked folder
+    // hides it), and that the Trash no longer holds it.
+    const QString seen = entryIdentity(realPlace);
+    const QStringList answer = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!answer.contains(QStringLiteral("PUTBACK:MOVED:") + before) || (!seen.isEmpty() && seen != before)
+        || entryExists(trashPath))
         throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(name));
     if (const auto record = platform::trashInfoPath(trashPath))
         QFile::remove(*record);
@@ -233,20 +300,15 @@ void deleteFromTrash(const QStringList& paths)
     // The administrator removes by name inside the folder it stands in, after
     // checking that this folder is the person's own Trash: a link put in the
     // Trash folder's place, or swapped in later, cannot aim it elsewhere.
-    const QString real = QFileInfo(trashFiles).canonicalFilePath();
-    if (real.isEmpty())
-        throw Failure::failed(QStringLiteral("The Trash folder could not be found."));
     QStringList words;
     for (const QString& name : names)
         words << quote(QStringLiteral("./") + name);
     const QString list = words.join(QLatin1Char(' '));
     const QString command =
-        QStringLiteral("cd -P -- %1 || exit 1; "
-                       "if [ \"$(pwd -P)\" != %2 ] || [ \"$(/usr/bin/stat -c %u .)\" != %3 ]; then "
-                       "echo 'The Trash folder is not the one expected, so nothing was deleted.' >&2; exit 1; fi; "
-                       "for n in %4; do [ -L \"$n\" ] || /usr/bin/chattr -R -i -a -- \"$n\" 2>/dev/null; done; "
-                       "/bin/rm -rf -- %4")
-            .arg(quote(trashFiles), quote(real), QString::number(platform::realUserId()), list);
+        enterTrashFiles(trashFiles, QStringLiteral("The Trash folder is not the one expected, so nothing was deleted."))
+        + QStringLiteral("for n in ") + list
+        + QStringLiteral("; do [ -L \"$n\" ] || /usr/bin/chattr -R -i -a -- \"$n\" 2>/dev/null; done; /bin/rm -rf -- ")
+        + list;
     run(command);
     for (const QString& name : names) {
         if (!entryExists(trashFiles + QLatin1Char('/') + name))

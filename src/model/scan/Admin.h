@@ -99,7 +99,10 @@ ScanResult scan(const QStringList& paths);
 
 // The privileged scan, writer side ("--admin-scan … --out FILE PATH…").
 // Returns the process's exit status: 0 done, 2 no result file after "--out",
-// 3 the result cannot be encoded.
+// 3 the result cannot be encoded, kResultFileRefused when the result file
+// could not be made (it exists, is a link, or its folder is not the
+// person's own and closed to others; the reason goes to standard error).
+inline constexpr int kResultFileRefused = 4;
 int runScanAndExit(const QStringList& arguments);
 // The same with the scan of one path replaced (tests reach the encoding
 // failure through it); the returned root must stay valid until it returns.

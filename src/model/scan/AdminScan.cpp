@@ -5,6 +5,7 @@
 #include "model/scan/NodeDTO.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessInfo.h"
 
@@ -49,7 +50,6 @@ void setScanExecutableForTesting(const QString& path)
 
 ScanResult scan(const QStringList& paths)
 {
-    QString why;
     const QString folder = AppPaths::privateTempDir();
     if (folder.isEmpty())
         throw Failure::failed(QStringLiteral("Korvane's private folder could not be made, so the locked folders cannot be read."));
@@ -64,12 +64,12 @@ ScanResult scan(const QStringList& paths)
 
     RemoveOnExit cleanup{out};
     const qint64 limit = std::min<qint64>(kMaxResultBytes, qint64(std::max<qsizetype>(1, paths.size())) * 256 * 1024 * 1024);
-    const auto bytes = platform::readBoundedFile(out, limit, &why);
-    if (!bytes)
-        throw Failure::failed(QStringLiteral("The administrator scan's result could not be read: %1").arg(why));
+    const platform::CheckedRead read = platform::readCheckedFile(out, limit);
+    if (!read.ok())
+        throw Failure::failed(QStringLiteral("The administrator scan's result could not be read: %1").arg(read.error));
     ScanResult result;
     result.tree = ScanTree::create();
-    DecodedScan decoded = decodeScanOutput(*bytes, *result.tree);
+    DecodedScan decoded = decodeScanOutput(read.data, *result.tree);
 
     int opened = 0;
     for (FileNode* root : std::as_const(decoded.trees)) {
@@ -129,8 +129,10 @@ int runScanAndExit(const QStringList& arguments, const std::function<FileNode*(c
     const bool elevated = platform::runningAsAdministrator() && person.has_value();
     QString why;
     if (!platform::writeNewPrivateFile(outPath, *data, elevated ? *person : platform::effectiveUserId(),
-                                       elevated ? person : std::nullopt, &why))
+                                       elevated ? person : std::nullopt, &why)) {
         std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        return kResultFileRefused;
+    }
     return 0;
 }
 

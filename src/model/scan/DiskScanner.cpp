@@ -18,10 +18,11 @@ int gateWidth()
     return std::max(4, 2 * cpus);
 }
 
-// Sums one folder from its children's current figures and sorts them.
+// Sums one folder from its children's current figures and sorts them. The
+// folder's size already holds its own blocks (0 in logical scans).
 void sumOne(FileNode* n)
 {
-    int64_t size = 0;
+    int64_t size = n->size;
     int64_t count = 0;
     for (FileNode* c : n->children()) {
         size += c->size;
@@ -113,7 +114,12 @@ FileNode* DiskScanner::scan(const QString& path)
         m_tree = ScanTree::create();
     const std::string p = QFile::encodeName(path).toStdString();
     const platform::PathStat st = platform::statPath(p);
-    FileNode* root = m_tree->makeNode(std::string_view(p), 0, true, st.ok ? st.mtime : 0);
+    const int64_t ownBlocks = st.ok && !m_logical ? st.alloc : 0;
+    FileNode* root = m_tree->makeNode(std::string_view(p), ownBlocks, true, st.ok ? st.mtime : 0);
+    {
+        std::lock_guard guard(m_lock);
+        m_bytes += ownBlocks;
+    }
     m_tree->setRootPath(root, path);
     walk(root, p);
     finalize(root);
@@ -236,11 +242,15 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
             childPath.append(name, e.nameLen);
             if (!m_allowedDevices.contains(e.mount) || m_skipPathBytes.count(childPath))
                 continue;
-            FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, 0, true, e.mtime);
+            // A folder's own blocks (4 KiB and up) are used space like a
+            // file's: counting them makes an allocated scan equal du.
+            const int64_t ownBlocks = m_logical ? 0 : e.alloc;
+            FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, ownBlocks, true, e.mtime);
             child->setIsPackage(isPackageName(std::string_view(name, e.nameLen)));
             child->parent = node;
             array[count++] = child;
             subfolders.emplace_back(child, std::move(childPath));
+            bytes += ownBlocks;
         } else {
             const int64_t size =
                 accountedSize(e.dev, e.ino, e.links, e.alloc, e.length, e.privateSize, e.cloneKey);

@@ -34,7 +34,7 @@ class FileNode {
 public:
     // Plain fields: read on hot paths by the scanner, layouts and searches;
     // changed only on the main thread under the tree's exclusive lock.
-    int64_t size = 0;       // bytes (allocated unless the scan is logical); folders: sum of children
+    int64_t size = 0;       // bytes (allocated unless the scan is logical); folders: own blocks + children
     double mtime = 0;       // whole seconds since 1970, 0 when unknown
     int64_t fileCount = 0;  // folders: non-folder nodes anywhere below; files: 0
     FileNode* parent = nullptr;  // non-owning; null on a root and on a node that left the tree

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace korvane::Fmt {
@@ -41,6 +42,51 @@ QString date(double seconds)
     const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds));
     // Medium style: abbreviated month name, day and year in the locale's order.
     return QLocale().toString(t.date(), QStringLiteral("MMM d, yyyy"));
+}
+
+QString abbreviatedDate(const QDate& date, const QLocale& locale)
+{
+    // The locale's long date (its order, words and separators) without the
+    // weekday and with the month's short name.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}[,،]?\\s*"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    static const QRegularExpression edges(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    format.remove(edges);
+    return locale.toString(date, format);
+}
+
+QString abbreviatedDate(const QDate& date)
+{
+    return abbreviatedDate(date, QLocale());
+}
+
+QString shortTime(const QTime& time, const QLocale& locale)
+{
+    // Some locales (C among them) put seconds in their short form.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?(\\.z+)?"));
+    format.remove(seconds);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    format.remove(zone);
+    return locale.toString(time, format.trimmed());
+}
+
+QString shortTime(const QTime& time)
+{
+    return shortTime(time, QLocale());
+}
+
+QString dateAndTime(const QDateTime& when, const QLocale& locale)
+{
+    const QDateTime local = when.toLocalTime();
+    return abbreviatedDate(local.date(), locale) + QLatin1Char(' ') + shortTime(local.time(), locale);
+}
+
+QString dateAndTime(const QDateTime& when)
+{
+    return dateAndTime(when, QLocale());
 }
 
 QString isoDate(double seconds)

@@ -4,12 +4,27 @@
 #include <QString>
 #include <cstdint>
 
+class QDate;
+class QDateTime;
+class QLocale;
+class QTime;
+
 namespace korvane::Fmt {
 
 // File-style byte text in the person's locale (decimal units, "Zero KB" wording is the locale's).
 QString bytes(int64_t count);
 // Medium date without time; "unknown" when seconds is not above 0.
 QString date(double seconds);
+// An abbreviated date in the locale's own order and words, without the
+// weekday ("Dec 16, 2026", "16. Dez. 2026"; "16 Dec 2026" in the C locale).
+QString abbreviatedDate(const QDate& date);
+QString abbreviatedDate(const QDate& date, const QLocale& locale);
+// A short time in the locale's form, never with seconds ("3:05 PM", "15:05").
+QString shortTime(const QTime& time);
+QString shortTime(const QTime& time, const QLocale& locale);
+// A moment in the local time zone: abbreviated date, a space, short time.
+QString dateAndTime(const QDateTime& when);
+QString dateAndTime(const QDateTime& when, const QLocale& locale);
 // "%04d-%02d-%02d" in the local time zone; "?" when seconds is not above 0.
 QString isoDate(double seconds);
 // The home folder (from HOME, else the platform's answer). Re-read on every

@@ -29,13 +29,40 @@ const QSet<QString>& skipNames()
     return names;
 }
 
+namespace {
+
+// External drives as this desktop mounts them: /media/<user>/<drive> and
+// /run/media/<user>/<drive> (udisks), /mnt/<drive> (by hand). The drive and
+// everything on it is the person's; the folders above it are not, but lead
+// to it. Nothing when the path is not under one of these roots.
+std::optional<Area> driveArea(const QString& path)
+{
+    struct Root {
+        QLatin1String prefix;
+        int depth;  // path parts down to the drive itself
+    };
+    static const Root roots[] = {{QLatin1String("/media"), 3},
+                                 {QLatin1String("/run/media"), 4},
+                                 {QLatin1String("/mnt"), 2},
+                                 {QLatin1String("/Volumes"), 2}};
+    for (const Root& r : roots) {
+        if (path != r.prefix && !path.startsWith(r.prefix + QLatin1Char('/')))
+            continue;
+        const auto parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return parts.size() < r.depth ? Area::Above : Area::Personal;
+    }
+    if (path == QLatin1String("/run"))
+        return Area::Above;
+    return std::nullopt;
+}
+
+}  // namespace
+
 Area area(const QString& path)
 {
-    if (path.startsWith(QLatin1String("/Volumes/"))) {
-        const auto parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        return parts.size() < 2 ? Area::Above : Area::Personal;
-    }
-    if (path == QLatin1String("/") || path == QLatin1String("/Users") || path == QLatin1String("/Volumes"))
+    if (const auto drive = driveArea(path))
+        return *drive;
+    if (path == QLatin1String("/") || path == QLatin1String("/Users"))
         return Area::Above;
     if (path == QLatin1String("/Users/Shared") || path.startsWith(QLatin1String("/Users/Shared/")))
         return Area::Personal;

@@ -22,6 +22,8 @@ QStringList cloudRoots();
 // Names the walk never visits nor enters.
 const QSet<QString>& skipNames();
 
+// External drives (/media/<user>/<drive>, /run/media/<user>/<drive>,
+// /mnt/<drive>, /Volumes/<drive>) are personal; the folders above them lead there.
 Area area(const QString& path);
 // Calls visit(child, path) for each personal item below root, parents first;
 // the root itself is never visited. Reads the tree without locks: callers

@@ -177,6 +177,14 @@ void ScanTree::setName(FileNode* node, std::string_view name)
     node->m_nameLen = uint16_t(name.size());
 }
 
+void ScanTree::keepAlive(TreeHandle grafted)
+{
+    if (!grafted || grafted.get() == this)
+        return;
+    std::lock_guard guard(m_allocLock);
+    m_kept.push_back(std::move(grafted));
+}
+
 bool ScanTree::owns(const FileNode* node) const
 {
     const char* p = reinterpret_cast<const char*>(node);

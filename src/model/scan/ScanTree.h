@@ -59,6 +59,10 @@ public:
 
     // Whether the node's memory belongs to this arena. Never touches the node.
     bool owns(const FileNode* node) const;
+    // Nodes of another arena were linked into this tree (an administrator scan
+    // or a refresh grafted in): that arena now lives as long as this one, so a
+    // walker holding this tree's handle never meets freed nodes. Thread-safe.
+    void keepAlive(TreeHandle grafted);
 
     std::shared_mutex& mutex() const { return m_treeLock; }
     // Bytes reserved from the system so far (for the memory budget bench).
@@ -79,6 +83,7 @@ private:
     char* m_end = nullptr;
     size_t m_reserved = 0;
     std::vector<std::unique_ptr<RootInfo>> m_roots;
+    std::vector<TreeHandle> m_kept;  // grafted arenas (see keepAlive)
     mutable std::shared_mutex m_treeLock;
 };
 

@@ -9,7 +9,7 @@ namespace korvane {
 
 struct VolumeInfo {
     QUrl url;                    // the mount point (a file URL)
-    QString name;                // the volume's label, else the mount point's last component
+    QString name;                // Volumes::displayName: label, system name for "/", "Home", last component
     int64_t total = 0;           // always above 0
     int64_t available = 0;       // 0 when unknown
     int64_t importantAvailable = 0;  // what an unprivileged user can use; `available` when unknown

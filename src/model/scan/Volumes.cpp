@@ -1,5 +1,6 @@
 #include "model/scan/Volumes.h"
 
+#include "platform/OsRelease.h"
 #include "platform/VolumeSource.h"
 
 #include <algorithm>
@@ -22,6 +23,21 @@ QString lastComponent(const QString& path)
 }
 
 }  // namespace
+
+QString displayName(const QString& mountPoint, const std::optional<QString>& label)
+{
+    // A separate /home is the person's own disk whatever its label says
+    // ("home", a partition name): "Home" is what they call it.
+    if (mountPoint == QLatin1String("/home"))
+        return QStringLiteral("Home");
+    if (label && !label->isEmpty())
+        return *label;
+    // The system disk has no name of its own without a label; "/" means
+    // nothing to most people, the system's name does.
+    if (mountPoint == QLatin1String("/"))
+        return platform::osRelease().shortName();
+    return lastComponent(mountPoint);
+}
 
 void setSourceForTesting(const platform::VolumeSource* source)
 {
@@ -53,7 +69,7 @@ QList<VolumeInfo> fromFacts(const QList<platform::VolumeFacts>& facts)
         v.canEject = !v.isRoot
                      && (f.isEjectable.value_or(false) || f.isRemovable.value_or(false) || !f.isInternal.value_or(false));
         v.isInternal = f.isInternal.value_or(false);
-        v.name = f.name.value_or(lastComponent(f.mountPoint));
+        v.name = displayName(f.mountPoint, f.name);
         v.isDiskImage = v.canEject && f.isDiskImage;
         v.isReadOnly = f.isReadOnly.value_or(false);
         volumes.append(v);

@@ -5,6 +5,8 @@
 #include "model/scan/VolumeInfo.h"
 
 #include <QList>
+#include <QString>
+#include <optional>
 
 namespace korvane::platform {
 struct VolumeFacts;
@@ -18,6 +20,11 @@ QList<VolumeInfo> list();
 // The rules that turn the system's answers into the list: leave out what is
 // not browsable or has no capacity, fill the gaps, decide ejectability, sort.
 QList<VolumeInfo> fromFacts(const QList<platform::VolumeFacts>& facts);
+
+// The name a person knows a volume by: "Home" for a separate /home, else
+// the file system's label, else the distribution's name for "/" (from
+// os-release), else the mount point's last part.
+QString displayName(const QString& mountPoint, const std::optional<QString>& label);
 
 // Replaces the system as the source of list(); null restores it. For tests.
 void setSourceForTesting(const platform::VolumeSource* source);

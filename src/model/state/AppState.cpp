@@ -18,6 +18,8 @@
 #include "model/state/StateSettings.h"
 #include "model/trash/History.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -167,8 +169,11 @@ void AppState::scanFromCommandLine()
     });
 }
 
-void AppState::scanFolder(const QString& path)
+void AppState::scanFolder(const QString& given)
 {
+    // A trailing "/" ("~/", "/data/photos/") would leave no last component
+    // to name the scan after.
+    const QString path = QDir::cleanPath(Fmt::expandTilde(given));
     const QString title = path == Fmt::home() ? QStringLiteral("Home") : QFileInfo(path).fileName();
     startScan(ScanConfig{path, title.isEmpty() ? path : title, std::nullopt, std::nullopt});
 }

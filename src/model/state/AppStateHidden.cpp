@@ -20,11 +20,11 @@ QString partName(const APFSVolumeInfo& v)
     if (role == QLatin1String("VM"))
         return QStringLiteral("Memory swap (VM)");
     if (role == QLatin1String("Preboot"))
-        return QStringLiteral("macOS startup files");
+        return QStringLiteral("System startup files");
     if (role == QLatin1String("Recovery"))
         return QStringLiteral("Recovery system");
     if (role == QLatin1String("Update"))
-        return QStringLiteral("macOS update files");
+        return QStringLiteral("System update files");
     if (role == QLatin1String("Data") || role == QLatin1String("System"))
         return v.name;
     return QStringLiteral("Volume “") + v.name + QStringLiteral("”");
@@ -83,7 +83,7 @@ void AppState::addHiddenSpace(FileNode* scanRoot, const TreeHandle& tree, const 
         remainder -= purgeable;
     }
     const QString restName = usage && usage->snapshots >= 1
-                                 ? QStringLiteral("Time Machine snapshots (") + QString::number(usage->snapshots) +
+                                 ? QStringLiteral("Snapshots (") + QString::number(usage->snapshots) +
                                        QStringLiteral(") & locked folders")
                                  : QStringLiteral("System data & locked folders");
     part(restName, remainder);
@@ -211,8 +211,13 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
 
     // The found nodes stay in the arena they were read into; the state
     // keeps it with the tree they now belong to.
-    if (outcome.tree)
+    if (outcome.tree) {
         m_grafted.push_back(outcome.tree);
+        // A search or a clean that holds the tree may be walking into these
+        // nodes when the results are reset: they live as long as the tree.
+        if (m_tree)
+            m_tree->keepAlive(outcome.tree);
+    }
     int64_t found = 0;
     for (qsizetype i = 0; i < requested.size(); ++i) {
         FileNode* node = requested.at(i);
@@ -270,7 +275,7 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
         const qsizetype count = protectedPaths.size();
         result.note = QString::number(count) + QStringLiteral(" folder") +
                       (count == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
-                      QStringLiteral(" protected by macOS itself, so not even an administrator can look inside. "
+                      QStringLiteral(" protected by the system itself, so not even an administrator can look inside. "
                                      "That space stays under Hidden space.");
     }
     // Found bytes were not freed: mark the result counted before showing it.

@@ -1,7 +1,8 @@
 // The command-line report run: "--scan PATH --print-report" prints what the
 // Clean Up list holds once the advisor (or its absence) has decided, and
 // ends the process; with "--clean" it first cleans the ticked entries as
-// one visible clean and prints what that freed and what is left.
+// one visible clean and prints what that freed and what is left. Emptying
+// the Trash and administrator moves are left out of that clean.
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -14,6 +15,10 @@
 namespace korvane {
 
 namespace {
+// A report run prints once: a later advisor run (after an administrator
+// scan, say) must not print or clean a second time.
+bool g_reportRunStarted = false;
+
 void writeLines(const QStringList& lines)
 {
     for (const QString& line : lines) {
@@ -36,32 +41,43 @@ void writeLines(const QStringList& lines)
 void AppState::printReportIfTesting(const std::optional<QString>& error)
 {
     const QStringList& args = m_services.arguments;
-    if (!args.contains(QStringLiteral("--print-report")))
+    if (!args.contains(QStringLiteral("--print-report")) || g_reportRunStarted)
         return;
+    g_reportRunStarted = true;
     writeLines(CommandLineReport::reportLines(
         error, aiSummary(), suggestions(), selected(), [this](const Suggestion& s) { return effectiveAction(s); },
         Fmt::home()));
     if (!args.contains(QStringLiteral("--clean")))
         endRun();
 
+    // Emptying the Trash and administrator moves never run without the
+    // window's review: those entries are left out, and the line says so.
     QList<RunItem> pairs;
+    QStringList leftOut;
     for (const Suggestion& s : suggestions()) {
-        if (s.node && selected().contains(s.id))
-            pairs.append({s.node, effectiveAction(s)});
+        if (!s.node || !selected().contains(s.id))
+            continue;
+        const CleanAction action = effectiveAction(s);
+        if (CommandLineReport::leftOutOfCommandLineClean(action))
+            leftOut << CommandLineReport::homeRelative(s.node->path(), Fmt::home());
+        else
+            pairs.append({s.node, action});
     }
-    auto finish = [this](const CleanResult& result) {
-        writeLines({CommandLineReport::cleanedLine(result),
+    auto finish = [this, leftOut](const CleanResult& result) {
+        writeLines({CommandLineReport::cleanedLine(result, leftOut),
                     CommandLineReport::treeLine(root() ? root()->size : 0, int(suggestions().size()))});
         endRun();
     };
-    // Nothing ticked: no clean starts, so no result would ever come.
+    // Nothing to clean: no clean starts, so no result would ever come.
     if (pairs.isEmpty())
         finish(CleanResult{});
+    // Only this run's own result counts, never one left from before.
+    const std::optional<QUuid> earlier = cleanResult() ? std::optional<QUuid>(cleanResult()->id) : std::nullopt;
     clean(pairs, false);
     auto* poll = new QTimer(this);
     poll->setInterval(100);
-    connect(poll, &QTimer::timeout, this, [this, finish] {
-        if (!cleaning() && cleanResult())
+    connect(poll, &QTimer::timeout, this, [this, finish, earlier] {
+        if (!cleaning() && cleanResult() && cleanResult()->id != earlier)
             finish(*cleanResult());
     });
     poll->start();

@@ -239,7 +239,7 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
         s.title = QStringLiteral("Mail folder of a removed account");
         s.reason = QStringLiteral(
             "No account in Mail uses this folder anymore, so it's left over from an account you removed. If that "
-            "account kept its emails only on this Mac (POP), these could be the only copies: open it in Finder "
+            "account kept its emails only on this computer (POP), these could be the only copies: open it in the file manager "
             "first if you're not sure.");
         s.action = CleanAction::Trash;
         s.source = Suggestion::Source::Rule;
@@ -302,14 +302,7 @@ void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
     QList<Growth> list;
     if (old && oldComplete && complete && old->date.secsTo(fresh.date) > kGrowthMinAgeSeconds) {
         const QList<Growth> raw = GrowthCheck::refine(GrowthCheck::compare(*old, fresh, diskSize), scanRoot, *old);
-        for (const Growth& g : raw) {
-            const int64_t grown = g.after - g.before;
-            if (diskSize && grown >= *diskSize)
-                continue;
-            if (old->total && grown / 2 > fresh.total.value_or(0) - *old->total)
-                continue;
-            list.append(g);
-        }
+        list = GrowthCheck::plausible(raw, diskSize, old->total, fresh.total.value_or(0));
     }
     // An incomplete snapshot never replaces a complete one.
     if (complete || !old || !oldComplete)

@@ -241,8 +241,10 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
                              folder->fileCount = fresh.node->fileCount;
                              self->propagateLocked(folder->parent, dSize, dFiles);
                          }
-                         // The fresh nodes live in the rescan's arena.
+                         // The fresh nodes live in the rescan's arena, kept
+                         // as long as the tree they now belong to.
                          self->m_grafted.push_back(fresh.tree);
+                         held->keepAlive(fresh.tree);
                          self->forget(folder, true, folder, std::nullopt);
                      }
                      if (done)

@@ -16,28 +16,37 @@ QString homeRelative(const QString& path, const QString& home)
     return path;
 }
 
+QString escaped(const QString& text, bool inQuotes)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += inQuotes ? QStringLiteral("\\\"") : QStringLiteral("\"");
+            break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case 0: out += QStringLiteral("\\0"); break;
+        default:
+            // Other controls, and the separators some readers split lines at.
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph)
+                out += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
 QString quotedList(const QStringList& items)
 {
     QStringList quoted;
-    for (const QString& item : items) {
-        QString q = QStringLiteral("\"");
-        for (const QChar c : item) {
-            switch (c.unicode()) {
-            case '"': q += QStringLiteral("\\\""); break;
-            case '\\': q += QStringLiteral("\\\\"); break;
-            case '\n': q += QStringLiteral("\\n"); break;
-            case '\r': q += QStringLiteral("\\r"); break;
-            case '\t': q += QStringLiteral("\\t"); break;
-            case 0: q += QStringLiteral("\\0"); break;
-            default:
-                if (c.category() == QChar::Other_Control)
-                    q += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
-                else
-                    q += c;
-            }
-        }
-        quoted << q + QLatin1Char('"');
-    }
+    for (const QString& item : items)
+        quoted << QLatin1Char('"') + escaped(item, true) + QLatin1Char('"');
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -47,27 +56,38 @@ QStringList reportLines(const std::optional<QString>& error, const std::optional
 {
     QStringList lines;
     if (error)
-        lines << QStringLiteral("AI ERROR: ") + *error;
-    lines << QStringLiteral("SUMMARY: ") + (summary && !summary->isEmpty() ? *summary : QStringLiteral("-"));
+        lines << QStringLiteral("AI ERROR: ") + escaped(*error);
+    lines << QStringLiteral("SUMMARY: ") + (summary && !summary->isEmpty() ? escaped(*summary) : QStringLiteral("-"));
     for (const Suggestion& s : suggestions) {
         if (!s.node)
             continue;
         lines << QStringLiteral("[%1] [%2] %3 %4 %5 \u2014 %6 {%7} selected=%8")
                      .arg(rawValue(s.verdict), rawValue(effectiveAction(s)),
                           s.source == Suggestion::Source::Ai ? QStringLiteral("ai") : QStringLiteral("rule"),
-                          Fmt::bytes(s.node->size), s.title, s.reason, homeRelative(s.node->path(), home),
+                          Fmt::bytes(s.node->size), escaped(s.title), escaped(s.reason),
+                          escaped(homeRelative(s.node->path(), home)),
                           selected.contains(s.id) ? QStringLiteral("true") : QStringLiteral("false"));
     }
     return lines;
 }
 
-QString cleanedLine(const CleanResult& result)
+QString cleanedLine(const CleanResult& result, const QStringList& leftOut)
 {
     QStringList trashed;
     for (const QUrl& url : result.trashed)
         trashed << url.fileName();
-    return QStringLiteral("CLEANED: freed %1, trashed %2, errors %3")
-        .arg(Fmt::bytes(result.freed), quotedList(trashed), quotedList(result.errors));
+    QString line = QStringLiteral("CLEANED: freed %1, trashed %2, errors %3")
+                       .arg(Fmt::bytes(result.freed), quotedList(trashed), quotedList(result.errors));
+    if (!leftOut.isEmpty())
+        line += QStringLiteral(", left out %1 (emptying the Trash and moves that need the administrator password "
+                               "are done only in the window, after a review)")
+                    .arg(quotedList(leftOut));
+    return line;
+}
+
+bool leftOutOfCommandLineClean(CleanAction action)
+{
+    return action == CleanAction::EmptyTrash || action == CleanAction::AdminTrash;
 }
 
 QString treeLine(int64_t rootSize, int suggestionsLeft)

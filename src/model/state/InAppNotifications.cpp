@@ -6,9 +6,9 @@ namespace korvane {
 
 namespace {
 // In InAppEvent order.
-constexpr std::array<const char*, 5> kInAppEventNames{
-    "korVaneNotificationAction", "korvane.openAddons", "korvane.openGooglePhotos", "korvane.cloudGuide",
-    "korvane.hop"};
+constexpr std::array<const char*, 6> kInAppEventNames{
+    "korVaneNotificationAction", "korvane.openAddons", "korvane.openGooglePhotos", "korvane.openSettings",
+    "korvane.cloudGuide",        "korvane.hop"};
 }  // namespace
 
 QString rawValue(InAppEvent e)

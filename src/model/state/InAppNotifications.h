@@ -19,6 +19,7 @@ enum class InAppEvent {
     NotificationAction,
     OpenAddons,        // show the "Add-ons" window
     OpenGooglePhotos,  // show the "Google Photos" window
+    OpenSettings,      // show the settings window; userInfo["tab"] names a tab
     CloudGuide,        // bring the start screen's cloud drives into view
     Hop,               // one press in the hop mini game (automation "hop")
 };

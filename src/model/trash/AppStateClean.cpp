@@ -215,29 +215,37 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         recompute(false);
     }
 
-    // The work list, with emptiable folders replaced by their children.
-    const RunningApps apps = RunningApps::now();
-    QSet<QString> openApps;
-    for (int i = 0; i < run->items.size(); ++i) {
-        if (run->gone[i])
-            continue;
-        const RunItem& it = run->items[i];
-        if (it.second == CleanAction::TrashContents && isEmptiable(it.first->path())) {
-            for (FileNode* child : it.first->children()) {
-                if (child->isSynthetic())
-                    continue;
-                if (const auto owner = apps.owner(child->path())) {
-                    openApps.insert(*owner);
-                    continue;
+    // The work list, with emptiable folders replaced by their children. Built
+    // once the password prompt is answered: the person may quit an application
+    // while the prompt waits, and its cache is then theirs to clean.
+    auto startWork = [this](const std::shared_ptr<CleanRun>& run) {
+        const RunningApps apps = RunningApps::now();
+        QSet<QString> openApps;
+        for (int i = 0; i < run->items.size(); ++i) {
+            if (run->gone[i])
+                continue;
+            const RunItem& it = run->items[i];
+            if (it.second == CleanAction::TrashContents && isEmptiable(it.first->path())) {
+                for (FileNode* child : it.first->children()) {
+                    if (child->isSynthetic())
+                        continue;
+                    if (const auto owner = apps.owner(child->path())) {
+                        openApps.insert(*owner);
+                        continue;
+                    }
+                    run->work.append({child, CleanAction::Trash, true});
                 }
-                run->work.append({child, CleanAction::Trash, true});
+                continue;
             }
-            continue;
+            // Emptying a plain file means moving the file itself: it leaves the
+            // tree like any Trash move and comes back the same way.
+            const bool plainFile = it.second == CleanAction::TrashContents && !it.first->isDirectory();
+            run->work.append({it.first, plainFile ? CleanAction::Trash : it.second, false});
         }
-        run->work.append({it.first, it.second, false});
-    }
-    run->openApps = openApps.values();
-    std::sort(run->openApps.begin(), run->openApps.end());
+        run->openApps = openApps.values();
+        std::sort(run->openApps.begin(), run->openApps.end());
+        runNext(run);
+    };
 
     // Administrator items first, under one password prompt.
     QStringList adminPaths;
@@ -250,7 +258,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
             adminPaths.append(p);
     }
     if (adminPaths.isEmpty()) {
-        runNext(run);
+        startWork(run);
         return;
     }
     run->adminPaths = QSet<QString>(adminPaths.begin(), adminPaths.end());
@@ -269,7 +277,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
                      }
                      return o;
                  }),
-                 [this, run, adminPaths](AdminOutcome o) {
+                 [run, startWork](AdminOutcome o) {
                      if (o.failure) {
                          run->result.errors.append(*o.failure);
                          run->adminFailed = run->adminPaths;
@@ -277,7 +285,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
                          run->adminFailed = QSet<QString>(o.moved.failed.begin(), o.moved.failed.end());
                          run->adminPlaces = o.moved.destinations;
                      }
-                     runNext(run);
+                     startWork(run);
                  });
 }
 
@@ -466,7 +474,7 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (run->inUseByOS > 0)
         notes.append(QString::number(run->inUseByOS) + QStringLiteral(" item") +
                      (run->inUseByOS == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
-                     QStringLiteral(" in use by macOS and stayed."));
+                     QStringLiteral(" in use by the system and stayed."));
     if (!notes.isEmpty())
         result.note = notes.join(QLatin1Char(' '));
 

@@ -17,7 +17,11 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QFile>
+
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -70,7 +74,64 @@ struct Done {
     bool ok = false;
     QString error;
     QString finalPath;
+    QString note;  // said after a put back that worked, when something was left as it was
 };
+
+bool onDeviceOf(const QString& path, const QString& folder)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::lstat(QFile::encodeName(parentOf(path)).constData(), &a) == 0
+           && ::lstat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
+// Whether `path` belongs with the Trash `base`: the home Trash holds items of
+// the home folder and of its drive, a drive's Trash only that drive's items.
+bool belongsToTrash(const QString& path, const QString& base)
+{
+    const QString home = Cleaner::home();
+    if (base == Cleaner::cleanPath(platform::homeTrashDir()))
+        return path.startsWith(home + QLatin1Char('/')) || onDeviceOf(path, base);
+    // "$top/.Trash-$uid" or "$top/.Trash/$uid".
+    const QString uid = QString::number(::getuid());
+    QString top;
+    if (lastComponent(base) == QStringLiteral(".Trash-") + uid)
+        top = parentOf(base);
+    else if (lastComponent(base) == uid && lastComponent(parentOf(base)) == QLatin1String(".Trash"))
+        top = parentOf(parentOf(base));
+    else
+        return false;
+    return top == QLatin1String("/") ? onDeviceOf(path, base) : path.startsWith(top + QLatin1Char('/'));
+}
+
+// A history entry is data, not instructions: it is acted on only when its
+// paths pass the refusals a clean applies (never the home folder or a
+// protected place, nothing outside the home or drive its Trash belongs to)
+// and its smaller copy, if any, is a plain file. The reason, or nothing.
+std::optional<QString> putBackRefusal(const HistoryEntry& entry)
+{
+    const QString nothing = QStringLiteral("its record doesn't describe something Korvane moved, so nothing was changed.");
+    const QString trashPath = *entry.trashPath;
+    const QString folder = parentOf(trashPath);
+    if (Cleaner::cleanPath(trashPath) != trashPath || lastComponent(folder) != QLatin1String("files"))
+        return nothing;
+    const QString base = parentOf(folder);
+    for (const QString& p : {entry.path, entry.replacement.value_or(entry.path)}) {
+        if (!p.startsWith(QLatin1Char('/')) || Cleaner::cleanPath(p) != p || p == QLatin1String("/"))
+            return nothing;
+        if (const auto why = Cleaner::blockedReason(p, false))
+            return *why;
+        // Administrator items come back through their own checks.
+        if (!entry.admin && !belongsToTrash(p, base))
+            return nothing;
+    }
+    if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(*entry.replacement).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return QStringLiteral("its smaller copy is not a plain file, so nothing was changed.");
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -258,7 +319,7 @@ void AppState::putBack(const TrashItem& item)
                                                Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
                      else
                          self->trashNotice.set(QStringLiteral("“") + name +
-                                               QStringLiteral("” is back, on your Desktop (macOS didn't record "
+                                               QStringLiteral("” is back, on your Desktop (the system didn't record "
                                                               "where it came from)."));
                  });
 }
@@ -275,6 +336,10 @@ void AppState::restore(const HistoryEntry& entry)
             return;
         }
     }
+    if (const auto refusal = putBackRefusal(entry)) {
+        publishError(failureText(entry.name, *refusal));
+        return;
+    }
     QPointer<AppState> self(this);
     whenFinished(this,
                  QtConcurrent::run([entry, trashPath] {
@@ -287,14 +352,16 @@ void AppState::restore(const HistoryEntry& entry)
                                  throw CleanError(CleanError::Kind::AdminFailed, f.description());
                              }
                          } else {
+                             // The smaller copy goes to the Trash; when it can't,
+                             // it stays (never deleted for good) and we say so.
                              if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement &&
                                  platform::existsNoFollow(*entry.replacement)) {
                                  const platform::TrashMove moved = platform::moveToTrash(*entry.replacement);
-                                 if (!moved.ok) {
-                                     if (!platform::existsNoFollow(*entry.replacement))
-                                         throw CleanError(CleanError::Kind::FileSystem, moved.error);
-                                     Cleaner::deletePermanently(*entry.replacement);
-                                 }
+                                 if (!moved.ok && platform::existsNoFollow(*entry.replacement))
+                                     d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
+                                              + QStringLiteral("” couldn't be moved to the Trash, so it was left where "
+                                                               "it is: ")
+                                              + moved.error;
                              }
                              AppState::moveBack(trashPath, entry.path);
                          }
@@ -308,9 +375,11 @@ void AppState::restore(const HistoryEntry& entry)
                      if (!self)
                          return;
                      if (!d.ok) {
-                         self->publishError(failureText(entry.name, d.error));
+                         self->publishError(failureText(entry.name, d.note.isEmpty() ? d.error : d.note + QLatin1Char(' ') + d.error));
                          return;
                      }
+                     if (!d.note.isEmpty())
+                         self->publishError(d.note);
                      self->markRestored(trashPath);
                      self->addFreed(-entry.size);
                      self->refreshVolumes();

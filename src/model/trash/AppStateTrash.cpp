@@ -190,8 +190,8 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
                 result.errors.append(*o.error);
             int64_t uncounted = 0;
             if (!o.remaining) {
-                result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Turn on Full Disk "
-                                                    "Access for Korvane in System Settings › Privacy & Security."));
+                result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Its folder is locked "
+                                                    "(system or other people's files)."));
             } else {
                 QList<HistoryEntry> hist = s.history();
                 QList<RemovedItem> rem = s.removed();
@@ -200,8 +200,8 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
                     const QString name = t.node ? t.node->name() : t.url.fileName();
                     if (o.remaining->contains(t.path())) {
                         result.errors.append(QStringLiteral("“") + name +
-                                             QStringLiteral("” couldn't be deleted, not even as administrator. macOS "
-                                                            "protects it."));
+                                             QStringLiteral("” couldn't be deleted, not even as administrator. The "
+                                                            "system protects it."));
                         continue;
                     }
                     const int64_t size = t.node ? t.node->size : 0;

@@ -1,6 +1,7 @@
 #include "model/trash/DSStore.h"
 
 #include "platform/FreedesktopTrash.h"
+#include "platform/CheckedRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,9 +233,9 @@ QHash<QString, QString> putBackRecords(const QByteArray& bytes)
 QHash<QString, QString> putBackLocations(const QString& trashFolder)
 {
     QHash<QString, QString> locations;
-    QFile file(trashFolder + QStringLiteral("/.DS_Store"));
-    if (file.size() <= kMaxFileBytes && file.open(QIODevice::ReadOnly))
-        locations = putBackRecords(file.readAll());
+    const platform::CheckedRead read = platform::readCheckedFile(trashFolder + QStringLiteral("/.DS_Store"), kMaxFileBytes);
+    if (read.ok())
+        locations = putBackRecords(read.data);
 
     const QFileInfo folder(trashFolder);
     if (folder.fileName() == QLatin1String("files")) {

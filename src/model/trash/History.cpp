@@ -1,6 +1,8 @@
 #include "model/trash/History.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedRead.h"
+#include "platform/NoReplaceMove.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,33 +137,6 @@ QJsonObject encodeEntry(const HistoryEntry& e)
     return o;
 }
 
-bool somethingAt(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// Renames an unreadable history file to "history.json.unreadable-<date>",
-// never over an earlier one. False when it is still in the way.
-bool moveAside(const QString& path)
-{
-    if (!somethingAt(path))
-        return true;
-    const QString base = path + QStringLiteral(".unreadable-")
-                         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    for (int n = 1; n <= 999; ++n) {
-        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (somethingAt(target))
-            continue;
-        // QFile::rename refuses an existing target, so an earlier copy is never replaced.
-        if (QFile::rename(path, target))
-            return true;
-        if (!somethingAt(target))
-            return false;  // the rename itself failed (read-only folder and the like)
-    }
-    return false;
-}
-
 }  // namespace
 
 QString url()
@@ -203,7 +178,7 @@ void save(const QList<HistoryEntry>& entries)
     {
         std::lock_guard guard(g_asideLock);
         if (g_unreadablePath == path) {
-            if (!moveAside(path))
+            if (!platform::moveAsideUnreadable(path))
                 return;  // writing now would destroy the file we could not read
             g_unreadablePath.clear();
         }
@@ -224,12 +199,14 @@ void save(const QList<HistoryEntry>& entries)
 QList<HistoryEntry> load()
 {
     const QString path = url();
-    if (!somethingAt(path))
+    if (!platform::existsNoFollow(path))
         return {};
-    QFile file(path);
+    // Through the checked reader: a pipe, a link (to /dev/zero or anywhere)
+    // or an oversized file counts as unreadable and is moved aside.
     std::optional<QList<HistoryEntry>> entries;
-    if (file.open(QIODevice::ReadOnly))
-        entries = decode(file.readAll());
+    const platform::CheckedRead read = platform::readCheckedFile(path, kFileMaxBytes);
+    if (read.ok())
+        entries = decode(read.data);
     std::lock_guard guard(g_asideLock);
     if (entries) {
         if (g_unreadablePath == path)

@@ -12,7 +12,8 @@
 // other fault (missing key, wrong type, a date with fractions or another
 // form, an unknown kind) makes the whole file unreadable.
 //
-// A file that exists but cannot be read or decoded loads as an empty
+// A file that exists but cannot be read or decoded (including one that is not
+// a regular file, is a link, or is larger than kFileMaxBytes) loads as an empty
 // history and is moved aside as "history.json.unreadable-<date>" (a number
 // added when that name is taken) before the first save, so saving never
 // destroys it. When it cannot be moved aside, saves are skipped rather than
@@ -30,6 +31,9 @@
 namespace korvane::History {
 
 inline constexpr int kFileCap = 2000;
+// The largest history file read back: 2,000 entries of a few long paths each
+// stay far below it, so anything larger was not written by us.
+inline constexpr qint64 kFileMaxBytes = 8 * 1024 * 1024;
 
 // Path of "history.json". Creates the "Korvane" folder (and missing
 // parents) on every evaluation; a failure there is ignored.

@@ -1,6 +1,6 @@
 #include "views/charts/ChartInteraction.h"
 
-#include "views/charts/ChartTexts.h"
+#include "views/ItemActionList.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -37,34 +37,28 @@ bool startChartDrag(QWidget* source, const FileNode* node)
 void execChartMenu(QWidget* parent, const QPoint& globalPos, FileNode* hovered, const FileNode* focus,
                    bool offerGoUp, const ChartHost& host)
 {
-    const std::vector<ChartMenuEntry> entries = chartMenuEntries(hovered, focus, offerGoUp);
-    if (entries.empty())
+    ItemFacts facts;
+    facts.focus = focus;
+    facts.offerGoUp = offerGoUp;
+    const QList<ItemAction> actions = itemActions(hovered, ItemContext::Chart, facts);
+    if (actions.isEmpty())
         return;
     QMenu menu(parent);
-    for (const ChartMenuEntry& e : entries) {
-        switch (e.kind) {
-        case ChartMenuEntry::Kind::Separator:
+    for (const ItemAction& a : actions) {
+        if (a.kind == ItemActionKind::Separator) {
             menu.addSeparator();
-            break;
-        case ChartMenuEntry::Kind::Reveal:
-            QObject::connect(menu.addAction(e.text), &QAction::triggered, &menu, [host, hovered] {
-                if (host.reveal)
-                    host.reveal(hovered);
-            });
-            break;
-        case ChartMenuEntry::Kind::Collect:
-            QObject::connect(menu.addAction(e.text), &QAction::triggered, &menu, [host, hovered] {
-                if (host.collect)
-                    host.collect(hovered);
-            });
-            break;
-        case ChartMenuEntry::Kind::GoUp:
-            QObject::connect(menu.addAction(e.text), &QAction::triggered, &menu, [host] {
-                if (host.goUp)
-                    host.goUp();
-            });
-            break;
+            continue;
         }
+        const ItemActionKind kind = a.kind;
+        QObject::connect(menu.addAction(a.text), &QAction::triggered, &menu, [host, hovered, kind] {
+            // The chart's host carries the action out.
+            if (kind == ItemActionKind::ShowInFileManager && host.reveal)
+                host.reveal(hovered);
+            else if (kind == ItemActionKind::Collect && host.collect)
+                host.collect(hovered);
+            else if (kind == ItemActionKind::GoUp && host.goUp)
+                host.goUp();
+        });
     }
     menu.exec(globalPos);
 }

@@ -2,14 +2,34 @@
 
 #include "model/scan/Fmt.h"
 
+#include <QFontMetricsF>
+
 namespace korvane {
 
-namespace {
-QString quoted(const QString& name)
+QStringList wrapCenterTitle(const QString& title, const QFontMetricsF& metrics, double width, int maxLines)
 {
-    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+    const auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    const auto cut = [&](const QString& s) { return metrics.elidedText(s, Qt::ElideMiddle, width); };
+    const QStringList words = title.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList lines;
+    qsizetype next = 0;
+    while (next < words.size()) {
+        if (lines.size() == maxLines - 1) {
+            // The last line takes what is left, cut in the middle if need be.
+            lines << cut(QStringList(words.mid(next)).join(QLatin1Char(' ')));
+            break;
+        }
+        QString line = words[next++];
+        if (!fits(line)) {
+            lines << cut(line);  // one word wider than the line: never split, cut
+            continue;
+        }
+        while (next < words.size() && fits(line + QLatin1Char(' ') + words[next]))
+            line += QLatin1Char(' ') + words[next++];
+        lines << line;
+    }
+    return lines;
 }
-}  // namespace
 
 CenterLabelText centerLabelText(const FileNode* focus, const FileNode* hovered, const SunSegment* rest,
                                 const QLocale& locale)
@@ -31,22 +51,6 @@ CenterLabelText centerLabelText(const FileNode* focus, const FileNode* hovered, 
     } else if (node->isDirectory()) {
         out.extra = CenterLabelText::Extra::FileCount;
         out.extraText = locale.toString(qlonglong(node->fileCount)) + QStringLiteral(" files");
-    }
-    return out;
-}
-
-std::vector<ChartMenuEntry> chartMenuEntries(const FileNode* hovered, const FileNode* focus, bool offerGoUp)
-{
-    std::vector<ChartMenuEntry> out;
-    if (hovered && !hovered->isSynthetic()) {
-        const QString name = quoted(hovered->name());
-        out.push_back({ChartMenuEntry::Kind::Reveal, QStringLiteral("Show ") + name + QStringLiteral(" in Finder")});
-        out.push_back(
-            {ChartMenuEntry::Kind::Collect, QStringLiteral("Add ") + name + QStringLiteral(" to delete list")});
-    }
-    if (offerGoUp && focus && focus->parent) {
-        out.push_back({ChartMenuEntry::Kind::Separator, QString()});
-        out.push_back({ChartMenuEntry::Kind::GoUp, QStringLiteral("Go Up")});
     }
     return out;
 }

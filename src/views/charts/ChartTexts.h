@@ -4,7 +4,10 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <vector>
+
+class QFontMetricsF;
 
 namespace korvane {
 
@@ -22,14 +25,9 @@ struct CenterLabelText {
 CenterLabelText centerLabelText(const FileNode* focus, const FileNode* hovered, const SunSegment* hoveredRest,
                                 const QLocale& locale = QLocale());
 
-struct ChartMenuEntry {
-    enum class Kind { Reveal, Collect, Separator, GoUp };
-    Kind kind;
-    QString text;
-};
-
-// The context menu for the hovered item (none, or synthetic: no item
-// entries); `offerGoUp` adds a divider and "Go Up" when the focus has a parent.
-std::vector<ChartMenuEntry> chartMenuEntries(const FileNode* hovered, const FileNode* focus, bool offerGoUp);
+// The centre title as at most `maxLines` lines of at most `width` each:
+// lines break between words only (at spaces), never inside one; a word or a
+// last line too long for its line is cut in the middle ("Holi…2024").
+QStringList wrapCenterTitle(const QString& title, const QFontMetricsF& metrics, double width, int maxLines = 2);
 
 }  // namespace korvane

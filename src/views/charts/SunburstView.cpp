@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <cmath>
 
@@ -127,63 +128,71 @@ void SunburstView::paintCenterLabel(QPainter& p, const SunGeometry& g)
     if (!m_focus)
         return;
     const CenterLabelText text = centerLabelText(m_focus, m_hovered, m_hoverRest);
-    const double side = 1.6 * g.innerRadius;
+    const double radius = g.innerRadius;
+    const double side = 1.6 * radius;
     const double width = side - 8;  // padded 4 on every side
     if (width <= 0)
         return;
     constexpr double spacing = 3;
 
-    // Lines top to bottom, then centred as one block.
+    // Lines top to bottom, then centred as one block. Each line is one line
+    // of text: the title is wrapped between words beforehand.
     struct Line {
         QFont font;
         QString text;
-        int lines;  // 1 or 2
         QColor colour;
+        bool title = false;
         bool arrow = false;
+        bool gapAbove = false;  // the spacing goes between groups, not title lines
     };
-    std::vector<Line> lines;
-    if (text.rest) {
-        lines.push_back({sized(m_look.font, 13, QFont::DemiBold), text.title, 2, m_look.primary});
-        lines.push_back({fitting(m_look.font, 18, QFont::Bold, text.size, width), text.size, 1, m_look.primary});
-    } else {
-        const QFont titleFont = sized(m_look.font, 13, QFont::DemiBold);
-        // At most two lines, cut in the middle.
-        const QString title =
-            QFontMetricsF(titleFont).elidedText(text.title, Qt::ElideMiddle, width * 2 - 13);
-        lines.push_back({titleFont, title, 2, m_look.primary});
-        lines.push_back({fitting(m_look.font, 20, QFont::Bold, text.size, width), text.size, 1, m_look.primary});
-        if (text.extra == CenterLabelText::Extra::UpArrow)
-            lines.push_back({sized(m_look.font, 13, QFont::Normal), QString(), 1, m_look.secondary, true});
-        else if (text.extra == CenterLabelText::Extra::FileCount)
-            lines.push_back({sized(m_look.font, 11, QFont::Medium), text.extraText, 1, m_look.secondary});
-    }
-
-    std::vector<QRectF> boxes;
-    double total = 0;
-    for (const Line& l : lines) {
-        const QFontMetricsF fm(l.font);
-        QRectF box;
-        if (l.arrow)
-            box = QRectF(0, 0, width, 13);
-        else if (l.lines == 2)
-            box = fm.boundingRect(QRectF(0, 0, width, fm.lineSpacing() * 2),
-                                  Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere, l.text);
-        else
-            box = QRectF(0, 0, width, fm.height());
-        box.setHeight(std::min(box.height(), fm.lineSpacing() * l.lines));
-        boxes.push_back(box);
-        total += box.height();
-    }
-    total += spacing * double(lines.size() - 1);
+    const QFont titleFont = sized(m_look.font, 13, QFont::DemiBold);
+    const auto build = [&](int titleLines) {
+        std::vector<Line> lines;
+        const QStringList title = wrapCenterTitle(text.title, QFontMetricsF(titleFont), width, titleLines);
+        for (const QString& t : title)
+            lines.push_back({titleFont, t, m_look.primary, true});
+        const int sizePx = text.rest ? 18 : 20;
+        lines.push_back({fitting(m_look.font, sizePx, QFont::Bold, text.size, width), text.size, m_look.primary});
+        lines.back().gapAbove = !title.isEmpty();
+        if (!text.rest && text.extra == CenterLabelText::Extra::UpArrow)
+            lines.push_back({sized(m_look.font, 13, QFont::Normal), QString(), m_look.secondary, false, true, true});
+        else if (!text.rest && text.extra == CenterLabelText::Extra::FileCount)
+            lines.push_back(
+                {sized(m_look.font, 11, QFont::Medium), text.extraText, m_look.secondary, false, false, true});
+        return lines;
+    };
+    const auto heightOf = [](const Line& l) { return l.arrow ? 13.0 : QFontMetricsF(l.font).lineSpacing(); };
+    const auto blockHeight = [&](const std::vector<Line>& lines) {
+        double total = 0;
+        for (const Line& l : lines)
+            total += heightOf(l) + (l.gapAbove ? spacing : 0);
+        return total;
+    };
+    // A block taller than the disc would lose its last line (the file count)
+    // at the disc's edge: the title gives up its second line first.
+    std::vector<Line> lines = build(2);
+    if (blockHeight(lines) > 2 * radius - 8)
+        lines = build(1);
+    const double total = blockHeight(lines);
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(QRectF(g.center.x() - side / 2, g.center.y() - side / 2, side, side));
+    QPainterPath disc;
+    disc.addEllipse(g.center, radius, radius);
+    p.setClipPath(disc);
     double y = g.center.y() - total / 2;
     const double x = g.center.x() - width / 2;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        const QRectF r(x, y, width, boxes[i].height());
+    for (const Line& l : lines) {
+        if (l.gapAbove)
+            y += spacing;
+        const double h = heightOf(l);
+        // The disc is narrower away from its middle: each line keeps inside
+        // the chord through its own middle (glyphs fill a line's middle;
+        // its top and bottom are mostly leading), less the padding.
+        const double reach = std::abs(y + h / 2 - g.center.y());
+        const double chord = reach < radius ? 2 * std::sqrt(radius * radius - reach * reach) - 8 : 0;
+        const double lineWidth = std::max(0.0, std::min(width, chord));
+        const QRectF r(x, y, width, h);
         if (l.arrow) {
             // The up-arrow-in-a-circle symbol, drawn as lines.
             const QPointF c = r.center();
@@ -195,16 +204,13 @@ void SunburstView::paintCenterLabel(QPainter& p, const SunGeometry& g)
             p.drawLine(QPointF(c.x() - 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
             p.drawLine(QPointF(c.x() + 2.5, c.y() - 0.5), QPointF(c.x(), c.y() - 3));
         } else {
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);  // a wrapped title never runs past its two lines
-            p.setFont(l.font);
+            const QFont font = l.title ? l.font : fitting(l.font, l.font.pixelSize(), l.font.weight(), l.text, lineWidth);
+            p.setFont(font);
             p.setPen(l.colour);
-            const int flags = l.lines == 2 ? (Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere)
-                                           : (Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine);
-            p.drawText(r, flags, l.text);
-            p.restore();
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                       QFontMetricsF(font).elidedText(l.text, Qt::ElideMiddle, lineWidth));
         }
-        y += boxes[i].height() + spacing;
+        y += h;
     }
     p.restore();
 }

@@ -5,6 +5,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/results/AfterCleanupSheetRules.h"
+#include "views/feedback/FeedbackModel.h"
 #include "views/results/ResultsActions.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -55,10 +55,12 @@ protected:
 }  // namespace
 
 AfterCleanupSheet::AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsActions> actions, CleanResult result,
-                                     QWidget* parent)
-    : Sheet(parent, kWidth), m_state(state), m_actions(std::move(actions)), m_result(std::move(result))
+                                     QWidget* parent, Parts parts)
+    : Sheet(parent, kWidth), m_state(state), m_actions(std::move(actions)), m_result(std::move(result)),
+      m_parts(std::move(parts))
 {
-    m_askIfUseful = !QSettings().value(QStringLiteral("askedIfUseful")).toBool() && !TestMode::isOn();
+    // Read where the question writes it (the user defaults), so it is asked once.
+    m_askIfUseful = !feedback::askedIfUseful() && !TestMode::isOn();
     m_undo = addSecondary(QStringLiteral("Undo"));
     m_undo->setToolTip(QStringLiteral("Put everything back where it was"));
     connect(m_undo, &QPushButton::clicked, this, [this] { m_actions->putBackAll(shown().trashed); });
@@ -153,16 +155,16 @@ void AfterCleanupSheet::rebuild()
             row->addStretch(1);
             col->addLayout(row);
         }
-        if (R::showsFreeSpace(r, m_state.cloud().cloudDrive().has_value()) && makeFreeSpaceLine)
-            col->addWidget(makeFreeSpaceLine(r, content()));
+        if (R::showsFreeSpace(r, m_state.cloud().cloudDrive().has_value()) && m_parts.freeSpaceLine)
+            col->addWidget(m_parts.freeSpaceLine(r, content()));
         addNote();
         const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.history());
-        if (!pairs.isEmpty() && openCompare) {
+        if (!pairs.isEmpty() && m_parts.openCompare) {
             auto* compare = new QPushButton(R::compareLabel(int(pairs.size())), content());
             Style::setRole(compare, Style::Role::Secondary);
             compare->setToolTip(
                 QStringLiteral("See each original next to its smaller version, and put back any you'd rather keep"));
-            connect(compare, &QPushButton::clicked, this, [this, pairs] { openCompare(pairs); });
+            connect(compare, &QPushButton::clicked, this, [this, pairs] { m_parts.openCompare(pairs, this); });
             centred(compare);
         }
     } else if (R::nothingCleaned(r)) {
@@ -171,8 +173,8 @@ void AfterCleanupSheet::rebuild()
     }
     if (!r.errors.isEmpty())
         col->addWidget(new ErrorBox(R::shownErrors(r), content()));
-    if (R::asksIfUseful(r, m_askIfUseful) && makeUsefulQuestion)
-        col->addWidget(makeUsefulQuestion(content()));
+    if (R::asksIfUseful(r, m_askIfUseful) && m_parts.usefulQuestion)
+        col->addWidget(m_parts.usefulQuestion(content()));
 
     m_undo->setVisible(R::offersUndo(r));
     m_deleteNow->setVisible(R::offersUndo(r));

@@ -22,15 +22,23 @@ struct ResultsActions;
 class AfterCleanupSheet : public Sheet {
     Q_OBJECT
 public:
-    AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsActions> actions, CleanResult result, QWidget* parent);
+    // The free-space line, the usefulness question and the comparison
+    // belong to other areas; the main window hands in those that exist, so
+    // the sheet is complete from its first showing. An empty maker leaves
+    // its part out.
+    struct Parts {
+        std::function<QWidget*(const CleanResult&, QWidget* parent)> freeSpaceLine;
+        std::function<QWidget*(QWidget* parent)> usefulQuestion;
+        // Opens the before/after comparison of shrunk files over `over`.
+        std::function<void(const QList<HistoryEntry>&, QWidget* over)> openCompare;
+    };
 
-    // The free-space line and the usefulness question belong to other
-    // areas; the main window hands them in when they exist.
-    std::function<QWidget*(const CleanResult&, QWidget*)> makeFreeSpaceLine;
-    std::function<QWidget*(QWidget*)> makeUsefulQuestion;
-    // Opens the before/after comparison of shrunk files (shrink area).
-    std::function<void(const QList<HistoryEntry>&)> openCompare;
+    AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsActions> actions, CleanResult result, QWidget* parent,
+                      Parts parts = {});
 
+    const Parts& parts() const { return m_parts; }
+    // Whether this sheet may ask "Was this useful?" (fixed when it is made).
+    bool mayAskIfUseful() const { return m_askIfUseful; }
     CleanResult shown() const;
     QPushButton* undoButton() const { return m_undo; }
     QPushButton* deleteButton() const { return m_deleteNow; }
@@ -46,6 +54,7 @@ private:
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
     CleanResult m_result;
+    Parts m_parts;
     bool m_askIfUseful = false;
     QPushButton* m_undo = nullptr;
     QPushButton* m_deleteNow = nullptr;

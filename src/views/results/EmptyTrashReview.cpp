@@ -6,7 +6,8 @@
 #include "platform/FileManagerReveal.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
-#include "views/results/RowDelegate.h"
+#include "views/shell/SmallViews.h"
+#include "views/shell/SelectAllToggle.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -14,10 +15,10 @@
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -37,12 +38,6 @@ QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
     return l;
 }
 
-QString stamp(const QDateTime& when)
-{
-    const QDateTime local = when.toLocalTime();
-    return QLocale().toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + QLocale().toString(local.time(), QLocale::ShortFormat);
-}
 }  // namespace
 
 TypeToConfirm::TypeToConfirm(const TrashItem& item, const QString& note, const QString& action, QWidget* parent)
@@ -51,7 +46,7 @@ TypeToConfirm::TypeToConfirm(const TrashItem& item, const QString& note, const Q
     body()->setSpacing(Space::s12);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(Space::s8);
-    heading->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 18, Token::red, this));
+    heading->addWidget(symbol(QStringLiteral("exclamationmark.octagon.fill"), 18, Token::red, this));
     auto* title = new Label(QStringLiteral("This looks really important"), TextStyle::headline, Token::red, this);
     title->setTextStyle(TextStyle::headline, QFont::Bold);
     heading->addWidget(title, 1);
@@ -130,14 +125,25 @@ void EmptyTrashReview::tick(const TrashItem& item, bool on)
 
 void EmptyTrashReview::deleteOne(const TrashItem& item)
 {
+    if (refuseSingleDelete())
+        return;
     if (m_review.isDanger(item)) {
         askName(item, true);
         return;
     }
     const bool go = Dialogs::confirm(this, m_review.singleTitle(item), m_review.singleMessage(item),
                                      QStringLiteral("Delete for Good"), true, QStringLiteral("Cancel"));
-    if (go)
+    if (go && !refuseSingleDelete())
         m_actions->deleteForGood({item});
+}
+
+bool EmptyTrashReview::refuseSingleDelete()
+{
+    // A clean that started meanwhile would make the deletion a silent no-op.
+    const auto refused = TrashReview::singleDeleteRefusal(m_state.cleaning());
+    if (refused)
+        Dialogs::inform(this, QStringLiteral("Not deleted yet"), *refused);
+    return refused.has_value();
 }
 
 void EmptyTrashReview::askName(const TrashItem& item, bool forSingle)
@@ -147,10 +153,10 @@ void EmptyTrashReview::askName(const TrashItem& item, bool forSingle)
                                  forSingle ? QStringLiteral("Delete for Good") : QStringLiteral("Tick It"), this);
     m_prompt->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_prompt, &QDialog::accepted, this, [this, item, forSingle] {
-        if (forSingle)
-            m_actions->deleteForGood({item});
-        else
+        if (!forSingle)
             m_review.choice.insert(item.path(), true);
+        else if (!refuseSingleDelete())
+            m_actions->deleteForGood({item});
         rebuild();
     });
     TypeToConfirm* prompt = m_prompt;
@@ -187,7 +193,7 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     connect(box, &QCheckBox::clicked, this, [this, item](bool on) { tick(item, on); });
     h->addWidget(box, 0, Qt::AlignTop);
     auto* icon = new QLabel(row);
-    icon->setPixmap(fileIcon(item.node, 24));
+    icon->setPixmap(FileIcon::pixmap(item.node, 24));
     icon->setFixedSize(24, 24);
     h->addWidget(icon, 0, Qt::AlignTop);
 
@@ -202,10 +208,10 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     const auto check = m_review.check(item);
     const bool shrunk = m_review.shrunkOriginal(item);
     if (check)
-        first->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 14,
+        first->addWidget(symbol(TrashReview::riskSymbol(check->risk), 14,
                                 check->risk == Risk::Danger ? Token::red : Token::orange, row));
     if (shrunk) {
-        first->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 12, Token::green, row));
+        first->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 12, Token::green, row));
         auto* safe = new Label(QStringLiteral("Safe"), TextStyle::caption, Token::green, row);
         safe->setTextStyle(TextStyle::caption, QFont::DemiBold);
         first->addWidget(safe);
@@ -231,7 +237,7 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     QString from = QStringLiteral("From ") + FileListRules::holdingFolder(target, Fmt::home());
     if (!item.originalPath && !m_actions->origin(item))
         from += QStringLiteral(" (unknown, goes to Desktop)");
-    from += QStringLiteral(" · in the Trash since ") + stamp(item.added);
+    from += QStringLiteral(" · in the Trash since ") + Fmt::dateAndTime(item.added);
     auto* where = new Label(QString(), TextStyle::caption, Token::text2, row);
     where->setText(QFontMetrics(where->font()).elidedText(from, Qt::ElideMiddle, 330));
     where->setToolTip(from);
@@ -251,14 +257,20 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
 
     auto* more = new QPushButton(row);
     Style::setRole(more, Style::Role::Borderless);
-    Icons::bind(more, QStringLiteral("chevron.down"), 14, Token::text2);
+    Icons::bind(more, QStringLiteral("ellipsis.circle"), 14, Token::text2);
     more->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
     more->setToolTip(QStringLiteral("More"));
     more->setAccessibleName(QStringLiteral("More actions for ") + name);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Show in Finder"), this, [item] { FileManagerReveal::show(item.path()); });
+    menu->setToolTipsVisible(true);
+    menu->addAction(QStringLiteral("Show in Folder"), this, [item] { FileManagerReveal::show(item.path()); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
+    QAction* forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
+    // Deleting waits for a running clean; say so rather than do nothing.
+    const auto refused = TrashReview::singleDeleteRefusal(m_state.cleaning());
+    forGood->setEnabled(!refused);
+    if (refused)
+        forGood->setToolTip(*refused);
     more->setMenu(menu);
     h->addWidget(more, 0, Qt::AlignTop);
     return row;
@@ -274,7 +286,7 @@ void EmptyTrashReview::rebuild()
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s12);
     const bool flagged = m_review.flaggedCount() > 0;
-    header->addWidget(symbol(flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash"), 30,
+    header->addWidget(symbol(flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash.circle.fill"), 30,
                              flagged ? Token::orange : Token::text2, content()),
                       0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -295,13 +307,13 @@ void EmptyTrashReview::rebuild()
 
     if (const auto notice = m_state.trashNotice()) {
         auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward"), 14, Token::text2, content()));
+        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward.circle"), 14, Token::text2, content()));
         line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, content()), 1);
         col->addLayout(line);
     }
     if (const QString note = m_review.shrunkNote(); !note.isEmpty()) {
         auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 14, Token::green, content()), 0, Qt::AlignTop);
+        line->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 14, Token::green, content()), 0, Qt::AlignTop);
         auto* l = new Label(note, TextStyle::callout, Token::green, content());
         l->setWordWrap(true);
         line->addWidget(l, 1);
@@ -316,13 +328,12 @@ void EmptyTrashReview::rebuild()
             int on = 0;
             for (const TrashItem& i : selectable)
                 on += m_review.isTicked(i) ? 1 : 0;
-            auto* box = new QCheckBox(QStringLiteral("Select all (%1 of %2)").arg(on).arg(selectable.size()), content());
-            box->setCheckState(on == 0 ? Qt::Unchecked : on == selectable.size() ? Qt::Checked : Qt::PartiallyChecked);
-            connect(box, &QCheckBox::clicked, this, [this, on, n = selectable.size()] {
-                m_review.setAllSelectable(on < n);
-                rebuild();
-            });
-            all->addWidget(box);
+            all->addWidget(new SelectAllToggle(int(selectable.size()), on,
+                                               [this](bool tick) {
+                                                   m_review.setAllSelectable(tick);
+                                                   rebuild();
+                                               },
+                                               content()));
         }
         all->addStretch(1);
         if (m_review.anyDanger())

@@ -55,6 +55,8 @@ private:
     QWidget* makeRow(const TrashItem& item);
     void askName(const TrashItem& item, bool forSingle);
     void confirmBulk();
+    // True (after saying why) when a single deletion can't run now.
+    bool refuseSingleDelete();
 
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;

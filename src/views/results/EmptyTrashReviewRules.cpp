@@ -131,7 +131,7 @@ QString TrashReview::title() const
 QString TrashReview::subtitle(bool checking, bool unreadable) const
 {
     if (unreadable)
-        return QStringLiteral("Turn on Full Disk Access to see everything in the Trash. Only what Korvane put "
+        return QStringLiteral("Some of the Trash is locked (system or other people's files). Only what Korvane put "
                               "there is shown.");
     const int n = int(items.size());
     if (checking)
@@ -221,6 +221,19 @@ QString TrashReview::singleMessage(const TrashItem& item) const
         text = QStringLiteral("This is the original of a file you shrunk. The smaller version stays where it is, so "
                               "everything keeps working as before. ");
     return text + Fmt::bytes(sizeOf(item)) + QStringLiteral(" is deleted permanently. This can't be undone.");
+}
+
+std::optional<QString> TrashReview::singleDeleteRefusal(bool cleaning)
+{
+    if (cleaning)
+        return QStringLiteral("Wait until the cleanup or the Trash is done");
+    return std::nullopt;
+}
+
+QString TrashReview::riskSymbol(Risk risk)
+{
+    return risk == Risk::Danger ? QStringLiteral("exclamationmark.octagon.fill")
+                                : QStringLiteral("exclamationmark.triangle.fill");
 }
 
 QString TrashReview::namePrompt(const TrashItem& item)

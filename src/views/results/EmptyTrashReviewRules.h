@@ -61,6 +61,10 @@ public:
     QString singleTitle(const TrashItem& item) const;
     QString singleMessage(const TrashItem& item) const;
     static QString namePrompt(const TrashItem& item);
+    // The mark of a flagged item: the octagon for danger, the triangle for a warning.
+    static QString riskSymbol(Risk risk);
+    // Why a single "Delete for Good…" can't run now, or nothing when it can.
+    static std::optional<QString> singleDeleteRefusal(bool cleaning);
     // The typed name matches: spaces and tabs around it ignored, letters and
     // case exact, canonically equivalent Unicode forms equal.
     static bool nameMatches(const QString& typed, const QString& name);

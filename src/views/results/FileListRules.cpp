@@ -54,8 +54,8 @@ std::optional<Placeholder> emptyFolder(const FileNode* focus)
         return std::nullopt;
     if (focus->accessDenied())
         return Placeholder{QStringLiteral("Korvane isn't allowed in here"), QStringLiteral("lock"),
-                           QStringLiteral("Turn on Full Disk Access for Korvane in System Settings › Privacy & "
-                                          "Security.")};
+                           QStringLiteral("It's locked (system or other people's files). Use “Look Inside "
+                                          "with Admin Password” at the top.")};
     return Placeholder{QStringLiteral("Nothing inside"), QStringLiteral("folder"), QString()};
 }
 
@@ -69,11 +69,30 @@ QString swatchTooltip(bool ownSlice)
 QString iconTooltip(const FileNode* node)
 {
     if (node->accessDenied())
-        return QStringLiteral("Locked: macOS doesn't let Korvane look inside. Use “Look Inside with Admin "
+        return QStringLiteral("Locked: the system doesn't let Korvane look inside. Use “Look Inside with Admin "
                               "Password” at the top.");
     if (node->isSynthetic())
         return QStringLiteral("Space in use that isn't in any file Korvane could see");
     return QString();
+}
+
+QString partTooltip(RowPart part)
+{
+    switch (part) {
+    case RowPart::Verdict: return QStringLiteral("Why? Click to see the reasoning");
+    case RowPart::Info: return QStringLiteral("What is this? Can I delete it?");
+    case RowPart::Finder: return QStringLiteral("Show in Folder");
+    case RowPart::Trash: return QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)");
+    case RowPart::TakeOff: return QStringLiteral("On the delete list. Click to take it off again");
+    case RowPart::PutBack: return QStringLiteral("Take it out of the Trash and put it back here");
+    case RowPart::SearchRow: return QStringLiteral("Click to show it in the chart");
+    }
+    return {};
+}
+
+QString removedTooltip(bool canPutBack)
+{
+    return canPutBack ? QStringLiteral("In the Trash") : QStringLiteral("Deleted");
 }
 
 QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QStringList& addonTitles)
@@ -81,7 +100,7 @@ QStringList rowMenu(const FileNode* node, bool onList, bool canPrevent, const QS
     QStringList menu{QStringLiteral("What is this?")};
     if (node->isSynthetic())
         return menu;
-    menu << QStringLiteral("Show in Finder") << QStringLiteral("-")
+    menu << QStringLiteral("Show in Folder") << QStringLiteral("-")
          << (onList ? QStringLiteral("Add to delete list (disabled)") : QStringLiteral("Add to delete list"));
     if (!node->isDirectory() && canPrevent)
         menu << QStringLiteral("Keep this file small…");

@@ -27,6 +27,10 @@ std::optional<Placeholder> emptyFolder(const FileNode* focus);
 
 QString swatchTooltip(bool ownSlice);
 QString iconTooltip(const FileNode* node);
+// The row elements' other tooltips.
+enum class RowPart { Verdict, Info, Finder, Trash, TakeOff, PutBack, SearchRow };
+QString partTooltip(RowPart part);
+QString removedTooltip(bool canPutBack);  // "In the Trash", else "Deleted"
 
 // The context menu of a file row, in order; "-" marks a divider, a
 // disabled item ends in " (disabled)". "Keep this file small…" needs the

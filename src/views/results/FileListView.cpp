@@ -1,13 +1,13 @@
 #include "views/results/FileListView.h"
 
 #include "model/addons/AddonHost.h"
-#include "model/guards/GuardsState.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
 #include "views/FeatureViews.h"
+#include "views/ItemActionList.h"
 #include "views/results/RowDelegate.h"
 #include "views/results/VerdictPopover.h"
 #include "views/style/EmptyState.h"
@@ -101,6 +101,8 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
     m_list->viewport()->installEventFilter(this);
     m_list->setAccessibleName(QStringLiteral("Files"));
     column->addWidget(m_list, 1);
+    // Focus given to the pane goes to the list (the results screen starts there).
+    setFocusProxy(m_list);
 
     m_empty = new EmptyState(QStringLiteral("folder"), QString(), QString(), m_list->viewport());
     m_empty->hide();
@@ -279,6 +281,8 @@ void FileListView::clickAt(const QPoint& pos)
         else
             m_actions->zoom(node);
         break;
+    case RowDelegate::Hit::Icon:
+    case RowDelegate::Hit::Swatch:
     case RowDelegate::Hit::None: break;
     }
 }
@@ -295,25 +299,24 @@ void FileListView::showMenu(const QPoint& pos)
 
 void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
 {
-    const bool onList = FileListRules::onDeleteList(node, m_state.collector());
-    if (searchRow) {
-        menu.addAction(QStringLiteral("Show in chart"), this, [this, node] { m_actions->reveal(node); });
-        menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); })
-            ->setEnabled(!node->isSynthetic());
-        menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
-            ->setEnabled(!onList && !node->isSynthetic());
-        return;
+    ItemFacts facts;
+    facts.onDeleteList = FileListRules::onDeleteList(node, m_state.collector());
+    facts.canKeepSmall = bool(FeatureViews::installed().preventSheet);
+    for (const ItemAction& action : itemActions(node, searchRow ? ItemContext::SearchRow : ItemContext::FileListRow, facts)) {
+        if (action.kind == ItemActionKind::Separator) {
+            menu.addSeparator();
+            continue;
+        }
+        const ItemActionKind kind = action.kind;
+        menu.addAction(action.text, this, [this, kind, node] {
+            if (kind == ItemActionKind::Explain)
+                explain(node);
+            else
+                m_actions->perform(kind, node);
+        })->setEnabled(action.enabled);
     }
-    menu.addAction(QStringLiteral("What is this?"), this, [this, node] { explain(node); });
-    if (node->isSynthetic())
+    if (searchRow || node->isSynthetic())
         return;
-    menu.addAction(QStringLiteral("Show in Finder"), this, [this, node] { m_actions->showInFileManager(node); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Add to delete list"), this, [this, node] { m_actions->collect(node); })
-        ->setEnabled(!onList);
-    // Offered only where the prevent sheet exists to act on it.
-    if (!node->isDirectory() && FeatureViews::installed().preventSheet)
-        menu.addAction(QStringLiteral("Keep this file small…"), this, [this, node] { m_state.guards().preventNode.set(node); });
     const QList<AddonMenuItem> addonItems = m_state.addons().menuItems();
     if (!addonItems.isEmpty()) {
         menu.addSeparator();

@@ -11,14 +11,8 @@ namespace korvane {
 
 namespace FreeSpaceText {
 
-std::optional<VolumeInfo> volumeFor(const std::optional<VolumeInfo>& scanned, const FileNode* root,
-                                    const QList<VolumeInfo>& volumes)
+std::optional<VolumeInfo> volumeForPath(const QString& path, const QList<VolumeInfo>& volumes)
 {
-    if (scanned)
-        return scanned;
-    if (!root)
-        return std::nullopt;
-    const QString path = root->path();
     std::optional<VolumeInfo> best;
     for (const VolumeInfo& v : volumes) {
         const QString mount = v.path();
@@ -34,22 +28,32 @@ std::optional<VolumeInfo> volumeFor(const std::optional<VolumeInfo>& scanned, co
     return best;
 }
 
-int64_t trashShare(const CleanResult& result, const VolumeInfo& volume, const QList<TrashItem>& trash)
+std::optional<VolumeInfo> volumeFor(const std::optional<VolumeInfo>& scanned, const FileNode* root,
+                                    const QList<VolumeInfo>& volumes)
+{
+    if (scanned)
+        return scanned;
+    if (!root)
+        return std::nullopt;
+    return volumeForPath(root->path(), volumes);
+}
+
+int64_t trashShare(const CleanResult& result, const VolumeInfo& volume, const QList<TrashItem>& trash,
+                   const QList<VolumeInfo>& volumes)
 {
     if (result.trashed.isEmpty() || result.permanentlyDeleted)
         return 0;
-    const QString mount = volume.path();
+    // Each drive keeps its own Trash (~/.local/share/Trash on the home's
+    // drive, .Trash-<uid> at a drive's top): an item belongs to the mounted
+    // volume with the longest mount path that holds it, as volumeFor picks.
+    QList<VolumeInfo> all = volumes;
+    all.append(volume);
     int64_t sum = 0;
     for (const TrashItem& item : trash) {
         if (!item.node)
             continue;
-        const QString p = item.path();
-        // Other disks are mounted under /Volumes/ in the paths the scan keeps
-        // (macOS paths are data), so anything there is elsewhere; any other
-        // volume holds what lies below its own path.
-        const bool onVolume = volume.isRoot ? !p.startsWith(QLatin1String("/Volumes/"))
-                                            : p.startsWith(mount + QLatin1Char('/'));
-        if (onVolume)
+        const auto owner = volumeForPath(item.path(), all);
+        if (owner && owner->path() == volume.path())
             sum += item.node->size;
     }
     return sum;
@@ -67,10 +71,10 @@ std::optional<Lines> lines(const VolumeInfo& volume, int64_t share)
     if (share >= 1)
         out.main += QStringLiteral(" \u00B7 about ") + Fmt::bytes(later) + QStringLiteral(" once the Trash is empty");
     if (tenth > double(later))
-        out.advice = QStringLiteral("Still tight: a Mac runs best with about a tenth of its disk free (") +
+        out.advice = QStringLiteral("Still tight: a computer runs best with about a tenth of its disk free (") +
                      Fmt::bytes(int64_t(std::trunc(tenth))) + QStringLiteral(").");
     else if (tenth > double(free))
-        out.advice = QStringLiteral("A nearly full disk slows a Mac down. Emptying the Trash gives it room again.");
+        out.advice = QStringLiteral("A nearly full disk slows a computer down. Emptying the Trash gives it room again.");
     return out;
 }
 
@@ -103,7 +107,7 @@ void FreeSpaceLine::refresh()
     const auto volume = FreeSpaceText::volumeFor(m_app.scannedVolume(), m_app.root(), m_app.volumes());
     std::optional<FreeSpaceText::Lines> text;
     if (volume)
-        text = FreeSpaceText::lines(*volume, FreeSpaceText::trashShare(m_result, *volume, m_app.trashItems()));
+        text = FreeSpaceText::lines(*volume, FreeSpaceText::trashShare(m_result, *volume, m_app.trashItems(), m_app.volumes()));
     setVisible(bool(text));
     m_main->setText(text ? text->main : QString());
     m_advice->setText(text ? text->advice : QString());

@@ -22,8 +22,13 @@ namespace FreeSpaceText {
 // volume with the longest path that holds the root's path.
 std::optional<VolumeInfo> volumeFor(const std::optional<VolumeInfo>& scanned, const FileNode* root,
                                     const QList<VolumeInfo>& volumes);
-// What emptying the Trash would give back on `volume` after `result`.
-int64_t trashShare(const CleanResult& result, const VolumeInfo& volume, const QList<TrashItem>& trash);
+// The listed volume with the longest mount path that holds `path`.
+std::optional<VolumeInfo> volumeForPath(const QString& path, const QList<VolumeInfo>& volumes);
+// What emptying the Trash would give back on `volume` after `result`: the
+// items whose Trash lies on it, each matched to the mounted volume that
+// holds it among `volumes` and `volume` itself.
+int64_t trashShare(const CleanResult& result, const VolumeInfo& volume, const QList<TrashItem>& trash,
+                   const QList<VolumeInfo>& volumes = {});
 
 struct Lines {
     QString main;

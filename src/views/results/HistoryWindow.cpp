@@ -235,7 +235,7 @@ void HistoryWindow::rebuild()
 
     // The list by day.
     if (history.isEmpty()) {
-        col->addWidget(new EmptyState(QStringLiteral("calendar.badge.clock"), QStringLiteral("Nothing listed yet"),
+        col->addWidget(new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing listed yet"),
                                       H::emptyListText(m_state.totalFreed()), m_content),
                        1, Qt::AlignCenter);
     } else {

@@ -5,7 +5,6 @@
 #include "views/style/Theme.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QMap>
 
 namespace korvane::HistoryWindowRules {
@@ -21,8 +20,7 @@ QString subtitle(int64_t sessionFreed, const QList<HistoryEntry>& history)
         QDateTime oldest = history.first().date;
         for (const HistoryEntry& e : history)
             oldest = std::min(oldest, e.date);
-        parts << QStringLiteral("listed since ")
-                     + QLocale().toString(oldest.toLocalTime().date(), QLocale::ShortFormat);
+        parts << QStringLiteral("listed since ") + Fmt::abbreviatedDate(oldest.toLocalTime().date());
     }
     return parts.isEmpty() ? QStringLiteral("Every cleanup is listed here.") : parts.join(QStringLiteral(" · "));
 }
@@ -80,12 +78,12 @@ CardLines trashCard(bool unreadable, const std::optional<TrashSize>& measured, i
 {
     CardLines c;
     const bool hasItems = measured && measured->items > 0;
-    c.symbol = QStringLiteral("trash");  // "trash.fill" when it holds items; drawn with the one trash symbol
+    c.symbol = hasItems ? QStringLiteral("trash.fill") : QStringLiteral("trash");
     c.openButton = hasItems;
     if (unreadable) {
         c.title = QStringLiteral("Korvane can't look inside the Trash");
-        c.text = QStringLiteral("Turn on Full Disk Access for Korvane in System Settings › Privacy & Security to see "
-                                "and empty it here.");
+        c.text = QStringLiteral("Its folder is locked (system or other people's files), so it can't be seen "
+                                "or emptied here.");
     } else if (!measured) {
         c.measuring = true;
         c.title = QStringLiteral("Measuring the Trash…");
@@ -140,14 +138,14 @@ QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptie
 {
     const QString folder = FileListRules::holdingFolder(entry.path, home);
     const QDateTime local = entry.date.toLocalTime();
-    const QString time = QLocale().toString(local.time(), QLocale::ShortFormat);
+    const QString time = Fmt::shortTime(local.time());
     const QString dot = QStringLiteral(" · ");
     if (!emptiedAt || entry.restored)
         return entry.kindLabel() + dot + folder + dot + time;
     const QDateTime gone = emptiedAt->toLocalTime();
-    QString when = QLocale().toString(gone.time(), QLocale::ShortFormat);
+    QString when = Fmt::shortTime(gone.time());
     if (gone.date() != local.date())
-        when = QLocale().toString(gone.date(), QLocale::ShortFormat) + QLatin1Char(' ') + when;
+        when = Fmt::abbreviatedDate(gone.date()) + QLatin1Char(' ') + when;
     if (entry.kind == Kind::Shrunk)
         return QStringLiteral("Shrunk ") + time + QStringLiteral(" · original deleted ") + when + dot + folder;
     return QStringLiteral("Moved to the Trash ") + time + QStringLiteral(" · Trash emptied ") + when + dot + folder;

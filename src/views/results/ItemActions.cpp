@@ -3,6 +3,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "views/ItemActionList.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ItemActionsRules.h"
 #include "views/results/ResultsActions.h"
@@ -96,18 +97,18 @@ void ItemActions::rebuild()
         row2->addWidget(b);
         return b;
     };
-    connect(link(QStringLiteral("Show in chart")), &QPushButton::clicked, this, [this] {
-        m_actions->reveal(m_node);
-        if (m_done)
-            m_done();
-    });
-    connect(link(QStringLiteral("Show in Finder")), &QPushButton::clicked, this,
-            [this] { m_actions->showInFileManager(m_node); });
-    if (!FileListRules::onDeleteList(m_node, m_state.collector())) {
-        m_collect = link(QStringLiteral("Add to delete list"));
-        connect(m_collect, &QPushButton::clicked, this, [this] {
-            m_actions->collect(m_node);
-            if (m_done)
+    ItemFacts facts;
+    facts.onDeleteList = FileListRules::onDeleteList(m_node, m_state.collector());
+    for (const ItemAction& action : itemActions(m_node, ItemContext::VerdictPopover, facts)) {
+        QPushButton* button = link(action.text);
+        button->setEnabled(action.enabled);
+        if (action.kind == ItemActionKind::Collect)
+            m_collect = button;
+        const ItemActionKind kind = action.kind;
+        connect(button, &QPushButton::clicked, this, [this, kind] {
+            m_actions->perform(kind, m_node);
+            // Showing in the file manager leaves the popover open.
+            if (kind != ItemActionKind::ShowInFileManager && m_done)
                 m_done();
         });
     }

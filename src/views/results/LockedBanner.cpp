@@ -19,9 +19,9 @@ QString LockedBanner::sentence(int count, bool fullDiskAccess)
     if (!fullDiskAccess)
         return QStringLiteral("Korvane couldn't look inside ") + n + QStringLiteral(" folder") +
                (count == 1 ? QString() : QStringLiteral("s")) +
-               QStringLiteral(". Turn on Full Disk Access to fix most of this.");
+               QStringLiteral(". Look inside with the admin password to fix most of this.");
     return n + QStringLiteral(" folder") + (count == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
-           QStringLiteral(" locked even with Full Disk Access (system or other people's files).");
+           QStringLiteral(" locked (system or other people's files).");
 }
 
 LockedBanner::LockedBanner(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
@@ -53,7 +53,7 @@ LockedBanner::LockedBanner(AppState& app, QWidget* parent) : QWidget(parent), m_
     Style::setRole(m_adminButton, Style::Role::Secondary);
     Style::setSize(m_adminButton, Style::Size::Small);
     m_adminButton->setToolTip(
-        QStringLiteral("macOS asks for your password once. Korvane only reads sizes; nothing is changed."));
+        QStringLiteral("Your computer asks for your password once. Korvane only reads sizes; nothing is changed."));
     connect(m_adminButton, &QPushButton::clicked, this, [this] { m_app.scanLockedFoldersAsAdmin(); });
     row->addWidget(m_adminButton);
 

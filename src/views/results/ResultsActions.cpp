@@ -1,5 +1,7 @@
 #include "views/results/ResultsActions.h"
 
+#include "model/charts/SunburstLayout.h"
+#include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/style/EmptyState.h"
@@ -7,18 +9,52 @@
 
 namespace korvane {
 
+void ResultsActions::perform(ItemActionKind kind, FileNode* node) const
+{
+    auto call = [node](const std::function<void(FileNode*)>& f) {
+        if (f)
+            f(node);
+    };
+    switch (kind) {
+    case ItemActionKind::ShowInChart:
+        call(reveal);
+        break;
+    case ItemActionKind::ShowInFileManager:
+        call(showInFileManager);
+        break;
+    case ItemActionKind::Collect:
+        call(collect);
+        break;
+    case ItemActionKind::KeepSmall:
+        call(keepSmall);
+        break;
+    case ItemActionKind::GoUp:
+        if (goUp)
+            goUp();
+        break;
+    case ItemActionKind::Separator:
+    case ItemActionKind::Explain:
+        break;
+    }
+}
+
 std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
 {
     auto a = std::make_shared<ResultsActions>();
     AppState* s = &state;
     a->zoom = [s](FileNode* node) { s->zoom(node); };
+    a->goUp = [s] { s->goUp(); };
     a->reveal = [s](FileNode* node) { s->reveal(node); };
-    a->color = [](FileNode*) { return QColor::fromRgbF(0.6, 0.6, 0.6); };
-    a->hasOwnSlice = [](FileNode*) { return false; };
+    a->color = [s](FileNode* node) { return s->color(node); };
+    a->hasOwnSlice = [s](FileNode* node) {
+        FileNode* focus = s->focus();
+        return focus && s->layout(focus)->colors.contains(node);
+    };
     a->showInFileManager = [](FileNode* node) {
         if (node && !node->isSynthetic())
             FileManagerReveal::show(node->path());
     };
+    a->keepSmall = [s](FileNode* node) { s->guards().preventNode.set(node); };
     a->collect = [s](FileNode* node) { s->collect(node); };
     a->uncollect = [s](FileNode* node) { s->uncollect(node); };
     a->nodeAtPath = [s](const QString& path) -> FileNode* { return s->node(path); };

@@ -4,12 +4,14 @@
 // suggestion lookup, …). Each is a plain function object so the widgets
 // build and test with fakes; `defaults(state)` fills in what AppState
 // offers today and leaves the rest as harmless no-ops until it is wired.
+// perform() is the one executor of the item actions (views/ItemActionList.h).
 #include "model/cleanup/CleanupVocabulary.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryEntry.h"
 #include "model/trash/TrashItem.h"
+#include "views/ItemActionList.h"
 
 #include <QColor>
 #include <QList>
@@ -27,10 +29,13 @@ class FileNode;
 struct ResultsActions {
     // Tree and chart.
     std::function<void(FileNode*)> zoom;
+    std::function<void()> goUp;
     std::function<void(FileNode*)> reveal;
     std::function<QColor(FileNode*)> color;          // the node's chart colour
     std::function<bool(FileNode*)> hasOwnSlice;      // the node has a colour of its own in the focus layout
     std::function<void(FileNode*)> showInFileManager;
+    // Opens the sheet that keeps a file from growing back.
+    std::function<void(FileNode*)> keepSmall;
     // Delete list and removal.
     std::function<void(FileNode*)> collect;
     std::function<void(FileNode*)> uncollect;
@@ -59,6 +64,10 @@ struct ResultsActions {
     std::function<void()> refreshVolumes;
     // The full AI explanation of an item (the advisor's explanation view).
     std::function<QWidget*(FileNode*, QWidget* parent)> makeExplainView;
+
+    // Carries out one item action; Explain and Separator are the place's own
+    // (nothing happens here). A missing operation does nothing.
+    void perform(ItemActionKind kind, FileNode* node) const;
 
     // What AppState provides now; missing operations do nothing.
     static std::shared_ptr<ResultsActions> defaults(AppState& state);

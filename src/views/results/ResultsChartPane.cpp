@@ -9,6 +9,7 @@
 #include "views/charts/TreemapView.h"
 #include "views/FeatureViews.h"
 #include "views/results/ResultsScreenTexts.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
@@ -16,7 +17,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -99,19 +99,6 @@ private:
     QString m_full;
 };
 
-QPixmap iconFor(const FileNode* node, int px)
-{
-    if (node->isSynthetic())
-        return Icons::pixmap(QStringLiteral("info.circle"), px, Theme::color(Token::grey));
-    if (node->isDirectory() && !node->isPackage())
-        return Icons::pixmap(QStringLiteral("folder"), px, Theme::color(Token::accent));
-    static QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(node->name(), QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (icon.isNull())
-        return Icons::pixmap(QStringLiteral("doc.on.doc"), px, Theme::color(Token::text2));
-    return icon.pixmap(px, px);
-}
 }  // namespace
 
 ChartMarks chartMarks(const AppState& app)
@@ -323,7 +310,7 @@ void ResultsChartPane::refreshHover()
     m_hoverSize->setVisible(shown);
     m_hint->setVisible(!shown);
     if (shown) {
-        m_hoverIcon->setPixmap(iconFor(node, 18));
+        m_hoverIcon->setPixmap(FileIcon::pixmap(node, 18, devicePixelRatioF()));
         static_cast<MiddleElidedLabel*>(m_hoverPath)->setFullText(ResultsTexts::hoverText(node));
         m_hoverSize->setText(Fmt::bytes(node->size));
     } else {

@@ -27,11 +27,13 @@ class ResultsChartPane : public QWidget {
 public:
     ResultsChartPane(AppState& app, QWidget* parent = nullptr);
 
-    // "Add to delete list" and "Show in Finder" from the charts' menus.
+    // "Add to delete list" and "Show in Folder" from the charts' menus.
     void setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal);
     QWidget* chart() const { return m_chart; }
     bool transitionRunning() const;
     QPushButton* compareButton() const { return m_compare; }
+    // The hover line's icon (the hovered node's FileIcon).
+    QLabel* hoverIcon() const { return m_hoverIcon; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

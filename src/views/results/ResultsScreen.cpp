@@ -286,7 +286,7 @@ QWidget* ResultsScreen::buildBar()
     row->addWidget(m_activitySlot);
 
     m_addons = barButton(QStringLiteral("Add-ons"), QStringLiteral("puzzlepiece.extension"), bar);
-    m_addons->setToolTip(QStringLiteral("Add-ons: extend Korvane, or make your own with AI (⇧⌘A)"));
+    m_addons->setToolTip(QStringLiteral("Add-ons: extend Korvane, or make your own with AI (Ctrl+Shift+A)"));
     connect(m_addons, &QPushButton::clicked, this, &ResultsScreen::openAddonsRequested);
     row->addWidget(m_addons);
 
@@ -402,7 +402,18 @@ void ResultsScreen::showEvent(QShowEvent* event)
         // The targets get their places once the layout has run.
         QTimer::singleShot(0, m_tour, &TourOverlay::place);
         refreshSheets();
+        focusContent();
     }
+}
+
+void ResultsScreen::focusContent()
+{
+    // Space was the mini game's jump key a moment earlier; on "Disks" it
+    // would go back to the start screen and a second Space would scan again.
+    QWidget* target = m_fileListSlot->focusPolicy() != Qt::NoFocus || m_fileListSlot->focusProxy()
+                          ? m_fileListSlot
+                          : static_cast<QWidget*>(m_chart);
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void ResultsScreen::hideEvent(QHideEvent* event)

@@ -59,7 +59,7 @@ public:
     void setTrashBar(QWidget* trashBar);
     // The place the activity tray's button goes in the bar (ownership passes).
     void setActivityButton(QWidget* button);
-    // What the charts' "Add to delete list" and "Show in Finder" do.
+    // What the charts' "Add to delete list" and "Show in Folder" do.
     void setItemHooks(std::function<void(FileNode*)> collect, std::function<void(FileNode*)> reveal);
 
     SidePanel* sidePanel() const { return m_side; }
@@ -74,6 +74,10 @@ public:
     QDialog* preventSheet() const;
     // The shrink comparison shown in place of the chart, if any.
     QWidget* comparePane() const { return m_comparePane; }
+    // Gives the keyboard focus to the file list (the chart while there is
+    // none), never to a bar button: a key pressed right after the scan must
+    // not throw the results away.
+    void focusContent();
     // The quiet volume refresh runs every 15 s while the screen shows.
     const QTimer& volumeRefresh() const { return m_refresh; }
 

@@ -39,7 +39,7 @@ ScanAgain scanAgain(bool cleaning, bool jobsRunning, bool touring)
     else if (jobsRunning)
         s.toolTip = QStringLiteral("Wait until the running tasks are done");
     else
-        s.toolTip = QStringLiteral("Measure everything again and re-check it with AI (⌘R)");
+        s.toolTip = QStringLiteral("Measure everything again and re-check it with AI (Ctrl+R)");
     return s;
 }
 
@@ -48,7 +48,7 @@ QString hoverText(const FileNode* node)
     if (!node)
         return QString();
     if (node->isSynthetic())
-        return QStringLiteral("Space macOS uses that isn't in visible files");
+        return QStringLiteral("Space the system uses that isn't in visible files");
     return Fmt::tilde(node->path());
 }
 

@@ -7,13 +7,15 @@
 #include "views/results/FileListRules.h"
 #include "views/results/ItemActionsRules.h"
 #include "views/results/ResultsActions.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
 #include "views/style/Theme.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QToolTip>
 
 namespace korvane {
 
@@ -30,40 +32,6 @@ QFont nameFont() { return Theme::font(TextStyle::body); }
 QFont sizeFont() { return Theme::digits(TextStyle::callout); }
 QFont captionFont() { return Theme::font(TextStyle::caption); }
 }  // namespace
-
-QPixmap fileIcon(const FileNode* node, int px)
-{
-    if (!node)
-        return {};
-    if (node->isSynthetic())
-        return Icons::pixmap(QStringLiteral("eye.slash.circle.fill"), px, Theme::color(Token::grey));
-    if (node->accessDenied())
-        return Icons::pixmap(QStringLiteral("lock.fill"), px, Theme::color(Token::text2));
-    if (node->isDirectory())
-        return Icons::pixmap(QStringLiteral("folder"), px, Theme::color(Token::accent));
-    // A plain page with a folded corner, drawn so every file has an icon
-    // without a desktop icon theme.
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(px, px) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = px * 0.68, h = px * 0.86, x = (px - w) / 2, y = (px - h) / 2, fold = px * 0.24;
-    QPainterPath page;
-    page.moveTo(x, y);
-    page.lineTo(x + w - fold, y);
-    page.lineTo(x + w, y + fold);
-    page.lineTo(x + w, y + h);
-    page.lineTo(x, y + h);
-    page.closeSubpath();
-    p.setPen(QPen(Theme::color(Token::text2), 1.3));
-    p.setBrush(Theme::color(Token::raised));
-    p.drawPath(page);
-    p.drawLine(QPointF(x + w - fold, y), QPointF(x + w - fold, y + fold));
-    p.drawLine(QPointF(x + w - fold, y + fold), QPointF(x + w, y + fold));
-    return pm;
-}
 
 struct RowDelegate::Layout {
     QRect row;  // the tinted, hit-testable rectangle
@@ -185,6 +153,8 @@ QRect RowDelegate::partRect(const QRect& rowRect, const QModelIndex& index, Hit 
     case Hit::Trash: return l.trash;
     case Hit::TakeOff: return l.takeOff;
     case Hit::PutBack: return l.putBack;
+    case Hit::Swatch: return l.swatch;
+    case Hit::Icon: return l.icon;
     default: return l.row;
     }
 }
@@ -204,6 +174,54 @@ RowDelegate::Hit RowDelegate::hit(const QRect& rowRect, const QModelIndex& index
         if (r.isValid() && r.contains(pos))
             return h;
     return l.row.contains(pos) ? Hit::Row : Hit::None;
+}
+
+QString RowDelegate::toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const
+{
+    const Layout l = layout(rowRect, index);
+    if (l.kind == FileListModel::Kind::Removed) {
+        auto* model = qobject_cast<const FileListModel*>(index.model());
+        const RemovedItem* item = model ? model->removed(index.row()) : nullptr;
+        const bool back = item && m_actions->canPutBack(*item);
+        if (back && l.putBack.contains(pos))
+            return FileListRules::partTooltip(FileListRules::RowPart::PutBack);
+        return l.row.contains(pos) ? FileListRules::removedTooltip(back) : QString();
+    }
+    auto* node = reinterpret_cast<FileNode*>(index.data(FileListModel::NodeRole).value<quintptr>());
+    if (!node || !l.row.contains(pos))
+        return {};
+    // The 9 px swatch is hard to hit exactly: its gap counts too.
+    if (l.swatch.isValid() && l.swatch.adjusted(-3, -4, 3, 4).contains(pos))
+        return FileListRules::swatchTooltip(m_actions->hasOwnSlice(node));
+    if (l.icon.contains(pos)) {
+        const QString tip = FileListRules::iconTooltip(node);
+        if (!tip.isEmpty())
+            return tip;
+    }
+    using Part = FileListRules::RowPart;
+    const std::pair<QRect, Part> parts[] = {
+        {l.verdict, Part::Verdict}, {l.info, Part::Info}, {l.finder, Part::Finder},
+        {l.trash, Part::Trash},     {l.takeOff, Part::TakeOff},
+    };
+    for (const auto& [r, part] : parts)
+        if (r.isValid() && r.contains(pos))
+            return FileListRules::partTooltip(part);
+    return l.kind == FileListModel::Kind::Search ? FileListRules::partTooltip(Part::SearchRow) : QString();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                            const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !view)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(option.rect, index, event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -243,7 +261,7 @@ void RowDelegate::paintFile(QPainter* p, const Layout& l, FileNode* node, bool s
         p->setBrush(m_actions->color(node));
         p->drawEllipse(QRectF(l.swatch));
     }
-    p->drawPixmap(l.icon, fileIcon(node, kIcon));
+    p->drawPixmap(l.icon, FileIcon::pixmap(node, kIcon));
 
     const QString title = !search && !node->displayTitle().isEmpty() ? node->displayTitle() : node->name();
     p->setFont(nameFont());
@@ -297,7 +315,7 @@ void RowDelegate::paintRemoved(QPainter* p, const Layout& l, const QModelIndex& 
     p->drawPixmap(QRect(l.swatch.center().x() - tp / 2, l.swatch.center().y() - tp / 2, tp, tp),
                   Icons::pixmap(QStringLiteral("trash"), tp, Theme::color(Token::text2)));
     p->setOpacity(0.4);
-    p->drawPixmap(l.icon, fileIcon(item->node, kIcon));
+    p->drawPixmap(l.icon, FileIcon::pixmap(item->node, kIcon));
     p->setOpacity(1);
     p->setFont(nameFont());
     p->setPen(Theme::color(Token::text2));

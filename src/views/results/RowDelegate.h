@@ -18,7 +18,8 @@ struct ResultsActions;
 class RowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum class Hit { None, Row, Verdict, Info, Finder, Trash, TakeOff, PutBack };
+    // Swatch and Icon are places (partRect), never click targets (hit).
+    enum class Hit { None, Row, Verdict, Info, Finder, Trash, TakeOff, PutBack, Swatch, Icon };
 
     RowDelegate(AppState& state, std::shared_ptr<ResultsActions> actions, QObject* parent = nullptr);
 
@@ -26,6 +27,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     Hit hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    // The tooltip of the row element under `pos` (swatch, icon, verdict,
+    // buttons, "Put back", the removed row, the search row); empty for none.
+    QString toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // Where a part of the row is drawn (for anchoring popovers).
     QRect partRect(const QRect& rowRect, const QModelIndex& index, Hit part) const;
     // The node whose explanation popover is open keeps its buttons.
@@ -41,8 +47,5 @@ private:
     std::shared_ptr<ResultsActions> m_actions;
     const FileNode* m_explaining = nullptr;
 };
-
-// The file icon of a node at `px`: folder, document, locked or hidden space.
-QPixmap fileIcon(const FileNode* node, int px);
 
 }  // namespace korvane

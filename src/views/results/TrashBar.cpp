@@ -3,8 +3,9 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "views/results/EmptyTrashReviewRules.h"
 #include "views/results/ResultsActions.h"
-#include "views/results/RowDelegate.h"
+#include "views/shell/SmallViews.h"
 #include "views/results/TrashBarRules.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -155,7 +156,7 @@ void TrashChip::paintEvent(QPaintEvent*)
     int x = 8;
     const int cy = height() / 2;
     p.setOpacity(0.7);
-    p.drawPixmap(x, cy - 8, fileIcon(m_item.node, 16));
+    p.drawPixmap(x, cy - 8, FileIcon::pixmap(m_item.node, 16));
     p.setOpacity(1);
     x += 16 + 6;
     p.setFont(Theme::font(TextStyle::caption, QFont::Medium));
@@ -174,7 +175,7 @@ void TrashChip::paintEvent(QPaintEvent*)
     if (check && check->first != Risk::Ok) {
         const bool danger = check->first == Risk::Danger;
         p.drawPixmap(x, cy - 6,
-                     Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                     Icons::pixmap(TrashReview::riskSymbol(check->first), 12,
                                    Theme::color(danger ? Token::red : Token::orange)));
         x += 12 + 6;
     }
@@ -225,7 +226,7 @@ void TrashBar::rebuild()
     }
     auto* open = new QPushButton(m_content);
     Style::setRole(open, Style::Role::Borderless);
-    Icons::bind(open, QStringLiteral("trash"), Theme::font(TextStyle::title3).pixelSize(), Token::text2);
+    Icons::bind(open, QStringLiteral("trash.fill"), Theme::font(TextStyle::title3).pixelSize(), Token::text2);
     open->setToolTip(QStringLiteral("Open the Trash: see what's in it, check it, put things back or delete them for good"));
     open->setAccessibleName(QStringLiteral("Open the Trash"));
     open->setFixedSize(Height::toolbarIcon, Height::toolbarIcon);
@@ -320,8 +321,9 @@ void TrashBar::dropText(const QString& text)
         return;
     // Looked up and collected after the drop returns, on the main thread.
     QTimer::singleShot(0, this, [this, text] {
-        if (FileNode* node = m_actions->nodeAtPath(text))
-            m_actions->collect(node);
+        FileNode* node = m_actions->nodeAtPath(text);
+        for (const ItemAction& action : itemActions(node, ItemContext::TrashBar))
+            m_actions->perform(action.kind, node);
     });
 }
 

@@ -3,15 +3,14 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 
-#include <QLocale>
 
 namespace korvane::TrashBarRules {
 
 QString emptyText(bool unreadable)
 {
     if (unreadable)
-        return QStringLiteral("Drag files or folders here to move them to the Trash (turn on Full Disk Access to see "
-                              "what's in it)");
+        return QStringLiteral("Drag files or folders here to move them to the Trash (it's locked, so what's in it "
+                              "can't be shown)");
     return QStringLiteral("Drag files or folders here to move them to the Trash");
 }
 
@@ -52,9 +51,7 @@ QString chipTooltip(const TrashItem& item, const std::optional<std::pair<Risk, Q
 {
     if (check && check->first != Risk::Ok)
         return check->second;
-    return QStringLiteral("In the Trash since ")
-           + QLocale().toString(item.added.toLocalTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + QLocale().toString(item.added.toLocalTime().time(), QLocale::ShortFormat);
+    return QStringLiteral("In the Trash since ") + Fmt::dateAndTime(item.added);
 }
 
 }  // namespace korvane::TrashBarRules

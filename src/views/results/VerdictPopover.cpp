@@ -6,7 +6,7 @@
 #include "views/results/ItemActions.h"
 #include "views/results/ItemActionsRules.h"
 #include "views/results/ResultsActions.h"
-#include "views/results/RowDelegate.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Capsule.h"
 #include "views/style/Label.h"
 #include "views/style/Popover.h"
@@ -58,7 +58,7 @@ void VerdictPopover::rebuild()
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s10);
     auto* icon = new QLabel(m_body);
-    icon->setPixmap(fileIcon(m_node, 28));
+    icon->setPixmap(FileIcon::pixmap(m_node, 28));
     icon->setFixedSize(28, 28);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;

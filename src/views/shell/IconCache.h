@@ -1,5 +1,6 @@
 #pragma once
-// The one place file icons come from: the desktop's icon for a path, asked
+// The one place file icons come from: the desktop's icon for a path (its
+// icon theme's picture for the file's type, judged by the name), asked
 // once per path and kept, at 32 x 32. Bounded (oldest-unused entries leave
 // past kCapacity), so a long session over huge trees cannot grow it without
 // end. Symbols (named like "trash") come from Icons, which caches them itself.

@@ -1,5 +1,6 @@
 #include "views/shell/MainWindow.h"
 
+#include "ai/AppSettings.h"
 #include "model/addons/AddonHost.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
@@ -19,6 +20,7 @@
 #include "views/results/TrashBar.h"
 #include "views/shell/FolderPicker.h"
 #include "views/shell/MainWindowMenus.h"
+#include "views/settings/SettingsView.h"
 #include "views/style/SheetBinding.h"
 #include "views/FeatureViews.h"
 #include "views/shell/SingleWindow.h"
@@ -80,7 +82,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_screens->addWidget(m_start);
     m_screens->addWidget(m_scanning);
     m_screens->addWidget(m_results);
-    // ▸ Settings window: StartView::settingsRequested connects here once it exists.
+    connect(m_start, &StartView::settingsRequested, this, [this] { openSettings(); });
     auto* results = static_cast<ResultsScreen*>(m_results);
     connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(AppWindow::Addons); });
     connect(results, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
@@ -106,7 +108,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     });
     connect(&app.addons(), &AddonHost::approvalChanged, this, [this] { syncSheet(SheetKind::AddonApproval); });
     connect(&InAppNotifications::instance(), &InAppNotifications::posted, this,
-            [this](InAppEvent event, const QVariantMap&) { inAppRequest(event); });
+            [this](InAppEvent event, const QVariantMap& userInfo) { inAppRequest(event, userInfo); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::applicationStateChanged);
 
     // Vanished files: a wake every 30 seconds from showing to closing,
@@ -156,16 +158,16 @@ void MainWindow::buildSheets()
          {[&app] { return app.cleanResult().has_value(); },
           {},
           [this, &app](QWidget* parent) -> QDialog* {
-              auto* sheet = new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent);
-              sheet->makeFreeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
+              AfterCleanupSheet::Parts parts;
+              parts.freeSpaceLine = [&app](const CleanResult& r, QWidget* p) -> QWidget* {
                   return new FreeSpaceLine(app, r, p);
               };
-              sheet->makeUsefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
+              parts.usefulQuestion = [](QWidget* p) -> QWidget* { return new UsefulQuestion(p); };
               if (FeatureViews::installed().shrunkCompareSheet)
-                  sheet->openCompare = [&app, sheet](const QList<HistoryEntry>& entries) {
-                      openCompare(app, entries, sheet);
+                  parts.openCompare = [&app](const QList<HistoryEntry>& entries, QWidget* over) {
+                      openCompare(app, entries, over);
                   };
-              return sheet;
+              return new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent, std::move(parts));
           },
           [&app] { app.cleanResult.set(std::nullopt); }});
 
@@ -250,7 +252,20 @@ SingleWindow* MainWindow::openWindow(AppWindow id)
     return slot.get();
 }
 
-void MainWindow::inAppRequest(InAppEvent event)
+SettingsView* MainWindow::openSettings(const QString& tab)
+{
+    if (!m_settingsWindow) {
+        // The later areas' tabs (check-ups, add-ons) come in through FeatureViews.
+        m_settingsWindow = std::make_unique<SettingsView>(m_app, AppSettings::shared(),
+                                                          FeatureViews::installed().settingsTabs);
+    }
+    if (!tab.isEmpty())
+        m_settingsWindow->showTab(tab);
+    m_settingsWindow->bringForward();
+    return m_settingsWindow.get();
+}
+
+void MainWindow::inAppRequest(InAppEvent event, const QVariantMap& userInfo)
 {
     if (!m_live)
         return;
@@ -258,6 +273,8 @@ void MainWindow::inAppRequest(InAppEvent event)
         openWindow(AppWindow::Addons);
     else if (event == InAppEvent::OpenGooglePhotos)
         openWindow(AppWindow::GooglePhotos);
+    else if (event == InAppEvent::OpenSettings)
+        openSettings(userInfo.value(QStringLiteral("tab")).toString());
 }
 
 void MainWindow::applicationStateChanged(Qt::ApplicationState state)
@@ -295,6 +312,9 @@ void MainWindow::buildMenus()
     add(file, QStringLiteral("Back to Disks"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_BracketLeft),
         [this] { m_app.backToStart(); });
     file->addSeparator();
+    QAction* settings = add(file, QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                            [this] { openSettings(); });
+    settings->setMenuRole(QAction::PreferencesRole);
     QAction* quit = file->addAction(QStringLiteral("Quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
@@ -367,6 +387,9 @@ void MainWindow::showPhase()
         break;
     case Phase::Results:
         m_screens->setCurrentWidget(m_results);
+        // The stack hands the old page's focus to the first button it finds
+        // ("Disks"); the results start on their content instead.
+        static_cast<ResultsScreen*>(m_results)->focusContent();
         break;
     }
     showTitle();

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ namespace korvane {
 class AppState;
 class StartView;
 class ScanningView;
+class SettingsView;
 class SheetBinding;
 class SingleWindow;
 enum class AppWindow;
@@ -56,6 +58,12 @@ public:
     // The window made so far, or null.
     SingleWindow* window(AppWindow id) const;
 
+    // Opens the settings window (made on first use) or brings it to the
+    // front, on the tab with that tag when one is shown.
+    SettingsView* openSettings(const QString& tab = QString());
+    // The settings window made so far, or null.
+    SettingsView* settingsWindow() const { return m_settingsWindow.get(); }
+
     static constexpr int kPruneIntervalMs = 30 * 1000;
     // Whether the vanished-file loop runs (from showing to closing).
     bool pruneLoopRunning() const { return m_pruneLoop.isActive(); }
@@ -74,7 +82,7 @@ private:
     void showTitle();
     void restoreGeometryFromSettings();
     void applicationStateChanged(Qt::ApplicationState state);
-    void inAppRequest(InAppEvent event);
+    void inAppRequest(InAppEvent event, const QVariantMap& userInfo);
 
     AppState& m_app;
     QStackedWidget* m_screens = nullptr;
@@ -86,6 +94,7 @@ private:
     QMap<SheetKind, SheetBinding*> m_sheets;
     std::unique_ptr<SingleWindow> m_addonsWindow;
     std::unique_ptr<SingleWindow> m_photosWindow;
+    std::unique_ptr<SettingsView> m_settingsWindow;
     QTimer m_pruneLoop;
     bool m_live = false;  // shown and not closed since: the loop and the observations run
 };

@@ -40,13 +40,18 @@ SingleWindow::SingleWindow(const SingleWindowKind& kind, QWidget* content) : QWi
     resize(kind.size);
 }
 
+void bringWindowForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void SingleWindow::bringForward()
 {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    bringWindowForward(this);
 }
 
 }  // namespace korvane

@@ -27,6 +27,10 @@ struct SingleWindowKind {
     static SingleWindowKind googlePhotos();
 };
 
+// Shows a top-level window, restores it from the dock or taskbar, raises it
+// and gives it the keyboard focus.
+void bringWindowForward(QWidget* window);
+
 class SingleWindow : public QWidget {
     Q_OBJECT
 public:

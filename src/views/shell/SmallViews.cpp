@@ -24,6 +24,18 @@ QString FileIcon::symbolFor(const FileNode* node)
     return node->isSynthetic() ? QStringLiteral("eye.slash.circle.fill") : QString();
 }
 
+QPixmap FileIcon::pixmap(const FileNode* node, int px, qreal dpr)
+{
+    if (!node)
+        return {};
+    if (dpr <= 0)
+        dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QString symbol = symbolFor(node);
+    if (!symbol.isEmpty())
+        return Icons::pixmap(symbol, px, Theme::color(Token::text2), dpr);
+    return IconCache::icon(node).pixmap(QSize(px, px), dpr);
+}
+
 void FileIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -21,6 +21,9 @@ public:
     explicit FileIcon(const FileNode* node, QWidget* parent = nullptr);
     // The symbol name shown, or empty for a file icon.
     static QString symbolFor(const FileNode* node);
+    // What the widget draws, for rows that paint themselves: the symbol in
+    // the secondary colour, or the cached desktop icon, `px` square.
+    static QPixmap pixmap(const FileNode* node, int px, qreal devicePixelRatio = 0);
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:

@@ -134,7 +134,7 @@ DiskCard::DiskCard(AppState& app, const VolumeInfo& volume, QWidget* parent)
     }
     case StartModel::CardForm::RunningFromHere: {
         auto* text = new Label(
-            QStringLiteral("Korvane is running from this disk image. Drag it to Applications, then open it from there."),
+            QStringLiteral("Korvane is running from this disk image. Copy it to your computer, then open it from there."),
             TextStyle::callout, Token::text2, this);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);

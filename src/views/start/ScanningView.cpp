@@ -144,7 +144,10 @@ ScanningView::ScanningView(AppState& app, QWidget* parent) : QWidget(parent), m_
     m_stop->setAutoDefault(false);
     connect(m_stop, &QPushButton::clicked, this, [this] { m_app.stopScan(); });
     m_showNow = new QPushButton(QStringLiteral("Show Results Now"), this);
-    Style::setRole(m_showNow, Style::Role::Primary);
+    // A plain button like "Stop Scan" in the same place; Return still
+    // presses it (the shortcut below).
+    Style::setRole(m_showNow, Style::Role::Secondary);
+    m_showNow->setAutoDefault(false);
     connect(m_showNow, &QPushButton::clicked, this, [this] { m_app.showResultsNow(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

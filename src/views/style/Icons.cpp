@@ -70,6 +70,24 @@ constexpr SymbolRow kSymbols[] = {
     {"tray", ""},
     {"circle.circle", ""},
     {"chart.line.uptrend.xyaxis", ""},
+    // The Trash, the history and the review.
+    {"trash.fill", "user-trash-full-symbolic"},
+    {"trash.slash", "user-trash-symbolic"},
+    {"trash.circle.fill", "user-trash-symbolic"},
+    {"exclamationmark.octagon.fill", "dialog-error-symbolic"},
+    {"checkmark.seal.fill", "emblem-ok-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"arrow.uturn.backward.circle", "edit-undo-symbolic"},
+    {"square.on.square", "edit-copy-symbolic"},
+    {"externaldrive", "drive-harddisk-symbolic"},
+    {"icloud", "weather-overcast-symbolic"},
+    {"flame", ""},
+    {"archivebox", "package-x-generic-symbolic"},
+    {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
+    {"square", "checkbox-symbolic"},
+    {"minus.square.fill", "checkbox-mixed-symbolic"},
+    {"checkmark.square.fill", "checkbox-checked-symbolic"},
 };
 
 QCache<QString, QPixmap>& cache()

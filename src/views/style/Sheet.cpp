@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -38,6 +39,10 @@ Sheet::Sheet(QWidget* parent, int designWidth) : QDialog(parent), m_width(design
     m_body->setSpacing(kSheetSpacing);
     m_scroll->setWidget(m_bodyHost);
     m_bodyHost->setAutoFillBackground(false);  // setWidget turned it on; the sheet paints
+    // Content added or rebuilt while the sheet shows asks for a new layout
+    // here; the sheet then takes the height it needs instead of hiding the
+    // new rows under a scroll bar.
+    m_bodyHost->installEventFilter(this);
     outer->addWidget(m_scroll, 1);
 
     m_actions = new QHBoxLayout;
@@ -104,6 +109,20 @@ void Sheet::fitHeight()
         const QPoint topLeft = p->mapToGlobal(QPoint(0, 0));
         move(topLeft.x() + (p->width() - m_width) / 2, topLeft.y() + std::max(0, (p->height() - hint.height()) / 3));
     }
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_bodyHost && event->type() == QEvent::LayoutRequest && isVisible() && !m_refitQueued) {
+        // Once the layout has settled (and replaced content has gone).
+        m_refitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refitQueued = false;
+            if (isVisible() && sizeHint().height() != height())
+                fitHeight();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Sheet::paintEvent(QPaintEvent*)

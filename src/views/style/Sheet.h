@@ -1,5 +1,6 @@
 // A window-modal dialog over a dimmed parent: fixed design width, height from
 // its content up to the parent's height minus 80 (then the body scrolls),
+// fitted again whenever the content changes while it shows,
 // 24 px margins, 14 px spacing, and a last row of secondary actions, a
 // stretch and the one default (primary) action. Esc rejects.
 #pragma once
@@ -44,6 +45,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -60,6 +62,7 @@ private:
     QPushButton* m_primary = nullptr;
     QPointer<Scrim> m_scrim;
     QWidget* m_content = nullptr;
+    bool m_refitQueued = false;
 };
 
 }  // namespace korvane

@@ -121,28 +121,58 @@ TEST_F(CandidateFinderTest, NodeModulesByAgeAndInstallCommand)
     EXPECT_EQ(NodeModules::ageText(730), QStringLiteral("2 years ago"));
 }
 
+// An app's cache folder (a Library cache, a Flatpak's ~/.var/app/<id>/cache)
+// is a ready suggestion named after its app (a Flatpak's from its desktop
+// entry), careful while the app runs; a Flatpak's data is not offered, and
+// the installer beside it stays careful whatever runs.
 TEST_F(CandidateFinderTest, AppCacheIsReadyAndCarefulWhileTheAppRuns)
 {
-    for (bool running : {false, true}) {
-        SCOPED_TRACE(running);
-        TreeBuilder b(test::home());
-        FileNode* cache = b.file(QStringLiteral("Library/Caches/com.example.Notes/db"), 30 * MB)->parent;
-        const RunningApps apps = running ? RunningApps({{QStringLiteral("com.example.notes"), QStringLiteral("Notes")}})
-                                         : RunningApps();
-        const auto r = run(b, apps);
-        const Suggestion* s = findRule(r, cache);
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->title, QStringLiteral("Example cache"));
-        EXPECT_EQ(s->action, CleanAction::TrashContents);
-        const QString reason = QStringLiteral("Files an app keeps to load faster. The app recreates what it needs.");
-        if (running) {
-            EXPECT_EQ(s->verdict, Verdict::Caution);
-            EXPECT_EQ(s->reason, reason + QStringLiteral(" Quit Notes first, it's open right now."));
-        } else {
-            EXPECT_EQ(s->verdict, Verdict::Safe);
-            EXPECT_EQ(s->reason, reason);
+    CacheFolders::setAppLookup([](const QString& id) -> std::optional<QString> {
+        if (id == QLatin1String("org.mozilla.firefox"))
+            return QStringLiteral("Firefox");
+        return std::nullopt;
+    });
+    const struct {
+        const char* file;  // a file two levels into the cache folder when `deep`
+        bool deep;
+        const char* appId;
+        const char* appName;
+        const char* title;
+    } cases[] = {
+        {"Library/Caches/com.example.Notes/db", false, "com.example.notes", "Notes", "Example cache"},
+        {".var/app/org.mozilla.firefox/cache/fontconfig/db", true, "org.mozilla.firefox", "Firefox Web Browser",
+         "Firefox cache"},
+    };
+    for (const auto& c : cases) {
+        for (bool running : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (running ? " running" : ""));
+            TreeBuilder b(test::home());
+            FileNode* cache = b.file(QString::fromUtf8(c.file), 30 * MB)->parent;
+            if (c.deep)
+                cache = cache->parent;
+            FileNode* data = b.file(QStringLiteral(".var/app/org.mozilla.firefox/data/profile.db"), 30 * MB)->parent;
+            FileNode* installer = b.file(QStringLiteral("Desktop/zoom_amd64.deb"), 300 * MB);
+            const RunningApps apps = running
+                ? RunningApps({{QString::fromUtf8(c.appId), QString::fromUtf8(c.appName)}})
+                : RunningApps();
+            const auto r = run(b, apps);
+            const Suggestion* s = findRule(r, cache);
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->title, QString::fromUtf8(c.title));
+            EXPECT_EQ(s->action, CleanAction::TrashContents);
+            const QString reason = QStringLiteral("Files an app keeps to load faster. The app recreates what it needs.");
+            EXPECT_EQ(s->verdict, running ? Verdict::Caution : Verdict::Safe);
+            EXPECT_EQ(s->reason, running ? reason + QStringLiteral(" Quit ") + QString::fromUtf8(c.appName)
+                                               + QStringLiteral(" first, it's open right now.")
+                                         : reason);
+            EXPECT_FALSE(findCandidate(r, cache));  // a recognised cache needs no AI
+            EXPECT_FALSE(findRule(r, data));
+            const Suggestion* i = findRule(r, installer);
+            ASSERT_TRUE(i);
+            EXPECT_EQ(i->title, QStringLiteral("Installer you already used"));
+            EXPECT_EQ(i->verdict, Verdict::Caution);
+            EXPECT_EQ(i->action, CleanAction::Trash);
         }
-        EXPECT_FALSE(findCandidate(r, cache));  // a recognised cache needs no AI
     }
 }
 
@@ -190,7 +220,6 @@ TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
     TreeBuilder b(test::home());
     FileNode* npm = b.file(QStringLiteral(".npm/_cacache/index"), 50 * MB)->parent;
     FileNode* cargo = b.file(QStringLiteral(".cargo/registry/x"), 40 * MB)->parent;
-    // ".gradle" is itself a keyword: it goes to the advisor and is not walked into.
     FileNode* gradle = b.file(QStringLiteral(".gradle/caches/x"), 35 * MB)->parent;
     FileNode* tool = b.file(QStringLiteral(".cache/thing/x"), 30 * MB)->parent;
     const auto r = run(b);
@@ -202,13 +231,53 @@ TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
     s = findRule(r, cargo);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + cargo->path() + QLatin1Char('\''));
-    EXPECT_FALSE(findRule(r, gradle));
-    EXPECT_TRUE(findCandidate(r, gradle->parent));
+    // ".gradle" is a keyword, but it holds a catalogue place: the place is found, not the parent.
+    EXPECT_TRUE(findRule(r, gradle));
+    EXPECT_FALSE(findCandidate(r, gradle->parent));
     s = findRule(r, tool);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->title, QStringLiteral("thing cache"));
     EXPECT_EQ(s->verdict, Verdict::Caution);
     EXPECT_FALSE(findCandidate(r, tool));
+}
+
+// Rows whose parent folder is itself a keyword (".gradle", ".m2", "CoreSimulator"):
+// the walk goes into the parent, the row's place is found and the parent is not offered.
+TEST_F(CandidateFinderTest, CataloguePlacesBelowKeywordFoldersAreFound)
+{
+    struct Case {
+        const char* place;
+        const char* title;
+        const char* sibling;  // another large item in the parent, still judged on its own
+    };
+    const Case cases[] = {
+        {"Library/Developer/CoreSimulator/Caches", "iPhone Simulator temporary files", "Library/Developer/CoreSimulator/Profiles"},
+        {"Library/Developer/CoreSimulator/Devices", "Unused iPhone Simulators", nullptr},
+        {".gradle/caches", "Downloads saved by Gradle", ".gradle/wrapper"},
+        {".m2/repository", "Downloads saved by Maven", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        TreeBuilder b(test::home());
+        FileNode* place = b.file(QLatin1String(c.place) + QStringLiteral("/blob"), 60 * MB)->parent;
+        FileNode* sibling = c.sibling ? b.file(QLatin1String(c.sibling) + QStringLiteral("/big.img"), 300 * MB) : nullptr;
+        const auto r = run(b);
+        const Suggestion* s = findRule(r, place);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QLatin1String(c.title));
+        EXPECT_FALSE(findCandidate(r, place->parent));
+        EXPECT_FALSE(findRule(r, place->parent));
+        if (sibling)
+            EXPECT_TRUE(findCandidate(r, sibling));
+    }
+
+    // A folder above catalogue places that no keyword takes is judged as before:
+    // "~/Library" spread over many children stays a spread folder.
+    TreeBuilder b(test::home());
+    FileNode* library = b.file(QStringLiteral("Library/Movies A/a.mov"), 700 * MB)->parent->parent;
+    b.file(QStringLiteral("Library/Movies B/b.mov"), 700 * MB);
+    const auto r = run(b);
+    EXPECT_TRUE(findCandidate(r, library));
 }
 
 TEST_F(CandidateFinderTest, OldEditorExtensions)

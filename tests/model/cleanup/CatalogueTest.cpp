@@ -50,6 +50,23 @@ TEST(Catalogue, FirstMatchingRowWins)
         {"~/Library/Logs", "logs", true, "App activity logs"},
         {"~/Library/pnpm", "pnpm", true, "Unused pnpm packages"},
         {"/elsewhere/.npm/_cacache", "_cacache", true, nullptr},  // exact places only inside the home folder
+        // This system's installers, in any of the person's visible folders.
+        {"~/Downloads/google-chrome-stable_current_amd64.deb", "google-chrome-stable_current_amd64.deb", false,
+         "Installer you already used"},
+        {"~/Desktop/zoom_x86_64.rpm", "zoom_x86_64.rpm", false, "Installer you already used"},
+        {"~/Documents/isos/debian-12.5.0-amd64-netinst.iso", "debian-12.5.0-amd64-netinst.iso", false,
+         "Installer you already used"},
+        {"~/setup.DEB", "setup.deb", false, "Installer you already used"},
+        {"~/Downloads/setup.deb", "setup.deb", true, nullptr},                   // a folder so named
+        {"~/.local/share/apt/x.deb", "x.deb", false, nullptr},                    // hidden folders are tools' own
+        {"/var/cache/apt/archives/x.deb", "x.deb", false, nullptr},              // outside the home folder
+        {"~/Documents/.deb", ".deb", false, nullptr},
+        {"~/Documents/Setup.dmg", "setup.dmg", false, nullptr},                  // macOS installers: Downloads only
+        // A Flatpak app's cache folder is an app's cache.
+        {"~/.var/app/org.mozilla.firefox/cache", "cache", true, "App temporary files"},
+        {"~/.var/app/org.mozilla.firefox/cache", "cache", false, nullptr},
+        {"~/.var/app/org.mozilla.firefox/cache/fontconfig", "fontconfig", true, nullptr},
+        {"~/.var/app/org.mozilla.firefox/data", "data", true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tilde);

@@ -261,6 +261,33 @@ TEST_F(CleanerTest, TrashContentsKeepsAnEmptyFolderWithItsMode)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+// Emptying something that is not a folder moves it to the Trash as itself:
+// nothing is made in its place (a file directly in the caches, a link there).
+TEST_F(CleanerTest, TrashContentsOfAFileOrLinkLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        bool link;
+    };
+    for (const Case& c : {Case{"cache.db", false}, Case{"cache-link", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString place = test::home() + QStringLiteral("/Library/Caches/") + QLatin1String(c.name);
+        const QString target = test::home() + QStringLiteral("/Documents/kept.txt");
+        test::writeFile(target, "kept");
+        if (c.link)
+            ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(place).constData()), 0);
+        else
+            test::writeFile(place, "cached");
+        const QStringList moved = Cleaner::perform(CleanAction::TrashContents, place);
+        ASSERT_EQ(moved.size(), 1);
+        struct stat st {};
+        EXPECT_NE(lstat(QFile::encodeName(place).constData(), &st), 0) << "something was made in its place";
+        ASSERT_EQ(lstat(QFile::encodeName(moved[0]).constData(), &st), 0);
+        EXPECT_EQ(c.link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode), true);
+        EXPECT_EQ(readAll(target), QStringLiteral("kept"));  // a link's target is untouched
+    }
+}
+
 TEST_F(CleanerTest, AdministratorPathGoesThroughTheRunner)
 {
     const QString place = QStringLiteral("/Library/Caches/com.example");
@@ -272,7 +299,7 @@ TEST_F(CleanerTest, AdministratorPathGoesThroughTheRunner)
         Cleaner::perform(CleanAction::AdminTrash, place);
         FAIL();
     } catch (const CleanError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("macOS couldn't move it."));
+        EXPECT_EQ(e.description(), QStringLiteral("The system couldn't move it."));
     }
     elevation->cancel = true;
     try {

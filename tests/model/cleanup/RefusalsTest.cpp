@@ -16,9 +16,9 @@ namespace {
 const char* const kImportant = " is an important system or personal folder.";
 const char* const kHolds = " holds system files or personal data.";
 const char* const kHomeOnly = "Korvane only cleans inside your home folder automatically.";
-const char* const kOther = "This belongs to another person on this Mac.";
+const char* const kOther = "This belongs to another person on this computer.";
 const char* const kNoPassword = "This is in your home folder, so no password is needed.";
-const char* const kMacOS = " is part of macOS or a security setting.";
+const char* const kMacOS = " is part of the system or a security setting.";
 
 QString expand(const char* p)
 {

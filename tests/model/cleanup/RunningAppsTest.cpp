@@ -39,6 +39,10 @@ TEST(RunningApps, Owners)
         {"~/Library/Caches/", nullptr},
         {"~/Documents/Slack", nullptr},
         {"/Library/Caches/com.tinyspeck.slackmacgap", nullptr},
+        {"~/.var/app/org.mozilla.firefox/cache", "Firefox Web Browser"},  // a Flatpak's cache, by its app id
+        {"~/.var/app/org.mozilla.firefox/cache/fontconfig", "Firefox Web Browser"},
+        {"~/.var/app/org.mozilla.firefox/data", nullptr},                 // its data is not its cache
+        {"~/.var/app/org.gimp.GIMP/cache", nullptr},                      // not running
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -151,7 +151,7 @@ TEST(Feedback, RequestThatGetsNoAnswerSaysWhy)
     closed.close();
 
     LocalHttpServer dropping;
-    dropping.setDropConnections(true);
+    dropping.setDrop(true);
 
     for (const QUrl& url : {refused, dropping.url()}) {
         const auto failure = outcome(Feedback::send(menuMessage(), endpointAt(url)));

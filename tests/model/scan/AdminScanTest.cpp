@@ -108,9 +108,13 @@ TEST(AdminScanMode, RefusesExistingFilesLinksAndOpenFolders)
     const QString open = test::makeTempDir(QStringLiteral("open"));
     QFile::setPermissions(open, QFileDevice::Permissions(0x7777));
 
+    // Refused, and said so by the exit status: the reader must not take an
+    // old or planted file for this run's result.
     for (const QString& out : {dir + QStringLiteral("/link.json"), dir + QStringLiteral("/exists.json"),
                                open + QStringLiteral("/r.json")})
-        EXPECT_EQ(runKorvane({QStringLiteral("--admin-scan"), QStringLiteral("--out"), out}).status, 0);
+        EXPECT_EQ(runKorvane({QStringLiteral("--admin-scan"), QStringLiteral("--out"), out}).status,
+                  Admin::kResultFileRefused)
+            << out.toStdString();
     EXPECT_EQ(readAll(target), "keep");
     EXPECT_EQ(readAll(dir + QStringLiteral("/exists.json")), "old");
     EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/r.json")));
@@ -176,10 +180,14 @@ TEST(AdminScanMode, ResultFileBelongsToThePersonWhoAsked)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PKEXEC_UID"), QString::number(person));
     p.setProcessEnvironment(env);
-    for (const QString& out : {mine + QStringLiteral("/r.json"), rootsOwn + QStringLiteral("/r.json")}) {
-        p.start(QStringLiteral(KORVANE_BINARY), {QStringLiteral("--admin-scan"), QStringLiteral("--out"), out});
+    const struct {
+        QString out;
+        int status;
+    } runs[] = {{mine + QStringLiteral("/r.json"), 0}, {rootsOwn + QStringLiteral("/r.json"), Admin::kResultFileRefused}};
+    for (const auto& run : runs) {
+        p.start(QStringLiteral(KORVANE_BINARY), {QStringLiteral("--admin-scan"), QStringLiteral("--out"), run.out});
         ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.exitCode(), run.status) << run.out.toStdString();
     }
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(mine + QStringLiteral("/r.json")).constData(), &st), 0);

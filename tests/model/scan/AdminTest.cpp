@@ -306,3 +306,85 @@ TEST(AdminElevationAdapter, CarriesMovesAndTellsCancelApart)
     }
     Elevation::install(nullptr);
 }
+
+namespace {
+// A stand-in prompt whose shell plants a link to `victim` at the target name
+// of every move, right before the move runs: the swap between any check and
+// the move itself, made at that exact point.
+QString plantLinkBeforeEveryMove(const QString& victim)
+{
+    return QStringLiteral("PKEXEC_UID=$(id -u); export PKEXEC_UID\n"
+                          "hooked=$(printf '%s' \"$3\" | sed 's#/bin/mv #plant_link_then_mv #g')\n"
+                          "exec /bin/sh -c \"plant_link_then_mv() { for a; do last=\\$a; done; "
+                          "ln -s '")
+           + victim + QStringLiteral("' \\\"\\$last\\\"; /bin/mv \\\"\\$@\\\"; }; $hooked\"");
+}
+}  // namespace
+
+// The administrator's move into the Trash treats the Trash name as a plain
+// name: a link planted there just before the move sends nothing elsewhere.
+TEST(AdminTrash, ALinkPlantedAtTheTrashNameIsNeverFollowed)
+{
+    const QString victim = test::makeTempDir(QStringLiteral("victim"));
+    FakeAdminPrompt elevator(plantLinkBeforeEveryMove(victim));
+    const QString source = test::makeTempDir() + QStringLiteral("/system.log");
+    test::writeFile(source, "log");
+
+    const auto result = Admin::trash({source});
+    EXPECT_EQ(result.failed, QStringList{source});
+    EXPECT_TRUE(result.destinations.isEmpty());
+    EXPECT_TRUE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(readWholeFile(source), "log");
+    EXPECT_TRUE(QDir(homeTrash().info).entryList(QDir::Files).isEmpty());
+}
+
+// A history entry is data: the administrator put back checks, before asking
+// for the password, that the item lies in the person's Trash and that its
+// place is one the administrator may write; and it never follows a link
+// planted at that place.
+TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
+{
+    const QString outside = test::makeTempDir(QStringLiteral("outside"));
+    test::writeFile(outside + QStringLiteral("/precious"), "keep");
+    {
+        FakeAdminPrompt elevator;
+        const QString source = test::makeTempDir() + QStringLiteral("/x.log");
+        test::writeFile(source, "x");
+        const QString inTrash = Admin::trash({source}).destinations.value(source);
+        ASSERT_FALSE(inTrash.isEmpty());
+        const int promptsBefore = elevator.callCount();
+
+        const struct {
+            const char* what;
+            QString from, to;
+        } cases[] = {
+            {"a source outside the Trash", outside + QStringLiteral("/precious"), outside + QStringLiteral("/moved")},
+            {"a source below the Trash's items", inTrash + QStringLiteral("/../../info/x"), outside + QStringLiteral("/y")},
+            // (Folders that don't exist, so that even a faulty build moves nothing there.)
+            {"into a system folder", inTrash, QStringLiteral("/etc/korvane-test-absent/planted")},
+            {"into the home folder", inTrash, test::home() + QStringLiteral("/.bashrc")},
+            {"into another account's keys", inTrash, QStringLiteral("/root/korvane-test-absent/.ssh/authorized_keys")},
+            {"a relative place", inTrash, QStringLiteral("relative/x")},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_THROW(Admin::putBack(c.from, c.to), Admin::Failure);
+        }
+        EXPECT_EQ(elevator.callCount(), promptsBefore);  // refused before any prompt
+        EXPECT_EQ(readWholeFile(outside + QStringLiteral("/precious")), "keep");
+        EXPECT_TRUE(entryExists(inTrash));
+    }
+    {
+        // A link planted at the place just before the move: the item stays in the Trash.
+        const QString victim = test::makeTempDir(QStringLiteral("victim"));
+        FakeAdminPrompt plain;
+        const QString source = test::makeTempDir() + QStringLiteral("/y.log");
+        test::writeFile(source, "y");
+        const QString inTrash = Admin::trash({source}).destinations.value(source);
+        ASSERT_FALSE(inTrash.isEmpty());
+        FakeAdminPrompt hooked(plantLinkBeforeEveryMove(victim));
+        EXPECT_THROW(Admin::putBack(inTrash, source), Admin::Failure);
+        EXPECT_TRUE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        EXPECT_EQ(readWholeFile(inTrash), "y");
+    }
+}

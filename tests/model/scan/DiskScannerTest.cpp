@@ -57,6 +57,32 @@ void expectInvariants(const FileNode* n)
     EXPECT_EQ(n->fileCount, count) << n->path().toStdString();
 }
 
+// The allocated bytes of every folder at or below `path` (files left out).
+int64_t folderBlocks(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    int64_t sum = int64_t(st.st_blocks) * 512;
+    for (const QString& name : QDir(path).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        sum += folderBlocks(path + QLatin1Char('/') + name);
+    return sum;
+}
+
+// `du -sxB1 path` as a number, or -1 when du can't be run. -x keeps du on
+// the folder's own mount, as the scanner does.
+int64_t duBytes(const QString& path)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-sxB1"), path});
+    if (!du.waitForFinished(600'000) || du.exitStatus() != QProcess::NormalExit)
+        return -1;
+    const QByteArray first = du.readAllStandardOutput().split('\t').value(0);
+    bool ok = false;
+    const qlonglong n = first.toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 }  // namespace
 
 TEST(DiskScanner, BuildsSummedSortedTreeWithTotalsMatchingProgress)
@@ -121,7 +147,9 @@ TEST(DiskScanner, HardLinksCountOnce)
         FileNode* b = childNamed(childNamed(tree, "y"), "link");
         ASSERT_TRUE(a && b);
         EXPECT_EQ(tree->fileCount, 2);
-        EXPECT_EQ(a->size + b->size, tree->size);
+        // Allocated scans also count the three folders' own blocks.
+        const int64_t folders = logical ? 0 : folderBlocks(root);
+        EXPECT_EQ(a->size + b->size + folders, tree->size);
         EXPECT_TRUE(a->size == 0 || b->size == 0);
         EXPECT_GT(tree->size, 0);
     }
@@ -330,4 +358,67 @@ TEST(DiskScanner, ReflinkedClonesShareTheirBlocksOnce)
     EXPECT_GE(allocated->size, 10'000'000);
     EXPECT_LT(allocated->size, 10'100'000);
     EXPECT_EQ(allocated->fileCount, 2);
+}
+
+// On Linux a folder holds blocks of its own (4 KiB and up, more for a folder
+// of many names); du and the disk's used space count them, so an allocated
+// scan does too, and comes to du's figure byte for byte. Logical scans and
+// file counts leave folders out.
+TEST(DiskScanner, AllocatedScanEqualsDuIncludingFoldersOwnBlocks)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("du")).isEmpty())
+        GTEST_SKIP() << "du is not installed";
+    const QString root = makeTempDir(QStringLiteral("du"));
+    int64_t logicalBytes = 0;
+    int files = 0;
+    for (int a = 0; a < 12; ++a) {
+        for (int b = 0; b < 12; ++b) {
+            const QString dir = root + QStringLiteral("/a%1/b%2").arg(a).arg(b);
+            QDir().mkpath(dir + QStringLiteral("/empty"));
+            if ((a + b) % 3 == 0) {
+                writeFileOfSize(dir + QStringLiteral("/f.bin"), 1000 * (a + 1) + b);
+                logicalBytes += 1000 * (a + 1) + b;
+                ++files;
+            }
+        }
+    }
+    // One folder of many long names: its own blocks grow well past 4 KiB.
+    for (int i = 0; i < 600; ++i) {
+        writeFile(root + QStringLiteral("/wide/%1-a-rather-long-file-name-to-fill-the-folder.txt").arg(i), "x");
+        logicalBytes += 1;
+        ++files;
+    }
+    // A hard link counts once, as du counts it.
+    ASSERT_EQ(::link(QFile::encodeName(root + "/a0/b0/f.bin"), QFile::encodeName(root + "/a0/twin.bin")), 0);
+    ++files;
+    ASSERT_GT(folderBlocks(root + "/wide"), 4096);
+
+    const int64_t du = duBytes(root);
+    ASSERT_GT(du, 0);
+    std::shared_ptr<DiskScanner> scanner;
+    FileNode* allocated = scanLogical(root, &scanner, false);
+    EXPECT_EQ(allocated->size, du);
+    EXPECT_EQ(childNamed(allocated, "wide")->size, duBytes(root + "/wide"));
+    EXPECT_EQ(childNamed(childNamed(allocated, "a3"), "b3")->size, duBytes(root + "/a3/b3"));
+    EXPECT_EQ(childNamed(childNamed(childNamed(allocated, "a1"), "b1"), "empty")->size,
+              duBytes(root + "/a1/b1/empty"));
+    EXPECT_EQ(allocated->fileCount, files);
+    EXPECT_EQ(scanner->progress().bytes, allocated->size);
+
+    FileNode* logical = scanLogical(root);
+    EXPECT_EQ(logical->size, logicalBytes);
+    EXPECT_EQ(logical->fileCount, files);
+    expectInvariants(logical);
+}
+
+TEST(DiskScanner, AllocatedScanOfUsrEqualsDu)
+{
+    if (!QFileInfo(QStringLiteral("/usr")).isDir() || QStandardPaths::findExecutable(QStringLiteral("du")).isEmpty())
+        GTEST_SKIP() << "no /usr or no du here";
+    const int64_t before = duBytes(QStringLiteral("/usr"));
+    FileNode* tree = scanLogical(QStringLiteral("/usr"), nullptr, false);
+    const int64_t after = duBytes(QStringLiteral("/usr"));
+    if (before != after)
+        GTEST_SKIP() << "/usr changed during the test";
+    EXPECT_EQ(tree->size, before);
 }

@@ -1,6 +1,9 @@
 #include "model/scan/Fmt.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -60,4 +63,38 @@ TEST(Fmt, DatesAndBytes)
     QLocale::setDefault(QLocale::c());
     for (const auto& c : cases)
         EXPECT_EQ(Fmt::bytes(c.n), QString::fromUtf8(c.text)) << c.n;
+}
+
+TEST(Fmt, DatesAreAbbreviatedWithAShortTimeInThePersonsLocale)
+{
+    const QDate day(2026, 3, 4);
+    const QTime time(15, 5, 9);
+    struct Case {
+        QLocale locale;
+        const char* date;  // expected exactly, or null: checked by shape only
+        const char* time;
+    } cases[] = {
+        {QLocale::c(), "4 Mar 2026", "15:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Mar 4, 2026", nullptr},
+        {QLocale(QLocale::German, QLocale::Germany), nullptr, "15:05"},
+        {QLocale(QLocale::French, QLocale::France), nullptr, "15:05"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const QString d = Fmt::abbreviatedDate(day, c.locale);
+        const QString t = Fmt::shortTime(time, c.locale);
+        if (c.date)
+            EXPECT_EQ(d, QString::fromUtf8(c.date));
+        if (c.time)
+            EXPECT_EQ(t, QString::fromUtf8(c.time));
+        // Never numeric-only, never the weekday, never seconds.
+        EXPECT_TRUE(d.contains(QStringLiteral("2026"))) << d.toStdString();
+        if (c.locale.language() != QLocale::Japanese)
+            EXPECT_TRUE(d.contains(c.locale.monthName(3, QLocale::ShortFormat))) << d.toStdString();
+        EXPECT_FALSE(d.contains(c.locale.dayName(3, QLocale::LongFormat))) << d.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("09"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("05"))) << t.toStdString();
+        EXPECT_EQ(Fmt::dateAndTime(QDateTime(day, time, Qt::LocalTime), c.locale), d + QLatin1Char(' ') + t);
+    }
 }

@@ -45,6 +45,36 @@ TEST(PersonalFiles, AreaRules)
         EXPECT_EQ(PersonalFiles::area(c.path), c.area) << c.path;
 }
 
+// External drives where this desktop mounts them count as the person's own,
+// so the big-files and duplicate searches look at them.
+TEST(PersonalFiles, LinuxDriveMountsArePersonal)
+{
+    FakeHome home;
+    struct Case {
+        const char* path;
+        Area area;
+    } cases[] = {
+        {"/media", Area::Above},
+        {"/media/pat", Area::Above},
+        {"/media/pat/USB STICK", Area::Personal},
+        {"/media/pat/USB STICK/DCIM/a.jpg", Area::Personal},
+        {"/run", Area::Above},
+        {"/run/media", Area::Above},
+        {"/run/media/pat", Area::Above},
+        {"/run/media/pat/Backup", Area::Personal},
+        {"/run/media/pat/Backup/x", Area::Personal},
+        {"/run/user/1000", Area::Outside},
+        {"/runaway/x", Area::Outside},
+        {"/mnt", Area::Above},
+        {"/mnt/data", Area::Personal},
+        {"/mnt/iso/install.amd", Area::Personal},  // a loop-mounted image
+        {"/mediafiles/x", Area::Outside},
+        {"/usr/share", Area::Outside},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PersonalFiles::area(c.path), c.area) << c.path;
+}
+
 TEST(PersonalFiles, CloudNames)
 {
     FakeHome home;

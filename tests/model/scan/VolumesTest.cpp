@@ -3,6 +3,7 @@
 #include "model/scan/FullDiskAccess.h"
 #include "model/scan/RunningApp.h"
 #include "model/scan/Volumes.h"
+#include "platform/OsRelease.h"
 #include "platform/VolumeSource.h"
 #include "support/TestEnv.h"
 
@@ -75,6 +76,43 @@ TEST(VolumesList, LeavesOutWhatCannotBeShownAndFillsGaps)
     EXPECT_EQ(i->importantAvailable, 300);
 }
 
+// The name on the disk card, in the window title and the free-space line.
+TEST(VolumesList, NamesPeopleKnowTheirDisksBy)
+{
+    struct Case {
+        const char* mountPoint;
+        std::optional<QString> label;
+        const char* osRelease;
+        const char* want;
+    };
+    const char* debian = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nID=debian\n";
+    const Case cases[] = {
+        {"/", QStringLiteral("Macintosh"), debian, "Macintosh"},             // a label wins
+        {"/", std::nullopt, debian, "Debian GNU/Linux"},                     // no label: the system's NAME
+        {"/", QString(), debian, "Debian GNU/Linux"},                        // an empty label is none
+        {"/", std::nullopt, "PRETTY_NAME='Arch Linux'\n", "Arch Linux"},    // no NAME: PRETTY_NAME
+        {"/", std::nullopt, "", "Linux"},                                    // no os-release at all
+        {"/", std::nullopt, "# comment\nbroken line\nNAME=\"Foo \\\"Bar\\\"\"\n", "Foo \"Bar\""},  // escapes
+        {"/home", std::nullopt, debian, "Home"},                             // a separate /home
+        {"/home", QStringLiteral("home-part"), debian, "Home"},
+        {"/media/pat/USB STICK", std::nullopt, debian, "USB STICK"},         // desktop automount
+        {"/media/pat/0A1B-2C3D", QStringLiteral("PHOTOS"), debian, "PHOTOS"},
+        {"/run/media/pat/Backup", std::nullopt, debian, "Backup"},           // udisks on other desktops
+        {"/mnt/data/", std::nullopt, debian, "data"},                        // by hand, trailing slash
+        {"/mnt/iso", QStringLiteral("Debian 12.5.0 amd64 1"), debian, "Debian 12.5.0 amd64 1"},  // a loop image
+    };
+    for (const Case& c : cases) {
+        platform::setOsReleaseForTesting(QByteArray(c.osRelease));
+        const auto list = Volumes::fromFacts({facts(QLatin1String(c.mountPoint), c.label)});
+        platform::setOsReleaseForTesting(std::nullopt);
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0].name, QString::fromUtf8(c.want)) << c.mountPoint;
+    }
+    // This machine's own file (on Debian /etc/os-release is a link to it).
+    if (QFileInfo(QStringLiteral("/usr/lib/os-release")).isFile())
+        EXPECT_NE(platform::osRelease().shortName(), QStringLiteral("Linux"));
+}
+
 TEST(VolumesList, RootAndEjectRules)
 {
     struct Case {
@@ -122,10 +160,12 @@ TEST(VolumesList, InjectedSourceFeedsListAndTheRealOneHasRoot)
         }
     } source;
     Volumes::setSourceForTesting(&source);
+    platform::setOsReleaseForTesting(QByteArray("NAME=\"Debian GNU/Linux\"\n"));
     const auto list = Volumes::list();
+    platform::setOsReleaseForTesting(std::nullopt);
     Volumes::setSourceForTesting(nullptr);
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(list[0].name, QStringLiteral("/"));
+    EXPECT_EQ(list[0].name, QStringLiteral("Debian GNU/Linux"));
     EXPECT_EQ(list[0].total, 409600);
     EXPECT_EQ(list[0].importantAvailable, 30 * 4096);
 

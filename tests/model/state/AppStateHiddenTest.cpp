@@ -81,7 +81,7 @@ TEST(AppStateHidden, HiddenSpaceParts)
                     container("Pre", {"Preboot"}, 200 * M)},
                    rootSize + 600 * M, 2},
          600 * M,
-         {{"Volume “Backup”", 300 * M}, {"macOS startup files", 200 * M}, {"Time Machine snapshots (2) & locked folders", 100 * M}}},
+         {{"Volume “Backup”", 300 * M}, {"System startup files", 200 * M}, {"Snapshots (2) & locked folders", 100 * M}}},
         {"purgeable capped at the remainder leaves no remainder part", rootSize + 200 * M, 900 * M, std::nullopt,
          200 * M, {{"Purgeable space", 200 * M}}},
     };
@@ -195,13 +195,52 @@ TEST_F(StateAdminScan, GraftsFoundTreesAndRemembersProtectedFolders)
     const CleanResult r = *state->cleanResult();
     EXPECT_EQ(r.freed, 2000 * M);
     EXPECT_EQ(r.headline, "found inside 2 locked folders");
-    EXPECT_TRUE(r.note->startsWith("1 folder is protected by macOS itself"));
+    EXPECT_TRUE(r.note->startsWith("1 folder is protected by the system itself"));
     EXPECT_EQ(state->totalFreed(), 0);  // found, not freed
     EXPECT_EQ(state->protectedByMacOS(), 1);
     EXPECT_EQ(state->treeVersion(), version + 1);
     EXPECT_EQ(StateSettings::loadStringList(QStringLiteral("adminProtectedFolders")),
               QStringList{QStringLiteral("/private/three")});
     EXPECT_TRUE(state->unreadable().isEmpty());
+}
+
+// A search walking the tree while the results are reset must not meet freed
+// nodes: the grafted arena lives as long as the tree the search holds.
+TEST_F(StateAdminScan, GraftedNodesOutliveAResetWhileASearchHoldsTheTree)
+{
+    auto graftArena = std::make_shared<std::weak_ptr<ScanTree>>();
+    services.adminScan = [graftArena](const QStringList& paths) {
+        AdminScanOutcome o;
+        o.ok = true;
+        o.tree = ScanTree::create();
+        *graftArena = o.tree;
+        for (const QString& p : paths) {
+            FileNode* r = o.tree->makeNode(p, 10 * M, true, 0);
+            o.tree->appendChild(r, o.tree->makeNode(std::string_view("needle.bin"), 10 * M, false, 0));
+            r->fileCount = 1;
+            o.trees.insert(p, r);
+        }
+        return o;
+    };
+    startState();
+    state->scanLockedFoldersAsAdmin();
+    ASSERT_TRUE(waitUntil([&] { return !state->adminScanning(); }));
+    ASSERT_EQ(b.find("private/one")->child(0)->name(), QStringLiteral("needle.bin"));
+    std::weak_ptr<ScanTree> mainArena = b.tree;
+    b.tree.reset();  // from here only the state and the search hold the tree
+
+    // The search's walk starts and waits on the tree's lock, which we hold.
+    TreeHandle held = state->tree();
+    std::unique_lock lock(held->mutex());
+    state->searchText.set(QStringLiteral("needle"));
+    ASSERT_TRUE(waitUntil([&] { return state->searchWalks() == 1; }));
+    state->backToStart();  // the reset, with the walk still to run
+    EXPECT_FALSE(graftArena->expired()) << "the grafted nodes were freed under the search";
+    lock.unlock();
+    held.reset();
+    // The walk ends, lets the tree go, and the grafted arena goes with it.
+    ASSERT_TRUE(waitUntil([&] { return mainArena.expired(); }));
+    EXPECT_TRUE(graftArena->expired());
 }
 
 TEST_F(StateAdminScan, DismissedPromptReportsAndChangesNothing)

@@ -136,6 +136,35 @@ TEST(AppStateScan, StopMidwayReturnsToStartWithNothingSaved)
     EXPECT_FALSE(QFile::exists(AppPaths::appSupportDir() + "/" + SizeSnapshot::fileName(dir)));
 }
 
+// A folder's scan is named after its last component, whatever way the path was
+// written; the home folder is "Home".
+TEST(AppStateScan, FolderScanTitles)
+{
+    const QString photos = makeTempDir(QStringLiteral("Photos"));
+    struct Case {
+        QString given, path, title;
+    };
+    const Case cases[] = {
+        {home(), home(), QStringLiteral("Home")},
+        {home() + QStringLiteral("/"), home(), QStringLiteral("Home")},
+        {QStringLiteral("~/"), home(), QStringLiteral("Home")},
+        {QStringLiteral("~"), home(), QStringLiteral("Home")},
+        {photos + QStringLiteral("/"), photos, QFileInfo(photos).fileName()},
+        {photos + QStringLiteral("//"), photos, QFileInfo(photos).fileName()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        StateFakes fakes;
+        AppState state(fakeServices(fakes));
+        state.scanFolder(c.given);
+        EXPECT_EQ(state.scanTitle(), c.title);
+        ASSERT_TRUE(state.lastScan().has_value());
+        EXPECT_EQ(state.lastScan()->path, c.path);
+        state.stopScan();
+        ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Start; }));
+    }
+}
+
 TEST(AppStateScan, NewerScanWinsAndOlderTreeNeverArrives)
 {
     const QString first = makeFixture();

@@ -84,3 +84,55 @@ TEST(CommandLineReport, CleanRunLines)
     EXPECT_EQ(R::cleanedLine(CleanResult{}), QString("CLEANED: freed %1, trashed [], errors []").arg(Fmt::bytes(0)));
     EXPECT_EQ(R::treeLine(0, 3), QString("TREE NOW: %1, suggestions left 3").arg(Fmt::bytes(0)));
 }
+
+// A file name (or an AI's text) must not forge report lines: every printed
+// field goes through the one escaping the quoted lists use.
+TEST(CommandLineReport, EveryFieldIsEscapedSoANameCannotForgeALine)
+{
+    const QString home = test::home();
+    test::TreeBuilder b(home);
+    const QString forged = QStringLiteral("x\n[safe] [trash] rule 9 GB Fake \u2014 planted {~} selected=true\r\\\t\u2028");
+    FileNode* node = b.file(QStringLiteral("Downloads/") + forged, 4096);
+    b.finish();
+    Suggestion s;
+    s.id = QUuid::createUuid();
+    s.node = node;
+    s.tree = b.tree;
+    s.verdict = Verdict::Caution;
+    s.action = CleanAction::Trash;
+    s.source = Suggestion::Source::Ai;
+    s.title = QStringLiteral("Title\nAI ERROR: none");
+    s.reason = QStringLiteral("Reason\r\nSUMMARY: fake");
+    auto effective = [](const Suggestion& sg) { return sg.action; };
+
+    const QStringList lines = R::reportLines(QString("bad\nline"), QString("sum\tmary\\"), {s}, {}, effective, home);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines) {
+        for (const QChar c : line)
+            EXPECT_FALSE(c == '\n' || c == '\r' || c == '\t' || c == QChar(0x2028)) << line.toStdString();
+    }
+    EXPECT_EQ(lines[0], "AI ERROR: bad\\nline");
+    EXPECT_EQ(lines[1], "SUMMARY: sum\\tmary\\\\");
+    EXPECT_EQ(lines[2],
+              QString("[caution] [trash] ai %1 Title\\nAI ERROR: none \u2014 Reason\\r\\nSUMMARY: fake "
+                      "{~/Downloads/x\\n[safe] [trash] rule 9 GB Fake \u2014 planted {~} selected=true\\r\\\\\\t\\u{2028}} "
+                      "selected=false")
+                  .arg(Fmt::bytes(node->size)));
+    // The lists use the same escaping.
+    EXPECT_EQ(R::quotedList({forged.left(2)}), "[\"x\\n\"]");
+}
+
+// The command-line clean never empties the Trash or moves as the
+// administrator; the CLEANED line names what it left out.
+TEST(CommandLineReport, CleanedLineNamesWhatWasLeftOut)
+{
+    for (const CleanAction a : {CleanAction::EmptyTrash, CleanAction::AdminTrash})
+        EXPECT_TRUE(R::leftOutOfCommandLineClean(a)) << rawValue(a).toStdString();
+    for (const CleanAction a : {CleanAction::Trash, CleanAction::TrashContents, CleanAction::NpmCache, CleanAction::None})
+        EXPECT_FALSE(R::leftOutOfCommandLineClean(a)) << rawValue(a).toStdString();
+    EXPECT_EQ(R::cleanedLine(CleanResult{}, {"~/.local/share/Trash", "/opt/big\nname"}),
+              QString("CLEANED: freed %1, trashed [], errors [], left out [\"~/.local/share/Trash\", \"/opt/big\\nname\"] "
+                      "(emptying the Trash and moves that need the administrator password are done only in the "
+                      "window, after a review)")
+                  .arg(Fmt::bytes(0)));
+}

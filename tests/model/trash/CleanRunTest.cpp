@@ -1,18 +1,23 @@
 // The cleaning run from request to result on a real fixture tree in the
 // test home, with the real freedesktop Trash, history file and totals.
+#include "../scan/FakeAdminPrompt.h"
 #include "../state/StateTestSupport.h"
 #include "model/cleanup/Elevation.h"
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
+#include "platform/NoReplaceMove.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -43,6 +48,12 @@ struct CleanFixture {
         return root;
     }
     FileNode* at(const QString& rel) { return state->nodeForPath(base + QLatin1Char('/') + rel); }
+    // Files of the given sizes below the base folder.
+    void write(std::initializer_list<std::pair<const char*, qint64>> files)
+    {
+        for (const auto& [rel, size] : files)
+            writeFileOfSize(path(QString::fromLatin1(rel)), size);
+    }
     QString path(const QString& rel) const { return base + QLatin1Char('/') + rel; }
     bool waitIdle() { return waitUntil([&] { return !state->cleaning(); }); }
 };
@@ -50,11 +61,24 @@ struct CleanFixture {
 class FakeElevation : public Elevation {
 public:
     bool cancel = true;
-    TrashOutcome trash(const QStringList&) override
+    std::shared_ptr<QStringList> events;  // "prompt" each time the password is asked for
+    TrashOutcome trash(const QStringList& paths) override
     {
+        if (events)
+            events->append(QStringLiteral("prompt"));
         if (cancel)
             throw ElevationFailure::cancel();
-        return {};
+        // As the administrator would: each item into the person's Trash.
+        TrashOutcome out;
+        for (const QString& p : paths) {
+            const QString to = platform::homeTrashDir() + QStringLiteral("/files/") + QFileInfo(p).fileName();
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            if (QFile::rename(p, to))
+                out.destinations.insert(p, to);
+            else
+                out.failed.append(p);
+        }
+        return out;
     }
     void deleteFromTrash(const QStringList&) override {}
     void log(const QStringList&) override {}
@@ -227,4 +251,269 @@ TEST(CleanRun, EmptyingCachesLeavesOpenAppsAlone)
     EXPECT_TRUE(QFile::exists(f.base + QStringLiteral("/Zed/c.bin")));
     ASSERT_EQ(f.state->history().size(), 1);
     EXPECT_EQ(f.state->history().first().name, QStringLiteral("stale"));
+}
+
+// A dismissed password prompt: its sentence first, then every administrator
+// item on its own line; the other items are still cleaned. The running
+// applications are looked at once the prompt is answered, not before.
+TEST(CleanRun, DismissedPromptNamesEveryAdministratorItem)
+{
+    CleanFixture f;
+    f.base = makeTempDir(QStringLiteral("system"));  // outside the home folder
+    for (const char* n : {"a-root.bin", "b-root.bin", "mine.bin"})
+        writeFileOfSize(f.path(QString::fromLatin1(n)), 4096);
+    f.scan();
+    auto events = std::make_shared<QStringList>();
+    auto fake = std::make_shared<FakeElevation>();
+    fake->events = events;
+    Elevation::install(fake);
+    RunningApps::setSource([events] {
+        events->append(QStringLiteral("snapshot"));
+        return RunningApps();
+    });
+    f.state->clean({{f.at(QStringLiteral("a-root.bin")), CleanAction::AdminTrash},
+                    {f.at(QStringLiteral("b-root.bin")), CleanAction::AdminTrash},
+                    {f.at(QStringLiteral("mine.bin")), CleanAction::Trash}},
+                   true);
+    const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    Elevation::install(nullptr);
+    RunningApps::setSource(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(f.state->cleanResult()->errors,
+              (QStringList{QStringLiteral("You cancelled the password prompt."),
+                           QStringLiteral("a-root.bin: It wasn't moved."), QStringLiteral("b-root.bin: It wasn't moved.")}));
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("a-root.bin"))));
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("b-root.bin"))));
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("mine.bin"))));
+    EXPECT_EQ(*events, (QStringList{QStringLiteral("prompt"), QStringLiteral("snapshot")}));
+}
+
+// An item moved as administrator goes back through the administrator prompt
+// (a stand-in for pkexec) into its place and into the tree.
+TEST(CleanRun, AdministratorItemIsPutBackThroughThePrompt)
+{
+    CleanFixture f;
+    f.base = makeTempDir(QStringLiteral("system"));
+    f.write({{"root-owned.bin", 16384}, {"other.bin", 4096}});
+    FileNode* root = f.scan();
+    const int64_t rootSize = root->size;
+    FileNode* item = f.at(QStringLiteral("root-owned.bin"));
+    const int64_t itemSize = item->size;
+    auto fake = std::make_shared<FakeElevation>();
+    fake->cancel = false;
+    Elevation::install(fake);
+    f.state->clean({{item, CleanAction::AdminTrash}}, false);
+    const bool cleaned = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    Elevation::install(nullptr);
+    ASSERT_TRUE(cleaned);
+    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty());
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("root-owned.bin"))));
+    EXPECT_EQ(root->size, rootSize - itemSize);
+    ASSERT_EQ(f.state->removed().size(), 1);
+    const RemovedItem removed = f.state->removed().first();
+    EXPECT_EQ(removed.action, CleanAction::AdminTrash);
+    ASSERT_TRUE(removed.trashURL.has_value());
+    ASSERT_TRUE(f.state->history().last().admin);
+
+    FakeAdminPrompt prompt;
+    f.state->putBack(removed);
+    ASSERT_TRUE(waitUntil([&] { return f.state->removed().isEmpty(); }));
+    EXPECT_EQ(prompt.callCount(), 1);
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("root-owned.bin"))));
+    EXPECT_FALSE(QFile::exists(removed.trashURL->toLocalFile()));
+    EXPECT_TRUE(f.state->isInTree(item));
+    EXPECT_EQ(root->size, rootSize);
+    EXPECT_EQ(f.state->totalFreed(), 0);
+    EXPECT_TRUE(f.state->history().last().restored);
+}
+
+// "Delete for good" on the last result: its Trash items and their records go,
+// nothing is left to put back, and the result says it was permanent.
+TEST(CleanRun, LastCleanupDeletedForGood)
+{
+    CleanFixture f;
+    f.write({{"x.bin", 8192}, {"sub/y.bin", 4096}, {"kept.bin", 4096}});
+    f.scan();
+    f.state->clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
+                   false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    const QList<QUrl> trashed = f.state->cleanResult()->trashed;
+    ASSERT_EQ(trashed.size(), 2);
+    const int64_t freed = f.state->cleanResult()->freed;
+    const int64_t total = f.state->totalFreed();
+
+    f.state->deleteLastCleanupPermanently();
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult()->permanentlyDeleted; }));
+    const CleanResult r = *f.state->cleanResult();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(r.trashed.isEmpty());
+    EXPECT_EQ(r.freed, freed);
+    EXPECT_EQ(f.state->totalFreed(), total);  // the same result: not counted twice
+    EXPECT_TRUE(f.state->removed().isEmpty());
+    for (const QUrl& u : trashed) {
+        EXPECT_FALSE(platform::existsNoFollow(u.toLocalFile())) << u.toLocalFile().toStdString();
+        EXPECT_FALSE(platform::trashInfoPath(u.toLocalFile()).has_value() &&
+                     QFile::exists(*platform::trashInfoPath(u.toLocalFile())));
+    }
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("kept.bin"))));
+    // A second time has nothing left to do.
+    f.state->deleteLastCleanupPermanently();
+    EXPECT_TRUE(f.state->cleanResult()->permanentlyDeleted);
+}
+
+// "Put Back All" on a result: every item of it returns to its place and the
+// tree, the sheet closes and the freed bytes are taken back.
+TEST(CleanRun, PutBackAllOfTheLastResult)
+{
+    CleanFixture f;
+    f.write({{"x.bin", 8192}, {"sub/y.bin", 4096}, {"z.bin", 4096}});
+    FileNode* root = f.scan();
+    const int64_t rootSize = root->size;
+    FileNode* z = f.at(QStringLiteral("z.bin"));
+    f.state->clean({{f.at(QStringLiteral("z.bin")), CleanAction::Trash}}, false);  // an earlier result
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    const int64_t zFreed = f.state->cleanResult()->freed;
+    f.state->cleanResult.set(std::nullopt);
+    f.state->clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
+                   false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    ASSERT_EQ(f.state->removed().size(), 3);
+
+    f.state->putBackAll(f.state->cleanResult()->trashed);
+    EXPECT_FALSE(f.state->cleanResult().has_value());
+    ASSERT_TRUE(waitUntil([&] { return f.state->removed().size() == 1; }));
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("x.bin"))));
+    EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("sub/y.bin"))));
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("z.bin"))));  // not part of that result
+    EXPECT_EQ(f.state->removed().first().node, z);
+    EXPECT_EQ(root->size, rootSize - zFreed);
+    EXPECT_EQ(f.state->totalFreed(), zFreed);
+}
+
+// A tool's own clean command: the folder is read again from disk and the
+// tree, the freed bytes and the history follow what the tool really did.
+TEST(CleanRun, ToolCleanReReadsItsFolder)
+{
+    struct Case {
+        const char* what;
+        const char* toolDoes;  // shell run by the stand-in npm, in the cache folder's parent
+        bool folderStays;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"removes part", "rm -f _cacache/big.bin", true, true},
+        {"adds more", "head -c 65536 /dev/zero > _cacache/new.bin", true, false},
+        {"removes the folder", "rm -rf _cacache", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CleanFixture f;
+        f.base = home() + QStringLiteral("/.npm");
+        f.write({{"_cacache/big.bin", 65536}, {"_cacache/small.bin", 4096}});
+        // A stand-in login shell that knows npm.
+        const QString shell = makeTempDir(QStringLiteral("shell")) + QStringLiteral("/fakeshell");
+        writeFile(shell, QStringLiteral("#!/bin/sh\n[ \"$1\" = -ilc ] || exit 99\ncase \"$2\" in\n"
+                                        "\"command -v npm\"*) exit 0;;\n"
+                                        "\"npm cache clean --force\") cd '%1' && %2; exit 0;;\nesac\nexit 1\n")
+                             .arg(f.base, QString::fromLatin1(c.toolDoes))
+                             .toUtf8());
+        QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray savedShell = qgetenv("SHELL");
+        qputenv("SHELL", shell.toUtf8());
+        FileNode* root = f.scan();
+        FileNode* cache = f.at(QStringLiteral("_cacache"));
+        const int64_t before = cache->size;
+        const int64_t rootBefore = root->size;
+        const qsizetype entries = f.state->history().size();  // earlier cases share the history file
+        f.state->clean({{cache, CleanAction::NpmCache}}, false);
+        const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+        qputenv("SHELL", savedShell);
+        ASSERT_TRUE(done);
+        const CleanResult r = *f.state->cleanResult();
+        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(f.state->isInTree(cache), c.folderStays);
+        const int64_t after = c.folderStays ? cache->size : 0;
+        EXPECT_EQ(r.freed, std::max<int64_t>(0, before - after));
+        EXPECT_EQ(root->size, rootBefore - before + after);
+        if (c.folderStays) {
+            QStringList names;
+            for (FileNode* child : cache->children())
+                names << child->name();
+            names.sort();
+            EXPECT_EQ(names, c.shrinks ? QStringList{"small.bin"} : (QStringList{"big.bin", "new.bin", "small.bin"}));
+        }
+        if (c.shrinks) {
+            ASSERT_EQ(f.state->history().size(), entries + 1);
+            EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Cleaned);
+            EXPECT_EQ(f.state->history().last().size, r.freed);
+        } else {
+            EXPECT_EQ(f.state->history().size(), entries);
+            EXPECT_EQ(r.freed, 0);
+        }
+    }
+}
+
+// Emptying a plain file (a file straight in the caches folder) moves the file
+// itself: nothing is left in its place, and it comes back as a file.
+TEST(CleanRun, EmptyingAFileMovesTheFileItself)
+{
+    CleanFixture f;
+    f.base = home() + QStringLiteral("/Library/Caches");
+    f.write({{"blob.db", 8192}, {"app/c.bin", 4096}});
+    FileNode* caches = f.scan();
+    const int64_t rootSize = caches->size;
+    FileNode* blob = f.at(QStringLiteral("blob.db"));
+    const int64_t blobSize = blob->size;
+    f.state->clean({{blob, CleanAction::TrashContents}}, false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty());
+    EXPECT_FALSE(platform::existsNoFollow(f.path(QStringLiteral("blob.db"))));
+    EXPECT_FALSE(f.state->isInTree(blob));
+    EXPECT_EQ(caches->size, rootSize - blobSize);
+    EXPECT_EQ(f.state->cleanResult()->freed, blobSize);
+    ASSERT_EQ(f.state->removed().size(), 1);
+    EXPECT_EQ(f.state->removed().first().parent, caches);
+
+    f.state->putBack(f.state->removed().first());
+    ASSERT_TRUE(waitUntil([&] { return f.state->removed().isEmpty(); }));
+    EXPECT_TRUE(QFileInfo(f.path(QStringLiteral("blob.db"))).isFile());
+    EXPECT_TRUE(f.state->isInTree(blob));
+    EXPECT_EQ(caches->size, rootSize);
+}
+
+// Sizes after a file was shrunk or freed in place: the node and every folder
+// above it follow; a freed folder is emptied.
+TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
+{
+    CleanFixture f;
+    f.write({{"media/movie.mov", 65536}, {"media/notes.txt", 8192}, {"media/sub/a.bin", 4096},
+             {"media/sub/b.bin", 4096}});
+    FileNode* root = f.scan();
+    FileNode* media = f.at(QStringLiteral("media"));
+    FileNode* movie = f.at(QStringLiteral("media/movie.mov"));
+    FileNode* notes = f.at(QStringLiteral("media/notes.txt"));
+    FileNode* sub = f.at(QStringLiteral("media/sub"));
+    const int64_t rootSize = root->size, mediaSize = media->size, movieSize = movie->size;
+    const int64_t notesSize = notes->size, subSize = sub->size;
+    const int64_t rootFiles = root->fileCount;
+
+    const int version = f.state->treeVersion();
+    f.state->markShrunk(movie, 40000, QStringLiteral("movie.mp4"));
+    EXPECT_EQ(movie->name(), QStringLiteral("movie.mp4"));
+    EXPECT_EQ(movie->size, movieSize - 40000);
+    EXPECT_EQ(media->size, mediaSize - 40000);
+    EXPECT_EQ(root->size, rootSize - 40000);
+    EXPECT_EQ(f.state->nodeForPath(f.path(QStringLiteral("media/movie.mp4"))), movie);
+    EXPECT_GT(f.state->treeVersion(), version);
+
+    f.state->markFreed(notes);
+    EXPECT_EQ(notes->size, 0);
+    EXPECT_EQ(media->size, mediaSize - 40000 - notesSize);
+    EXPECT_EQ(root->size, rootSize - 40000 - notesSize);
+
+    f.state->markFreed(sub);
+    EXPECT_TRUE(sub->children().empty());
+    EXPECT_EQ(sub->size, 0);
+    EXPECT_EQ(root->size, rootSize - 40000 - notesSize - subSize);
+    EXPECT_EQ(root->fileCount, rootFiles - 2);
 }

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 using Kind = HistoryEntry::Kind;
@@ -229,6 +231,63 @@ TEST(History, UnreadableFileIsMovedAsideBeforeTheFirstSave)
         History::save({fresh, fresh});
         EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     }
+}
+
+// The history file is data anyone with the person's account could replace:
+// a pipe must not hang start-up, a link (to /dev/zero, or to a valid history
+// elsewhere) is not followed, and an oversized file is not read into memory.
+// Each loads as empty and the entry itself is moved aside on the next save.
+TEST(History, ANonRegularOrOversizedFileIsRefusedAndMovedAside)
+{
+    const QString path = History::url();
+    const QByteArray p = QFile::encodeName(path);
+    const QString elsewhere = test::makeTempDir() + "/other-history.json";
+    const QByteArray planted = History::encode({entry("planted")});
+    test::writeFile(elsewhere, planted);
+    // Valid JSON, but padded past the cap.
+    const QByteArray padded = History::encode({entry("big")}) + QByteArray(History::kFileMaxBytes, ' ');
+
+    enum class Make { Fifo, LinkToZero, LinkToValid, Oversized };
+    const struct {
+        const char* what;
+        Make make;
+    } cases[] = {{"pipe", Make::Fifo},
+                 {"link to /dev/zero", Make::LinkToZero},
+                 {"link to a valid history", Make::LinkToValid},
+                 {"over the size cap", Make::Oversized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dataFolder()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        switch (c.make) {
+        case Make::Fifo:
+            ASSERT_EQ(::mkfifo(p.constData(), 0600), 0);
+            break;
+        case Make::LinkToZero:
+            ASSERT_EQ(::symlink("/dev/zero", p.constData()), 0);
+            break;
+        case Make::LinkToValid:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), p.constData()), 0);
+            break;
+        case Make::Oversized:
+            test::writeFile(path, padded);
+            break;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(p.constData(), &before), 0);
+
+        EXPECT_TRUE(History::load().isEmpty());
+
+        const HistoryEntry fresh = entry(QStringLiteral("new"));
+        History::save({fresh});
+        const QString aside = path + ".unreadable-" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        struct stat moved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &moved), 0);
+        EXPECT_EQ(moved.st_ino, before.st_ino);  // the entry itself, not what it points at
+        EXPECT_EQ(History::load(), QList<HistoryEntry>{fresh});
+    }
+    // The planted file a link pointed at is neither read nor changed.
+    EXPECT_EQ(readAll(elsewhere), planted);
 }
 
 TEST(History, AnEarlierAsideCopyIsNeverReplaced)

@@ -169,6 +169,89 @@ TEST(PutBack, RestoreOntoATakenPlaceIsRefusedAndAnEmptyFolderReplaced)
     }
 }
 
+// History is data: a forged entry must not make put back trash, move or
+// delete anything a clean would refuse, and a smaller copy that can't go to
+// the Trash is left where it is, never deleted for good.
+TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QString h = home();
+    writeFile(h + QStringLiteral("/Docs/real.txt"), "keep");
+    writeFile(h + QStringLiteral("/Projects/code/main.c"), "keep");
+    const QString trashBase = platform::homeTrashDir();
+
+    struct Case {
+        const char* what;
+        HistoryEntry::Kind kind;
+        QString path;                        // where the entry says the item goes back
+        std::optional<QString> replacement;  // a shrunk entry's smaller copy
+        bool trashPathIsInTrash = true;      // else the entry names a file outside any Trash
+        const char* errorPart;
+    } cases[] = {
+        {"the home folder as the smaller copy", HistoryEntry::Kind::Shrunk, h + QStringLiteral("/Docs/clip.mov"), h,
+         true, "important"},
+        {"a folder as the smaller copy", HistoryEntry::Kind::Shrunk, h + QStringLiteral("/Docs/clip2.mov"),
+         h + QStringLiteral("/Projects"), true, "not a plain file"},
+        {"a protected place", HistoryEntry::Kind::Trashed, h + QStringLiteral("/.ssh/authorized_keys"), std::nullopt,
+         true, "holds system files"},
+        // (A place no build could write to, even a faulty one.)
+        {"a system place", HistoryEntry::Kind::Trashed, QStringLiteral("/proc/korvane-test/x"), std::nullopt, true,
+         "holds system files"},
+        {"a source outside the Trash", HistoryEntry::Kind::Trashed, h + QStringLiteral("/Docs/moved.txt"),
+         std::nullopt, false, "doesn't describe"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString source;
+        if (c.trashPathIsInTrash) {
+            const QString bait = h + QStringLiteral("/bait%1.txt").arg(++n);
+            writeFile(bait, "bait");
+            const platform::TrashMove moved = platform::moveToTrash(bait);
+            ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+            source = moved.trashPath;
+        } else {
+            source = h + QStringLiteral("/Docs/real.txt");
+        }
+        HistoryEntry e = HistoryEntry::make(QStringLiteral("item"), c.path, 4, c.kind, source);
+        e.replacement = c.replacement;
+        state->history.set(state->history() + QList<HistoryEntry>{e});
+        state->cleanResult.set(std::nullopt);
+        state->restore(e);
+        ASSERT_TRUE(waitUntil([&] { return state->cleanResult().has_value(); }));
+        ASSERT_EQ(state->cleanResult()->errors.size(), 1);
+        EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String(c.errorPart)))
+            << state->cleanResult()->errors.first().toStdString();
+        EXPECT_TRUE(QFile::exists(source));
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+        EXPECT_FALSE(state->history().last().restored);
+        EXPECT_TRUE(QFile::exists(h + QStringLiteral("/Docs/real.txt")));
+        EXPECT_TRUE(QFile::exists(h + QStringLiteral("/Projects/code/main.c")));
+    }
+
+    // A smaller copy the Trash refuses (here: one already lying in it) stays;
+    // the original still comes back, and the sentence says so.
+    const QString original = h + QStringLiteral("/Movies/talk.mov");
+    writeFile(original, "original");
+    const platform::TrashMove moved = platform::moveToTrash(original);
+    ASSERT_TRUE(moved.ok);
+    const QString copy = trashBase + QStringLiteral("/files/talk-small.mov");
+    writeFile(copy, "small");
+    HistoryEntry e = HistoryEntry::make(QStringLiteral("talk.mov"), original, 8, HistoryEntry::Kind::Shrunk, moved.trashPath);
+    e.replacement = copy;
+    state->history.set(state->history() + QList<HistoryEntry>{e});
+    state->cleanResult.set(std::nullopt);
+    state->restore(e);
+    ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+    EXPECT_TRUE(QFile::exists(original));
+    EXPECT_TRUE(QFile::exists(copy));
+    ASSERT_TRUE(state->cleanResult().has_value());
+    ASSERT_EQ(state->cleanResult()->errors.size(), 1);
+    EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String("left where it is")))
+        << state->cleanResult()->errors.first().toStdString();
+}
+
 TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
 {
     StateFakes fakes;
@@ -200,7 +283,7 @@ TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
         state->putBack(item);
         ASSERT_TRUE(waitUntil([&] { return state->trashNotice().has_value(); }));
         EXPECT_EQ(*state->trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
-                                             QStringLiteral("” is back, on your Desktop (macOS didn't record where "
+                                             QStringLiteral("” is back, on your Desktop (the system didn't record where "
                                                             "it came from)."));
         EXPECT_TRUE(QFile::exists(desktop + QLatin1Char('/') + QString::fromLatin1(c.expected)));
     }

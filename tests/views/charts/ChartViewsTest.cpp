@@ -142,41 +142,49 @@ TEST(ChartTexts, CenterLabel)
     EXPECT_EQ(centerLabelText(t.b.root, nullptr, nullptr, en).title, "Macintosh HD");
 }
 
-TEST(ChartTexts, ContextMenuEntries)
+// The centre title breaks between words only; what is too long for its line
+// is cut in the middle, never split across lines.
+TEST(ChartTexts, CenterTitleWrapsBetweenWordsOnly)
 {
-    SunTree t;
-    FileNode* a = t.b.find("A");
-    FileNode* x = t.b.find("A/x");
-    FileNode* hidden = t.b.file("Other volumes", 10);
-    hidden->setIsSynthetic(true);
-    using K = ChartMenuEntry::Kind;
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    const QFontMetricsF fm(font);
+    const auto w = [&](const char* s) { return fm.horizontalAdvance(QString::fromUtf8(s)); };
     struct Case {
-        const char* what;
-        const FileNode* hovered;
-        const FileNode* focus;
-        bool goUp;
-        std::vector<K> kinds;
-    } cases[] = {
-        {"sunburst, item at the root", x, t.b.root, false, {K::Reveal, K::Collect}},
-        {"sunburst below the root: no Go Up", x, a, false, {K::Reveal, K::Collect}},
-        {"sunburst, nothing hovered", nullptr, a, false, {}},
-        {"synthetic item", hidden, t.b.root, false, {}},
-        {"treemap at the root, nothing hovered", nullptr, t.b.root, true, {}},
-        {"treemap below the root, nothing hovered", nullptr, a, true, {K::Separator, K::GoUp}},
-        {"treemap below the root, item", x, a, true, {K::Reveal, K::Collect, K::Separator, K::GoUp}},
+        const char* title;
+        double width;
+        QStringList want;  // empty: check the shape only
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto entries = chartMenuEntries(c.hovered, c.focus, c.goUp);
-        std::vector<K> kinds;
-        for (const auto& e : entries)
-            kinds.push_back(e.kind);
-        EXPECT_EQ(kinds, c.kinds);
-    }
-    const auto entries = chartMenuEntries(x, a, true);
-    EXPECT_EQ(entries[0].text, QStringLiteral("Show \u201Cx\u201D in Finder"));
-    EXPECT_EQ(entries[1].text, QStringLiteral("Add \u201Cx\u201D to delete list"));
-    EXPECT_EQ(entries[3].text, "Go Up");
+    const Case cases[] = {
+        {"Holiday 2024", w("Holiday 2024"), {"Holiday 2024"}},
+        {"Holiday 2024", w("Holiday 20"), {"Holiday", "2024"}},  // "2" may fit after "Holiday": still whole words
+        {"Holiday   2024", w("Holiday 20"), {"Holiday", "2024"}},
+        {"My holiday photos 2024", w("My holiday ph"), {"My holiday", "photos 2024"}},
+        {"A B C", w("A B C"), {"A B C"}},
+        {"", 100, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrapCenterTitle(QString::fromUtf8(c.title), fm, c.width), c.want) << c.title;
+
+    // Too long: every line fits, words are never split, cuts are in the middle.
+    const QString longWord = QStringLiteral("Supercalifragilisticexpialidocious-backup-2024.sparseimage");
+    const double narrow = w("Supercalifragilistic");
+    QStringList lines = wrapCenterTitle(longWord, fm, narrow);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Super")) && lines[0].endsWith(QStringLiteral("image")));
+    EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+    lines = wrapCenterTitle(QStringLiteral("Photos ") + longWord, fm, narrow);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Photos"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("image")));
+    lines = wrapCenterTitle(QStringLiteral("one two three four five six seven eight nine ten"), fm, w("three fou"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("one two"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("thr")) && lines[1].endsWith(QStringLiteral("ten")));
+    for (const QStringList& ls : {lines, wrapCenterTitle(longWord, fm, narrow)})
+        for (const QString& l : ls)
+            EXPECT_LE(fm.horizontalAdvance(l), narrow + 0.5) << l.toStdString();
+    EXPECT_EQ(wrapCenterTitle(QStringLiteral("Holiday 2024"), fm, w("Holiday 20"), 1).size(), 1);
 }
 
 TEST(ChartInteraction, DragCarriesPathAsTextAndFileUrl)

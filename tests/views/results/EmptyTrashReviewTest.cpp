@@ -94,7 +94,7 @@ TEST(TrashReview, TextsForOneItemEmptyAndChecking)
     TrashFixture f;
     EXPECT_EQ(f.review.title(), QStringLiteral("The Trash is empty"));
     EXPECT_TRUE(f.review.subtitle(false, false).isEmpty());
-    EXPECT_TRUE(f.review.subtitle(false, true).startsWith("Turn on Full Disk Access"));
+    EXPECT_TRUE(f.review.subtitle(false, true).startsWith("Some of the Trash is locked"));
     const TrashItem one = f.add("one.bin", 5, 1, Risk::Warn, "note");
     EXPECT_EQ(f.review.subtitle(true, false), "Checking 1 item for anything you might still want…");
     EXPECT_EQ(f.review.subtitle(false, false),

@@ -2,6 +2,10 @@
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/FileListView.h"
+#include "views/results/ResultsChartPane.h"
+#include "views/results/RowDelegate.h"
+#include "views/shell/IconCache.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/EmptyState.h"
 
 #include <QLabel>
@@ -145,4 +149,121 @@ TEST(FileListView, RemovedItemsFollowTheFolder)
     EXPECT_EQ(view.model()->kind(3), FileListModel::Kind::Removed);
     // Nothing exists at its Trash place any more: no "Put back".
     EXPECT_FALSE(f.actions->canPutBack(*view.model()->removed(3)));
+}
+
+namespace {
+// The delegate's answer at the middle of a part of a row.
+QString tipAt(FileListView& view, int row, RowDelegate::Hit part)
+{
+    auto* delegate = static_cast<RowDelegate*>(view.list()->itemDelegate());
+    const QModelIndex index = view.model()->index(row);
+    const QRect rect = view.list()->visualRect(index);
+    const QRect where = part == RowDelegate::Hit::Row ? rect : delegate->partRect(rect, index, part);
+    if (!where.isValid())
+        return QStringLiteral("<no such part>");
+    return delegate->toolTipAt(rect, index, where.center());
+}
+}  // namespace
+
+TEST(FileListView, EveryRowElementHasItsTooltip)
+{
+    using Hit = RowDelegate::Hit;
+    ResultsFixture f;
+    FileNode* movies = f.find(QStringLiteral("Movies"));
+    FileNode* docs = f.find(QStringLiteral("Documents"));
+    FileNode* empty = f.find(QStringLiteral("Empty"));
+    empty->setAccessDenied(true);
+    f.state->flagged.set({{movies, Verdict::Safe}});
+    f.state->collector.set({docs});
+    const QString kept = test::home() + QStringLiteral("/.local/share/Trash/files/kept.zip");
+    test::writeFileOfSize(kept, 10);
+    RemovedItem inTrash, gone;
+    inTrash.node = f.b.tree->makeNode(QStringLiteral("kept.zip"), 10, false, 0);
+    inTrash.trashURL = QUrl::fromLocalFile(kept);
+    gone.node = f.b.tree->makeNode(QStringLiteral("gone.zip"), 20, false, 0);
+    gone.trashURL = QUrl::fromLocalFile(kept + QStringLiteral(".gone"));
+    for (RemovedItem* r : {&inTrash, &gone}) {
+        r->parent = f.root;
+        r->size = 1;
+    }
+    f.state->removed.set({inTrash, gone});
+    FileListView view(*f.state, f.actions);
+    view.resize(700, 400);
+    view.show();
+    auto rowOf = [&view](const FileNode* n) { return view.model()->rowOf(n); };
+
+    f.state->hovered.set(movies);  // the quick buttons show on the hovered row
+    struct Case {
+        int row;
+        Hit part;
+        QString tip;
+    } cases[] = {
+        {rowOf(movies), Hit::Swatch, FileListRules::swatchTooltip(true)},
+        {rowOf(movies), Hit::Verdict, QStringLiteral("Why? Click to see the reasoning")},
+        {rowOf(movies), Hit::Info, QStringLiteral("What is this? Can I delete it?")},
+        {rowOf(movies), Hit::Finder, FileListRules::partTooltip(FileListRules::RowPart::Finder)},
+        {rowOf(movies), Hit::Trash, QStringLiteral("Move to the Trash (you can put it back from the bar at the bottom)")},
+        {rowOf(movies), Hit::Icon, QString()},  // a plain file's icon says nothing
+        {rowOf(docs), Hit::TakeOff, QStringLiteral("On the delete list. Click to take it off again")},
+        {rowOf(empty), Hit::Swatch, FileListRules::swatchTooltip(false)},  // too small for a slice
+        {rowOf(empty), Hit::Icon, FileListRules::iconTooltip(empty)},
+        {3, Hit::PutBack, QStringLiteral("Take it out of the Trash and put it back here")},
+        {3, Hit::Row, QStringLiteral("In the Trash")},
+        {4, Hit::Row, QStringLiteral("Deleted")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " part " << int(c.part));
+        EXPECT_EQ(tipAt(view, c.row, c.part), c.tip);
+    }
+    EXPECT_TRUE(FileListRules::iconTooltip(empty).startsWith(QStringLiteral("Locked: ")));
+
+    f.state->searchText.set(QStringLiteral("re"));
+    f.state->searchResults.set({f.find(QStringLiteral("Documents/report.pdf"))});
+    ASSERT_TRUE(view.model()->searching());
+    EXPECT_EQ(tipAt(view, 0, Hit::Row), QStringLiteral("Click to show it in the chart"));
+}
+
+TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
+{
+    using Hit = RowDelegate::Hit;
+    ResultsFixture f;
+    f.actions = ResultsActions::defaults(*f.state);  // the real colour, not a stand-in
+    const QColor marker(10, 200, 30);
+    IconCache::setLookup([marker](const QString&) {
+        QPixmap pm(32, 32);
+        pm.fill(marker);
+        return QIcon(pm);
+    });
+    FileNode* movies = f.find(QStringLiteral("Movies"));
+    FileListView view(*f.state, f.actions);
+    view.resize(700, 400);
+    view.show();
+    const QImage shot = view.list()->viewport()->grab().toImage();
+    auto* delegate = static_cast<RowDelegate*>(view.list()->itemDelegate());
+    const QModelIndex index = view.model()->index(view.model()->rowOf(movies));
+    const QRect rect = view.list()->visualRect(index);
+    const qreal dpr = shot.devicePixelRatio();
+    auto pixel = [&](const QPoint& p) { return shot.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr))); };
+
+    const QColor chart = f.state->color(movies);
+    EXPECT_NE(chart, AppState::noSegmentColor());
+    const QColor swatch = pixel(delegate->partRect(rect, index, Hit::Swatch).center());
+    EXPECT_NEAR(swatch.red(), chart.red(), 3);
+    EXPECT_NEAR(swatch.green(), chart.green(), 3);
+    EXPECT_NEAR(swatch.blue(), chart.blue(), 3);
+    EXPECT_EQ(pixel(delegate->partRect(rect, index, Hit::Icon).center()), marker);
+
+    // The hover line: the same cached icon for a file, the hidden-space
+    // symbol (not a stand-in) for a synthetic entry.
+    ResultsChartPane pane(*f.state);
+    pane.resize(600, 500);
+    pane.show();
+    f.state->hovered.set(movies);
+    EXPECT_EQ(pane.hoverIcon()->pixmap().toImage().pixelColor(9, 9), marker);
+    FileNode* hidden = f.b.tree->makeNode(QStringLiteral("Hidden space"), 5, false, 0);
+    hidden->setIsSynthetic(true);
+    f.state->hovered.set(hidden);
+    EXPECT_EQ(pane.hoverIcon()->pixmap().toImage(),
+              FileIcon::pixmap(hidden, 18, pane.devicePixelRatioF()).toImage());
+    IconCache::setLookup({});
 }

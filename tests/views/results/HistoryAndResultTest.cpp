@@ -85,7 +85,8 @@ TEST(HistoryWindow, SubtitleAndEmptyList)
     EXPECT_EQ(H::subtitle(0, {}), "Every cleanup is listed here.");
     const QDateTime d(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
     const QString s = H::subtitle(2048, {entry(HistoryEntry::Kind::Cleaned, "/h/x", 1, d)});
-    EXPECT_TRUE(s.startsWith(Fmt::bytes(2048) + " since you opened Korvane · listed since ")) << s.toStdString();
+    EXPECT_EQ(s, Fmt::bytes(2048) + " since you opened Korvane · listed since "
+                     + Fmt::abbreviatedDate(d.toLocalTime().date()));
     EXPECT_TRUE(H::emptyListText(0).startsWith("What you clean up shows up here"));
     EXPECT_TRUE(H::emptyListText(1).startsWith("Earlier cleanups count toward the total"));
 }
@@ -105,9 +106,10 @@ TEST(HistoryWindow, EmptiedEntriesFoldIntoTheirItem)
     EXPECT_TRUE(same.startsWith("Moved to the Trash ")) << same.toStdString();
     EXPECT_TRUE(same.contains(" · Trash emptied "));
     EXPECT_TRUE(same.endsWith(" · ~/Docs"));
-    EXPECT_FALSE(same.contains(QLocale().toString(t0.date(), QLocale::ShortFormat)));  // same day: time only
+    EXPECT_FALSE(same.contains(Fmt::abbreviatedDate(t0.date())));  // same day: time only
+    EXPECT_TRUE(same.contains(" · Trash emptied " + Fmt::shortTime(t0.addSecs(3600).time()) + " · "));
     const QString later = H::detail(moved, t0.addDays(2).toUTC(), "/home/u");
-    EXPECT_TRUE(later.contains(QLocale().toString(t0.addDays(2).date(), QLocale::ShortFormat)));
+    EXPECT_TRUE(later.contains(" · Trash emptied " + Fmt::dateAndTime(t0.addDays(2)) + " · ")) << later.toStdString();
 
     HistoryEntry shrunk = entry(HistoryEntry::Kind::Shrunk, "/home/u/v.mov", 1, t0.toUTC(), "/t/v.mov");
     EXPECT_TRUE(H::detail(shrunk, t0.toUTC(), "/home/u").startsWith("Shrunk "));

@@ -67,8 +67,9 @@ TEST(ItemActionsRules, MainActionWithoutPreference)
         const auto m = ItemActionsRules::mainAction(false, QString::fromUtf8(c.path), CleanAction::None, kHome,
                                                     c.blocked ? refuse : allow, c.adminBlocked ? refuse : allow);
         EXPECT_EQ(m.has_value(), c.sent.has_value()) << c.path;
-        if (m && c.sent)
+        if (m && c.sent) {
             EXPECT_EQ(m->action, *c.sent) << c.path;
+        }
     }
 }
 

@@ -77,10 +77,10 @@ TEST(ResultsTexts, ScanAgainSaysWhatHoldsItBack)
         const char* tip;
     };
     const Case cases[] = {
-        {false, false, false, true, "Measure everything again and re-check it with AI (⌘R)"},
+        {false, false, false, true, "Measure everything again and re-check it with AI (Ctrl+R)"},
         {true, true, false, false, "Wait until the cleanup or the Trash is done"},  // cleaning wins
         {false, true, false, false, "Wait until the running tasks are done"},
-        {false, false, true, false, "Measure everything again and re-check it with AI (⌘R)"},
+        {false, false, true, false, "Measure everything again and re-check it with AI (Ctrl+R)"},
     };
     for (const Case& c : cases) {
         const auto s = ResultsTexts::scanAgain(c.cleaning, c.jobs, c.tour);
@@ -105,7 +105,7 @@ TEST(ResultsTexts, HoverLineAndCrumbs)
     b.finish();
     hidden->setIsSynthetic(true);
     EXPECT_EQ(ResultsTexts::hoverText(doc), QStringLiteral("~/Documents/a.txt"));
-    EXPECT_EQ(ResultsTexts::hoverText(hidden), QStringLiteral("Space macOS uses that isn't in visible files"));
+    EXPECT_EQ(ResultsTexts::hoverText(hidden), QStringLiteral("Space the system uses that isn't in visible files"));
     EXPECT_EQ(ResultsTexts::chartHint(ChartStyle::Treemap),
               QStringLiteral("Click a block to look inside. Use the path above to go back."));
     EXPECT_EQ(ResultsTexts::chartHint(ChartStyle::Circular),
@@ -165,8 +165,9 @@ TEST(FreeSpaceLine, SentencesAroundATenthOfTheDisk)
     const VolumeInfo disk = volume("/", "Macintosh HD", 500 * GB, 30 * GB, true);
     TrashFixture trash;
     trash.add(QStringLiteral("/home/u/.local/share/Trash/files/big"), 40 * GB);
-    trash.add(QStringLiteral("/Volumes/Other/.Trashes/501/x"), 7 * GB);  // another disk's Trash
-    const int64_t share = FreeSpaceText::trashShare(trashedResult(), disk, trash.items);
+    trash.add(QStringLiteral("/media/u/Other/.Trash-1000/files/x"), 7 * GB);  // another disk's Trash
+    const QList<VolumeInfo> mounted{disk, volume("/media/u/Other", "Other", 100 * GB, 5 * GB)};
+    const int64_t share = FreeSpaceText::trashShare(trashedResult(), disk, trash.items, mounted);
     EXPECT_EQ(share, 40 * GB);
 
     auto lines = FreeSpaceText::lines(disk, share);
@@ -174,10 +175,10 @@ TEST(FreeSpaceLine, SentencesAroundATenthOfTheDisk)
     EXPECT_EQ(lines->main, Fmt::bytes(30 * GB) + QStringLiteral(" free on Macintosh HD now \u00B7 about ") +
                                Fmt::bytes(70 * GB) + QStringLiteral(" once the Trash is empty"));
     EXPECT_EQ(lines->advice,
-              QStringLiteral("A nearly full disk slows a Mac down. Emptying the Trash gives it room again."));
+              QStringLiteral("A nearly full disk slows a computer down. Emptying the Trash gives it room again."));
 
     lines = FreeSpaceText::lines(disk, 10 * GB);
-    EXPECT_EQ(lines->advice, QStringLiteral("Still tight: a Mac runs best with about a tenth of its disk free (") +
+    EXPECT_EQ(lines->advice, QStringLiteral("Still tight: a computer runs best with about a tenth of its disk free (") +
                                  Fmt::bytes(50 * GB) + QStringLiteral(")."));
 
     // Plenty free: no advice; nothing in the Trash share: the line ends in " now".
@@ -203,16 +204,42 @@ TEST(FreeSpaceLine, TrashShareOnlyAfterAMoveToTheTrash)
     EXPECT_EQ(FreeSpaceText::trashShare(CleanResult(), external, trash.items), 0);
 }
 
+// Each drive's Trash is matched by its mount: the desktop's automount roots,
+// a hand mount under /mnt, a separate /home holding the home Trash.
+TEST(FreeSpaceLine, TrashShareFollowsEachDrivesMount)
+{
+    const QList<VolumeInfo> mounted{volume("/", "Debian GNU/Linux", 100 * GB, 5 * GB, true),
+                                    volume("/home", "Home", 100 * GB, 5 * GB),
+                                    volume("/media/u/USB", "USB", 100 * GB, 5 * GB),
+                                    volume("/run/media/u/Disk", "Disk", 100 * GB, 5 * GB),
+                                    volume("/mnt/data", "data", 100 * GB, 5 * GB)};
+    TrashFixture trash;
+    trash.add(QStringLiteral("/home/u/.local/share/Trash/files/a"), 1 * GB);
+    trash.add(QStringLiteral("/media/u/USB/.Trash-1000/files/b"), 2 * GB);
+    trash.add(QStringLiteral("/media/u/USB2/.Trash-1000/files/c"), 4 * GB);  // not mounted: on "/"
+    trash.add(QStringLiteral("/run/media/u/Disk/.Trash-1000/files/d"), 8 * GB);
+    trash.add(QStringLiteral("/mnt/data/.Trash-1000/files/e"), 16 * GB);
+    trash.add(QStringLiteral("/root/.local/share/Trash/files/f"), 32 * GB);
+    trash.add(QStringLiteral("/Volumes/Backup/.Trashes/501/g"), 64 * GB);  // no such mount here: on "/"
+    const int64_t want[] = {(4 + 32 + 64) * GB, 1 * GB, 2 * GB, 8 * GB, 16 * GB};
+    for (qsizetype i = 0; i < mounted.size(); ++i)
+        EXPECT_EQ(FreeSpaceText::trashShare(trashedResult(), mounted[i], trash.items, mounted), want[i])
+            << mounted[i].path().toStdString();
+    // Without /home listed, the home Trash is the system disk's.
+    const QList<VolumeInfo> oneDisk{mounted[0]};
+    EXPECT_EQ(FreeSpaceText::trashShare(trashedResult(), mounted[0], trash.items, oneDisk), (1 + 2 + 4 + 8 + 16 + 32 + 64) * GB);
+}
+
 TEST(LockedBanner, SingularAndPlural)
 {
     EXPECT_EQ(LockedBanner::sentence(1, false),
-              QStringLiteral("Korvane couldn't look inside 1 folder. Turn on Full Disk Access to fix most of this."));
+              QStringLiteral("Korvane couldn't look inside 1 folder. Look inside with the admin password to fix most of this."));
     EXPECT_EQ(LockedBanner::sentence(2, false),
-              QStringLiteral("Korvane couldn't look inside 2 folders. Turn on Full Disk Access to fix most of this."));
+              QStringLiteral("Korvane couldn't look inside 2 folders. Look inside with the admin password to fix most of this."));
     EXPECT_EQ(LockedBanner::sentence(1, true),
-              QStringLiteral("1 folder is locked even with Full Disk Access (system or other people's files)."));
+              QStringLiteral("1 folder is locked (system or other people's files)."));
     EXPECT_EQ(LockedBanner::sentence(2, true),
-              QStringLiteral("2 folders are locked even with Full Disk Access (system or other people's files)."));
+              QStringLiteral("2 folders are locked (system or other people's files)."));
 }
 
 TEST(FreedBadge, ShowsOnlyWithSomethingToTell)

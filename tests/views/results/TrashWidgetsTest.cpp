@@ -4,8 +4,12 @@
 #include "views/results/EmptyTrashReview.h"
 #include "views/results/TrashBar.h"
 #include "views/results/TrashBarRules.h"
+#include "views/shell/SelectAllToggle.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,12 @@ TrashItem makeItem(const TreeHandle& tree, const QString& name, int64_t size)
     t.tree = tree;
     return t;
 }
+// Lets rebuilt content replace the old (deleted once the click returned).
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 }  // namespace
 
 TEST(TrashBarRules, Texts)
@@ -37,10 +47,10 @@ TEST(TrashBarRules, Texts)
     EXPECT_EQ(*TrashBarRules::status(true, "Moving", true), "Moving");  // the clean wins over the check
     EXPECT_EQ(*TrashBarRules::status(false, "", true), "Checking the Trash…");
     EXPECT_FALSE(TrashBarRules::status(false, "", false));
-    EXPECT_TRUE(TrashBarRules::emptyText(true).endsWith("(turn on Full Disk Access to see what's in it)"));
+    EXPECT_TRUE(TrashBarRules::emptyText(true).endsWith("(it's locked, so what's in it can't be shown)"));
     const TrashItem item = makeItem(tree, "b", 1);
     EXPECT_EQ(TrashBarRules::chipTooltip(item, std::pair{Risk::Danger, QStringLiteral("A key")}), "A key");
-    EXPECT_TRUE(TrashBarRules::chipTooltip(item, std::nullopt).startsWith("In the Trash since "));
+    EXPECT_EQ(TrashBarRules::chipTooltip(item, std::nullopt), "In the Trash since " + Fmt::dateAndTime(item.added));
 }
 
 TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
@@ -123,4 +133,90 @@ TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
     // … but the deletion already has the items.
     ASSERT_TRUE(got);
     EXPECT_EQ(got->trashed, r.trashed);
+}
+
+TEST(SelectAllToggle, LookAndPressByCounts)
+{
+    struct Case {
+        int total, selected;
+        bool shown;
+        const char* symbol;
+        Token token;
+        const char* text;
+        const char* help;
+        bool pressTicks;
+    } cases[] = {
+        {0, 0, false, "", Token::text2, "", "", true},
+        {3, 0, true, "square", Token::text2, "Select all (3)", "Tick everything shown", true},
+        {3, 1, true, "minus.square.fill", Token::accent, "Select all (3)", "Tick everything shown", true},
+        {3, 3, true, "checkmark.square.fill", Token::accent, "Select none", "Untick everything shown", false},
+        {1, 1, true, "checkmark.square.fill", Token::accent, "Select none", "Untick everything shown", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.total << "/" << c.selected);
+        const SelectAllLook look = selectAllLook(c.total, c.selected);
+        EXPECT_EQ(look.shown, c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(look.symbol, c.symbol);
+        EXPECT_EQ(look.token, c.token);
+        EXPECT_EQ(look.text, c.text);
+        EXPECT_EQ(look.help, c.help);
+        EXPECT_EQ(look.pressTicks, c.pressTicks);
+    }
+}
+
+TEST(EmptyTrashReview, TickAllIsTheSharedToggleOverSelectableItems)
+{
+    ResultsFixture f;
+    f.actions->measureTrash = [] {};
+    const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
+    f.state->trashItems.set({key, makeItem(f.b.tree, "a", 10), makeItem(f.b.tree, "b", 20)});
+    f.state->trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
+    QWidget parent;
+    EmptyTrashReview sheet(*f.state, f.actions, &parent);
+    auto toggle = [&sheet] { return sheet.findChild<SelectAllToggle*>(); };
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_EQ(toggle()->text(), "Select none");  // both plain items start ticked
+    EXPECT_EQ(toggle()->toolTip(), "Untick everything shown");
+    toggle()->click();
+    settle();
+    EXPECT_TRUE(sheet.review().ticked().isEmpty());
+    EXPECT_EQ(toggle()->text(), "Select all (2)");  // the danger item is not selectable
+    toggle()->click();
+    settle();
+    EXPECT_EQ(sheet.review().ticked().size(), 2);
+    EXPECT_FALSE(sheet.review().isTicked(key));
+}
+
+TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
+{
+    ResultsFixture f;
+    QList<TrashItem> deleted;
+    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->measureTrash = [] {};
+    f.state->trashItems.set({makeItem(f.b.tree, "plain", 10)});
+    QWidget parent;
+    EmptyTrashReview sheet(*f.state, f.actions, &parent);
+    auto forGood = [&sheet]() -> QAction* {
+        for (QAction* a : sheet.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Delete for Good…"))
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(forGood(), nullptr);
+    EXPECT_TRUE(forGood()->isEnabled());
+
+    f.state->cleaning.set(true);
+    settle();
+    ASSERT_NE(forGood(), nullptr);
+    EXPECT_FALSE(forGood()->isEnabled());
+    EXPECT_EQ(forGood()->toolTip(), "Wait until the cleanup or the Trash is done");
+    EXPECT_TRUE(qobject_cast<QMenu*>(forGood()->parent()) && qobject_cast<QMenu*>(forGood()->parent())->toolTipsVisible());
+    EXPECT_EQ(TrashReview::singleDeleteRefusal(false), std::nullopt);
+    EXPECT_TRUE(deleted.isEmpty());
+
+    f.state->cleaning.set(false);
+    settle();
+    EXPECT_TRUE(forGood()->isEnabled());
 }

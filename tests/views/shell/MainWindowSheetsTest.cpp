@@ -11,8 +11,10 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
+#include "model/state/StateSettings.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
+#include "views/feedback/FeedbackModel.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/shell/MainWindow.h"
 #include "views/FeatureViews.h"
@@ -23,6 +25,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -160,7 +164,7 @@ TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce
     app->cleanResult.set(result(10));
     auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
     ASSERT_NE(sheet, nullptr);
-    EXPECT_FALSE(bool(sheet->openCompare));
+    EXPECT_FALSE(bool(sheet->parts().openCompare));
 }
 
 TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
@@ -212,8 +216,8 @@ TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
     app->cleanResult.set(result(10));
     auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(bool(sheet->openCompare));
-    sheet->openCompare({HistoryEntry{}});
+    ASSERT_TRUE(bool(sheet->parts().openCompare));
+    sheet->parts().openCompare({HistoryEntry{}}, sheet);
     ASSERT_EQ(made.sheets.size(), 4);
     EXPECT_EQ(made.sheets[3]->parentWidget(), sheet);
 }
@@ -336,4 +340,95 @@ TEST_F(MainWindowSheets, VanishedFilesArePrunedOnlyWhileActiveAndIdle)
     EXPECT_FALSE(window->pruneLoopRunning());
     window->show();
     EXPECT_TRUE(window->pruneLoopRunning());
+}
+
+namespace {
+CleanResult freedOnDisk(int64_t freed)
+{
+    CleanResult r;
+    r.freed = freed;
+    r.changedDisk = true;
+    r.trashed = {QUrl::fromLocalFile(test::home() + QStringLiteral("/.local/share/Trash/files/a"))};
+    return r;
+}
+
+bool showsPart(QDialog* sheet, const char* className)
+{
+    for (QWidget* w : sheet->findChildren<QWidget*>())
+        if (w->inherits(className) && w->isVisibleTo(sheet))
+            return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(MainWindowSheets, AfterCleanupSheetIsCompleteFromItsFirstShowingAndAsksOnce)
+{
+    // Published by a cleaning run and by a finished job: both first showings
+    // carry the free-space line and, the first time ever, the question.
+    struct Case {
+        const char* path;
+        std::function<void(AppState&, const CleanResult&)> publish;
+    } cases[] = {
+        {"clean", [](AppState& a, const CleanResult& r) { a.cleanResult.set(r); }},
+        {"job",
+         [](AppState& a, const CleanResult& r) {
+             Job job;
+             job.title = QStringLiteral("Shrinking 2 videos");
+             a.addJob(job);
+             a.finishJob(job.id, r, 2);
+         }},
+    };
+    VolumeInfo disk;
+    disk.url = QUrl::fromLocalFile(QStringLiteral("/"));
+    disk.name = QStringLiteral("Disk");
+    disk.total = 500'000'000'000;
+    disk.available = disk.importantAvailable = 120'000'000'000;
+    app->scannedVolume.set(disk);  // the free-space line speaks of the scan's disk
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        StateSettings::saveJson(QString::fromLatin1(feedback::askedIfUsefulKey), QJsonValue(false));
+        c.publish(*app, freedOnDisk(5'000'000));
+        QDialog* sheet = window->sheet(Kind::CleanResult);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(showsPart(sheet, "korvane::FreeSpaceLine"));
+        EXPECT_TRUE(showsPart(sheet, "korvane::UsefulQuestion"));
+        sheet->accept();
+        QApplication::processEvents();
+    }
+
+    // The question wrote "askedIfUseful" where the sheet reads it: later
+    // sheets never ask, also when a newer result rebuilds them in place.
+    EXPECT_TRUE(feedback::askedIfUseful());
+    app->cleanResult.set(freedOnDisk(7'000'000));
+    QDialog* later = window->sheet(Kind::CleanResult);
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(showsPart(later, "korvane::FreeSpaceLine"));
+    EXPECT_FALSE(showsPart(later, "korvane::UsefulQuestion"));
+    app->cleanResult.set(freedOnDisk(8'000'000));
+    QApplication::processEvents();
+    EXPECT_FALSE(showsPart(later, "korvane::UsefulQuestion"));
+}
+
+TEST_F(MainWindowSheets, AfterCleanupSheetRefitsWhenANewerResultHasMoreToSay)
+{
+    window->resize(1240, 800);
+    app->cleanResult.set(result(1000));
+    QDialog* sheet = window->sheet(Kind::CleanResult);
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    const int before = sheet->height();
+
+    CleanResult longer = result(1000);
+    longer.note = QStringLiteral("Some of it was kept because an app still had it open. ").repeated(4);
+    for (int i = 0; i < 5; ++i)
+        longer.errors << QStringLiteral("“Cache %1” is in use by another program right now.").arg(i);
+    app->cleanResult.set(longer);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+
+    // Grown to its content (the window has the room), so no scroll bar hides it.
+    EXPECT_GT(sheet->height(), before);
+    EXPECT_EQ(sheet->height(), sheet->sizeHint().height());
+    for (QScrollArea* scroll : sheet->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }

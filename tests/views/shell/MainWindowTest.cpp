@@ -3,6 +3,8 @@
 // size limits and remembered geometry.
 #include "app/RealServices.h"
 #include "model/state/AppState.h"
+#include "model/state/StateSettings.h"
+#include "views/results/FileListView.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MainWindowMenus.h"
 #include "views/start/ScanningView.h"
@@ -10,9 +12,13 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QListView>
+#include <QTest>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -127,4 +133,42 @@ TEST(MainWindow, ScanningAFolderReachesTheResults)
     EXPECT_EQ(window.windowTitle(), QFileInfo(dir).fileName());
     app.backToStart();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane"));
+}
+
+TEST(MainWindow, KeysPressedRightAfterAScanKeepTheResults)
+{
+    // The scan's mini game took Space a moment earlier; when the results
+    // open, the focus is on their content, so neither Space nor Return
+    // goes back to the disks or starts a new scan.
+    const QString dir = test::makeTempDir("keys");
+    test::writeFileOfSize(dir + "/a/one.bin", 4096);
+    test::writeFileOfSize(dir + "/b/two.bin", 8192);
+    StateSettings::saveJson(QStringLiteral("tourSeen"), QJsonValue(true));  // the tour would take the keys
+    AppState app(quietServices());
+    MainWindow window(app);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    app.scanFolder(dir);
+    ASSERT_EQ(window.currentScreen(), window.scanningView());
+    window.scanningView()->setFocus();
+    QWidget* scanningFocus = QApplication::focusWidget();
+    ASSERT_NE(scanningFocus, nullptr);
+    ASSERT_TRUE(window.scanningView()->isAncestorOf(scanningFocus) || scanningFocus == window.scanningView());
+    for (int i = 0; i < 6000 && app.phase() != Phase::Results; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(app.phase(), Phase::Results);
+
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    auto* fileList = window.resultsView()->findChild<FileListView*>();
+    ASSERT_NE(fileList, nullptr);
+    EXPECT_EQ(focus, fileList->list()) << focus->metaObject()->className() << " "
+                                       << qPrintable(focus->accessibleName() + focus->property("text").toString());
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.phase(), Phase::Results) << key;
+    }
 }

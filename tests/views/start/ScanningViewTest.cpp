@@ -3,6 +3,7 @@
 #include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "views/start/ScanningView.h"
+#include "views/style/Style.h"
 
 #include <QImage>
 #include <QPainter>
@@ -53,4 +54,7 @@ TEST(ScanningView, ButtonsFollowTheWrapUp)
     app.scanWrapUp.set(true);
     EXPECT_FALSE(view.stopButton()->isVisible());
     EXPECT_TRUE(view.showNowButton()->isVisible());
+    // Both are plain buttons; neither is drawn as the primary one.
+    for (QPushButton* b : {view.stopButton(), view.showNowButton()})
+        EXPECT_EQ(Style::role(b), Style::Role::Secondary) << qPrintable(b->text());
 }

@@ -196,8 +196,9 @@ TEST_F(StyleFixture, EverySymbolLoadsFromTheResourcesAndTints)
                 const QColor px = img.pixelColor(x, y);
                 if (px.alpha() >= 128)
                     ++inked;
-                if (px.alpha() == 255)
+                if (px.alpha() == 255) {
                     EXPECT_TRUE(near(px, red)) << name.toStdString() << " has a second colour";
+                }
             }
         EXPECT_GT(inked, 8) << name.toStdString() << " drew nothing";
     }
@@ -332,10 +333,12 @@ TEST_F(StyleFixture, ButtonSizesMatchTheDesignHeights)
         layout->addStretch(1);
         const QSize item = layout->itemAt(0)->sizeHint();
         EXPECT_EQ(item.height(), c.expected.height()) << int(c.size);
-        if (c.expected.width() > 0)
+        if (c.expected.width() > 0) {
             EXPECT_EQ(item.width(), c.expected.width()) << int(c.size);
+        }
         // The label fits without eliding: the width covers the text.
-        if (!c.iconOnly)
+        if (!c.iconOnly) {
             EXPECT_GE(item.width(), QFontMetrics(b->font()).horizontalAdvance(b->text()));
+        }
     }
 }

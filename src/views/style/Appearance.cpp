@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "views/style/Appearance.h"
 
 #include "platform/AppPaths.h"
 

@@ -1,5 +1,5 @@
 #include "support/QtPrinters.h"
-#include "app/Appearance.h"
+#include "views/style/Appearance.h"
 #include "platform/AppPaths.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 
 using namespace korvane;
 using Choice = Appearance::Choice;
-using Scheme = Appearance::Scheme;
+using AppearanceScheme = Appearance::Scheme;
 
 namespace {
 
@@ -31,33 +31,33 @@ TEST(Appearance, StoredChoice)
 TEST(Appearance, FixedLooksAndFollowingTheDesktop)
 {
     ColorSchemeWatcher& desktop = ColorSchemeWatcher::instance();
-    desktop.setScheme(Scheme::Light);
+    desktop.setScheme(AppearanceScheme::Light);
 
     Appearance::setCurrent(Choice::Dark);
     EXPECT_EQ(storedAppearance(), "dark");
-    EXPECT_EQ(Appearance::applied(), Scheme::Dark);
+    EXPECT_EQ(Appearance::applied(), AppearanceScheme::Dark);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x1B1C20));
-    desktop.setScheme(Scheme::Light);  // a fixed look ignores the desktop
-    EXPECT_EQ(Appearance::applied(), Scheme::Dark);
+    desktop.setScheme(AppearanceScheme::Light);  // a fixed look ignores the desktop
+    EXPECT_EQ(Appearance::applied(), AppearanceScheme::Dark);
 
     Appearance::setCurrent(Choice::System);
     EXPECT_EQ(storedAppearance(), "system");
-    EXPECT_EQ(Appearance::applied(), Scheme::Light);
+    EXPECT_EQ(Appearance::applied(), AppearanceScheme::Light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xF6F7F9));
-    desktop.setScheme(Scheme::Dark);  // the desktop turns dark: so does Korvane
-    EXPECT_EQ(Appearance::applied(), Scheme::Dark);
+    desktop.setScheme(AppearanceScheme::Dark);  // the desktop turns dark: so does Korvane
+    EXPECT_EQ(Appearance::applied(), AppearanceScheme::Dark);
     EXPECT_EQ(QApplication::palette().color(QPalette::Text), QColor(0xECEDF0));
 
     Appearance::setCurrent(Choice::Light);
-    desktop.setScheme(Scheme::Light);
-    desktop.setScheme(Scheme::Dark);
-    EXPECT_EQ(Appearance::applied(), Scheme::Light);
+    desktop.setScheme(AppearanceScheme::Light);
+    desktop.setScheme(AppearanceScheme::Dark);
+    EXPECT_EQ(Appearance::applied(), AppearanceScheme::Light);
 
     // The style layer can take over how a look is shown.
-    std::optional<Scheme> seen;
-    Appearance::setApplier([&](Scheme s) { seen = s; });
+    std::optional<AppearanceScheme> seen;
+    Appearance::setApplier([&](AppearanceScheme s) { seen = s; });
     Appearance::setCurrent(Choice::Dark);
-    EXPECT_EQ(seen, Scheme::Dark);
+    EXPECT_EQ(seen, AppearanceScheme::Dark);
     Appearance::setApplier(nullptr);
 }
 
@@ -65,9 +65,9 @@ TEST(ColorSchemeWatcher, ReadsThePortalsNestedAnswer)
 {
     using W = ColorSchemeWatcher;
     EXPECT_EQ(W::fromPortalValue(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))),
-              Scheme::Dark);
-    EXPECT_EQ(W::fromPortalValue(QVariant::fromValue(QDBusVariant(2u))), Scheme::Light);
-    EXPECT_EQ(W::fromPortalValue(QVariant(0u)), Scheme::Light);
+              AppearanceScheme::Dark);
+    EXPECT_EQ(W::fromPortalValue(QVariant::fromValue(QDBusVariant(2u))), AppearanceScheme::Light);
+    EXPECT_EQ(W::fromPortalValue(QVariant(0u)), AppearanceScheme::Light);
     EXPECT_EQ(W::fromPortalValue(QVariant::fromValue(QDBusVariant(QStringLiteral("dark")))), std::nullopt);
 }
 
