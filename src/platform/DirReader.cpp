@@ -1,5 +1,7 @@
 #include "platform/DirReader.h"
 
+#include "platform/NoFollowWalk.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -129,6 +131,8 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
 int openDirectory(const std::string& path)
 {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (!path.empty() && path[0] == '/')
+        return openNoFollow(path, O_RDONLY | O_DIRECTORY);
     if (path.size() < PATH_MAX - 1)
         return ::open(path.c_str(), kFlags);
     // Too long for one call: walk it in pieces that each fit, cut at "/".
@@ -292,9 +296,11 @@ PathStat statPath(const std::string& path)
 {
     PathStat result;
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_MNT_ID, &sx) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME | STATX_MNT_ID | STATX_INO, &sx) != 0)
         return result;
     result.ok = true;
+    result.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    result.ino = sx.stx_ino;
     result.mount = mountOf(sx);
     result.mtime = double(sx.stx_mtime.tv_sec);
     return result;

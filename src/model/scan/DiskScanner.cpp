@@ -109,12 +109,20 @@ void DiskScanner::setCancelled(bool value)
 
 FileNode* DiskScanner::scan(const QString& path)
 {
+    return scan(QFile::encodeName(path));
+}
+
+FileNode* DiskScanner::scan(const QByteArray& bytes)
+{
     if (!m_tree)
         m_tree = ScanTree::create();
-    const std::string p = QFile::encodeName(path).toStdString();
+    const QString path = QFile::decodeName(bytes);
+    const std::string p = bytes.toStdString();
     const platform::PathStat st = platform::statPath(p);
     FileNode* root = m_tree->makeNode(std::string_view(p), 0, true, st.ok ? st.mtime : 0);
     m_tree->setRootPath(root, path);
+    if (st.ok)
+        root->setIdentity(st.dev, st.ino);
     walk(root, p);
     finalize(root);
     return root;
@@ -238,6 +246,7 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
                 continue;
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, 0, true, e.mtime);
             child->setIsPackage(isPackageName(std::string_view(name, e.nameLen)));
+            child->setIdentity(e.dev, e.ino);
             child->parent = node;
             array[count++] = child;
             subfolders.emplace_back(child, std::move(childPath));
@@ -245,6 +254,7 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
             const int64_t size =
                 accountedSize(e.dev, e.ino, e.links, e.alloc, e.length, e.privateSize, e.cloneKey);
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, size, false, e.mtime);
+            child->setIdentity(e.dev, e.ino);
             child->parent = node;
             array[count++] = child;
             files += 1;
