@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/FreedesktopTrash.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -212,16 +214,23 @@ void countLinks(int dirFd, const char* name, std::map<std::pair<dev_t, ino_t>, L
 
 QString homeTrashDir()
 {
-    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    if (dataHome.isEmpty())
-        dataHome = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+    return homeTrashFolder();
 }
 
 DriveTrash driveTrash(const QString& top, bool create)
 {
     OpenTrash t = openDriveTrash(top, create, true, true);
     return {t.base, t.refusal};
+}
+
+QStringList driveTrashFolders(const QString& top)
+{
+    QStringList out;
+    if (const OpenTrash shared = openDriveTrash(top, false, true, false); shared.fd.ok())
+        out.append(shared.base);
+    if (const OpenTrash own = openDriveTrash(top, false, false, true); own.fd.ok())
+        out.append(own.base);
+    return out;
 }
 
 void setBeforeTrashRenameHook(std::function<void()> hook)

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -55,6 +56,9 @@ struct DriveTrash {
     QString refusal;  // why the drive's Trash can't be used, one sentence; empty when fine or simply missing
 };
 DriveTrash driveTrash(const QString& top, bool create);
+// For listing: each of the drive's two Trash folders that passes those
+// rules ("$top/.Trash/$uid" first); nothing is made.
+QStringList driveTrashFolders(const QString& top);
 
 // Test hook: called after the item was checked and just before it is
 // renamed into the Trash (the place a swap would strike). Not thread-safe
