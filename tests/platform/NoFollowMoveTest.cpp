@@ -4,6 +4,7 @@
 // Trash folders checked as the freedesktop rules demand (on a tmpfs drive
 // mounted by the test when it runs as root).
 #include "model/trash/TrashInfo.h"
+#include "platform/FileManagerReveal.h"
 #include "platform/NoFollowWalk.h"
 #include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
@@ -274,4 +275,12 @@ TEST(NoFollowMove, DriveTrashFollowsTheFreedesktopChecks)
         EXPECT_FALSE(present(drive.path("elsewhere/files")));
         EXPECT_FALSE(present(drive.path("mine/files")));
     }
+}
+
+// The file manager is asked for the exact bytes of a name that is not UTF-8.
+TEST(NoFollowMove, RevealNamesTheExactBytes)
+{
+    EXPECT_EQ(FileManagerReveal::fileUri("/home/p/a\xff.log"), QStringLiteral("file:///home/p/a%FF.log"));
+    EXPECT_EQ(FileManagerReveal::fileUri("/home/p/a\xef\xbf\xbd b.log"),
+              QStringLiteral("file:///home/p/a%EF%BF%BD%20b.log"));
 }

@@ -209,6 +209,17 @@ TEST(FileSafety, EmptyingTheTrashReportsAnItemThatStays)
     EXPECT_FALSE(presentRaw(enc(trash.files) + "/odd\xff.txt"));
     EXPECT_FALSE(QFile::exists(trash.files + QStringLiteral("/plain.txt")));
 
+    // Deleting chosen Trash items for good reaches such a name as well.
+    writeRaw(enc(trash.files) + "/odd\xfe.txt", 4096);
+    SafetyFixture f;
+    const auto items = TrashInfo::scan();
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 1);
+    f.state->deleteForGood(*items);
+    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty()) << f.state->cleanResult()->errors.join(" | ").toStdString();
+    EXPECT_FALSE(presentRaw(enc(trash.files) + "/odd\xfe.txt"));
+
     if (!runningAsRoot())
         GTEST_SKIP() << "needs root to mount a folder that can't be deleted";
     // A mount point in the Trash can't be removed: it must be told.
