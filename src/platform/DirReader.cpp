@@ -130,40 +130,9 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
 
 int openDirectory(const std::string& path)
 {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (!path.empty() && path[0] == '/')
         return openNoFollow(path, O_RDONLY | O_DIRECTORY);
-    if (path.size() < PATH_MAX - 1)
-        return ::open(path.c_str(), kFlags);
-    // Too long for one call: walk it in pieces that each fit, cut at "/".
-    size_t pos = 0;
-    int base = AT_FDCWD;
-    while (pos < path.size()) {
-        size_t end = path.size();
-        if (end - pos >= PATH_MAX - 1) {
-            end = path.rfind('/', pos + PATH_MAX - 2);
-            if (end == std::string::npos || end <= pos) {
-                if (base != AT_FDCWD)
-                    ::close(base);
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-        }
-        std::string piece = path.substr(pos, end - pos);
-        if (piece.empty())
-            piece = "/";
-        const bool lastPiece = end >= path.size();
-        int fd = ::openat(base, piece.c_str(), lastPiece ? kFlags : (O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (base != AT_FDCWD)
-            ::close(base);
-        if (fd < 0)
-            return -1;
-        if (lastPiece)
-            return fd;
-        base = fd;
-        pos = end + 1;
-    }
-    return base;
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void closeDirectory(int fd)

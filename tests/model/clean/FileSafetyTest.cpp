@@ -2,7 +2,7 @@
 // the wrong file: names that are not valid UTF-8, a folder swapped for a link
 // between scan and clean, a scan root given through a link, hard links, an
 // emptied Trash with an item that stays, and put-back records through links.
-#include "../state/StateTestSupport.h"
+#include "CleanFixture.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
@@ -45,59 +45,22 @@ bool presentRaw(const QByteArray& path)
 
 QByteArray enc(const QString& s) { return QFile::encodeName(s); }
 
-struct SafetyFixture {
-    StateFakes fakes;
-    std::unique_ptr<AppState> state;
-    QString base;
-
-    SafetyFixture()
-    {
-        StateServices s = fakeServices(fakes);
-        s.scanTrash = [] { return TrashInfo::scan(); };
-        state = std::make_unique<AppState>(s);
-        base = home() + QStringLiteral("/Work/proj");
-        QDir().mkpath(base);
-    }
-    FileNode* scan()
-    {
-        auto scanner = DiskScanner::forPath(base, false);
-        FileNode* root = scanner->scan(base);
-        state->setTree(scanner->tree(), root);
-        return root;
-    }
-    FileNode* at(const QByteArray& rel) { return state->node(enc(base) + '/' + rel); }
-    CleanResult clean(const QList<FileNode*>& nodes)
-    {
-        QList<AppState::CleanRequest> items;
-        for (FileNode* n : nodes)
-            items.append({n, CleanAction::Trash, n->name()});
-        state->requestClean(items, PendingClean::Origin::CleanupList);
-        EXPECT_TRUE(waitUntil([&] { return state->cleanResult().has_value() && !state->cleaning(); }));
-        return state->cleanResult().value_or(CleanResult{});
-    }
-    QStringList trashFiles() const
-    {
-        return QDir(platform::homeTrashDir() + QStringLiteral("/files"))
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-};
-
 }  // namespace
 
 // "a\xff.log" (big) beside "a\xef\xbf\xbd.log" (tiny; the same name once
 // decoded) and "b\xff.log" alone: each reaches its own file, by bytes.
 TEST(FileSafety, NamesThatAreNotUtf8ReachTheirOwnFile)
 {
-    SafetyFixture f;
+    CleanFixture f;
     const QByteArray dir = enc(f.base) + '/';
     writeRaw(dir + "a\xff.log", 256 * 1024);
     writeRaw(dir + "a\xef\xbf\xbd.log", 9);
     writeRaw(dir + "b\xff.log", 4096);
     f.scan();
 
-    FileNode* odd = f.at("a\xff.log");
-    FileNode* lookAlike = f.at("a\xef\xbf\xbd.log");
-    FileNode* alone = f.at("b\xff.log");
+    FileNode* odd = f.atBytes("a\xff.log");
+    FileNode* lookAlike = f.atBytes("a\xef\xbf\xbd.log");
+    FileNode* alone = f.atBytes("b\xff.log");
     ASSERT_TRUE(odd && lookAlike && alone);
     EXPECT_NE(odd, lookAlike);
     EXPECT_EQ(odd->nameBytes(), std::string_view("a\xff.log"));
@@ -106,7 +69,7 @@ TEST(FileSafety, NamesThatAreNotUtf8ReachTheirOwnFile)
     EXPECT_EQ(f.state->nodeForPath(f.base + QStringLiteral("/a\uFFFD.log")), lookAlike);
 
     const int64_t expected = odd->size + alone->size;
-    const CleanResult result = f.clean({odd, alone});
+    const CleanResult result = f.trash({odd, alone});
     EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(" | ").toStdString();
     EXPECT_FALSE(result.note.has_value()) << result.note.value_or("").toStdString();
     EXPECT_EQ(result.freed, expected);
@@ -126,17 +89,17 @@ TEST(FileSafety, NamesThatAreNotUtf8ReachTheirOwnFile)
 // file of the same name: the clean refuses, nothing outside moves.
 TEST(FileSafety, AFolderSwappedForALinkAfterTheScanSendsNothingOutsideToTheTrash)
 {
-    SafetyFixture f;
+    CleanFixture f;
     const QString outside = home() + QStringLiteral("/Private");
     writeFile(f.base + QStringLiteral("/logs/app.log"), "scanned");
     writeFile(outside + QStringLiteral("/app.log"), "never chosen");
     f.scan();
-    FileNode* log = f.at("logs/app.log");
+    FileNode* log = f.atBytes("logs/app.log");
     ASSERT_TRUE(log);
 
     ASSERT_TRUE(QDir().rename(f.base + "/logs", f.base + "/logs.old"));
     ASSERT_TRUE(QFile::link(outside, f.base + "/logs"));
-    const CleanResult result = f.clean({log});
+    const CleanResult result = f.trash({log});
     EXPECT_EQ(result.errors.size(), 1);
     EXPECT_EQ(result.freed, 0);
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/app.log")));
@@ -147,7 +110,7 @@ TEST(FileSafety, AFolderSwappedForALinkAfterTheScanSendsNothingOutsideToTheTrash
 // links both inside a trashed folder, and a lone file, free their size.
 TEST(FileSafety, HardLinkedFilesFreeOnlyWhatIsReallyReleased)
 {
-    SafetyFixture f;
+    CleanFixture f;
     const QString elsewhere = home() + QStringLiteral("/Elsewhere");
     QDir().mkpath(elsewhere);
     writeFileOfSize(f.base + QStringLiteral("/linked.bin"), 64 * 1024);
@@ -156,14 +119,14 @@ TEST(FileSafety, HardLinkedFilesFreeOnlyWhatIsReallyReleased)
     ASSERT_EQ(::link(enc(f.base + "/pair/one.bin").constData(), enc(f.base + "/pair/two.bin").constData()), 0);
     writeFileOfSize(f.base + QStringLiteral("/solo.bin"), 16 * 1024);
     f.scan();
-    FileNode* linked = f.at("linked.bin");
-    FileNode* pair = f.at("pair");
-    FileNode* solo = f.at("solo.bin");
+    FileNode* linked = f.atBytes("linked.bin");
+    FileNode* pair = f.atBytes("pair");
+    FileNode* solo = f.atBytes("solo.bin");
     ASSERT_TRUE(linked && pair && solo);
     ASSERT_GT(linked->size, 0);
     const int64_t released = pair->size + solo->size;
 
-    const CleanResult result = f.clean({linked, pair, solo});
+    const CleanResult result = f.trash({linked, pair, solo});
     EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(" | ").toStdString();
     EXPECT_EQ(result.freed, released);
     EXPECT_EQ(f.state->totalFreed(), released);
@@ -177,7 +140,7 @@ TEST(FileSafety, HardLinkedFilesFreeOnlyWhatIsReallyReleased)
 // (the title keeps the given name), so the refusals hold.
 TEST(FileSafety, AScanRootGivenThroughALinkIsScannedAndRefusedAsItsRealPlace)
 {
-    SafetyFixture f;
+    CleanFixture f;
     const QString ssh = home() + QStringLiteral("/.ssh");
     writeFile(ssh + QStringLiteral("/agent.log"), "keys nearby");
     ASSERT_TRUE(QFile::link(ssh, home() + QStringLiteral("/sshlink")));
@@ -191,7 +154,7 @@ TEST(FileSafety, AScanRootGivenThroughALinkIsScannedAndRefusedAsItsRealPlace)
     ASSERT_TRUE(log);
     EXPECT_TRUE(Cleaner::blockedReason(log->path(), false).has_value());
 
-    const CleanResult result = f.clean({log});
+    const CleanResult result = f.trash({log});
     EXPECT_EQ(result.errors.size(), 1);
     EXPECT_TRUE(QFile::exists(ssh + QStringLiteral("/agent.log")));
 }
@@ -211,7 +174,7 @@ TEST(FileSafety, EmptyingTheTrashReportsAnItemThatStays)
 
     // Deleting chosen Trash items for good reaches such a name as well.
     writeRaw(enc(trash.files) + "/odd\xfe.txt", 4096);
-    SafetyFixture f;
+    CleanFixture f;
     const auto items = TrashInfo::scan();
     ASSERT_TRUE(items.has_value());
     ASSERT_EQ(items->size(), 1);
