@@ -1,5 +1,6 @@
 #include "platform/NoFollowWalk.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -83,12 +84,12 @@ int componentWalk(int base, const std::string& piece, int flags)
 
 int openPiece(int base, const std::string& piece, int flags)
 {
-    static bool noOpenat2 = false;
-    if (!noOpenat2) {
+    static std::atomic<bool> noOpenat2{false};
+    if (!noOpenat2.load(std::memory_order_relaxed)) {
         const int fd = openat2NoLinks(base, piece, flags);
         if (fd >= 0 || errno != ENOSYS)
             return fd;
-        noOpenat2 = true;
+        noOpenat2.store(true, std::memory_order_relaxed);
     }
     return componentWalk(base, piece, flags);
 }
@@ -117,9 +118,7 @@ int openNoFollow(const std::string& path, int flags)
                 return -1;
             }
         }
-        std::string piece = path.substr(pos, end - pos);
-        if (piece.empty())
-            piece = "/";
+        const std::string piece = end > pos ? path.substr(pos, end - pos) : std::string(1, '/');
         const bool lastPiece = end >= path.size();
         const int fd = openPiece(base, piece, lastPiece ? flags : (O_PATH | O_DIRECTORY));
         const int saved = errno;

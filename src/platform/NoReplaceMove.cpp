@@ -17,11 +17,16 @@ namespace korvane::platform {
 
 MoveResult moveNoReplace(const QString& from, const QString& to)
 {
+    return moveNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+MoveResult moveNoReplace(const QByteArray& from, const QByteArray& to)
+{
     // Both ends are reached by the no-follow walk: a folder on either path
     // that is (or became) a link stops the move instead of steering it.
     MoveResult r;
-    const HeldParent source = openParentNoFollow(QFile::encodeName(from).toStdString());
-    const HeldParent target = openParentNoFollow(QFile::encodeName(to).toStdString());
+    const HeldParent source = openParentNoFollow(from.toStdString());
+    const HeldParent target = openParentNoFollow(to.toStdString());
     if (!source.ok() || !target.ok()) {
         r.errorCode = !source.ok() ? source.error() : target.error();
     } else if (syscall(SYS_renameat2, source.fd(), source.name().c_str(), target.fd(), target.name().c_str(),

@@ -365,6 +365,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         r.parent = parent;
         r.tree = m_tree;
         r.path = path;
+        r.pathBytes = node->pathBytes();
         if (trashPath)
             r.trashURL = QUrl::fromLocalFile(*trashPath);
         r.action = action;

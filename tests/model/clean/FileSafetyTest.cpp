@@ -83,6 +83,18 @@ TEST(FileSafety, NamesThatAreNotUtf8ReachTheirOwnFile)
     QFile info(platform::homeTrashDir() + QStringLiteral("/info/b\uFFFD.log.trashinfo"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(info.readAll().contains("/b%FF.log\n"));
+
+    // Put back returns it under its own name, beside the look-alike.
+    const QList<RemovedItem> removed = f.state->removed();
+    ASSERT_EQ(removed.size(), 2);
+    for (const RemovedItem& r : removed) {
+        if (r.node == odd)
+            f.state->putBack(r);
+    }
+    ASSERT_TRUE(waitUntil([&] { return presentRaw(dir + "a\xff.log"); }));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "a\xef\xbf\xbd.log").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 9);
 }
 
 // The folder of a scanned file becomes a link to another folder holding a
