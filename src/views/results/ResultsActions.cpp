@@ -29,7 +29,7 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     };
     a->showInFileManager = [](FileNode* node) {
         if (node && !node->isSynthetic())
-            FileManagerReveal::show(node->path());
+            FileManagerReveal::show(node->pathBytes());
     };
     a->collect = [s](FileNode* node) { s->collect(node); };
     a->uncollect = [s](FileNode* node) { s->uncollect(node); };
