@@ -9,7 +9,7 @@
 namespace korvane::platform {
 
 namespace {
-QByteArray readUpTo(int fd, qint64 count)
+QByteArray probeReadUpTo(int fd, qint64 count)
 {
     QByteArray out(count, Qt::Uninitialized);
     qint64 got = 0;
@@ -39,10 +39,10 @@ std::optional<QByteArray> readHeadAndTail(const QString& path, qint64 head, qint
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes = readUpTo(fd, head);
+    QByteArray bytes = probeReadUpTo(fd, head);
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end > tailAbove && ::lseek(fd, end - off_t(tail), SEEK_SET) >= 0)
-        bytes += readUpTo(fd, tail);
+        bytes += probeReadUpTo(fd, tail);
     ::close(fd);
     return bytes;
 }

@@ -17,17 +17,17 @@ constexpr qint64 kProbeTail = 8192;
 
 const QString kGodotUserData = QStringLiteral("/Godot/app_userdata/");
 
-bool filled(const std::optional<QString>& text)
+bool preventionTextGiven(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
 }
 
-bool fixIs(const Explanation& e, const char* raw)
+bool preventFixIs(const Explanation& e, const char* raw)
 {
     return e.preventFix && *e.preventFix == QLatin1String(raw);
 }
 
-bool logName(const QString& name)
+bool hasLogName(const QString& name)
 {
     const QString lower = name.toLower();
     for (const char* end : {".log", ".txt", ".out", ".err"}) {
@@ -78,7 +78,7 @@ bool growsLikeALog(const Item& item, const QList<Growth>& growth)
             return true;
     }
     return !item.isDirectory &&
-           (logName(item.name) || item.path.contains(QLatin1String("/Logs/")) ||
+           (hasLogName(item.name) || item.path.contains(QLatin1String("/Logs/")) ||
             item.path.contains(QLatin1String("/logs/")));
 }
 
@@ -89,7 +89,7 @@ SettingProposalService noSettingProposals()
 
 std::optional<SettingChange> settingProposal(const Explanation& e, const SettingProposalService& service)
 {
-    if (!fixIs(e, "change_setting") || !e.preventSettingApp || !e.preventSettingKey || !e.preventSettingValue ||
+    if (!preventFixIs(e, "change_setting") || !e.preventSettingApp || !e.preventSettingKey || !e.preventSettingValue ||
         !service)
         return std::nullopt;
     return service(*e.preventSettingApp, *e.preventSettingKey, *e.preventSettingValue);
@@ -99,13 +99,13 @@ bool builtInFixFits(const Item& item, const Explanation& e, const Probes& probes
 {
     if (item.isSynthetic || !e.preventFix)
         return false;
-    if (fixIs(e, "cap_file_size"))
+    if (preventFixIs(e, "cap_file_size"))
         return !item.isDirectory && probes.textLike && item.size > kBigItemBytes;
-    if (fixIs(e, "clean_old_items"))
+    if (preventFixIs(e, "clean_old_items"))
         return item.isDirectory && probes.folderOK;
-    if (fixIs(e, "change_setting"))
+    if (preventFixIs(e, "change_setting"))
         return settingProposal(e, service).has_value();
-    if (fixIs(e, "godot_logging_off"))
+    if (preventFixIs(e, "godot_logging_off"))
         return item.path.contains(kGodotUserData);
     return false;
 }
@@ -118,7 +118,7 @@ bool fixFits(const Item& item, const QList<Growth>& growth, const Explanation& e
 
 std::optional<int> proposedDays(const Explanation& e)
 {
-    if (!fixIs(e, "clean_old_items") || !e.preventDays)
+    if (!preventFixIs(e, "clean_old_items") || !e.preventDays)
         return std::nullopt;
     return int(*e.preventDays);
 }
@@ -126,7 +126,7 @@ std::optional<int> proposedDays(const Explanation& e)
 Section section(const Item& item, const Explanation& e, bool fits, const std::optional<QString>& claudeCodePath)
 {
     Section s;
-    const bool steps = filled(e.prevent);
+    const bool steps = preventionTextGiven(e.prevent);
     s.shown = !item.isSynthetic && (steps || fits);
     if (!s.shown)
         return s;
@@ -159,11 +159,11 @@ QString aiPrompt(const Item& item, const Explanation& e)
         QStringLiteral("Size: ") + Fmt::bytes(item.size),
         QStringLiteral("What it is: ") + e.whatItIs,
     };
-    if (filled(e.whyHere))
+    if (preventionTextGiven(e.whyHere))
         lines << QStringLiteral("Why it's there: ") + *e.whyHere;
     if (!e.createdBy.isEmpty())
         lines << QStringLiteral("Made by: ") + e.createdBy;
-    if (filled(e.prevent))
+    if (preventionTextGiven(e.prevent))
         lines << QStringLiteral("Suggested fix: ") + *e.prevent;
     lines << QString()
           << QStringLiteral("Please find out what writes it and change the setting or config behind it, so it stops "

@@ -9,7 +9,7 @@
 namespace korvane::CloudFiles {
 
 namespace {
-bool inside(const QString& path, const QString& folder)
+bool insideCloudFolder(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())
         return false;
@@ -26,7 +26,7 @@ bool onCloudMount(const QString& path, const QByteArray& mountInfo)
     const platform::MountEntry* best = nullptr;
     const QList<platform::MountEntry> entries = platform::parseMountInfo(mountInfo);
     for (const platform::MountEntry& e : entries) {
-        if (inside(path, e.mountPoint) && (!best || e.mountPoint.size() >= best->mountPoint.size()))
+        if (insideCloudFolder(path, e.mountPoint) && (!best || e.mountPoint.size() >= best->mountPoint.size()))
             best = &e;
     }
     if (!best)
@@ -44,7 +44,7 @@ bool onCloudMount(const QString& path, const QByteArray& mountInfo)
 bool isOnlineOnly(const QString& path)
 {
     for (const CloudDrive& d : CloudDrive::all()) {
-        if (inside(path, d.root.toLocalFile()))
+        if (insideCloudFolder(path, d.root.toLocalFile()))
             return true;
     }
     return onCloudMount(path, platform::VolumeSource().mountInfo());

@@ -19,17 +19,17 @@ using namespace korvane::test;
 
 namespace {
 
-struct Row {
+struct ReportRow {
     qint64 id;
     const char* verdict;
     QString title;
     const char* action = "trash";
 };
 
-QByteArray report(const QString& summary, const QList<Row>& rows)
+QByteArray reportJson(const QString& summary, const QList<ReportRow>& rows)
 {
     QJsonArray items;
-    for (const Row& r : rows) {
+    for (const ReportRow& r : rows) {
         items.append(QJsonObject{{"id", r.id},
                                  {"verdict", QString::fromLatin1(r.verdict)},
                                  {"title", r.title},
@@ -41,7 +41,7 @@ QByteArray report(const QString& summary, const QList<Row>& rows)
 }
 
 // Everything a run told, in order.
-struct Record {
+struct RunRecord {
     QList<int> counts;
     QList<int> remembered;
     QStringList summaries;
@@ -93,7 +93,7 @@ protected:
         return in;
     }
 
-    void watch(AdvisorRun& run, Record& rec)
+    void watch(AdvisorRun& run, RunRecord& rec)
     {
         const auto after = [&run, &rec] {
             if (run.isCancelled())
@@ -152,7 +152,7 @@ protected:
 TEST_F(AdvisorRunTest, SendsAllBatchesAtOnceAndMergesThemAsTheyFinish)
 {
     AdvisorRun run(inputs(65));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 3; }));
@@ -167,11 +167,11 @@ TEST_F(AdvisorRunTest, SendsAllBatchesAtOnceAndMergesThemAsTheyFinish)
     EXPECT_TRUE(script->calls[2].prompt.contains(QStringLiteral("\n4 | ~/Stuff/item64.bin |")));
     EXPECT_FALSE(script->calls[2].prompt.contains(QStringLiteral("\n5 | ")));
 
-    script->answer(2, report(QStringLiteral("From batch 2"), {{0, "safe", "Sixty"}}));
+    script->answer(2, reportJson(QStringLiteral("From batch 2"), {{0, "safe", "Sixty"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.results.size() == 1; }));
-    script->answer(0, report(QStringLiteral("From batch 0"), {{0, "caution", "Zero"}}));
+    script->answer(0, reportJson(QStringLiteral("From batch 0"), {{0, "caution", "Zero"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.results.size() == 2; }));
-    script->answer(1, report(QStringLiteral("From batch 1"), {{0, "keep", "Thirty"}}));
+    script->answer(1, reportJson(QStringLiteral("From batch 1"), {{0, "keep", "Thirty"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
 
     EXPECT_EQ(rec.counts, (QList<int>{65, 65, 60, 30, 0}));
@@ -193,13 +193,13 @@ TEST_F(AdvisorRunTest, SendsAllBatchesAtOnceAndMergesThemAsTheyFinish)
 TEST_F(AdvisorRunTest, FailedBatchesLeaveTheirCandidatesUnansweredAndUncounted)
 {
     AdvisorRun run(inputs(65));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 3; }));
     script->fail(1, AIError::http(500, QStringLiteral("Server down")));
     script->answer(0, R"({"summary":"x","items":[{"id":0,"verdict":"maybe"}]})");
-    script->answer(2, report(QString(), {{3, "safe", "Sixty-three"}}));
+    script->answer(2, reportJson(QString(), {{3, "safe", "Sixty-three"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
     EXPECT_EQ(*rec.finished, std::nullopt);  // one batch answered: no error shown
     EXPECT_EQ(rec.counts.last(), 60);
@@ -212,7 +212,7 @@ TEST_F(AdvisorRunTest, EveryBatchFailingReportsTheFirstFailureUnlessSomethingWas
 {
     {
         AdvisorRun run(inputs(35));
-        Record rec;
+        RunRecord rec;
         watch(run, rec);
         run.start();
         ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 2; }));
@@ -233,7 +233,7 @@ TEST_F(AdvisorRunTest, EveryBatchFailingReportsTheFirstFailureUnlessSomethingWas
     stored.summary = QStringLiteral("Remembered summary");
     script->calls.clear();
     AdvisorRun run(inputs(35));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
@@ -252,11 +252,11 @@ TEST_F(AdvisorRunTest, StrayAndRepeatedRowNumbers)
 {
     risky.insert(nodes[1], QStringLiteral("It holds 40 photos."));
     AdvisorRun run(inputs(5));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
-    script->answer(0, report(QStringLiteral("S"), {{7, "safe", "Stray"},
+    script->answer(0, reportJson(QStringLiteral("S"), {{7, "safe", "Stray"},
                                                    {-1, "safe", "Negative"},
                                                    {0, "safe", "First word"},
                                                    {0, "caution", "Second word"},
@@ -292,11 +292,11 @@ TEST_F(AdvisorRunTest, AnAIKeepMakesABuiltInCleanupThePersonsCall)
     other.node = nodes[40];
     rules.push_back(other);
     AdvisorRun run(inputs(5));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
-    script->answer(0, report(QStringLiteral("S"), {{2, "keep", "AI title"}}));
+    script->answer(0, reportJson(QStringLiteral("S"), {{2, "keep", "AI title"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
     const QList<Suggestion>& list = rec.results.last();
     ASSERT_EQ(list.size(), 2);
@@ -314,13 +314,13 @@ TEST_F(AdvisorRunTest, KeepRulesRecordingAndRememberedAnswers)
     in.rules.push_back(UserRule::keep(nodes[1]->path(), QStringLiteral("Keep it")));
     {
         AdvisorRun run(in);
-        Record rec;
+        RunRecord rec;
         watch(run, rec);
         run.start();
         ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
         EXPECT_EQ(rec.counts.first(), 2);
         EXPECT_FALSE(script->calls[0].prompt.contains(QStringLiteral("item01.bin")));
-        script->answer(0, report(QStringLiteral("S"), {{0, "safe", "A"}, {1, "safe", "B"}}));
+        script->answer(0, reportJson(QStringLiteral("S"), {{0, "safe", "A"}, {1, "safe", "B"}}));
         ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
     }
     // Remembered answers are used unless the automation mode records.
@@ -328,19 +328,19 @@ TEST_F(AdvisorRunTest, KeepRulesRecordingAndRememberedAnswers)
     in.recording = true;
     {
         AdvisorRun run(in);
-        Record rec;
+        RunRecord rec;
         watch(run, rec);
         run.start();
         ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 2; }));
         EXPECT_TRUE(rec.remembered == QList<int>{0});
-        script->answer(1, report(QStringLiteral("S2"), {{0, "caution", "A2"}}));
+        script->answer(1, reportJson(QStringLiteral("S2"), {{0, "caution", "A2"}}));
         ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
         EXPECT_EQ(saved.answers.value(nodes[0]->path()).title, QStringLiteral("A2"));  // still saved
     }
     in.recording = false;
     stored = saved;
     AdvisorRun run(in);
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
@@ -359,17 +359,17 @@ TEST_F(AdvisorRunTest, ARememberedAnswerCountsOnlyWhileFreshAndTheSizeHeld)
     in.saveAnswers = {};
     {
         AdvisorRun run(in);
-        Record rec;
+        RunRecord rec;
         watch(run, rec);
         run.start();
         ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
-        script->answer(0, report(QStringLiteral("S"), {{0, "safe", "A"}, {1, "safe", "B"}}));
+        script->answer(0, reportJson(QStringLiteral("S"), {{0, "safe", "A"}, {1, "safe", "B"}}));
         ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));
     }
     nodes[1]->size += 200000000;  // grew far beyond a quarter
     in.now = [] { return kNow.addDays(13); };
     AdvisorRun run(in);
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 2; }));
@@ -381,15 +381,15 @@ TEST_F(AdvisorRunTest, ARememberedAnswerCountsOnlyWhileFreshAndTheSizeHeld)
 TEST_F(AdvisorRunTest, CancellingDropsEverythingThatFollows)
 {
     AdvisorRun run(inputs(40));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 2; }));
-    script->answer(0, report(QStringLiteral("Before"), {{0, "safe", "A"}}));
+    script->answer(0, reportJson(QStringLiteral("Before"), {{0, "safe", "A"}}));
     ASSERT_TRUE(waitUntil([&] { return rec.results.size() == 1; }));
     run.cancel();  // a new scan started
     EXPECT_TRUE(script->calls[1].canceled());
-    script->answer(1, report(QStringLiteral("After"), {{0, "safe", "B"}}));
+    script->answer(1, reportJson(QStringLiteral("After"), {{0, "safe", "B"}}));
     settle();
     EXPECT_EQ(rec.signalsAfterCancel, 0);
     EXPECT_FALSE(rec.finished.has_value());
@@ -399,7 +399,7 @@ TEST_F(AdvisorRunTest, CancellingDropsEverythingThatFollows)
 TEST_F(AdvisorRunTest, NoCandidatesFinishesAtOnce)
 {
     AdvisorRun run(inputs(0));
-    Record rec;
+    RunRecord rec;
     watch(run, rec);
     run.start();
     ASSERT_TRUE(waitUntil([&] { return rec.finished.has_value(); }));

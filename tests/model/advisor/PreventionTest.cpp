@@ -19,7 +19,7 @@ bool neverOnline(const QString&)
     return false;
 }
 
-Explanation answer(std::optional<QString> fix = std::nullopt)
+Explanation preventAnswer(std::optional<QString> fix = std::nullopt)
 {
     Explanation e;
     e.title = QStringLiteral("Server log");
@@ -29,12 +29,12 @@ Explanation answer(std::optional<QString> fix = std::nullopt)
     return e;
 }
 
-Prevention::Item file(const QString& path, int64_t size)
+Prevention::Item probeFile(const QString& path, int64_t size)
 {
     return {path, path.section(QLatin1Char('/'), -1), size, false, false};
 }
 
-Prevention::Item folder(const QString& path, int64_t size)
+Prevention::Item probeFolder(const QString& path, int64_t size)
 {
     return {path, path.section(QLatin1Char('/'), -1), size, true, false};
 }
@@ -108,16 +108,16 @@ TEST(Prevention, GrowsLikeALog)
         Prevention::Item item;
         bool grows;
     } cases[] = {
-        {"server.log", file("/home/p/server.log", big), true},
-        {"exactly 50,000,000 bytes", file("/home/p/server.log", 50000000), false},
-        {"rotated log", file("/home/p/app.LOG.1", big), true},
-        {"data.bin in a Logs folder", file("/home/p/Library/Logs/data.bin", big), true},
-        {"data.bin in a logs folder", file("/home/p/app/logs/data.bin", big), true},
-        {"data.bin elsewhere", file("/home/p/data.bin", big), false},
-        {"a folder named like a log", folder("/home/p/old.log", big), false},
-        {"a folder in the growth list", folder("/home/p/.cache/fast", big), true},
-        {"a small file in the growth list", file("/home/p/.cache/fast", 1000), false},
-        {"Godot user data", folder("/home/p/.local/share/Godot/app_userdata/Game", big), true},
+        {"server.log", probeFile("/home/p/server.log", big), true},
+        {"exactly 50,000,000 bytes", probeFile("/home/p/server.log", 50000000), false},
+        {"rotated log", probeFile("/home/p/app.LOG.1", big), true},
+        {"data.bin in a Logs folder", probeFile("/home/p/Library/Logs/data.bin", big), true},
+        {"data.bin in a logs folder", probeFile("/home/p/app/logs/data.bin", big), true},
+        {"data.bin elsewhere", probeFile("/home/p/data.bin", big), false},
+        {"a folder named like a log", probeFolder("/home/p/old.log", big), false},
+        {"a folder in the growth list", probeFolder("/home/p/.cache/fast", big), true},
+        {"a small file in the growth list", probeFile("/home/p/.cache/fast", 1000), false},
+        {"Godot user data", probeFolder("/home/p/.local/share/Godot/app_userdata/Game", big), true},
         {"synthetic", {"/home/p/x.log", "x.log", big, false, true}, false},
     };
     for (const auto& c : cases)
@@ -136,29 +136,29 @@ TEST(Prevention, BuiltInFixFitsOnlyWhereItCanWork)
         Prevention::Probes probes;
         bool fits;
     } cases[] = {
-        {"cap on a big text file", file("/home/p/server.log", big), "cap_file_size", text, true},
-        {"cap before the probe answers", file("/home/p/server.log", big), "cap_file_size", none, false},
-        {"cap on exactly 50,000,000 bytes", file("/home/p/server.log", 50000000), "cap_file_size", text, false},
-        {"cap on a folder", folder("/home/p/logs", big), "cap_file_size", text, false},
-        {"old items on an allowed folder", folder("/home/p/Downloads", 10), "clean_old_items", allowed, true},
-        {"old items on a refused folder", folder("/home/p/Documents", 10), "clean_old_items", none, false},
-        {"old items on a file", file("/home/p/Downloads/a", 10), "clean_old_items", allowed, false},
-        {"Godot logging in user data", file("/h/Godot/app_userdata/G/logs/godot.log", 10), "godot_logging_off", none,
+        {"cap on a big text file", probeFile("/home/p/server.log", big), "cap_file_size", text, true},
+        {"cap before the probe answers", probeFile("/home/p/server.log", big), "cap_file_size", none, false},
+        {"cap on exactly 50,000,000 bytes", probeFile("/home/p/server.log", 50000000), "cap_file_size", text, false},
+        {"cap on a folder", probeFolder("/home/p/logs", big), "cap_file_size", text, false},
+        {"old items on an allowed folder", probeFolder("/home/p/Downloads", 10), "clean_old_items", allowed, true},
+        {"old items on a refused folder", probeFolder("/home/p/Documents", 10), "clean_old_items", none, false},
+        {"old items on a file", probeFile("/home/p/Downloads/a", 10), "clean_old_items", allowed, false},
+        {"Godot logging in user data", probeFile("/h/Godot/app_userdata/G/logs/godot.log", 10), "godot_logging_off", none,
          true},
-        {"Godot logging elsewhere", file("/home/p/godot.log", 10), "godot_logging_off", none, false},
-        {"setting without a proposal", file("/home/p/a", 10), "change_setting", none, false},
-        {"none", file("/home/p/server.log", big), "none", text, false},
-        {"an unknown fix", file("/home/p/server.log", big), "shrink_it", text, false},
-        {"no fix given", file("/home/p/server.log", big), std::nullopt, text, false},
+        {"Godot logging elsewhere", probeFile("/home/p/godot.log", 10), "godot_logging_off", none, false},
+        {"setting without a proposal", probeFile("/home/p/a", 10), "change_setting", none, false},
+        {"none", probeFile("/home/p/server.log", big), "none", text, false},
+        {"an unknown fix", probeFile("/home/p/server.log", big), "shrink_it", text, false},
+        {"no fix given", probeFile("/home/p/server.log", big), std::nullopt, text, false},
         {"synthetic", {"/home/p/x", "x", big, false, true}, "cap_file_size", text, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Prevention::builtInFixFits(c.item, answer(c.fix), c.probes, never), c.fits) << c.name;
+        EXPECT_EQ(Prevention::builtInFixFits(c.item, preventAnswer(c.fix), c.probes, never), c.fits) << c.name;
 
-    // A big file in the growth list gets the fix whatever the AI picked.
-    const Prevention::Item grown = file("/home/p/data.bin", big);
-    EXPECT_TRUE(Prevention::fixFits(grown, {{grown.path, 1, big, {}}}, answer("none"), none, never));
-    EXPECT_FALSE(Prevention::fixFits(grown, {}, answer("none"), none, never));
+    // A big probeFile in the growth list gets the fix whatever the AI picked.
+    const Prevention::Item grown = probeFile("/home/p/data.bin", big);
+    EXPECT_TRUE(Prevention::fixFits(grown, {{grown.path, 1, big, {}}}, preventAnswer("none"), none, never));
+    EXPECT_FALSE(Prevention::fixFits(grown, {}, preventAnswer("none"), none, never));
 }
 
 TEST(Prevention, SettingProposalAsksTheServiceOnlyForACompleteSettingFix)
@@ -172,7 +172,7 @@ TEST(Prevention, SettingProposalAsksTheServiceOnlyForACompleteSettingFix)
     };
     const auto with = [](std::optional<QString> fix, std::optional<QString> app, std::optional<QString> key,
                          std::optional<QString> value) {
-        Explanation e = answer(std::move(fix));
+        Explanation e = preventAnswer(std::move(fix));
         e.preventSettingApp = std::move(app);
         e.preventSettingKey = std::move(key);
         e.preventSettingValue = std::move(value);
@@ -188,23 +188,23 @@ TEST(Prevention, SettingProposalAsksTheServiceOnlyForACompleteSettingFix)
     const Explanation full = with("change_setting", app, key, off);
     EXPECT_EQ(Prevention::settingProposal(full, service), change);
     EXPECT_EQ(asked, QStringList{QStringLiteral("org.example.App|KeepLogs| NO ")});  // the value as the AI gave it
-    EXPECT_TRUE(Prevention::builtInFixFits(file("/home/p/a", 10), full, {}, service));
+    EXPECT_TRUE(Prevention::builtInFixFits(probeFile("/home/p/a", 10), full, {}, service));
     EXPECT_FALSE(Prevention::settingProposal(full, Prevention::noSettingProposals()));
 }
 
 TEST(Prevention, ProposedDaysAndTheSectionsButtons)
 {
-    Explanation old = answer("clean_old_items");
+    Explanation old = preventAnswer("clean_old_items");
     old.preventDays = 30;
     EXPECT_EQ(Prevention::proposedDays(old), 30);
-    Explanation cap = answer("cap_file_size");
+    Explanation cap = preventAnswer("cap_file_size");
     cap.preventDays = 30;
     EXPECT_EQ(Prevention::proposedDays(cap), std::nullopt);
 
-    Explanation steps = answer("none");
+    Explanation steps = preventAnswer("none");
     steps.prevent = QStringLiteral("Turn off debug logging in the app's settings.");
-    const Explanation noSteps = answer("none");
-    const Prevention::Item item = file("/home/p/server.log", 10);
+    const Explanation noSteps = preventAnswer("none");
+    const Prevention::Item item = probeFile("/home/p/server.log", 10);
     const Prevention::Item synthetic{"/home/p/x", "x", 10, false, true};
     const std::optional<QString> tool = QStringLiteral("/usr/local/bin/claude");
     const struct {
@@ -262,8 +262,8 @@ TEST(Prevention, ClaudeCodePathNeedsTheToolChosenAndExecutable)
 TEST(Prevention, AIPromptLeavesOutEmptyLines)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const Prevention::Item item = file(home() + QStringLiteral("/logs/server.log"), 60000000);
-    Explanation e = answer("cap_file_size");
+    const Prevention::Item item = probeFile(home() + QStringLiteral("/logs/server.log"), 60000000);
+    Explanation e = preventAnswer("cap_file_size");
     e.whyHere = QStringLiteral("The server writes every request.");
     e.createdBy = QStringLiteral("Example Server");
     e.prevent = QStringLiteral("Lower its log level.");
