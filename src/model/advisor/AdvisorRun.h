@@ -46,7 +46,7 @@ public:
         QString target;                      // "<title> (<home-relative path>)"
         std::vector<UserRule> rules;         // the person's rules; only keep rules are used
         RunningApps running;
-        std::shared_ptr<AIBackend> backend;
+        std::shared_ptr<AIBackend> backend;  // required: made by the caller before the run starts
         std::optional<QString> cloudDrive;   // the scanned cloud drive's paragraph for the AI
         std::optional<QString> summary;      // the summary shown when the run starts
         bool recording = false;              // the automation mode records: take nothing remembered
