@@ -13,15 +13,15 @@
 
 namespace korvane::Prompts {
 
-// The common opening: 24 lines.
-const QString& advisorPreamble();
+// The common opening: 24 lines, naming the distribution it runs on.
+QString advisorPreamble();
 // The preamble, one empty line, then a feature's own lines.
 QString withAdvisorPreamble(const QStringList& ownLines);
 
 // The system text of one advisor batch.
-const QString& advisorSystem();
+QString advisorSystem();
 // The system text of an item explanation ("What is this?").
-const QString& explainSystem();
+QString explainSystem();
 // The system text that turns a sentence into a keep or clean rule (no
 // preamble: it judges no item).
 const QString& ruleSystem();

@@ -24,7 +24,7 @@ std::vector<SystemText> preambleSystems()
 
 TEST(AdvisorPreamble, IsTwentyFourLinesWithoutATrailingBreak)
 {
-    const QString& pre = Prompts::advisorPreamble();
+    const QString pre = Prompts::advisorPreamble();
     EXPECT_EQ(pre.split(QLatin1Char('\n')).size(), 24);
     EXPECT_FALSE(pre.endsWith(QLatin1Char('\n')));
     EXPECT_TRUE(pre.startsWith(QStringLiteral("You are the cleanup advisor inside Korvane, a Linux disk analyzer")));
@@ -32,7 +32,7 @@ TEST(AdvisorPreamble, IsTwentyFourLinesWithoutATrailingBreak)
 
 TEST(AdvisorPreamble, EveryJudgingSystemTextOpensWithItAndOneEmptyLine)
 {
-    const QString& pre = Prompts::advisorPreamble();
+    const QString pre = Prompts::advisorPreamble();
     for (const SystemText& s : preambleSystems()) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(s.text.startsWith(pre + QStringLiteral("\n\n")));
@@ -45,7 +45,7 @@ TEST(AdvisorPreamble, EveryJudgingSystemTextOpensWithItAndOneEmptyLine)
 
 TEST(AdvisorPreamble, NamesTheAIsActionsButNeverTheAdministratorOrEmptyTrash)
 {
-    const QString& pre = Prompts::advisorPreamble();
+    const QString pre = Prompts::advisorPreamble();
     for (CleanAction a : {CleanAction::Trash, CleanAction::TrashContents, CleanAction::Simulators, CleanAction::Homebrew,
                           CleanAction::NpmCache, CleanAction::NpxCache, CleanAction::PnpmPrune, CleanAction::YarnCache,
                           CleanAction::None}) {
