@@ -1,5 +1,7 @@
 #include "platform/DirReader.h"
 
+#include "platform/NoFollowWalk.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -130,38 +132,9 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
 
 int openDirectory(const std::string& path)
 {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    if (path.size() < PATH_MAX - 1)
-        return ::open(path.c_str(), kFlags);
-    // Too long for one call: walk it in pieces that each fit, cut at "/".
-    size_t pos = 0;
-    int base = AT_FDCWD;
-    while (pos < path.size()) {
-        size_t end = path.size();
-        if (end - pos >= PATH_MAX - 1) {
-            end = path.rfind('/', pos + PATH_MAX - 2);
-            if (end == std::string::npos || end <= pos) {
-                if (base != AT_FDCWD)
-                    ::close(base);
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-        }
-        std::string piece = path.substr(pos, end - pos);
-        if (piece.empty())
-            piece = "/";
-        const bool lastPiece = end >= path.size();
-        int fd = ::openat(base, piece.c_str(), lastPiece ? kFlags : (O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (base != AT_FDCWD)
-            ::close(base);
-        if (fd < 0)
-            return -1;
-        if (lastPiece)
-            return fd;
-        base = fd;
-        pos = end + 1;
-    }
-    return base;
+    if (!path.empty() && path[0] == '/')
+        return openNoFollow(path, O_RDONLY | O_DIRECTORY);
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void closeDirectory(int fd)
@@ -295,10 +268,12 @@ PathStat statPath(const std::string& path)
     PathStat result;
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS, &sx) != 0)
+                STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS | STATX_INO, &sx) != 0)
         return result;
     result.ok = true;
     result.alloc = int64_t(sx.stx_blocks) * 512;
+    result.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    result.ino = sx.stx_ino;
     result.mount = mountOf(sx);
     result.mtime = double(sx.stx_mtime.tv_sec);
     return result;

@@ -30,8 +30,10 @@ struct DirListing {
     std::string names;  // every entry's name bytes, back to back
 };
 
-// Opens a folder read-only, not following a final symbolic link. Paths
-// longer than the system limit are opened piece by piece. Returns -1 on failure.
+// Opens a folder read-only, following no symbolic link anywhere on an
+// absolute path (the no-follow walk, NoFollowWalk.h): a folder swapped for a
+// link mid-scan is not entered. Paths longer than the system limit are
+// opened piece by piece. Returns -1 on failure.
 int openDirectory(const std::string& path);
 void closeDirectory(int fd);
 
@@ -50,6 +52,8 @@ struct PathStat {
     uint64_t mount = 0;
     double mtime = 0;
     int64_t alloc = 0;  // allocated bytes of the entry itself
+    uint64_t dev = 0;  // st_dev
+    uint64_t ino = 0;
 };
 // lstat-like: mount identity and mtime of a path, not following a final link.
 PathStat statPath(const std::string& path);

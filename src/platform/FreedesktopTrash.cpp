@@ -3,6 +3,7 @@
 #include "platform/CheckedRead.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QList>
 #include <cerrno>
@@ -47,6 +48,10 @@ QString homeTrashFolder()
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
+    // The real folder, so the Trash is reached by the no-follow walk even
+    // where the home folder itself lies behind a link (/home → /var/home).
+    if (const QString real = QFileInfo(base).canonicalFilePath(); !real.isEmpty())
+        base = real;
     return QDir::cleanPath(base) + QStringLiteral("/Trash");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/NoReplaceMove.h"
 
+#include "platform/NoFollowWalk.h"
 #include "platform/Trash.h"
 
 #include <QFile>
@@ -16,20 +17,33 @@ namespace korvane::platform {
 
 MoveResult moveNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    return moveNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+MoveResult moveNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    // Both ends are reached by the no-follow walk: a folder on either path
+    // that is (or became) a link stops the move instead of steering it.
     MoveResult r;
-    if (syscall(SYS_renameat2, AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
+    const HeldParent source = openParentNoFollow(from.toStdString());
+    const HeldParent target = openParentNoFollow(to.toStdString());
+    if (!source.ok() || !target.ok()) {
+        r.errorCode = !source.ok() ? source.error() : target.error();
+    } else if (syscall(SYS_renameat2, source.fd(), source.name().c_str(), target.fd(), target.name().c_str(),
+                       RENAME_NOREPLACE) == 0) {
         r.ok = true;
         return r;
+    } else {
+        r.errorCode = errno;
     }
-    r.errorCode = errno;
     if (r.errorCode == EEXIST)
         r.error = QStringLiteral("Something is already in that place");
     else if (r.errorCode == ENOENT)
         r.error = QStringLiteral("The item or the folder it goes back to no longer exists");
     else if (r.errorCode == EXDEV)
         r.error = QStringLiteral("It lies on another drive than the place it goes back to");
+    else if (r.errorCode == ELOOP)
+        r.error = QStringLiteral("A folder on the way is a link, so nothing was moved");
     else
         r.error = QString::fromLocal8Bit(strerror(r.errorCode));
     return r;

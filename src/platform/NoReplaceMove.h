@@ -2,6 +2,7 @@
 // Moving a file or folder to a new place without ever replacing what is
 // there (renameat2 with RENAME_NOREPLACE), and forgetting a Trash item's
 // info record once the item has left the Trash.
+#include <QByteArray>
 #include <QString>
 
 namespace korvane::platform {
@@ -13,7 +14,10 @@ struct MoveResult {
 };
 
 // Renames `from` to `to`; never follows or replaces anything at `to`.
+// Both ends are reached by the no-follow walk (NoFollowWalk.h).
 MoveResult moveNoReplace(const QString& from, const QString& to);
+// The same with both places as exact bytes.
+MoveResult moveNoReplace(const QByteArray& from, const QByteArray& to);
 
 // For an item that just left a Trash's "files" folder: removes its
 // "info/<name>.trashinfo" when there is one. Never fails.

@@ -1,5 +1,7 @@
 #include "platform/PermanentDelete.h"
 
+#include "platform/NoFollowWalk.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,8 @@ struct Walk {
     }
 };
 
+}  // namespace
+
 std::vector<std::string> listNames(int dirfd)
 {
     std::vector<std::string> names;
@@ -43,6 +47,8 @@ std::vector<std::string> listNames(int dirfd)
     closedir(d);
     return names;
 }
+
+namespace {
 
 // Empties the folder open at `fd`; `path` only names entries in failures.
 void emptyFolder(int fd, const std::string& path, Walk& w)
@@ -109,29 +115,32 @@ RemoveOutcome removeTree(const std::string& path, const std::function<void()>& b
 {
     RemoveOutcome out;
     Walk w{beforeEach, out};
+    const HeldParent parent = openParentNoFollow(path);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-        out.error = errno;
+    if (!parent.ok() || fstatat(parent.fd(), parent.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        out.error = parent.ok() ? errno : parent.error();
         out.failedPath = path;
         out.ok = false;
         return out;
     }
+    const char* name = parent.name().c_str();
     if (beforeEach)
         beforeEach();
     if (S_ISDIR(st.st_mode)) {
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openat(parent.fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             emptyFolder(fd, path, w);
             close(fd);
         } else {
             w.fail(path, errno);
         }
-        if (rmdir(path.c_str()) != 0)
+        if (unlinkat(parent.fd(), name, AT_REMOVEDIR) != 0)
             w.fail(path, errno);
-    } else if (unlink(path.c_str()) != 0) {
+    } else if (unlinkat(parent.fd(), name, 0) != 0) {
         w.fail(path, errno);
     }
-    out.ok = out.error == 0 && !existsNoFollow(path);
+    struct stat after {};
+    out.ok = out.error == 0 && fstatat(parent.fd(), name, &after, AT_SYMLINK_NOFOLLOW) != 0;
     if (!out.ok && out.error == 0) {
         out.error = EEXIST;
         out.failedPath = path;
@@ -141,7 +150,7 @@ RemoveOutcome removeTree(const std::string& path, const std::function<void()>& b
 
 void grantOwnerOnFolders(const std::string& path)
 {
-    const int pathFd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int pathFd = openNoFollow(path, O_PATH | O_DIRECTORY);
     if (pathFd < 0)
         return;  // a file or a link: nothing to open up
     char proc[64];

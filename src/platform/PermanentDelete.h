@@ -1,9 +1,12 @@
 #pragma once
 // Deleting for good, relative to folder descriptors and never following a
-// symbolic link: a link is removed as itself, never what it points to. Plain
-// C++ (no Qt) so it can also run in a forked child that dropped privileges.
+// symbolic link: a link is removed as itself, never what it points to, and
+// the item is reached by the no-follow walk (NoFollowWalk.h), so a folder on
+// its way swapped for a link deletes nothing (ELOOP). Plain C++ (no Qt) so
+// it can also run in a forked child that dropped privileges.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -25,5 +28,9 @@ void grantOwnerOnFolders(const std::string& path);
 
 // Whether anything (a link included) exists at the path.
 bool existsNoFollow(const std::string& path);
+
+// The entry names of the folder open at `dirFd`, as bytes ("." and ".."
+// left out). The descriptor stays open and keeps its position.
+std::vector<std::string> listNames(int dirFd);
 
 }  // namespace korvane::platform

@@ -62,6 +62,30 @@ QString execProgram(const QString& exec)
     return i < words.size() ? baseName(words[i]) : QString();
 }
 
+// Exec words without the field codes a launcher fills in (%f, %U, %i, …);
+// "%%" is a plain "%". The program is started with nothing to fill in.
+QStringList execArguments(const QString& exec)
+{
+    QStringList out;
+    for (const QString& word : execWords(exec)) {
+        QString arg;
+        bool hadCode = false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] == QLatin1Char('%') && i + 1 < word.size()) {
+                if (word[++i] == QLatin1Char('%'))
+                    arg += QLatin1Char('%');
+                else
+                    hadCode = true;
+                continue;
+            }
+            arg += word[i];
+        }
+        if (!(hadCode && arg.isEmpty()))
+            out.append(arg);
+    }
+    return out;
+}
+
 // Launchers that start many different applications: naming one tells nothing.
 bool isLauncher(const QString& program)
 {
@@ -106,6 +130,7 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString&
     const QString lang = locale.section(QLatin1Char('_'), 0, 0);
     DesktopEntry e;
     e.id = id;
+    e.file = file;
     QString name, nameLang, nameLocale, type;
     bool inGroup = false, sawGroup = false, noDisplay = false, hidden = false, terminal = false;
     for (QString line : text.split(QLatin1Char('\n'))) {
@@ -133,8 +158,10 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString&
             nameLang = value;
         else if (key == QLatin1String("Type"))
             type = value;
-        else if (key == QLatin1String("Exec"))
+        else if (key == QLatin1String("Exec")) {
             e.program = execProgram(value);
+            e.execArgs = execArguments(value);
+        }
         else if (key == QLatin1String("TryExec"))
             e.tryExec = baseName(value);
         else if (key == QLatin1String("StartupWMClass"))
@@ -148,6 +175,7 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString&
     }
     if (!sawGroup)
         return std::nullopt;
+    e.plainName = name;
     e.name = !nameLocale.isEmpty() ? nameLocale : (!nameLang.isEmpty() ? nameLang : name);
     e.shown = type == QLatin1String("Application") && !noDisplay && !hidden && !terminal && !e.name.isEmpty();
     return e;

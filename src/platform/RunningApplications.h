@@ -5,6 +5,7 @@
 // hides (NoDisplay, Hidden, terminal programs) are no applications with a
 // window of their own and are left out.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct DesktopEntry {
     QString tryExec;   // last path component of TryExec
     QString wmClass;   // StartupWMClass
     bool shown = true; // Type=Application, not NoDisplay/Hidden/Terminal
+    QString plainName; // Name without a locale
+    QString file;      // the .desktop file read
+    QStringList execArgs; // Exec as an argument list, field codes (%f, %U, …) dropped
 };
 
 struct ProcessInfo {

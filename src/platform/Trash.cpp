@@ -1,47 +1,145 @@
 #include "platform/Trash.h"
 
+#include "platform/FreedesktopTrash.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QUrl>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace korvane::platform {
 
 namespace {
-QByteArray enc(const QString& s) { return QFile::encodeName(s); }
+std::function<void()>& renameHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 QString errorSentence(const QString& path, int code)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return QStringLiteral("“%1” couldn't be moved to the Trash: %2.").arg(name, QString::fromLocal8Bit(strerror(code)));
+    QString why;
+    if (code == ELOOP)
+        why = QStringLiteral("a folder on its way is a link, so it was left alone");
+    else if (code == ESTALE)
+        why = QStringLiteral("another item has taken its place since the scan, so it was left alone");
+    else
+        why = QString::fromLocal8Bit(strerror(code));
+    return QStringLiteral("“%1” couldn't be moved to the Trash: %2.").arg(name, why);
 }
 
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
 {
-    return int(syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+    return int(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
 }
 
-// A folder that exists as a real folder (not a link), made with mode 0700 when missing.
-bool ensureDir(const QString& path)
+// A descriptor that closes itself.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Fd& operator=(Fd&& o) noexcept
+    {
+        if (this != &o) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = std::exchange(o.fd, -1);
+        }
+        return *this;
+    }
+    bool ok() const { return fd >= 0; }
+};
+
+// The real folder `name` inside `dirFd` (made 0700 when missing and
+// `create`), never through a link.
+Fd openSubfolder(int dirFd, const char* name, bool create)
 {
-    const QByteArray p = enc(path);
-    if (mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    if (create && ::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST)
+        return Fd();
+    return Fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+struct OpenTrash {
+    QString base;
+    Fd fd;
+    QString refusal;
+};
+
+// See driveTrash() in the header for the rules.
+OpenTrash openDriveTrash(const QString& top, bool create, bool wantShared, bool wantPrivate)
+{
+    OpenTrash out;
+    const QString prefix = top == QLatin1String("/") ? QString() : top;
+    Fd topFd(openNoFollow(QFile::encodeName(top).toStdString(), O_PATH | O_DIRECTORY));
+    if (!topFd.ok())
+        return out;
+    const uid_t uid = getuid();
+    const QByteArray uidName = QByteArray::number(uint(uid));
+
+    if (wantShared) {
+        Fd shared(::openat(topFd.fd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (shared.ok() && ::fstat(shared.fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+            Fd mine = openSubfolder(shared.fd, uidName.constData(), create);
+            struct stat ms {};
+            if (mine.ok() && ::fstat(mine.fd, &ms) == 0 && ms.st_uid == uid) {
+                out.base = prefix + QStringLiteral("/.Trash/") + QString::fromLatin1(uidName);
+                out.fd = std::move(mine);
+                return out;
+            }
+            // Not ours (or not a folder): never used; the private Trash follows.
+        }
+    }
+    if (!wantPrivate)
+        return out;
+    const QByteArray privateName = ".Trash-" + uidName;
+    const QString shown = QString::fromLatin1(privateName);
+    if (create && ::mkdirat(topFd.fd, privateName.constData(), 0700) != 0 && errno != EEXIST) {
+        out.refusal = QStringLiteral("The drive's Trash folder “%1” couldn't be made: %2.")
+                          .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+        return out;
+    }
+    Fd own(::openat(topFd.fd, privateName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!own.ok()) {
+        if (errno != ENOENT)
+            out.refusal = QStringLiteral("The drive's Trash folder “%1” isn't a real folder, so it isn't used.").arg(shown);
+        return out;
+    }
     struct stat st {};
-    return lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool ensureTrash(const QString& trash)
-{
-    return ensureDir(trash) && ensureDir(trash + QStringLiteral("/files")) && ensureDir(trash + QStringLiteral("/info"));
+    if (::fstat(own.fd, &st) != 0)
+        return out;
+    if (st.st_uid != uid) {
+        out.refusal =
+            QStringLiteral("The drive's Trash folder “%1” belongs to another account, so it isn't used.").arg(shown);
+        return out;
+    }
+    if (st.st_mode & 077) {
+        out.refusal =
+            QStringLiteral("The drive's Trash folder “%1” is open to other accounts, so it isn't used.").arg(shown);
+        return out;
+    }
+    out.base = prefix + QLatin1Char('/') + shown;
+    out.fd = std::move(own);
+    return out;
 }
 
 // The mount point that holds `path`: climb while the device stays the same.
@@ -52,7 +150,7 @@ QString topDir(const QString& path, dev_t dev)
         const qsizetype slash = cur.lastIndexOf(QLatin1Char('/'));
         const QString parent = slash <= 0 ? QStringLiteral("/") : cur.left(slash);
         struct stat st {};
-        if (parent == cur || lstat(enc(parent).constData(), &st) != 0 || st.st_dev != dev)
+        if (parent == cur || lstat(QFile::encodeName(parent).constData(), &st) != 0 || st.st_dev != dev)
             return cur == path ? parent : cur;
         if (parent == QLatin1String("/"))
             return parent;
@@ -60,101 +158,205 @@ QString topDir(const QString& path, dev_t dev)
     }
 }
 
-// The Trash a drive offers for this user: "$top/.Trash/$uid" when ".Trash"
-// is a real sticky folder, else "$top/.Trash-$uid".
-QString driveTrash(const QString& top)
-{
-    const QString base = top == QLatin1String("/") ? QString() : top;
-    const QString uid = QString::number(getuid());
-    const QString shared = base + QStringLiteral("/.Trash");
-    struct stat st {};
-    if (lstat(enc(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QString mine = shared + QLatin1Char('/') + uid;
-        if (ensureTrash(mine))
-            return mine;
-    }
-    return base + QStringLiteral("/.Trash-") + uid;
-}
-
-QString numbered(const QString& name, int n)
+QByteArray numbered(const QByteArray& name, int n)
 {
     if (n == 1)
         return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = name.lastIndexOf('.');
     if (dot > 0)
-        return name.left(dot) + QStringLiteral(" %1").arg(n) + name.mid(dot);
-    return name + QStringLiteral(" %1").arg(n);
+        return name.left(dot) + ' ' + QByteArray::number(n) + name.mid(dot);
+    return name + ' ' + QByteArray::number(n);
+}
+
+// What other hard links outside the moved item keep on the disk: a file
+// whose links are not all inside the item is not released by removing it.
+struct LinkCount {
+    nlink_t seen = 0;
+    nlink_t links = 0;
+    int64_t allocated = 0;
+    int64_t length = 0;
+};
+void countLinks(int dirFd, const char* name, std::map<std::pair<dev_t, ino_t>, LinkCount>& files, int depth)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (depth > 256)
+            return;
+        const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        }
+        for (const std::string& n : names)
+            countLinks(::dirfd(d), n.c_str(), files, depth + 1);
+        ::closedir(d);
+        return;
+    }
+    if (st.st_nlink < 2)
+        return;
+    LinkCount& c = files[{st.st_dev, st.st_ino}];
+    c.seen += 1;
+    c.links = st.st_nlink;
+    c.allocated = int64_t(st.st_blocks) * 512;
+    c.length = int64_t(st.st_size);
 }
 }  // namespace
 
 QString homeTrashDir()
 {
-    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    if (dataHome.isEmpty())
-        dataHome = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+    return homeTrashFolder();
+}
+
+DriveTrash driveTrash(const QString& top, bool create)
+{
+    OpenTrash t = openDriveTrash(top, create, true, true);
+    return {t.base, t.refusal};
+}
+
+QStringList driveTrashFolders(const QString& top)
+{
+    QStringList out;
+    if (const OpenTrash shared = openDriveTrash(top, false, true, false); shared.fd.ok())
+        out.append(shared.base);
+    if (const OpenTrash own = openDriveTrash(top, false, false, true); own.fd.ok())
+        out.append(own.base);
+    return out;
+}
+
+void setBeforeTrashRenameHook(std::function<void()> hook)
+{
+    renameHook() = std::move(hook);
 }
 
 TrashMove moveToTrash(const QString& rawPath)
 {
+    return moveToTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{});
+}
+
+TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
+{
     TrashMove out;
-    const QString path = QDir::cleanPath(rawPath);
+    const QString shownPath = QString::fromUtf8(path);
     const auto fail = [&](int code) {
         out.ok = false;
         out.errorCode = code;
-        out.error = errorSentence(path, code);
+        out.error = errorSentence(shownPath, code);
         return out;
     };
+    const HeldParent parent = openParentNoFollow(path.toStdString());
+    if (!parent.ok())
+        return fail(parent.error());
+    int sameError = 0;
+    if (!isSameItem(parent.fd(), parent.name(), expected, &sameError))
+        return fail(sameError);
     struct stat item {};
-    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || lstat(enc(path).constData(), &item) != 0)
-        return fail(path.isEmpty() || !path.startsWith(QLatin1Char('/')) ? EINVAL : errno);
+    if (::fstatat(parent.fd(), parent.name().c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno);
 
-    QString trash = homeTrashDir();
-    QDir().mkpath(trash.left(trash.lastIndexOf(QLatin1Char('/'))));
+    // The home Trash when the item shares its file system, else the drive's.
+    const QString homeTrash = homeTrashDir();
+    const QString dataHome = homeTrash.left(homeTrash.lastIndexOf(QLatin1Char('/')));
+    QDir().mkpath(dataHome);
     struct stat homeSt {};
-    const bool homeOk = lstat(enc(trash.left(trash.lastIndexOf(QLatin1Char('/')))).constData(), &homeSt) == 0;
-    QString infoPathValue;
+    const bool homeOk = ::lstat(QFile::encodeName(dataHome).constData(), &homeSt) == 0;
+    QString trash;
+    Fd trashFd;
+    QByteArray recorded;
     if (homeOk && homeSt.st_dev == item.st_dev) {
-        infoPathValue = path;
+        trash = homeTrash;
+        Fd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (data.ok())
+            trashFd = openSubfolder(data.fd, "Trash", true);
+        recorded = path;
     } else {
-        const QString top = topDir(path, item.st_dev);
-        trash = driveTrash(top);
-        infoPathValue = top == QLatin1String("/") ? path.mid(1) : path.mid(top.size() + 1);
+        const QString top = topDir(shownPath, item.st_dev);
+        OpenTrash t = openDriveTrash(top, true, true, true);
+        if (!t.fd.ok()) {
+            out.errorCode = EACCES;
+            out.error = t.refusal.isEmpty() ? errorSentence(shownPath, EACCES) : t.refusal;
+            return out;
+        }
+        trash = t.base;
+        trashFd = std::move(t.fd);
+        const QByteArray topBytes = QFile::encodeName(top);
+        recorded = top == QLatin1String("/") ? path.mid(1) : path.mid(topBytes.size() + 1);
     }
-    if (path == trash || path.startsWith(trash + QLatin1Char('/')))
-        return fail(EINVAL);  // never trash the Trash or what already lies in it
-    if (!ensureTrash(trash))
+    if (!trashFd.ok())
+        return fail(errno ? errno : EACCES);
+    {
+        // Never trash the Trash or what already lies in it.
+        struct stat ts {};
+        if (::fstat(trashFd.fd, &ts) == 0 && ts.st_dev == item.st_dev && ts.st_ino == item.st_ino)
+            return fail(EINVAL);
+        const QByteArray trashBytes = QFile::encodeName(trash);
+        if (path.startsWith(trashBytes + '/'))
+            return fail(EINVAL);
+    }
+    const Fd files = openSubfolder(trashFd.fd, "files", true);
+    const Fd info = openSubfolder(trashFd.fd, "info", true);
+    if (!files.ok() || !info.ok())
         return fail(errno ? errno : EACCES);
 
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPathValue, "/")
-        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
-        + "\n";
+    // The name in "files/" is valid UTF-8, so the rest of the system can
+    // name it exactly; the record below keeps the original bytes.
+    const QByteArray original(parent.name().data(), qsizetype(parent.name().size()));
+    const QByteArray name = QString::fromUtf8(original).toUtf8();
+    const QByteArray record = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+                              "\n";
     for (int n = 1; n < 100000; ++n) {
-        const QString candidate = numbered(name, n);
-        const QByteArray infoFile = enc(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
+        const QByteArray candidate = numbered(name, n);
+        const QByteArray infoName = candidate + ".trashinfo";
         // The info file is created exclusively: it claims the name.
-        const int fd = open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(info.fd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
         }
-        const bool written = write(fd, info.constData(), size_t(info.size())) == info.size();
-        const int closeErr = close(fd);
+        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+        const int closeErr = ::close(fd);
         if (!written || closeErr != 0) {
             const int code = errno ? errno : EIO;
-            unlink(infoFile.constData());
+            ::unlinkat(info.fd, infoName.constData(), 0);
             return fail(code);
         }
-        const QString target = trash + QStringLiteral("/files/") + candidate;
-        if (renameNoReplace(enc(path), enc(target)) == 0) {
+        if (renameHook())
+            renameHook()();
+        if (renameNoReplaceAt(parent.fd(), parent.name().c_str(), files.fd, candidate.constData()) == 0) {
+            // Confirm that what moved is the item that was checked; anything
+            // that took its place in between goes back where it was.
+            struct stat moved {};
+            if (::fstatat(files.fd, candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+                moved.st_dev != item.st_dev || moved.st_ino != item.st_ino) {
+                if (renameNoReplaceAt(files.fd, candidate.constData(), parent.fd(), parent.name().c_str()) == 0)
+                    ::unlinkat(info.fd, infoName.constData(), 0);
+                return fail(ESTALE);
+            }
+            std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
+            countLinks(files.fd, candidate.constData(), linked, 0);
+            for (const auto& [key, c] : linked) {
+                if (c.seen < c.links) {
+                    out.keptAllocated += c.allocated;
+                    out.keptLength += c.length;
+                }
+            }
             out.ok = true;
-            out.trashPath = target;
+            out.trashPath = trash + QStringLiteral("/files/") + QString::fromUtf8(candidate);
             return out;
         }
         const int code = errno;
-        unlink(infoFile.constData());
+        ::unlinkat(info.fd, infoName.constData(), 0);
         if (code == EEXIST)
             continue;  // an item without info file holds the name
         return fail(code);

@@ -5,7 +5,21 @@
 // A move writes the item's "info/<name>.trashinfo" (original path, deletion
 // date) first and then renames the item into "files/" without ever
 // replacing anything there; a name already taken gets a number.
+//
+// The item is reached by the no-follow walk (NoFollowWalk.h) from its exact
+// path bytes and, when the scan recorded it, must still be the same device
+// and inode; afterwards the item in "files/" is checked to be that item
+// (a swap between the check and the rename is moved back and refused).
+// A Trash folder is reached from a descriptor of its checked base, never by
+// a path a link could redirect. The name inside "files/" is always valid
+// UTF-8 (a name that is not gets replacement characters there), while the
+// record keeps the original path's exact bytes.
+#include "platform/NoFollowWalk.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace korvane::platform {
@@ -15,13 +29,40 @@ struct TrashMove {
     QString trashPath;  // where the item now lies (inside a Trash's "files" folder)
     QString error;      // a sentence when the move failed
     int errorCode = 0;  // errno of the failure
+    // Bytes of files in the moved item that other hard links outside it keep
+    // on the disk (allocated, and logical length): moving them frees nothing.
+    int64_t keptAllocated = 0;
+    int64_t keptLength = 0;
 };
 
 // The home folder's Trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash).
 QString homeTrashDir();
 // Moves one item (not following a final link) to the Trash of its drive.
 TrashMove moveToTrash(const QString& path);
+// The same for an item addressed by its exact bytes; `expected` (when known)
+// must match the item found there.
+TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected);
 // For an item lying directly in a Trash's "files" folder: its info file path.
 std::optional<QString> trashInfoPath(const QString& itemInTrash);
+
+// The person's Trash on the drive whose top folder is `top`, checked as the
+// freedesktop rules demand: "$top/.Trash" counts only as a real (not link)
+// folder with the sticky bit, and then "$top/.Trash/$uid" must be a real
+// folder owned by the person (made 0700 when missing and `create`);
+// otherwise "$top/.Trash-$uid", which must be a real folder owned by the
+// person with no access for others (made 0700 when missing and `create`).
+struct DriveTrash {
+    QString base;     // the checked Trash folder; empty when there is none
+    QString refusal;  // why the drive's Trash can't be used, one sentence; empty when fine or simply missing
+};
+DriveTrash driveTrash(const QString& top, bool create);
+// For listing: each of the drive's two Trash folders that passes those
+// rules ("$top/.Trash/$uid" first); nothing is made.
+QStringList driveTrashFolders(const QString& top);
+
+// Test hook: called after the item was checked and just before it is
+// renamed into the Trash (the place a swap would strike). Not thread-safe
+// to change while a move runs.
+void setBeforeTrashRenameHook(std::function<void()> hook);
 
 }  // namespace korvane::platform

@@ -13,8 +13,11 @@
 #include <QProcessEnvironment>
 #include <mutex>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane::Cleaner {
 
@@ -75,22 +78,27 @@ void refuse(const QString& path)
         throw CleanError::blocked(*reason);
 }
 
-QStringList moveToTrash(const QString& path)
+Performed moveToTrash(const CleanTarget& target)
 {
-    refuse(path);
-    const platform::TrashMove m = platform::moveToTrash(path);
+    refuse(QString::fromUtf8(target.path));
+    const platform::TrashMove m = platform::moveToTrash(target.path, target.identity);
     if (!m.ok)
         throw CleanError(CleanError::Kind::FileSystem, m.error);
-    return {m.trashPath};
+    return {{m.trashPath}, m.keptAllocated, m.keptLength};
 }
 
-QStringList emptyThroughTrash(const QString& path)
+QStringList moveToTrash(const QString& path)
 {
-    refuse(path);
+    return moveToTrash(CleanTarget{QFile::encodeName(path), {}}).trashPaths;
+}
+
+Performed emptyThroughTrash(const CleanTarget& target)
+{
+    refuse(QString::fromUtf8(target.path));
     struct stat st {};
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray& p = target.path;
     const bool haveMode = lstat(p.constData(), &st) == 0;
-    const platform::TrashMove m = platform::moveToTrash(path);
+    const platform::TrashMove m = platform::moveToTrash(p, target.identity);
     if (!m.ok)
         throw CleanError(CleanError::Kind::FileSystem, m.error);
     // The same folder again, empty, with the old folder's permissions; a
@@ -98,10 +106,15 @@ QStringList emptyThroughTrash(const QString& path)
     // or a link simply went to the Trash as itself: a folder in its place would
     // be something it never was.
     if (haveMode && !S_ISDIR(st.st_mode))
-        return {m.trashPath};
+        return {{m.trashPath}, m.keptAllocated, m.keptLength};
     if (::mkdir(p.constData(), 0700) == 0 && haveMode)
         ::chmod(p.constData(), st.st_mode & 07777);
-    return {m.trashPath};
+    return {{m.trashPath}, m.keptAllocated, m.keptLength};
+}
+
+QStringList emptyThroughTrash(const QString& path)
+{
+    return emptyThroughTrash(CleanTarget{QFile::encodeName(path), {}}).trashPaths;
 }
 
 QStringList viaShell(const QString& tool, const QString& command, const QString& fallbackPath, bool fallbackOnFailure)
@@ -133,11 +146,6 @@ QString describe(int code)
     return QString::fromLocal8Bit(strerror(code)) + QLatin1Char('.');
 }
 
-void removeInfoFile(const QString& itemInTrash)
-{
-    if (auto info = platform::trashInfoPath(itemInTrash))
-        QFile::remove(*info);
-}
 }  // namespace
 
 ToolPlaces toolPlaces()
@@ -154,12 +162,17 @@ void setToolPlaces(ToolPlaces p)
 
 QStringList perform(CleanAction action, const QString& rawPath)
 {
-    const QString path = cleanPath(rawPath);
+    return perform(action, CleanTarget{QFile::encodeName(cleanPath(rawPath)), {}}).trashPaths;
+}
+
+Performed perform(CleanAction action, const CleanTarget& target)
+{
+    const QString path = cleanPath(QString::fromUtf8(target.path));
     switch (action) {
     case CleanAction::Trash:
-        return moveToTrash(path);
+        return moveToTrash(target);
     case CleanAction::TrashContents:
-        return emptyThroughTrash(path);
+        return emptyThroughTrash(target);
     case CleanAction::Simulators:
         run(toolPlaces().xcrun, {QStringLiteral("simctl"), QStringLiteral("delete"), QStringLiteral("unavailable")}, {});
         return {};
@@ -172,30 +185,43 @@ QStringList perform(CleanAction action, const QString& rawPath)
                 return {};
             }
         }
-        return emptyThroughTrash(path);
+        return emptyThroughTrash(target);
     }
     case CleanAction::NpmCache:
-        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache clean --force"), path, false);
+        return {viaShell(QStringLiteral("npm"), QStringLiteral("npm cache clean --force"), path, false)};
     case CleanAction::NpxCache:
-        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache npx rm --force"), path, true);
+        return {viaShell(QStringLiteral("npm"), QStringLiteral("npm cache npx rm --force"), path, true)};
     case CleanAction::PnpmPrune:
-        return viaShell(QStringLiteral("pnpm"), QStringLiteral("pnpm store prune"), path, false);
+        return {viaShell(QStringLiteral("pnpm"), QStringLiteral("pnpm store prune"), path, false)};
     case CleanAction::YarnCache:
-        return viaShell(QStringLiteral("yarn"), QStringLiteral("yarn cache clean"), path, false);
+        return {viaShell(QStringLiteral("yarn"), QStringLiteral("yarn cache clean"), path, false)};
     case CleanAction::EmptyTrash: {
-        // The home folder's Trash: everything in its "files" folder, hidden
-        // entries included; each item's info file goes with it.
-        const QString files = platform::homeTrashDir() + QStringLiteral("/files");
-        QDir dir(files);
-        if (!dir.exists())
-            return {};
-        const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        if (names.isEmpty() && !dir.isReadable())
+        // The home Trash: everything in its "files" folder, hidden entries
+        // included, each named by its exact bytes; each item's info file
+        // goes with it. Whatever stays is a failure, never an "OK".
+        const QByteArray files = QFile::encodeName(platform::homeTrashDir() + QStringLiteral("/files"));
+        const int fd = platform::openNoFollow(files.toStdString(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return {};
             throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The Trash couldn't be read."));
-        QStringList items;
-        for (const QString& n : names)
-            items.append(files + QLatin1Char('/') + n);
-        deleteFromTrash(items);
+        }
+        QList<QByteArray> items;
+        for (const std::string& n : platform::listNames(fd))
+            items.append(files + '/' + QByteArray(n.data(), qsizetype(n.size())));
+        ::close(fd);
+        deleteFromTrash(items, {});
+        QStringList stayed;
+        for (const QByteArray& item : std::as_const(items)) {
+            if (platform::existsNoFollow(item.toStdString()))
+                stayed.append(QString::fromUtf8(item.mid(item.lastIndexOf('/') + 1)));
+        }
+        if (stayed.size() == 1)
+            throw CleanError(CleanError::Kind::FileSystem,
+                             QStringLiteral("“") + stayed.first() + QStringLiteral("” couldn't be deleted from the Trash."));
+        if (!stayed.isEmpty())
+            throw CleanError(CleanError::Kind::FileSystem, QString::number(stayed.size()) +
+                                                               QStringLiteral(" items couldn't be deleted from the Trash."));
         return {};
     }
     case CleanAction::AdminTrash: {
@@ -210,7 +236,7 @@ QStringList perform(CleanAction action, const QString& rawPath)
         }
         if (!outcome.failed.isEmpty())
             throw CleanError::tool(QStringLiteral("The system couldn't move it."));
-        return outcome.destinations.values();
+        return {outcome.destinations.values()};
     }
     case CleanAction::None:
         return {};
@@ -220,11 +246,15 @@ QStringList perform(CleanAction action, const QString& rawPath)
 
 void deletePermanently(const QString& rawPath, RemoveCounter* counter)
 {
-    const QString path = cleanPath(rawPath);
+    deletePermanently(QFile::encodeName(cleanPath(rawPath)), counter);
+}
+
+void deletePermanently(const QByteArray& path, RemoveCounter* counter)
+{
     // A relative path would be read against whatever the current folder is.
-    if (!path.startsWith(QLatin1Char('/')))
+    if (!path.startsWith('/'))
         throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The item's location isn't a full path."));
-    const std::string p = QFile::encodeName(path).toStdString();
+    const std::string p = path.toStdString();
     if (counter) {
         const platform::RemoveOutcome first = platform::removeTree(p, [counter] {
             ++counter->count;
@@ -249,29 +279,52 @@ void deletePermanently(const QString& rawPath, RemoveCounter* counter)
         throw CleanError(CleanError::Kind::FileSystem, describe(last.error));
 }
 
-void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress)
+namespace {
+QString shownName(const QByteArray& path)
+{
+    return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+}
+
+void removeInfoFileOf(const QByteArray& itemInTrash)
+{
+    // Trash names this system writes are valid UTF-8; a record of another
+    // name is found by its bytes all the same.
+    const qsizetype slash = itemInTrash.lastIndexOf('/');
+    const QByteArray folder = itemInTrash.left(slash);
+    if (slash <= 0 || !folder.endsWith("/files"))
+        return;
+    const QByteArray info = folder.left(folder.size() - 6) + "/info/" + itemInTrash.mid(slash + 1) + ".trashinfo";
+    if (const platform::HeldParent held = platform::openParentNoFollow(info.toStdString()); held.ok())
+        ::unlinkat(held.fd(), held.name().c_str(), 0);
+}
+}  // namespace
+
+void deleteFromTrash(const QList<QByteArray>& paths, std::function<void(int64_t)> progress)
 {
     RemoveCounter counter;
     counter.report = std::move(progress);
-    QStringList failed;
+    QList<QByteArray> failed;
     QStringList lines;
-    for (const QString& path : paths) {
+    for (const QByteArray& path : paths) {
         try {
             deletePermanently(path, &counter);
-            removeInfoFile(path);
+            removeInfoFileOf(path);
         } catch (const CleanError& e) {
             failed.append(path);
-            lines.append(lastComponent(cleanPath(path)) + QStringLiteral(": ") + e.description());
+            lines.append(shownName(path) + QStringLiteral(": ") + e.description());
         }
     }
     if (failed.isEmpty())
         return;
+    QStringList failedText;
+    for (const QByteArray& f : std::as_const(failed))
+        failedText.append(QFile::decodeName(f));
     const std::shared_ptr<Elevation> admin = Elevation::current();
     try {
-        admin->deleteFromTrash(failed);
-        for (const QString& path : failed) {
-            if (!platform::existsNoFollow(QFile::encodeName(cleanPath(path)).toStdString()))
-                removeInfoFile(path);
+        admin->deleteFromTrash(failedText);
+        for (const QByteArray& path : std::as_const(failed)) {
+            if (!platform::existsNoFollow(path.toStdString()))
+                removeInfoFileOf(path);
         }
     } catch (const ElevationFailure& f) {
         if (f.cancelled)
@@ -280,6 +333,14 @@ void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> prog
     }
     lines.prepend(QStringLiteral("Deleting from the Trash"));
     admin->log(lines);
+}
+
+void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress)
+{
+    QList<QByteArray> bytes;
+    for (const QString& p : paths)
+        bytes.append(QFile::encodeName(cleanPath(p)));
+    deleteFromTrash(bytes, std::move(progress));
 }
 
 }  // namespace korvane::Cleaner

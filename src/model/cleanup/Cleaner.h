@@ -9,6 +9,7 @@
 // path is cleaned ("..", ".", doubled and trailing "/") before it is compared
 // and before anything is done to it.
 #include "model/cleanup/CleanupVocabulary.h"
+#include "platform/NoFollowWalk.h"
 
 #include <QSet>
 #include <QString>
@@ -69,15 +70,33 @@ bool isYoursOnOtherDrive(const QString& path);
 // is, emptying for the emptiable folders, none for a protected place.
 CleanAction validated(CleanAction proposed, const QString& path);
 
-// Carries out one action on one path; returns the paths of what now lies in
-// the Trash because of it. Throws CleanError.
+// What a clean acts on: the item's exact path bytes (a node's pathBytes(),
+// never its decoded path()) and, for a scanned item, the device and inode
+// the scan saw, which the item must still have.
+struct CleanTarget {
+    QByteArray path;
+    platform::ItemIdentity identity;
+};
+// What one action did: what now lies in the Trash because of it, and the
+// bytes of moved files that other hard links still keep on the disk.
+struct Performed {
+    QStringList trashPaths;
+    int64_t keptAllocated = 0;
+    int64_t keptLength = 0;
+};
+
+// Carries out one action on one item. Throws CleanError.
+Performed perform(CleanAction action, const CleanTarget& target);
+// The same for a path given as text (tools, tests); returns the Trash paths.
 QStringList perform(CleanAction action, const QString& path);
 // Deletes Trash items for good, counting entries across all of them; items
 // that resist go to the administrator runner in one prompt. Throws CleanError
 // (AdminCancelled) only when that prompt was dismissed.
 void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress = {});
+void deleteFromTrash(const QList<QByteArray>& paths, std::function<void(int64_t)> progress);
 // Deletes one item for good. Throws CleanError (FileSystem) when it cannot.
 void deletePermanently(const QString& path, RemoveCounter* counter = nullptr);
+void deletePermanently(const QByteArray& path, RemoveCounter* counter = nullptr);
 
 // Where the tools are looked for; tests point these at stand-ins.
 struct ToolPlaces {

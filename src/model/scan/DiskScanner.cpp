@@ -110,9 +110,15 @@ void DiskScanner::setCancelled(bool value)
 
 FileNode* DiskScanner::scan(const QString& path)
 {
+    return scan(QFile::encodeName(path));
+}
+
+FileNode* DiskScanner::scan(const QByteArray& bytes)
+{
     if (!m_tree)
         m_tree = ScanTree::create();
-    const std::string p = QFile::encodeName(path).toStdString();
+    const QString path = QFile::decodeName(bytes);
+    const std::string p = bytes.toStdString();
     const platform::PathStat st = platform::statPath(p);
     const int64_t ownBlocks = st.ok && !m_logical ? st.alloc : 0;
     FileNode* root = m_tree->makeNode(std::string_view(p), ownBlocks, true, st.ok ? st.mtime : 0);
@@ -121,6 +127,8 @@ FileNode* DiskScanner::scan(const QString& path)
         m_bytes += ownBlocks;
     }
     m_tree->setRootPath(root, path);
+    if (st.ok)
+        root->setIdentity(st.dev, st.ino);
     walk(root, p);
     finalize(root);
     return root;
@@ -247,6 +255,7 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
             const int64_t ownBlocks = m_logical ? 0 : e.alloc;
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, ownBlocks, true, e.mtime);
             child->setIsPackage(isPackageName(std::string_view(name, e.nameLen)));
+            child->setIdentity(e.dev, e.ino);
             child->parent = node;
             array[count++] = child;
             subfolders.emplace_back(child, std::move(childPath));
@@ -255,6 +264,7 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
             const int64_t size =
                 accountedSize(e.dev, e.ino, e.links, e.alloc, e.length, e.privateSize, e.cloneKey);
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, size, false, e.mtime);
+            child->setIdentity(e.dev, e.ino);
             child->parent = node;
             array[count++] = child;
             files += 1;

@@ -58,6 +58,8 @@ public:
     // Walks `path` and returns its finished root (never null, never fails:
     // unreadable folders are marked accessDenied).
     FileNode* scan(const QString& path);
+    // The same for a folder named by its exact bytes (a node's pathBytes()).
+    FileNode* scan(const QByteArray& path);
 
     Progress progress() const;
     bool cancelled() const;

@@ -1,9 +1,77 @@
 #include "model/scan/FileNode.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 #include <vector>
 
 namespace korvane {
+
+namespace {
+// Devices seen by this process, one byte per node instead of eight: a
+// scan meets one device, a few with btrfs subvolumes. Slots are never
+// reused; past 255 devices a node's device is unknown and only its inode
+// is compared.
+struct DeviceTable {
+    std::mutex lock;
+    std::array<uint64_t, 256> devices{};
+    int used = 1;  // slot 0 means unknown
+};
+DeviceTable& deviceTable()
+{
+    static DeviceTable t;
+    return t;
+}
+
+uint8_t deviceSlot(uint64_t device)
+{
+    thread_local uint64_t lastDevice = 0;
+    thread_local uint8_t lastSlot = 0;
+    if (lastSlot != 0 && lastDevice == device)
+        return lastSlot;
+    DeviceTable& t = deviceTable();
+    std::lock_guard guard(t.lock);
+    for (int i = 1; i < t.used; ++i) {
+        if (t.devices[size_t(i)] == device) {
+            lastDevice = device;
+            lastSlot = uint8_t(i);
+            return lastSlot;
+        }
+    }
+    if (t.used >= int(t.devices.size()))
+        return 0;
+    t.devices[size_t(t.used)] = device;
+    lastDevice = device;
+    lastSlot = uint8_t(t.used++);
+    return lastSlot;
+}
+
+uint64_t deviceInSlot(uint8_t slot)
+{
+    if (slot == 0)
+        return 0;
+    DeviceTable& t = deviceTable();
+    std::lock_guard guard(t.lock);
+    return t.devices[slot];
+}
+}  // namespace
+
+FileIdentity FileNode::identity() const
+{
+    FileIdentity id;
+    id.inode = (m_flags & kRootInfo) ? m_root->inode : m_inode;
+    id.device = deviceInSlot(m_device);
+    return id;
+}
+
+void FileNode::setIdentity(uint64_t device, uint64_t inode)
+{
+    m_device = deviceSlot(device);
+    if (m_flags & kRootInfo)
+        m_root->inode = inode;
+    else
+        m_inode = inode;
+}
 
 QString FileNode::name() const
 {

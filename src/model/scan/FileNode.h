@@ -28,6 +28,14 @@ struct RootInfo {
     QString displayTitle;
     bool hasRootPath = false;
     bool hasDisplayTitle = false;
+    uint64_t inode = 0;  // the node's inode once it has root information (see FileNode::identity)
+};
+
+// Device and inode number of the item a scan saw at a node's place; the
+// inode is 0 when unknown (nodes made by hand, synthetic entries).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 class FileNode {
@@ -60,30 +68,49 @@ public:
 
     // Root information: set only on a root (and on the one-node trees that
     // stand for a single file). Null optional semantics via has*().
-    bool hasRootPath() const { return m_root && m_root->hasRootPath; }
+    bool hasRootPath() const { return info() && m_root->hasRootPath; }
     QString rootPath() const { return hasRootPath() ? m_root->rootPath : QString(); }
-    bool hasDisplayTitle() const { return m_root && m_root->hasDisplayTitle; }
+    bool hasDisplayTitle() const { return info() && m_root->hasDisplayTitle; }
     QString displayTitle() const { return hasDisplayTitle() ? m_root->displayTitle : QString(); }
 
-    // Absolute path, computed on every call from the parent chain.
+    // Absolute path, computed on every call from the parent chain. For
+    // display and for comparing with the refusal rules only: a name that is
+    // not valid UTF-8 comes out with a replacement character, so this text
+    // may name another file.
     QString path() const;
-    // The same path as raw bytes, for system calls (keeps non-UTF-8 names).
+    // The byte path: the one way from a node to the file system. Every
+    // operation on the item (Trash, delete, put back, reveal, rescan, size
+    // lookups) uses these exact bytes, with identity() where it must be the
+    // same item, through the no-follow walk in platform/NoFollowWalk.h.
     QByteArray pathBytes() const;
+
+    // What the scan saw here (device, inode), so a move can refuse an item
+    // that was swapped since. Thread-safe to read; set while building.
+    FileIdentity identity() const;
+    void setIdentity(uint64_t device, uint64_t inode);
 
     // Stable order: largest size first, equal sizes keep their current order.
     void sortChildren();
 
 private:
     friend class ScanTree;
-    enum : uint8_t { kDirectory = 1, kPackage = 2, kSynthetic = 4, kAccessDenied = 8 };
+    enum : uint8_t { kDirectory = 1, kPackage = 2, kSynthetic = 4, kAccessDenied = 8, kRootInfo = 16 };
     void setFlag(uint8_t f, bool v) { m_flags = v ? (m_flags | f) : (m_flags & ~f); }
+    const RootInfo* info() const { return (m_flags & kRootInfo) ? m_root : nullptr; }
 
     FileNode** m_children = nullptr;
     const char* m_name = nullptr;
-    RootInfo* m_root = nullptr;
+    // Only roots (and the few nodes given a title) carry root information;
+    // every other node keeps its inode in the same place (kRootInfo tells
+    // which), and a root's inode moves into its RootInfo.
+    union {
+        RootInfo* m_root;
+        uint64_t m_inode = 0;
+    };
     uint32_t m_childCount = 0;
     uint16_t m_nameLen = 0;
     uint8_t m_flags = 0;
+    uint8_t m_device = 0;  // slot in the process-wide device table (FileNode.cpp); 0 unknown
 };
 
 // Budget check: the node itself must stay at one cache line.

@@ -139,10 +139,12 @@ bool ScanTree::removeChild(FileNode* parent, FileNode* child)
 
 RootInfo* ScanTree::rootInfo(FileNode* node)
 {
-    if (!node->m_root) {
+    if (!(node->m_flags & FileNode::kRootInfo)) {
         std::lock_guard guard(m_allocLock);
         m_roots.push_back(std::make_unique<RootInfo>());
+        m_roots.back()->inode = node->m_inode;
         node->m_root = m_roots.back().get();
+        node->m_flags |= FileNode::kRootInfo;
     }
     return node->m_root;
 }
@@ -156,7 +158,7 @@ void ScanTree::setRootPath(FileNode* node, const QString& path)
 
 void ScanTree::clearRootPath(FileNode* node)
 {
-    if (node->m_root) {
+    if (node->m_flags & FileNode::kRootInfo) {
         node->m_root->rootPath.clear();
         node->m_root->hasRootPath = false;
     }

@@ -295,7 +295,8 @@ public:
     void empty(FileNode* folder);
     // Rescans the folder in place; `done` runs on the main thread once the tree is updated.
     void refresh(FileNode* folder, std::function<void()> done = {});
-    // The node of the current tree at an absolute path, walking child names.
+    // The node of the current tree at an absolute path, walking child names
+    // (the same lookup as node()).
     FileNode* nodeForPath(const QString& path) const;
 
     void putBack(const RemovedItem& item);
@@ -339,8 +340,11 @@ public:
     void goUp();
     // The node of the current tree at an absolute path, or null. Walks only
     // the path's components (no index); empty pieces are skipped, names are
-    // compared exactly.
+    // compared as the exact bytes they are stored as, synthetic entries are
+    // never matched. The text form finds names that are valid UTF-8; a node
+    // whose name is not is found by its pathBytes().
     FileNode* node(const QString& absolutePath) const;
+    FileNode* node(const QByteArray& absolutePath) const;
     // Opens the Apps tab singled out on `node` (loads the apps once).
     void showInApps(FileNode* node);
 

@@ -26,28 +26,33 @@ void AppState::goUp()
 
 FileNode* AppState::node(const QString& absolutePath) const
 {
+    return node(absolutePath.toUtf8());
+}
+
+// The one lookup from a path to a node: byte for byte, so a name that is
+// not valid UTF-8 is never confused with its decoded look-alike.
+FileNode* AppState::node(const QByteArray& absolutePath) const
+{
     FileNode* r = root();
-    if (!r)
+    if (!r || absolutePath.isEmpty())
         return nullptr;
-    const QString rootPath = r->path();
+    const QByteArray rootPath = r->pathBytes();
     if (absolutePath == rootPath)
         return r;
     // The trailing "/" keeps a sibling such as /Volumes/DataBackup from
     // matching a root at /Volumes/Data.
-    const QString prefix = rootPath == QLatin1String("/") ? rootPath : rootPath + QLatin1Char('/');
+    const QByteArray prefix = rootPath.endsWith('/') ? rootPath : rootPath + '/';
     if (!absolutePath.startsWith(prefix))
         return nullptr;
-    const QStringList pieces =
-        absolutePath.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QList<QByteArray> pieces = absolutePath.mid(prefix.size()).split('/');
     FileNode* at = r;
-    for (const QString& piece : pieces) {
-        // Names are compared as the bytes they are stored as, so names that
-        // are not valid UTF-8 are only found by their exact text.
-        const QByteArray wanted = piece.toUtf8();
-        const std::string_view want(wanted.constData(), size_t(wanted.size()));
+    for (const QByteArray& piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        const std::string_view want(piece.constData(), size_t(piece.size()));
         FileNode* next = nullptr;
         for (FileNode* child : at->children()) {
-            if (child->nameBytes() == want) {
+            if (!child->isSynthetic() && child->nameBytes() == want) {
                 next = child;
                 break;
             }

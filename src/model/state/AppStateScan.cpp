@@ -12,6 +12,7 @@
 #include "model/state/StateSettings.h"
 #include "platform/DesktopNotifications.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -46,8 +47,15 @@ struct AppState::ScanRun {
     std::optional<DiskUsage> usage;
 };
 
-void AppState::startScan(const ScanConfig& config)
+void AppState::startScan(const ScanConfig& given)
 {
+    // The scan root is the real folder: a root given through a link
+    // (~/sshlink → ~/.ssh) is scanned, shown and refused as the place it
+    // really is, and every node's byte path is then free of links (the
+    // no-follow walk relies on it). The title keeps the name the person gave.
+    ScanConfig config = given;
+    if (const QString real = QFileInfo(given.path).canonicalFilePath(); !real.isEmpty())
+        config.path = real;
     const bool logical = config.cloud.has_value();
     auto scanner = m_services.makeScanner(config.path, logical);
     // A newer scan ends the older walk at once rather than letting two full

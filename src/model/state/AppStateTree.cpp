@@ -5,6 +5,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
+#include "platform/DirReader.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,30 +57,7 @@ void AppState::propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles)
 
 FileNode* AppState::nodeForPath(const QString& path) const
 {
-    FileNode* r = root();
-    if (!r || path.isEmpty())
-        return nullptr;
-    const QString rootPath = r->path();
-    if (path == rootPath)
-        return r;
-    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return nullptr;
-    FileNode* cur = r;
-    const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        FileNode* next = nullptr;
-        for (FileNode* child : cur->children()) {
-            if (!child->isSynthetic() && child->name() == part) {
-                next = child;
-                break;
-            }
-        }
-        if (!next)
-            return nullptr;
-        cur = next;
-    }
-    return cur;
+    return node(path);
 }
 
 void AppState::remove(FileNode* node)
@@ -202,11 +180,10 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
             done();
         return;
     }
-    const QString path = folder->path();
+    const QByteArray path = folder->pathBytes();
     QSet<uint64_t> devices;
-    struct stat st {};
-    if (lstat(QFile::encodeName(path).constData(), &st) == 0)
-        devices.insert(uint64_t(st.st_dev));
+    if (const platform::PathStat st = platform::statPath(path.toStdString()); st.ok)
+        devices.insert(st.mount);
     TreeHandle held = m_tree;
     QPointer<AppState> self(this);
     struct Fresh {
@@ -217,8 +194,7 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
                  QtConcurrent::run([path, devices] {
                      // Staying on the folder's own mount; an unreadable folder
                      // gets an empty device set and so enters nothing.
-                     auto scanner = devices.isEmpty() ? std::make_shared<DiskScanner>(devices, QSet<QString>(), false)
-                                                      : DiskScanner::forPath(path, false);
+                     auto scanner = std::make_shared<DiskScanner>(devices, QSet<QString>(), false);
                      Fresh f;
                      f.node = scanner->scan(path);
                      f.tree = scanner->tree();

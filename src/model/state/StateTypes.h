@@ -67,6 +67,7 @@ struct RemovedItem {
     FileNode* parent = nullptr;
     TreeHandle tree;
     QString path;
+    QByteArray pathBytes;  // the same place's exact bytes (put back goes there); empty: use `path`
     std::optional<QUrl> trashURL;
     CleanAction action = CleanAction::Trash;
     int64_t size = 0;

@@ -4,6 +4,7 @@
 // item through the cleaner one after the other on a background thread, and
 // records each success in the tree, the removed items, the history and the
 // freed totals.
+#include "model/cloud/CloudState.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/cleanup/Elevation.h"
 #include "model/cleanup/RunningApps.h"
@@ -11,6 +12,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PermanentDelete.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -43,7 +45,7 @@ bool pathsOverlap(const QString& a, const QString& b)
 
 struct PerformOutcome {
     bool ok = false;
-    QStringList trashPaths;
+    Cleaner::Performed performed;
     QString sentence;
     bool vanished = false;  // the file was no longer there
 };
@@ -71,6 +73,7 @@ struct AppState::CleanRun {
     QList<Work> work;
     QStringList openApps;
     int next = 0;
+    int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
 };
 
 // ---- Requests and the quiet Trash queue ----
@@ -196,7 +199,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
     for (RunItem& it : run->items) {
         bool isGone = false;
         if (!isInTree(it.first)) {
-            FileNode* found = nodeForPath(it.first->path());
+            FileNode* found = node(it.first->pathBytes());
             if (found)
                 it.first = found;
             else
@@ -312,22 +315,28 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
         }
 
         const CleanAction action = w.action;
+        // The item by its exact bytes and the identity the scan saw: never a
+        // decoded name, never another file that took its place.
+        const FileIdentity id = w.node->identity();
+        const Cleaner::CleanTarget target{w.node->pathBytes(), {id.device, id.inode}};
+        const bool logical = m_cloud->cloudDrive().has_value();
         QPointer<AppState> self(this);
         whenFinished(this,
-                     QtConcurrent::run(QThreadPool::globalInstance(), [action, path] {
+                     QtConcurrent::run(QThreadPool::globalInstance(), [action, target] {
                          PerformOutcome o;
                          try {
-                             o.trashPaths = Cleaner::perform(action, path);
+                             o.performed = Cleaner::perform(action, target);
                              o.ok = true;
                          } catch (const CleanError& e) {
                              o.sentence = e.description();
-                             o.vanished = !platform::existsNoFollow(path);
+                             o.vanished = !platform::existsNoFollow(target.path.toStdString());
                          }
                          return o;
                      }),
-                     [this, run, w, path, before, name](PerformOutcome o) {
+                     [this, run, w, path, before, name, logical](PerformOutcome o) {
                          if (o.ok) {
-                             recordSuccess(run, w.node, w.action, path, before, o.trashPaths);
+                             run->keptByLinks = logical ? o.performed.keptLength : o.performed.keptAllocated;
+                             recordSuccess(run, w.node, w.action, path, before, o.performed.trashPaths);
                              return;  // recordSuccess continues the run
                          }
                          if (o.vanished) {
@@ -365,6 +374,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         r.parent = parent;
         r.tree = m_tree;
         r.path = path;
+        r.pathBytes = node->pathBytes();
         if (trashPath)
             r.trashURL = QUrl::fromLocalFile(*trashPath);
         r.action = action;
@@ -392,18 +402,22 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         historyChanged = true;
         break;
     }
-    case CleanAction::Trash:
+    case CleanAction::Trash: {
+        // Files other hard links keep release nothing: the freed figure
+        // counts only what really left the disk's use.
+        const int64_t released = std::max<int64_t>(0, before - std::exchange(run->keptByLinks, 0));
         if (node->parent)
             addRemoved(node->parent, firstTrash);
         remove(node);
-        freedBy(before);
-        hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Trashed, firstTrash));
+        freedBy(released);
+        hist.append(HistoryEntry::make(node->name(), path, released, HistoryEntry::Kind::Trashed, firstTrash));
         historyChanged = true;
         break;
+    }
     case CleanAction::TrashContents: {
         addRemoved(node, firstTrash);
         empty(node);
-        const int64_t bytes = std::max<int64_t>(0, before - node->size);
+        const int64_t bytes = std::max<int64_t>(0, before - node->size - std::exchange(run->keptByLinks, 0));
         freedBy(bytes);
         hist.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Trashed, firstTrash));
         historyChanged = true;

@@ -13,6 +13,7 @@
 #include "platform/Trash.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,9 +45,9 @@ QString failureText(const QString& name, const QString& reason)
 }
 
 // Moves a Trash item to `to` without replacing anything; throws CleanError.
-void moveOut(const QString& from, const QString& to)
+void moveOut(const QString& from, const QByteArray& to)
 {
-    const platform::MoveResult r = platform::moveNoReplace(from, to);
+    const platform::MoveResult r = platform::moveNoReplace(QFile::encodeName(from), to);
     if (!r.ok)
         throw CleanError(CleanError::Kind::FileSystem, r.error + QLatin1Char('.'));
     platform::forgetTrashRecord(from);
@@ -165,10 +166,13 @@ void AppState::putBack(const RemovedItem& item)
         return;
     const QString from = item.trashURL->toLocalFile();
     const QString to = item.path;
+    // The place it came from by its exact bytes, so a name that is not
+    // UTF-8 comes back under its own name.
+    const QByteArray toBytes = item.pathBytes.isEmpty() ? QFile::encodeName(to) : item.pathBytes;
     const CleanAction action = item.action;
     QPointer<AppState> self(this);
     whenFinished(this,
-                 QtConcurrent::run([from, to, action] {
+                 QtConcurrent::run([from, to, toBytes, action] {
                      Done d;
                      try {
                          if (action == CleanAction::AdminTrash) {
@@ -180,7 +184,7 @@ void AppState::putBack(const RemovedItem& item)
                          } else {
                              if (action == CleanAction::TrashContents)
                                  clearEmptyFolder(to);
-                             moveOut(from, to);
+                             moveOut(from, toBytes);
                          }
                          d.ok = true;
                      } catch (const CleanError& e) {
@@ -404,7 +408,7 @@ void AppState::moveBack(const QString& trashPath, const QString& destination)
     }
     if (!QDir().mkpath(parentOf(destination)))
         throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The folder it goes back to couldn't be made."));
-    moveOut(trashPath, destination);
+    moveOut(trashPath, QFile::encodeName(destination));
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
@@ -146,9 +147,9 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
                       (shrunk == 1 ? QStringLiteral(" stays") : QStringLiteral("s stay")) + QStringLiteral(" in place.");
     }
 
-    QStringList paths;
+    QList<QByteArray> paths;
     for (const TrashItem& t : items)
-        paths.append(t.path());
+        paths.append(t.pathBytes());
     auto scan = m_services.scanTrash;
     QPointer<AppState> self(this);
     struct Outcome {
@@ -167,7 +168,11 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
         QtConcurrent::run([paths, scan, progress] {
             Outcome o;
             // An item already gone is done: it never reaches the administrator prompt.
-            const QStringList present = stillPresent(paths);
+            QList<QByteArray> present;
+            for (const QByteArray& p : paths) {
+                if (platform::existsNoFollow(p.toStdString()))
+                    present.append(p);
+            }
             try {
                 if (!present.isEmpty())
                     Cleaner::deleteFromTrash(present, progress);

@@ -1,8 +1,10 @@
 #include "model/trash/TrashInfo.h"
 
+#include "model/cleanup/Cleaner.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/Fmt.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +96,6 @@ QList<TrashFolder> folders(const Sources& sources)
     const QString homeReal = QFileInfo(homeTrash).canonicalFilePath();
     if (!homeReal.isEmpty())
         seen.insert(homeReal);
-    const QString uid = QString::number(platform::currentUserId());
 
     for (const QString& mount : sources.mountPoints()) {
         if (mount.isEmpty() || !QDir::isAbsolutePath(mount))
@@ -103,14 +104,10 @@ QList<TrashFolder> folders(const Sources& sources)
         const QString topReal = QFileInfo(top).canonicalFilePath();
         if (topReal.isEmpty())
             continue;
-        const QString prefix = top == QLatin1String("/") ? QString() : top;
-        QStringList candidates;
-        // "$topdir/.Trash" counts only as a sticky real folder, as the
-        // freedesktop rules demand; otherwise anyone could plant it.
-        if (platform::isStickyFolder(prefix + QStringLiteral("/.Trash")))
-            candidates.append(prefix + QStringLiteral("/.Trash/") + uid);
-        candidates.append(prefix + QStringLiteral("/.Trash-") + uid);
-        for (const QString& base : candidates) {
+        // Only Trash folders that pass the freedesktop checks (a sticky real
+        // ".Trash" with a real "$uid" folder of ours, or a real ".Trash-$uid"
+        // of ours closed to others): anyone can plant the others.
+        for (const QString& base : platform::driveTrashFolders(top)) {
             if (platform::folderState(base) != FolderState::Listable)
                 continue;
             const QString real = QFileInfo(base).canonicalFilePath();
@@ -174,7 +171,30 @@ std::optional<QString> originalPlace(const QString& record, const TrashFolder& f
         return std::nullopt;
     if (!inside(path, QDir::cleanPath(container)))
         return std::nullopt;
-    return path;
+
+    // The place as it really is: the deepest folder on the way that exists,
+    // resolved with its links, and the missing rest after it. A record
+    // through a link (~/link/x with ~/link → /etc) is then judged by where it
+    // would really land, and the move itself follows no link (it walks the
+    // real path). The refusals of protected places apply too: a planted
+    // record never puts a file into ~/.ssh.
+    QString existing = path.left(path.lastIndexOf(QLatin1Char('/')));
+    QString rest = path.mid(existing.size());
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        rest = existing.mid(slash) + rest;
+        existing = existing.left(slash);
+    }
+    const QString resolved = QFileInfo(existing.isEmpty() ? QStringLiteral("/") : existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        return std::nullopt;
+    const QString real = (resolved == QLatin1String("/") ? QString() : resolved) + rest;
+    const QString containerReal = QFileInfo(container).canonicalFilePath();
+    if (!inside(real, containerReal.isEmpty() ? QDir::cleanPath(container) : containerReal))
+        return std::nullopt;
+    if (Cleaner::blockedReason(real, false))
+        return std::nullopt;
+    return real;
 }
 
 }  // namespace korvane::TrashInfo

@@ -24,6 +24,9 @@ struct TrashItem {
     TreeHandle tree;                     // keeps node and owner allocated
 
     QString path() const { return url.toLocalFile(); }
+    // Its exact bytes, for deleting or moving it (a name that is not UTF-8
+    // survives only here).
+    QByteArray pathBytes() const { return node ? node->pathBytes() : path().toUtf8(); }
     QString id() const { return path(); }
 };
 

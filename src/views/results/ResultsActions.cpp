@@ -52,7 +52,7 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     };
     a->showInFileManager = [](FileNode* node) {
         if (node && !node->isSynthetic())
-            FileManagerReveal::show(node->path());
+            FileManagerReveal::show(node->pathBytes());
     };
     a->keepSmall = [s](FileNode* node) { s->guards().preventNode.set(node); };
     a->collect = [s](FileNode* node) { s->collect(node); };

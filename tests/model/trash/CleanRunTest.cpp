@@ -1,7 +1,7 @@
 // The cleaning run from request to result on a real fixture tree in the
 // test home, with the real freedesktop Trash, history file and totals.
 #include "../scan/FakeAdminPrompt.h"
-#include "../state/StateTestSupport.h"
+#include "CleanFixture.h"
 #include "model/cleanup/Elevation.h"
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/DiskScanner.h"
@@ -25,38 +25,6 @@ using namespace korvane::test;
 namespace {
 
 const QString kInUse = QStringLiteral("A running task is still working on this. Try again once it's done.");
-
-struct CleanFixture {
-    StateFakes fakes;
-    std::unique_ptr<AppState> state;
-    QString base;
-
-    CleanFixture()
-    {
-        StateServices s = fakeServices(fakes);
-        s.scanTrash = [] { return TrashInfo::scan(); };
-        state = std::make_unique<AppState>(s);
-        base = home() + QStringLiteral("/Work/proj");
-        QDir().mkpath(base);
-    }
-
-    FileNode* scan()
-    {
-        auto scanner = DiskScanner::forPath(base, false);
-        FileNode* root = scanner->scan(base);
-        state->setTree(scanner->tree(), root);
-        return root;
-    }
-    FileNode* at(const QString& rel) { return state->nodeForPath(base + QLatin1Char('/') + rel); }
-    // Files of the given sizes below the base folder.
-    void write(std::initializer_list<std::pair<const char*, qint64>> files)
-    {
-        for (const auto& [rel, size] : files)
-            writeFileOfSize(path(QString::fromLatin1(rel)), size);
-    }
-    QString path(const QString& rel) const { return base + QLatin1Char('/') + rel; }
-    bool waitIdle() { return waitUntil([&] { return !state->cleaning(); }); }
-};
 
 class FakeElevation : public Elevation {
 public:

@@ -34,6 +34,8 @@ struct FakeTrash {
     {
         QDir().mkpath(base + "/files");
         QDir().mkpath(base + "/info");
+        // As the freedesktop rules make it: closed to other accounts.
+        ::chmod(QFile::encodeName(base).constData(), 0700);
     }
     QString file(const QString& name) const { return base + "/files/" + name; }
     void add(const QString& name, qint64 size, const QByteArray& infoText = {}) const
@@ -338,8 +340,11 @@ TEST(TrashInfo, OriginalPlaceRules)
         {&usb, "/home/x/a.txt", nullptr},
         {&usb, "../sda/a.txt", nullptr},
         {&usb, "/", nullptr},
-        {&rootVolume, "opt/tool/x", "/opt/tool/x"},
-        {&rootVolume, "/srv/x", "/srv/x"},
+        {&rootVolume, "data/tool/x", "/data/tool/x"},
+        {&rootVolume, "/data/x", "/data/x"},
+        // The refusals of protected places apply to putting back as well.
+        {&rootVolume, "opt/tool/x", nullptr},
+        {&rootVolume, "/srv/x", nullptr},
     };
     for (const Case& c : cases) {
         const auto got = TrashInfo::originalPlace(QString::fromUtf8(c.record), *c.folder, "/h");

@@ -1,0 +1,53 @@
+#include "model/cloud/OnlineFiles.h"
+
+#include "model/cloud/CloudDrive.h"
+#include "platform/MountTable.h"
+#include "platform/VolumeSource.h"
+
+#include <QSet>
+
+namespace korvane::CloudFiles {
+
+namespace {
+bool insideCloudFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (folder == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+}  // namespace
+
+bool onCloudMount(const QString& path, const QByteArray& mountInfo)
+{
+    static const QSet<QString> cloudTypes = {QStringLiteral("fuse.rclone"), QStringLiteral("fuse.onedriver"),
+                                             QStringLiteral("fuse.google-drive-ocamlfuse")};
+    const platform::MountEntry* best = nullptr;
+    const QList<platform::MountEntry> entries = platform::parseMountInfo(mountInfo);
+    for (const platform::MountEntry& e : entries) {
+        if (insideCloudFolder(path, e.mountPoint) && (!best || e.mountPoint.size() >= best->mountPoint.size()))
+            best = &e;
+    }
+    if (!best)
+        return false;
+    if (cloudTypes.contains(best->fsType))
+        return true;
+    if (best->fsType == QLatin1String("fuse.gvfsd-fuse")) {
+        // gvfs puts every remote place under one mount, one folder each.
+        const QString below = path.mid(best->mountPoint.size() + 1);
+        return below.startsWith(QLatin1String("google-drive:")) || below.startsWith(QLatin1String("onedrive:"));
+    }
+    return false;
+}
+
+bool isOnlineOnly(const QString& path)
+{
+    for (const CloudDrive& d : CloudDrive::all()) {
+        if (insideCloudFolder(path, d.root.toLocalFile()))
+            return true;
+    }
+    return onCloudMount(path, platform::VolumeSource().mountInfo());
+}
+
+}  // namespace korvane::CloudFiles

@@ -1,0 +1,15 @@
+#include "platform/AppLaunch.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace korvane::platform {
+
+bool launchDesktopEntry(const DesktopEntry& entry)
+{
+    if (entry.execArgs.isEmpty() || entry.execArgs.first().isEmpty())
+        return false;
+    return QProcess::startDetached(entry.execArgs.first(), entry.execArgs.mid(1), QDir::homePath());
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,68 @@
+#pragma once
+// A state over a real fixture tree in the test home ("~/Work/proj"), with the
+// real freedesktop Trash, history file and totals, for the cleaning tests.
+#include "../state/StateTestSupport.h"
+#include "model/scan/DiskScanner.h"
+#include "model/trash/TrashInfo.h"
+#include "platform/Trash.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <utility>
+
+namespace korvane::test {
+
+struct CleanFixture {
+    StateFakes fakes;
+    std::unique_ptr<AppState> state;
+    QString base;
+
+    CleanFixture()
+    {
+        StateServices s = fakeServices(fakes);
+        s.scanTrash = [] { return TrashInfo::scan(); };
+        state = std::make_unique<AppState>(s);
+        base = home() + QStringLiteral("/Work/proj");
+        QDir().mkpath(base);
+    }
+
+    FileNode* scan()
+    {
+        auto scanner = DiskScanner::forPath(base, false);
+        FileNode* root = scanner->scan(base);
+        state->setTree(scanner->tree(), root);
+        return root;
+    }
+    FileNode* at(const QString& rel) { return state->nodeForPath(base + QLatin1Char('/') + rel); }
+    // By exact bytes: names that are not UTF-8 are found only this way.
+    FileNode* atBytes(const QByteArray& rel) { return state->node(QFile::encodeName(base) + '/' + rel); }
+    QString path(const QString& rel) const { return base + QLatin1Char('/') + rel; }
+    // Files of the given sizes below the base folder.
+    void write(std::initializer_list<std::pair<const char*, qint64>> files)
+    {
+        for (const auto& [rel, size] : files)
+            writeFileOfSize(path(QString::fromLatin1(rel)), size);
+    }
+    bool waitIdle() { return waitUntil([&] { return !state->cleaning(); }); }
+
+    // Moves the nodes to the Trash as one clean run; its result.
+    CleanResult trash(const QList<FileNode*>& nodes)
+    {
+        QList<AppState::CleanRequest> items;
+        for (FileNode* n : nodes)
+            items.append({n, CleanAction::Trash, n->name()});
+        state->requestClean(items, PendingClean::Origin::CleanupList);
+        EXPECT_TRUE(waitUntil([&] { return state->cleanResult().has_value() && !state->cleaning(); }));
+        return state->cleanResult().value_or(CleanResult{});
+    }
+    static QStringList trashFiles()
+    {
+        return QDir(platform::homeTrashDir() + QStringLiteral("/files"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+}  // namespace korvane::test
