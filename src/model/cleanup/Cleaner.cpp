@@ -4,6 +4,7 @@
 #include "model/cleanup/Cleaner.h"
 
 #include "model/cleanup/Elevation.h"
+#include "platform/FileStatus.h"
 #include "platform/PermanentDelete.h"
 #include "platform/ToolRunner.h"
 #include "platform/Trash.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane::Cleaner {
@@ -95,9 +95,8 @@ QStringList moveToTrash(const QString& path)
 Performed emptyThroughTrash(const CleanTarget& target)
 {
     refuse(QString::fromUtf8(target.path));
-    struct stat st {};
     const QByteArray& p = target.path;
-    const bool haveMode = lstat(p.constData(), &st) == 0;
+    const std::optional<platform::NodeMode> mode = platform::modeNoFollow(p);
     const platform::TrashMove m = platform::moveToTrash(p, target.identity);
     if (!m.ok)
         throw CleanError(CleanError::Kind::FileSystem, m.error);
@@ -105,10 +104,9 @@ Performed emptyThroughTrash(const CleanTarget& target)
     // failure leaves the folder in the Trash and nothing in its place. A file
     // or a link simply went to the Trash as itself: a folder in its place would
     // be something it never was.
-    if (haveMode && !S_ISDIR(st.st_mode))
+    if (mode && !mode->isDirectory)
         return {{m.trashPath}, m.keptAllocated, m.keptLength};
-    if (::mkdir(p.constData(), 0700) == 0 && haveMode)
-        ::chmod(p.constData(), st.st_mode & 07777);
+    platform::remakeFolder(p, mode ? std::optional<unsigned>(mode->permissions) : std::nullopt);
     return {{m.trashPath}, m.keptAllocated, m.keptLength};
 }
 

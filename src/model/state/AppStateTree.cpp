@@ -6,13 +6,12 @@
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "platform/DirReader.h"
+#include "platform/FileStatus.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace korvane {
 
@@ -247,8 +246,7 @@ void AppState::pruneVanished()
         seen.insert(n);
         if (!isInTree(n) || n->isSynthetic())
             continue;
-        struct stat st {};
-        if (lstat(n->pathBytes().constData(), &st) != 0 && errno == ENOENT)
+        if (platform::vanishedNoFollow(n->pathBytes()))
             remove(n);
     }
     // Online-only files leave the shrink list on a disk scan where the file

@@ -1,0 +1,27 @@
+#pragma once
+// What is at a path, asked without following a final link, and remaking an
+// emptied folder: the few file-system questions the model asks outside the
+// scanner and the Trash moves. Paths are the exact bytes the file system has.
+#include <QByteArray>
+#include <optional>
+
+namespace korvane::platform {
+
+struct NodeMode {
+    bool isDirectory = false;
+    unsigned permissions = 0;  // the mode's low 12 bits
+};
+
+// The kind and permissions of what is at `path`, or nothing when it cannot be read.
+std::optional<NodeMode> modeNoFollow(const QByteArray& path);
+
+// True only when nothing is at `path` (ENOENT); a path that cannot be checked
+// (no permission, an I/O error) is not reported as gone.
+bool vanishedNoFollow(const QByteArray& path);
+
+// Makes an empty folder at `path` (never replacing anything there), private
+// at first and then with `permissions` when given. False when it could not
+// be made.
+bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions);
+
+}  // namespace korvane::platform
