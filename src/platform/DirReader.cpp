@@ -77,12 +77,24 @@ void fillFromStatx(DirEntry& e, const struct statx& sx)
     }
 }
 
-// Private bytes and the clone key of one regular file from its extent map.
 void readExtents(int dirfd, const char* name, DirEntry& e)
 {
     int fd = ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return;
+    const ExtentFacts facts = extentFacts(fd, e.alloc);
+    ::close(fd);
+    if (!facts.ok)
+        return;
+    e.privateSize = facts.privateSize;
+    e.cloneKey = facts.cloneKey;
+}
+
+}  // namespace
+
+ExtentFacts extentFacts(int fd, int64_t alloc)
+{
+    ExtentFacts facts;
     constexpr unsigned kExtents = 64;
     alignas(struct fiemap) char buf[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
     auto* fm = reinterpret_cast<struct fiemap*>(buf);
@@ -90,16 +102,13 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
     int64_t shared = 0;
     uint64_t firstPhysical = 0;
     bool first = true;
-    bool ok = true;
     for (int rounds = 0; rounds < 4096; ++rounds) {
         std::memset(buf, 0, sizeof(buf));
         fm->fm_start = start;
         fm->fm_length = ~0ULL - start;
         fm->fm_extent_count = kExtents;
-        if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) {
-            ok = false;
-            break;
-        }
+        if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0)
+            return facts;
         if (fm->fm_mapped_extents == 0)
             break;
         bool last = false;
@@ -111,6 +120,8 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
             }
             if (x.fe_flags & FIEMAP_EXTENT_SHARED)
                 shared += int64_t(x.fe_length);
+            if (x.fe_flags & FIEMAP_EXTENT_ENCODED)
+                facts.encoded = true;
             start = x.fe_logical + x.fe_length;
             if (x.fe_flags & FIEMAP_EXTENT_LAST)
                 last = true;
@@ -118,15 +129,28 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
         if (last)
             break;
     }
-    ::close(fd);
-    if (!ok)
-        return;
-    e.privateSize = std::max<int64_t>(0, e.alloc - std::min(shared, e.alloc));
+    facts.ok = true;
+    facts.privateSize = std::max<int64_t>(0, alloc - std::min(shared, alloc));
     if (shared > 0 && firstPhysical > 0)
-        e.cloneKey = firstPhysical | (1ULL << 63);
+        facts.cloneKey = firstPhysical | (1ULL << 63);
+    return facts;
 }
 
-}  // namespace
+int64_t privateSize(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int64_t result = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const ExtentFacts facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
+        if (facts.ok)
+            result = facts.privateSize;
+    }
+    ::close(fd);
+    return result;
+}
 
 int openDirectory(const std::string& path)
 {
@@ -295,13 +319,29 @@ PathStat statPath(const std::string& path)
     PathStat result;
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS, &sx) != 0)
+                STATX_TYPE | STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS | STATX_SIZE | STATX_NLINK
+                    | STATX_INO, &sx) != 0)
         return result;
     result.ok = true;
+    result.regular = S_ISREG(sx.stx_mode);
+    result.length = int64_t(sx.stx_size);
+    result.links = sx.stx_nlink;
+    result.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    result.ino = sx.stx_ino;
     result.alloc = int64_t(sx.stx_blocks) * 512;
     result.mount = mountOf(sx);
     result.mtime = double(sx.stx_mtime.tv_sec);
     return result;
+}
+
+bool pathSupportsReflinks(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool yes = supportsReflinks(fd);
+    ::close(fd);
+    return yes;
 }
 
 }  // namespace korvane::platform
