@@ -334,6 +334,45 @@ PathStat statPath(const std::string& path)
     return result;
 }
 
+namespace {
+long fileSystemTypeOf(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct statfs sfs {};
+    const long type = ::fstatfs(fd, &sfs) == 0 ? long(sfs.f_type) : 0;
+    ::close(fd);
+    return type;
+}
+}  // namespace
+
+bool pathCompressesTransparently(const QByteArray& path)
+{
+    return fileSystemTypeOf(path) == long(BTRFS_SUPER_MAGIC);
+}
+
+bool pathOnFuse(const QByteArray& path)
+{
+    return fileSystemTypeOf(path) == 0x65735546L;  // FUSE_SUPER_MAGIC
+}
+
+int storedCompressed(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int result = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const ExtentFacts facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
+        if (facts.ok)
+            result = facts.encoded ? 1 : 0;
+    }
+    ::close(fd);
+    return result;
+}
+
 bool pathSupportsReflinks(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

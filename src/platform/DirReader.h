@@ -61,6 +61,13 @@ struct ExtentFacts {
     bool encoded = false;
 };
 ExtentFacts extentFacts(int fd, int64_t alloc);
+// Whether the file system holding a path compresses files transparently
+// (btrfs), and whether it is a FUSE mount (where cloud clients sync).
+bool pathCompressesTransparently(const QByteArray& path);
+bool pathOnFuse(const QByteArray& path);
+// Whether the regular file at a path has extents stored compressed: 1 yes,
+// 0 no, -1 when it is not a regular file or gives no extent map.
+int storedCompressed(const QByteArray& path);
 // Private size of the regular file at a path (final link not followed);
 // -1 when it is not a regular file or the file system does not say.
 int64_t privateSize(const QByteArray& path);

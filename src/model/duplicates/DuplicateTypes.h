@@ -31,14 +31,15 @@ struct DupComparing {
     bool operator==(const DupComparing&) const = default;
 };
 
-// A folder worth compressing.
+// A folder worth compressing: the bytes compression can still work on (the
+// saving expected is 40 % of them) and the newest change of its files.
 struct CompressFolder {
     QUuid id = QUuid::createUuid();
     FileNode* node = nullptr;
     TreeHandle tree;
-    int64_t compressible = 0;  // bytes compression can act on
-    int64_t estimatedGain = 0;
-    double lastChange = 0;
+    int64_t compressible = 0;
+    double lastChanged = 0;  // seconds since 1970; 0 when no file counted
+    int64_t expectedSaving() const { return int64_t(double(compressible) * 0.4); }
     bool operator==(const CompressFolder& o) const { return id == o.id; }
 };
 
