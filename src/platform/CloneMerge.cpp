@@ -31,9 +31,7 @@ const char* const kMergeTwinPrefix = ".korvane-merge-";
 
 namespace {
 
-using Status = CloneMergeResult::Status;
-
-CloneMergeResult mergeOutcome(Status s, int err = 0)
+CloneMergeResult mergeOutcome(CloneMergeResult::Status s, int err = 0)
 {
     return {s, err};
 }
@@ -73,7 +71,7 @@ double mergeSeconds(const struct statx_timestamp& t)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-bool sameFile(const struct statx& a, const struct statx& b)
+bool mergeSameFile(const struct statx& a, const struct statx& b)
 {
     return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
            && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
@@ -83,7 +81,7 @@ bool sameFile(const struct statx& a, const struct statx& b)
 // A lease breaker makes the kernel signal the holder (SIGIO, which would end
 // the process by default). Merges notice a broken lease by asking for it
 // again before the swap, so the signal itself is not needed.
-void ignoreLeaseSignal()
+void mergeIgnoreLeaseSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -95,7 +93,7 @@ void ignoreLeaseSignal()
 
 // Names of the extended attributes of an open file; false on a failure
 // other than "this file system has none".
-bool listXattrs(int fd, std::vector<std::string>& names)
+bool mergeListXattrs(int fd, std::vector<std::string>& names)
 {
     names.clear();
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -122,7 +120,7 @@ bool listXattrs(int fd, std::vector<std::string>& names)
     return false;
 }
 
-bool readXattr(int fd, const std::string& name, std::string& value)
+bool mergeReadXattr(int fd, const std::string& name, std::string& value)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t need = ::fgetxattr(fd, name.c_str(), nullptr, 0);
@@ -143,12 +141,12 @@ bool readXattr(int fd, const std::string& name, std::string& value)
 
 // Gives the twin the copy's extended attributes, exactly: attributes the
 // twin got on its own (a folder's default ACL) and the copy lacks go.
-int copyXattrs(int from, int to)
+int mergeCopyXattrs(int from, int to)
 {
     std::vector<std::string> wanted, present;
-    if (!listXattrs(from, wanted))
+    if (!mergeListXattrs(from, wanted))
         return errno;
-    if (listXattrs(to, present)) {
+    if (mergeListXattrs(to, present)) {
         for (const std::string& n : present) {
             if (std::find(wanted.begin(), wanted.end(), n) == wanted.end())
                 ::fremovexattr(to, n.c_str());
@@ -156,7 +154,7 @@ int copyXattrs(int from, int to)
     }
     std::string value;
     for (const std::string& n : wanted) {
-        if (!readXattr(from, n, value)) {
+        if (!mergeReadXattr(from, n, value)) {
             if (errno == ENODATA)
                 continue;  // removed in between
             return errno;
@@ -167,7 +165,7 @@ int copyXattrs(int from, int to)
     return 0;
 }
 
-bool twinSuffixOk(const char* s, int length)
+bool mergeTwinSuffixOk(const char* s, int length)
 {
     int n = 0;
     for (; s[n]; ++n) {
@@ -193,7 +191,7 @@ int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
     const size_t prefixLength = std::strlen(prefix);
     std::vector<std::string> doomed;
     while (struct dirent* d = ::readdir(dir)) {
-        if (std::strncmp(d->d_name, prefix, prefixLength) != 0 || !twinSuffixOk(d->d_name + prefixLength, suffixLength))
+        if (std::strncmp(d->d_name, prefix, prefixLength) != 0 || !mergeTwinSuffixOk(d->d_name + prefixLength, suffixLength))
             continue;
         struct stat st {};
         if (::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
@@ -213,6 +211,7 @@ int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
 CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& copyPath, double expectedMtime,
                                 const std::function<void(MergeStep)>& stepHook)
 {
+    using Status = CloneMergeResult::Status;
     auto step = [&](MergeStep s) {
         if (stepHook)
             stepHook(s);
@@ -257,11 +256,11 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     if (copy.fd < 0)
         return mergeOutcome(Status::NotSame);
     struct statx opened {};
-    if (!mergeStatx(copy.fd, "", AT_EMPTY_PATH, opened) || !sameFile(opened, before))
+    if (!mergeStatx(copy.fd, "", AT_EMPTY_PATH, opened) || !mergeSameFile(opened, before))
         return mergeOutcome(Status::Changed);
     // Writes by another program to the file being replaced would be lost:
     // a read lease is granted only while nobody has it open for writing.
-    ignoreLeaseSignal();
+    mergeIgnoreLeaseSignal();
     if (::fcntl(copy.fd, F_SETLEASE, F_RDLCK) != 0)
         return errno == EAGAIN ? mergeOutcome(Status::InUse) : mergeOutcome(Status::Failed, errno);
     step(MergeStep::Checked);
@@ -292,7 +291,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
         return fail(Status::Failed, errno);
     if (::fchmod(twin.fd, before.stx_mode & 07777) != 0)
         return fail(Status::Failed, errno);
-    if (const int err = copyXattrs(copy.fd, twin.fd))
+    if (const int err = mergeCopyXattrs(copy.fd, twin.fd))
         return fail(Status::Failed, err);
     const struct timespec times[2] = {{before.stx_atime.tv_sec, before.stx_atime.tv_nsec},
                                       {before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec}};
@@ -305,7 +304,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};
-    if (!mergeStatx(dir.fd, name.constData(), 0, now) || !sameFile(now, before))
+    if (!mergeStatx(dir.fd, name.constData(), 0, now) || !mergeSameFile(now, before))
         return fail(Status::Changed);
     if (::fcntl(copy.fd, F_GETLEASE) != F_RDLCK)
         return fail(Status::InUse);

@@ -335,7 +335,7 @@ PathStat statPath(const std::string& path)
 }
 
 namespace {
-long fileSystemTypeOf(const QByteArray& path)
+long dirFileSystemTypeOf(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -349,12 +349,12 @@ long fileSystemTypeOf(const QByteArray& path)
 
 bool pathCompressesTransparently(const QByteArray& path)
 {
-    return fileSystemTypeOf(path) == long(BTRFS_SUPER_MAGIC);
+    return dirFileSystemTypeOf(path) == long(BTRFS_SUPER_MAGIC);
 }
 
 bool pathOnFuse(const QByteArray& path)
 {
-    return fileSystemTypeOf(path) == 0x65735546L;  // FUSE_SUPER_MAGIC
+    return dirFileSystemTypeOf(path) == 0x65735546L;  // FUSE_SUPER_MAGIC
 }
 
 int storedCompressed(const QByteArray& path)

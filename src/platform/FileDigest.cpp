@@ -12,15 +12,15 @@ namespace korvane::platform {
 namespace {
 
 // The one SHA-256 context wrapper: init, feed, finish as hexadecimal text.
-class Sha256 {
+class DigestSha256 {
 public:
-    Sha256() : m_ctx(EVP_MD_CTX_new())
+    DigestSha256() : m_ctx(EVP_MD_CTX_new())
     {
         m_ok = m_ctx && EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) == 1;
     }
-    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
+    ~DigestSha256() { EVP_MD_CTX_free(m_ctx); }
+    DigestSha256(const DigestSha256&) = delete;
+    DigestSha256& operator=(const DigestSha256&) = delete;
 
     void feed(const char* data, size_t n)
     {
@@ -42,7 +42,7 @@ private:
 };
 
 // Reads up to n bytes at an offset, retrying short reads; -1 on an error.
-ssize_t readFully(int fd, char* buf, size_t n, off_t offset)
+ssize_t digestReadFully(int fd, char* buf, size_t n, off_t offset)
 {
     size_t got = 0;
     while (got < n) {
@@ -59,7 +59,7 @@ ssize_t readFully(int fd, char* buf, size_t n, off_t offset)
     return ssize_t(got);
 }
 
-int checkRegular(int fd)
+int digestCheckRegular(int fd)
 {
     if (fd < 0)
         return -1;
@@ -74,18 +74,18 @@ int checkRegular(int fd)
     return fd;
 }
 
-constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 }  // namespace
 
 int openRegularForReading(const QByteArray& path)
 {
-    return checkRegular(::open(path.constData(), kReadFlags));
+    return digestCheckRegular(::open(path.constData(), kDigestReadFlags));
 }
 
 int openRegularForReadingAt(int dirFd, const QByteArray& name)
 {
-    return checkRegular(::openat(dirFd, name.constData(), kReadFlags));
+    return digestCheckRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
 }
 
 std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,
@@ -94,12 +94,12 @@ std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& befo
     // One buffer per thread: the search's workers each hold exactly 1 MiB.
     thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    Sha256 sha;
+    DigestSha256 sha;
     off_t offset = 0;
     for (;;) {
         if (beforeRead && !beforeRead())
             return std::nullopt;
-        const ssize_t n = readFully(fd, buffer.get(), size_t(kDigestChunk), offset);
+        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
@@ -115,13 +115,13 @@ std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& befo
 std::optional<QByteArray> quickPrintOfFile(int fd)
 {
     char buf[kQuickPrintPiece];
-    Sha256 sha;
-    const ssize_t head = readFully(fd, buf, sizeof buf, 0);
+    DigestSha256 sha;
+    const ssize_t head = digestReadFully(fd, buf, sizeof buf, 0);
     if (head > 0)
         sha.feed(buf, size_t(head));
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > kQuickPrintPiece) {
-        const ssize_t tail = readFully(fd, buf, sizeof buf, st.st_size - kQuickPrintPiece);
+        const ssize_t tail = digestReadFully(fd, buf, sizeof buf, st.st_size - kQuickPrintPiece);
         if (tail > 0)
             sha.feed(buf, size_t(tail));
     }
@@ -130,7 +130,7 @@ std::optional<QByteArray> quickPrintOfFile(int fd)
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {
-    Sha256 sha;
+    DigestSha256 sha;
     sha.feed(bytes.constData(), size_t(bytes.size()));
     return sha.hex().value_or(QByteArray());
 }

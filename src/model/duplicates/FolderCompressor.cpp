@@ -68,7 +68,7 @@ void compressMeasure(const FileNode* start, QHash<const FileNode*, CompressStats
     }
 }
 
-const QSet<QString>& standardHomeFolders()
+const QSet<QString>& compressStandardHomeFolders()
 {
     static const QSet<QString> names{"Desktop", "Documents", "Downloads", "Movies",
                                      "Music",   "Pictures",  "Public",    "Applications"};
@@ -94,7 +94,7 @@ struct CompressPicker {
                 || FolderCompressor::skipPackages().contains(compressExt(name)) || PersonalFiles::cloudName(childPath)
                 || FolderCompressor::isCloudSynced(childPath, probe) || !stats.contains(child))
                 continue;
-            const bool standard = path == home && standardHomeFolders().contains(name);
+            const bool standard = path == home && compressStandardHomeFolders().contains(name);
             const CompressStats s = stats.value(child);
             if (!standard && s.newest < cutoff && s.compressible >= FolderCompressor::kMinimumCompressible) {
                 const double share = FolderCompressor::uncompressedShare(child, childPath, probe);
