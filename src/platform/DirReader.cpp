@@ -136,20 +136,26 @@ ExtentFacts extentFacts(int fd, int64_t alloc)
     return facts;
 }
 
-int64_t privateSize(const QByteArray& path)
+namespace {
+// The extent facts of the regular file at a path (final link not followed).
+ExtentFacts extentFactsOfPath(const QByteArray& path)
 {
+    ExtentFacts facts;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return -1;
+        return facts;
     struct stat st {};
-    int64_t result = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const ExtentFacts facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
-        if (facts.ok)
-            result = facts.privateSize;
-    }
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
     ::close(fd);
-    return result;
+    return facts;
+}
+}  // namespace
+
+int64_t privateSize(const QByteArray& path)
+{
+    const ExtentFacts facts = extentFactsOfPath(path);
+    return facts.ok ? facts.privateSize : -1;
 }
 
 int openDirectory(const std::string& path)
@@ -359,18 +365,8 @@ bool pathOnFuse(const QByteArray& path)
 
 int storedCompressed(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    int result = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const ExtentFacts facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
-        if (facts.ok)
-            result = facts.encoded ? 1 : 0;
-    }
-    ::close(fd);
-    return result;
+    const ExtentFacts facts = extentFactsOfPath(path);
+    return facts.ok ? (facts.encoded ? 1 : 0) : -1;
 }
 
 bool pathSupportsReflinks(const QByteArray& path)

@@ -165,9 +165,13 @@ FileNode* FolderCompressor::find(const QString& path, FileNode* node)
     if (!path.startsWith(prefix))
         return nullptr;
     for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        // Stored name bytes are compared, so a name that is not valid UTF-8
+        // never matches a replacement character by accident.
+        const QByteArray wanted = part.toUtf8();
+        const std::string_view want(wanted.constData(), size_t(wanted.size()));
         FileNode* next = nullptr;
         for (FileNode* c : node->children()) {
-            if (c->name() == part) {
+            if (c->nameBytes() == want) {
                 next = c;
                 break;
             }

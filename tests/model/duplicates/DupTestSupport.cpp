@@ -16,46 +16,6 @@
 
 namespace korvane::test {
 
-Ext4Image::Ext4Image()
-{
-    if (!runningAsRoot()) {
-        m_why = QStringLiteral("needs root to loop-mount an ext4 image");
-        return;
-    }
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
-    if (mkfs.isEmpty()) {
-        m_why = QStringLiteral("mkfs.ext4 is not installed");
-        return;
-    }
-    const QString dir = makeTempDir(QStringLiteral("ext4"));
-    const QString image = dir + QStringLiteral("/image");
-    m_mount = dir + QStringLiteral("/mnt");
-    QFile img(image);
-    if (!img.open(QIODevice::WriteOnly) || !img.resize(64LL * 1024 * 1024)) {
-        m_why = QStringLiteral("cannot make the image file");
-        return;
-    }
-    img.close();
-    QDir().mkpath(m_mount);
-    for (const auto& [program, args] :
-         {std::pair{mkfs, QStringList{QStringLiteral("-q"), QStringLiteral("-F"), image}},
-          std::pair{QStringLiteral("mount"), QStringList{QStringLiteral("-o"), QStringLiteral("loop"), image, m_mount}}}) {
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            m_why = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-            return;
-        }
-    }
-    m_ok = true;
-}
-
-Ext4Image::~Ext4Image()
-{
-    if (m_ok)
-        ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
-}
-
 HomeAt::HomeAt(const QString& path) : old(qgetenv("HOME"))
 {
     qputenv("HOME", QFile::encodeName(path));

@@ -1,25 +1,10 @@
 #pragma once
-// Helpers of the duplicates tests: a loop-mounted ext4 (a file system that
-// cannot clone), byte blobs, reflink copies and HOME pointed elsewhere.
+// Helpers of the duplicates tests: byte blobs, reflink copies, file times
+// and HOME pointed elsewhere.
 #include <QByteArray>
 #include <QString>
 
 namespace korvane::test {
-
-// A small ext4 file system on a loop-mounted image (root only).
-class Ext4Image {
-public:
-    Ext4Image();
-    ~Ext4Image();
-    bool ok() const { return m_ok; }
-    QString why() const { return m_why; }
-    QString mountPoint() const { return m_mount; }
-
-private:
-    bool m_ok = false;
-    QString m_why;
-    QString m_mount;
-};
 
 // Points HOME at `path` for the object's life.
 struct HomeAt {
