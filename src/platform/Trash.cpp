@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -95,7 +96,93 @@ QString homeTrashDir()
     return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
 }
 
+namespace {
+enum class TrashPlacing { Rename, HardLink, Copy };
+
+// Copies the regular file `from` (no link followed) into the new file `to`
+// (created exclusively, 0600) and makes it durable. 0 or an errno.
+int copyFileDurably(const QByteArray& from, const QByteArray& to)
+{
+    const int in = open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return EINVAL;
+    }
+    const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int code = errno;
+        close(in);
+        return code;
+    }
+    std::vector<char> buf(size_t(4) << 20);
+    int code = 0;
+    for (;;) {
+        const ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            code = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                code = errno;
+                break;
+            }
+            done += w;
+        }
+        if (code)
+            break;
+    }
+    if (!code && fsync(out) != 0)
+        code = errno;
+    fchmod(out, st.st_mode & 07777);
+    close(in);
+    if (close(out) != 0 && !code)
+        code = errno;
+    if (code)
+        unlink(to.constData());
+    return code;
+}
+
+void syncFolderOf(const QString& path)
+{
+    const int fd = open(enc(path.left(path.lastIndexOf(QLatin1Char('/')))).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+TrashMove placeInTrash(const QString& rawPath, TrashPlacing how);
+}  // namespace
+
 TrashMove moveToTrash(const QString& rawPath)
+{
+    return placeInTrash(rawPath, TrashPlacing::Rename);
+}
+
+TrashMove linkIntoTrash(const QString& rawPath)
+{
+    return placeInTrash(rawPath, TrashPlacing::HardLink);
+}
+
+TrashMove copyIntoHomeTrash(const QString& rawPath)
+{
+    return placeInTrash(rawPath, TrashPlacing::Copy);
+}
+
+namespace {
+TrashMove placeInTrash(const QString& rawPath, TrashPlacing how)
 {
     TrashMove out;
     const QString path = QDir::cleanPath(rawPath);
@@ -114,7 +201,7 @@ TrashMove moveToTrash(const QString& rawPath)
     struct stat homeSt {};
     const bool homeOk = lstat(enc(trash.left(trash.lastIndexOf(QLatin1Char('/')))).constData(), &homeSt) == 0;
     QString infoPathValue;
-    if (homeOk && homeSt.st_dev == item.st_dev) {
+    if (how == TrashPlacing::Copy || (homeOk && homeSt.st_dev == item.st_dev)) {
         infoPathValue = path;
     } else {
         const QString top = topDir(path, item.st_dev);
@@ -140,7 +227,8 @@ TrashMove moveToTrash(const QString& rawPath)
                 continue;
             return fail(errno);
         }
-        const bool written = write(fd, info.constData(), size_t(info.size())) == info.size();
+        const bool written = write(fd, info.constData(), size_t(info.size())) == info.size()
+            && (how == TrashPlacing::Rename || fsync(fd) == 0);
         const int closeErr = close(fd);
         if (!written || closeErr != 0) {
             const int code = errno ? errno : EIO;
@@ -148,12 +236,32 @@ TrashMove moveToTrash(const QString& rawPath)
             return fail(code);
         }
         const QString target = trash + QStringLiteral("/files/") + candidate;
-        if (renameNoReplace(enc(path), enc(target)) == 0) {
+        int placed = -1;
+        int code = 0;
+        switch (how) {
+        case TrashPlacing::Rename:
+            placed = renameNoReplace(enc(path), enc(target));
+            code = errno;
+            break;
+        case TrashPlacing::HardLink:
+            // linkat without AT_SYMLINK_FOLLOW links the entry itself.
+            placed = linkat(AT_FDCWD, enc(path).constData(), AT_FDCWD, enc(target).constData(), 0);
+            code = errno;
+            break;
+        case TrashPlacing::Copy:
+            code = copyFileDurably(enc(path), enc(target));
+            placed = code ? -1 : 0;
+            break;
+        }
+        if (placed == 0) {
+            if (how != TrashPlacing::Rename) {
+                syncFolderOf(target);
+                syncFolderOf(trash + QStringLiteral("/info/x"));
+            }
             out.ok = true;
             out.trashPath = target;
             return out;
         }
-        const int code = errno;
         unlink(infoFile.constData());
         if (code == EEXIST)
             continue;  // an item without info file holds the name
@@ -161,6 +269,7 @@ TrashMove moveToTrash(const QString& rawPath)
     }
     return fail(EEXIST);
 }
+}  // namespace
 
 std::optional<QString> trashInfoPath(const QString& itemInTrash)
 {

@@ -21,6 +21,15 @@ struct TrashMove {
 QString homeTrashDir();
 // Moves one item (not following a final link) to the Trash of its drive.
 TrashMove moveToTrash(const QString& path);
+// Puts a second name of the file (a hard link, no link followed) into the
+// Trash of its drive, its info record claimed and both made durable first;
+// the file stays at `path` too. Fails (errorCode EPERM, EMLINK…) where the
+// file system has no hard links.
+TrashMove linkIntoTrash(const QString& path);
+// Writes a durable copy of the regular file at `path` straight into the home
+// folder's Trash (created exclusively, info record naming `path`), for files
+// whose own drive takes nothing to a Trash. The file itself is untouched.
+TrashMove copyIntoHomeTrash(const QString& path);
 // For an item lying directly in a Trash's "files" folder: its info file path.
 std::optional<QString> trashInfoPath(const QString& itemInTrash);
 

@@ -2,9 +2,11 @@
 // colour tags, rotation, every audio track, metadata; the preview clip; the
 // refusals that write nothing; the length check.
 #include "MediaFixture.h"
+#include "model/shrink/ShrinkInPlace.h"
 #include "model/shrink/ShrinkVideo.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,4 +176,22 @@ TEST(ShrinkFailure, SentencesAndEquality)
     EXPECT_EQ(Shrinker::Failure::onlineOnly().message(),
               "It's online-only now, so it takes no space on this computer.");
     EXPECT_STREQ(Shrinker::Failure::cantRead().what(), "Korvane couldn't open it.");
+}
+
+TEST(ShrinkVideo, ShrinksAMovieInPlaceWithTheRealEncoder)
+{
+    const QString dir = makeTempDir();
+    const QString path = dir + "/holiday.mp4";
+    ASSERT_TRUE(makeMedia(path, testVideoInput(2) + testToneInput(2)
+                                    + QStringList{"-c:v", "libx264", "-b:v", "4M", "-c:a", "aac"}));
+    const QByteArray before = QFile(path).size() > 0 ? QByteArray::number(QFile(path).size()) : QByteArray();
+    const auto r = Shrinker::shrink(enc(path), ShrinkSettings{});
+    EXPECT_EQ(r.newPath, path);
+    EXPECT_GT(r.saved, 0);
+    ASSERT_TRUE(r.trashed);
+    EXPECT_EQ(QByteArray::number(QFile(*r.trashed).size()), before);
+    const QJsonObject p = probeJson(path);
+    EXPECT_EQ(streamsOf(p, "video").at(0).toObject().value("codec_tag_string").toString(), "hvc1");
+    EXPECT_EQ(streamsOf(p, "audio").size(), 1);
+    EXPECT_TRUE(QDir(dir).entryList({".korvane-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
