@@ -1,5 +1,6 @@
 #include "model/shrink/ShrinkInPlace.h"
 
+#include "model/shrink/ShrinkAudio.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkVideo.h"
 #include "platform/FileSwap.h"
@@ -40,13 +41,20 @@ void removeQuietly(const QByteArray& path)
     ::unlink(path.constData());
 }
 
-// The encoders by kind. Photos and sound have no encoder in this build.
+// The encoders by kind. Photos have no encoder in this build.
 void encodeSmaller(const QByteArray& path, const QByteArray& copy, const ShrinkSettings& s,
                    const std::atomic<bool>* cancel)
 {
     const QString ext = ShrinkFinder::extensionOf(shownName(path));
-    if (ShrinkFinder::photoExts().contains(ext) || ShrinkFinder::audioExts().contains(ext))
+    if (ShrinkFinder::photoExts().contains(ext))
         throw Failure::exportFailed(QStringLiteral("Korvane can't shrink this kind of file yet."));
+    if (ShrinkFinder::audioExts().contains(ext)) {
+        if (s.audio.asM4A)
+            transcodeAudio(path, copy, s.audio.format, cancel);
+        else
+            resaveAudio(path, copy, ext != QLatin1String("wav"), s.audio, cancel);
+        return;
+    }
     const VideoFileType type = ext == QLatin1String("mp4") ? VideoFileType::Mpeg4
         : ext == QLatin1String("m4v")                      ? VideoFileType::M4v
                                                            : VideoFileType::QuickTime;
