@@ -133,6 +133,19 @@ SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected)
     return swapDone();
 }
 
+bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.constData());
+        return false;
+    }
+    return true;
+}
+
 SwapOutcome overwriteContents(const QByteArray& target, const QByteArray& source)
 {
     const int in = openRegularNoFollow(source, O_RDONLY);

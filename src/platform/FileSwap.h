@@ -51,6 +51,10 @@ SwapOutcome renameNoReplace(const QByteArray& from, const QByteArray& to);
 // Removes `path` only when it is still the file `expected`.
 SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected);
 
+// Creates `path` exclusively (never replacing or following anything), mode
+// 0600, writes `bytes` and makes it durable; a partial file is removed.
+bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes);
+
 // Afterwards `target` holds exactly the bytes of `source` and keeps its own
 // identity (same inode, name, extended attributes): truncated, rewritten in
 // 4 MiB blocks, fsynced.

@@ -2,6 +2,7 @@
 
 #include "model/shrink/ShrinkAudio.h"
 #include "model/shrink/ShrinkFinder.h"
+#include "model/shrink/ShrinkPhoto.h"
 #include "model/shrink/ShrinkVideo.h"
 #include "platform/FileSwap.h"
 #include "platform/NoReplaceMove.h"
@@ -41,13 +42,15 @@ void removeQuietly(const QByteArray& path)
     ::unlink(path.constData());
 }
 
-// The encoders by kind. Photos have no encoder in this build.
+// The encoders by kind.
 void encodeSmaller(const QByteArray& path, const QByteArray& copy, const ShrinkSettings& s,
                    const std::atomic<bool>* cancel)
 {
     const QString ext = ShrinkFinder::extensionOf(shownName(path));
-    if (ShrinkFinder::photoExts().contains(ext))
-        throw Failure::exportFailed(QStringLiteral("Korvane can't shrink this kind of file yet."));
+    if (ShrinkFinder::photoExts().contains(ext)) {
+        savePhoto(path, copy, s.photo);
+        return;
+    }
     if (ShrinkFinder::audioExts().contains(ext)) {
         if (s.audio.asM4A)
             transcodeAudio(path, copy, s.audio.format, cancel);
