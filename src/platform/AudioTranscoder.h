@@ -5,6 +5,8 @@
 // Source opened without following links, destination created exclusively
 // and fsynced (see MediaIO.h). Thread: blocking, on a pool thread; the shrink
 // engine reaches the application through the shrink area's state part.
+#include "platform/MediaEncodeResult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -24,11 +26,7 @@ struct AudioEncodeJob {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-struct AudioEncodeResult {
-    enum class Status { Done, CantRead, Failed, Cancelled };
-    Status status = Status::Failed;
-    QString error;
-};
+using AudioEncodeResult = MediaEncodeResult;
 
 AudioEncodeResult encodeAudio(const AudioEncodeJob& job);
 

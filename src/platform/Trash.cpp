@@ -1,11 +1,12 @@
 #include "platform/Trash.h"
 
+#include "platform/FileSwap.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QUrl>
 
 #include <cerrno>
-#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -100,57 +101,21 @@ namespace {
 enum class TrashPlacing { Rename, HardLink, Copy };
 
 // Copies the regular file `from` (no link followed) into the new file `to`
-// (created exclusively, 0600) and makes it durable. 0 or an errno.
+// (created exclusively) with its dates and permissions, durably. 0 or an errno.
 int copyFileDurably(const QByteArray& from, const QByteArray& to)
 {
-    const int in = open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return errno;
-    struct stat st {};
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(in);
-        return EINVAL;
-    }
-    const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int code = errno;
-        close(in);
-        return code;
-    }
-    std::vector<char> buf(size_t(4) << 20);
-    int code = 0;
-    for (;;) {
-        const ssize_t n = read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            code = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buf.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                code = errno;
-                break;
-            }
-            done += w;
-        }
-        if (code)
-            break;
-    }
-    if (!code && fsync(out) != 0)
-        code = errno;
-    fchmod(out, st.st_mode & 07777);
-    close(in);
-    if (close(out) != 0 && !code)
-        code = errno;
-    if (code)
+    const auto source = fileState(from);
+    if (!source || !source->regular)
+        return source ? EINVAL : errno;
+    if (!writeNewFileDurably(to, {}))
+        return errno ? errno : EIO;
+    const SwapOutcome copied = overwriteContents(to, from);
+    if (!copied.ok) {
         unlink(to.constData());
-    return code;
+        return copied.errorCode ? copied.errorCode : EIO;
+    }
+    carryTimesAndMode(*source, to);
+    return 0;
 }
 
 void syncFolderOf(const QString& path)

@@ -9,6 +9,8 @@
 // Thread: blocking, on a pool thread; one conversion per call, packets come
 // interleaved from one reader. The shrink engine decides sizes and rates and
 // reaches the application through the shrink area's state part.
+#include "platform/MediaEncodeResult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -33,12 +35,7 @@ struct VideoEncodeJob {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-struct VideoEncodeResult {
-    enum class Status { Done, CantRead, Failed, Cancelled };
-    Status status = Status::Failed;
-    QString error;  // a sentence for Failed
-    bool ok() const { return status == Status::Done; }
-};
+using VideoEncodeResult = MediaEncodeResult;
 
 // Whether this FFmpeg can encode HEVC (libx265).
 bool canEncodeHevc();

@@ -1,5 +1,6 @@
 #include "model/shrink/ShrinkAudio.h"
 
+#include "model/shrink/EncodeOutcome.h"
 #include "platform/AudioTranscoder.h"
 #include "platform/MediaProbe.h"
 
@@ -16,20 +17,9 @@ platform::AudioTrackFacts soundFacts(const QByteArray& source)
     return *facts->audio;
 }
 
-void runAudio(platform::AudioEncodeJob job)
+void runAudio(const platform::AudioEncodeJob& job)
 {
-    const auto r = platform::encodeAudio(job);
-    switch (r.status) {
-    case platform::AudioEncodeResult::Status::Done:
-        return;
-    case platform::AudioEncodeResult::Status::CantRead:
-        throw Failure::cantRead();
-    case platform::AudioEncodeResult::Status::Cancelled:
-        throw Failure::exportFailed(QStringLiteral("It was stopped before it was done."));
-    case platform::AudioEncodeResult::Status::Failed:
-        break;
-    }
-    throw Failure::exportFailed(r.error.isEmpty() ? QStringLiteral("It couldn't be converted.") : r.error);
+    throwIfNotDone(platform::encodeAudio(job));
 }
 }  // namespace
 

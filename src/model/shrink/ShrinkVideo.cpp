@@ -1,5 +1,6 @@
 #include "model/shrink/ShrinkVideo.h"
 
+#include "model/shrink/EncodeOutcome.h"
 #include "model/shrink/ShrinkEntry.h"
 #include "platform/MediaProbe.h"
 #include "platform/VideoTranscoder.h"
@@ -48,18 +49,7 @@ void transcodeVideo(const QByteArray& source, const QByteArray& destination, Vid
         job.sampleDuration = sample->duration;
     }
     job.cancel = cancel;
-    const auto r = platform::encodeVideo(job);
-    switch (r.status) {
-    case platform::VideoEncodeResult::Status::Done:
-        return;
-    case platform::VideoEncodeResult::Status::CantRead:
-        throw Failure::cantRead();
-    case platform::VideoEncodeResult::Status::Cancelled:
-        throw Failure::exportFailed(QStringLiteral("It was stopped before it was done."));
-    case platform::VideoEncodeResult::Status::Failed:
-        break;
-    }
-    throw Failure::exportFailed(r.error.isEmpty() ? QStringLiteral("It couldn't be converted.") : r.error);
+    throwIfNotDone(platform::encodeVideo(job));
 }
 
 void sameLength(const QByteArray& original, const QByteArray& copy)
