@@ -20,7 +20,7 @@ QString shownName(const QByteArray& path)
     return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
 }
 
-// The name without its extension, as bytes ("clip" of "clip.mov").
+// The name without its extension, as bytes (clip of clip.mov).
 QByteArray baseOf(const QByteArray& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf('.');
