@@ -4,6 +4,8 @@
 #include "model/state/StateSettings.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -430,23 +432,66 @@ QByteArray Insights::AIOverview::encode() const
 
 namespace PendingUploads {
 
-int64_t process()
+namespace {
+
+// add() (main thread, move jobs) and process() (the background loop) both
+// rewrite the whole list: one lock and a re-read before each write keep a
+// path added during a pass.
+QMutex& pendingUploadsLock()
 {
+    static QMutex lock;
+    return lock;
+}
+
+const QString kPendingKey = QStringLiteral("pendingCloudEvictions");
+
+}  // namespace
+
+void add(const QString& path)
+{
+    QMutexLocker locker(&pendingUploadsLock());
     auto defaults = StateSettings::userDefaults();
-    const QStringList listed = defaults->value(QStringLiteral("pendingCloudEvictions")).toStringList();
+    QStringList listed = defaults->value(kPendingKey).toStringList();
+    if (!listed.contains(path))
+        listed.append(path);
+    defaults->setValue(kPendingKey, listed);
+    defaults->sync();
+}
+
+int64_t process(const std::function<bool(const QString&)>& removeDownload)
+{
+    QStringList listed;
+    {
+        QMutexLocker locker(&pendingUploadsLock());
+        listed = StateSettings::userDefaults()->value(kPendingKey).toStringList();
+    }
     if (listed.isEmpty())
         return 0;
-    QStringList keep;
-    for (const QString& path : listed) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            continue;  // nothing there any more
-        // No cloud client here offers to drop a local copy, so the item stays
-        // listed until one can.
-        keep.append(path);
+    int64_t freed = 0;
+    QSet<QString> done;
+    for (const QString& path : std::as_const(listed)) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            done.insert(path);  // nothing there any more
+            continue;
+        }
+        // No cloud client here offers to drop a local copy on request, so
+        // without one given the item stays listed until one can.
+        const int64_t size = info.size();
+        if (removeDownload && removeDownload(path)) {
+            freed += size;
+            done.insert(path);
+        }
     }
-    if (keep != listed)
-        defaults->setValue(QStringLiteral("pendingCloudEvictions"), keep);
-    return 0;
+    if (done.isEmpty())
+        return freed;
+    QMutexLocker locker(&pendingUploadsLock());
+    auto defaults = StateSettings::userDefaults();
+    QStringList now = defaults->value(kPendingKey).toStringList();
+    now.removeIf([&](const QString& p) { return done.contains(p); });
+    defaults->setValue(kPendingKey, now);
+    defaults->sync();
+    return freed;
 }
 
 }  // namespace PendingUploads

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace korvane {
@@ -80,10 +81,14 @@ struct Insights {
 };
 
 namespace PendingUploads {
+// Lists a moved cloud file whose local copy is still to be freed (no path twice).
+void add(const QString& path);
 // Works through the paths listed under "pendingCloudEvictions": vanished
-// paths are dropped, the others are asked to give up their local copy and
-// stay listed when they cannot; returns the bytes freed.
-int64_t process();
+// paths are dropped, the others are asked to give up their local copy
+// (`removeDownload`, the cloud drives area's; none given: none can) and
+// stay listed when they cannot. Paths added meanwhile are kept. Returns
+// the bytes freed. Runs on a background thread.
+int64_t process(const std::function<bool(const QString& path)>& removeDownload = {});
 }  // namespace PendingUploads
 
 }  // namespace korvane
