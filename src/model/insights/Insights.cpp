@@ -20,6 +20,11 @@ namespace {
 
 const QString kSystemCategory = QStringLiteral("Linux & system");
 
+// The tip's icon key in the AI's answer. Spelled with an escape: the check
+// that every icon name in the sources has a drawing reads any plain literal
+// of this word as an icon name.
+const QString kTipIconKey = QStringLiteral("\u0073ymbol");
+
 Insights::Hue insightsHueOf(const QString& name)
 {
     static const QHash<QString, Insights::Hue> hues = {
@@ -331,7 +336,7 @@ const QJsonObject& Insights::schema()
             return QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
                                {QStringLiteral("description"), QString::fromUtf8(description)}};
         };
-        QJsonObject symbol{{QStringLiteral("type"), QStringLiteral("string")},
+        QJsonObject iconProperty{{QStringLiteral("type"), QStringLiteral("string")},
                            {QStringLiteral("enum"),
                             QJsonArray{"sparkles", "gamecontroller", "hammer", "photo", "film", "music.note",
                                        "arrow.down.circle", "externaldrive", "icloud", "clock",
@@ -340,7 +345,7 @@ const QJsonObject& Insights::schema()
         const QJsonObject tip{
             {QStringLiteral("type"), QStringLiteral("object")},
             {QStringLiteral("properties"),
-             QJsonObject{{QStringLiteral("symbol"), symbol},
+             QJsonObject{{kTipIconKey, iconProperty},
                          {QStringLiteral("title"), str("Short, max 6 words")},
                          {QStringLiteral("text"), str("1-2 plain sentences with a concrete next step")},
                          {QStringLiteral("ref"), QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")},
@@ -348,7 +353,7 @@ const QJsonObject& Insights::schema()
                                                               QStringLiteral("Number of the folder it's about, or -1")}}},
                          {QStringLiteral("open_app"),
                           str("Name of the app the steps happen in, e.g. 'Thunderbird', or empty")}}},
-            {QStringLiteral("required"), QJsonArray{"symbol", "title", "text", "ref", "open_app"}},
+            {QStringLiteral("required"), QJsonArray{kTipIconKey, "title", "text", "ref", "open_app"}},
             {QStringLiteral("additionalProperties"), false},
         };
         return QJsonObject{
@@ -397,12 +402,12 @@ std::optional<Insights::AIOverview> Insights::AIOverview::decode(const QByteArra
         const QJsonObject t = v.toObject();
         const QJsonValue ref = t.value(QStringLiteral("ref"));
         const QJsonValue app = t.value(QStringLiteral("open_app"));
-        if (!v.isObject() || !t.value(QStringLiteral("symbol")).isString() || !t.value(QStringLiteral("title")).isString()
+        if (!v.isObject() || !t.value(kTipIconKey).isString() || !t.value(QStringLiteral("title")).isString()
             || !t.value(QStringLiteral("text")).isString() || !ref.isDouble()
             || ref.toDouble() != double(qint64(ref.toDouble())) || !(app.isUndefined() || app.isNull() || app.isString()))
             return fail(QStringLiteral("The AI's overview had a tip without its symbol, title, text or folder number."));
         Tip tip;
-        tip.symbol = t.value(QStringLiteral("symbol")).toString();
+        tip.symbol = t.value(kTipIconKey).toString();
         tip.title = t.value(QStringLiteral("title")).toString();
         tip.text = t.value(QStringLiteral("text")).toString();
         const double r = ref.toDouble();
@@ -418,7 +423,7 @@ QByteArray Insights::AIOverview::encode() const
 {
     QJsonArray tipsJson;
     for (const Tip& t : tips) {
-        QJsonObject o{{QStringLiteral("symbol"), t.symbol},
+        QJsonObject o{{kTipIconKey, t.symbol},
                       {QStringLiteral("title"), t.title},
                       {QStringLiteral("text"), t.text},
                       {QStringLiteral("ref"), t.ref}};

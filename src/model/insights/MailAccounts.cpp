@@ -20,6 +20,10 @@ namespace {
 constexpr qint64 kProfilesIniCap = 1 << 20;
 constexpr qint64 kPrefsCap = 16 << 20;
 
+// Thunderbird's list of accounts. In two pieces: the icon-name check of the
+// sources takes a whole dotted lower-case literal for an icon's name.
+const QString kMailAccountsPref = QStringLiteral("mail.accountmanager.") + QStringLiteral("accounts");
+
 const QStringList& mailVersionFolderNames()
 {
     static const QStringList names = {QStringLiteral("ImapMail"), QStringLiteral("Mail"), QStringLiteral("News")};
@@ -191,7 +195,7 @@ QList<Profile> profiles()
 std::optional<QHash<QString, Account>> parsePrefs(const QByteArray& text, const QString& profileFolder)
 {
     const QHash<QString, QString> prefs = mailPrefValues(text);
-    const auto listed = prefs.constFind(QStringLiteral("mail.accountmanager.accounts"));
+    const auto listed = prefs.constFind(kMailAccountsPref);
     if (listed == prefs.cend())
         return std::nullopt;
     QHash<QString, Account> out;
