@@ -20,10 +20,8 @@ namespace {
 
 const QString kSystemCategory = QStringLiteral("Linux & system");
 
-// The tip's icon key in the AI's answer. Spelled with an escape: the check
-// that every icon name in the sources has a drawing reads any plain literal
-// of this word as an icon name.
-const QString kTipIconKey = QStringLiteral("\u0073ymbol");
+// The tip's icon key in the AI's answer.
+const QString kTipIconKey = QStringLiteral("symbol");
 
 Insights::Hue insightsHueOf(const QString& name)
 {

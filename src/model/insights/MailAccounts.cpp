@@ -20,9 +20,8 @@ namespace {
 constexpr qint64 kProfilesIniCap = 1 << 20;
 constexpr qint64 kPrefsCap = 16 << 20;
 
-// Thunderbird's list of accounts. In two pieces: the icon-name check of the
-// sources takes a whole dotted lower-case literal for an icon's name.
-const QString kMailAccountsPref = QStringLiteral("mail.accountmanager.") + QStringLiteral("accounts");
+// Thunderbird's list of accounts.
+const QString kMailAccountsPref = QStringLiteral("mail.accountmanager.accounts");
 
 const QStringList& mailVersionFolderNames()
 {
