@@ -1,5 +1,7 @@
 #include "model/cloud/CloudFiles.h"
 
+#include "model/cloud/OnlineFiles.h"
+
 #include "model/scan/Fmt.h"
 #include "model/scan/PersonalFiles.h"
 
@@ -10,10 +12,11 @@ namespace korvane {
 
 namespace {
 
-// No cloud client here keeps files online-only, so nothing is ever fetched.
+// Files of connected cloud drives and cloud mounts are online-only (such
+// mounts fetch contents on demand); nothing is ever fetched here.
 class LeastCloudBackend : public CloudFiles::Backend {
 public:
-    bool isOnlineOnly(const QString&) override { return false; }
+    bool isOnlineOnly(const QString& path) override { return OnlineFiles::onCloudDrive(path); }
     int64_t freeHere() override
     {
         const QStorageInfo info(PersonalFiles::home());

@@ -3,8 +3,8 @@
 // the cloud, the room left on the home volume, downloading a file on demand
 // and cancelling running downloads. Static calls to one installed backend:
 // the cloud-drive feature installs the real one, tests install fakes; until
-// then the least backend answers (nothing is online-only, nothing needs a
-// download, room = the home volume's available bytes).
+// then the least backend answers (files of cloud drives and cloud mounts are
+// online-only, nothing is downloaded, room = the home volume's available bytes).
 // Any thread: download() blocks its caller; cancelDownloads() returns at once.
 #include <QString>
 #include <exception>
