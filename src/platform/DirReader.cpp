@@ -79,12 +79,24 @@ void fillFromStatx(DirEntry& e, const struct statx& sx)
     }
 }
 
-// Private bytes and the clone key of one regular file from its extent map.
 void readExtents(int dirfd, const char* name, DirEntry& e)
 {
     int fd = ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return;
+    const ExtentFacts facts = extentFacts(fd, e.alloc);
+    ::close(fd);
+    if (!facts.ok)
+        return;
+    e.privateSize = facts.privateSize;
+    e.cloneKey = facts.cloneKey;
+}
+
+}  // namespace
+
+ExtentFacts extentFacts(int fd, int64_t alloc)
+{
+    ExtentFacts facts;
     constexpr unsigned kExtents = 64;
     alignas(struct fiemap) char buf[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
     auto* fm = reinterpret_cast<struct fiemap*>(buf);
@@ -92,16 +104,13 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
     int64_t shared = 0;
     uint64_t firstPhysical = 0;
     bool first = true;
-    bool ok = true;
     for (int rounds = 0; rounds < 4096; ++rounds) {
         std::memset(buf, 0, sizeof(buf));
         fm->fm_start = start;
         fm->fm_length = ~0ULL - start;
         fm->fm_extent_count = kExtents;
-        if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) {
-            ok = false;
-            break;
-        }
+        if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0)
+            return facts;
         if (fm->fm_mapped_extents == 0)
             break;
         bool last = false;
@@ -113,6 +122,8 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
             }
             if (x.fe_flags & FIEMAP_EXTENT_SHARED)
                 shared += int64_t(x.fe_length);
+            if (x.fe_flags & FIEMAP_EXTENT_ENCODED)
+                facts.encoded = true;
             start = x.fe_logical + x.fe_length;
             if (x.fe_flags & FIEMAP_EXTENT_LAST)
                 last = true;
@@ -120,15 +131,34 @@ void readExtents(int dirfd, const char* name, DirEntry& e)
         if (last)
             break;
     }
-    ::close(fd);
-    if (!ok)
-        return;
-    e.privateSize = std::max<int64_t>(0, e.alloc - std::min(shared, e.alloc));
+    facts.ok = true;
+    facts.privateSize = std::max<int64_t>(0, alloc - std::min(shared, alloc));
     if (shared > 0 && firstPhysical > 0)
-        e.cloneKey = firstPhysical | (1ULL << 63);
+        facts.cloneKey = firstPhysical | (1ULL << 63);
+    return facts;
 }
 
+namespace {
+// The extent facts of the regular file at a path (final link not followed).
+ExtentFacts extentFactsOfPath(const QByteArray& path)
+{
+    ExtentFacts facts;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return facts;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        facts = extentFacts(fd, int64_t(st.st_blocks) * 512);
+    ::close(fd);
+    return facts;
+}
 }  // namespace
+
+int64_t privateSize(const QByteArray& path)
+{
+    const ExtentFacts facts = extentFactsOfPath(path);
+    return facts.ok ? facts.privateSize : -1;
+}
 
 int openDirectory(const std::string& path)
 {
@@ -268,15 +298,58 @@ PathStat statPath(const std::string& path)
     PathStat result;
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS | STATX_INO, &sx) != 0)
+                STATX_TYPE | STATX_MTIME | STATX_MNT_ID | STATX_BLOCKS | STATX_SIZE | STATX_NLINK
+                    | STATX_INO, &sx) != 0)
         return result;
     result.ok = true;
+    result.regular = S_ISREG(sx.stx_mode);
+    result.length = int64_t(sx.stx_size);
+    result.links = sx.stx_nlink;
     result.alloc = int64_t(sx.stx_blocks) * 512;
     result.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     result.ino = sx.stx_ino;
     result.mount = mountOf(sx);
     result.mtime = double(sx.stx_mtime.tv_sec);
     return result;
+}
+
+namespace {
+long dirFileSystemTypeOf(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct statfs sfs {};
+    const long type = ::fstatfs(fd, &sfs) == 0 ? long(sfs.f_type) : 0;
+    ::close(fd);
+    return type;
+}
+}  // namespace
+
+bool pathCompressesTransparently(const QByteArray& path)
+{
+    return dirFileSystemTypeOf(path) == long(BTRFS_SUPER_MAGIC);
+}
+
+bool pathOnFuse(const QByteArray& path)
+{
+    return dirFileSystemTypeOf(path) == 0x65735546L;  // FUSE_SUPER_MAGIC
+}
+
+int storedCompressed(const QByteArray& path)
+{
+    const ExtentFacts facts = extentFactsOfPath(path);
+    return facts.ok ? (facts.encoded ? 1 : 0) : -1;
+}
+
+bool pathSupportsReflinks(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool yes = supportsReflinks(fd);
+    ::close(fd);
+    return yes;
 }
 
 }  // namespace korvane::platform

@@ -4,6 +4,7 @@
 // less, reported in listing order), FIEMAP clone accounting on file systems
 // with reflinks, and a readdir + fstatat fallback. The scanner sees only the
 // plain structs below; no system header leaks out of this file.
+#include <QByteArray>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,12 +47,41 @@ void fallbackRead(int fd, DirListing& out);
 
 // Whether files of the file system holding `fd` can share extents (btrfs, XFS).
 bool supportsReflinks(int fd);
+// The same for the entry at a path (a final link is not followed; false when
+// the entry cannot be reached).
+bool pathSupportsReflinks(const QByteArray& path);
+
+// What the extent map of an open regular file says: the bytes it shares with
+// no clone (its allocated bytes less every extent marked shared), a clone key
+// (first extent's physical offset with the top bit set, 0 when nothing is
+// shared) and whether any extent is stored encoded (compressed). `ok` false
+// when the file system gives no extent map.
+struct ExtentFacts {
+    bool ok = false;
+    int64_t privateSize = 0;
+    uint64_t cloneKey = 0;
+    bool encoded = false;
+};
+ExtentFacts extentFacts(int fd, int64_t alloc);
+// Whether the file system holding a path compresses files transparently
+// (btrfs), and whether it is a FUSE mount (where cloud clients sync).
+bool pathCompressesTransparently(const QByteArray& path);
+bool pathOnFuse(const QByteArray& path);
+// Whether the regular file at a path has extents stored compressed: 1 yes,
+// 0 no, -1 when it is not a regular file or gives no extent map.
+int storedCompressed(const QByteArray& path);
+// Private size of the regular file at a path (final link not followed);
+// -1 when it is not a regular file or the file system does not say.
+int64_t privateSize(const QByteArray& path);
 
 struct PathStat {
     bool ok = false;
     uint64_t mount = 0;
     double mtime = 0;
     int64_t alloc = 0;  // allocated bytes of the entry itself
+    bool regular = false;
+    int64_t length = 0;  // logical length in bytes
+    uint32_t links = 0;
     uint64_t dev = 0;  // st_dev
     uint64_t ino = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
 
 #include <QDateTime>
@@ -238,12 +239,53 @@ void setBeforeTrashRenameHook(std::function<void()> hook)
     renameHook() = std::move(hook);
 }
 
+namespace {
+enum class TrashPlacing { Rename, HardLink, Copy };
+
+// Copies the regular file `from` (no link followed) into the new file `to`
+// (created exclusively) with its dates and permissions, durably. 0 or an errno.
+int copyFileDurably(const QByteArray& from, const QByteArray& to)
+{
+    const auto source = fileState(from);
+    if (!source || !source->regular)
+        return source ? EINVAL : errno;
+    if (!writeNewFileDurably(to, {}))
+        return errno ? errno : EIO;
+    const SwapOutcome copied = overwriteContents(to, from);
+    if (!copied.ok) {
+        unlink(to.constData());
+        return copied.errorCode ? copied.errorCode : EIO;
+    }
+    carryTimesAndMode(*source, to);
+    return 0;
+}
+
+
+TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how);
+}  // namespace
+
 TrashMove moveToTrash(const QString& rawPath)
 {
     return moveToTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{});
 }
 
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
+{
+    return placeInTrash(path, expected, TrashPlacing::Rename);
+}
+
+TrashMove linkIntoTrash(const QString& rawPath)
+{
+    return placeInTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{}, TrashPlacing::HardLink);
+}
+
+TrashMove copyIntoHomeTrash(const QString& rawPath)
+{
+    return placeInTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{}, TrashPlacing::Copy);
+}
+
+namespace {
+TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how)
 {
     TrashMove out;
     const QString shownPath = QString::fromUtf8(path);
@@ -272,7 +314,8 @@ TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
     QString trash;
     Fd trashFd;
     QByteArray recorded;
-    if (homeOk && homeSt.st_dev == item.st_dev) {
+    // A copy always goes to the home Trash: the item's own drive took none.
+    if (how == TrashPlacing::Copy || (homeOk && homeSt.st_dev == item.st_dev)) {
         trash = homeTrash;
         Fd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (data.ok())
@@ -324,38 +367,67 @@ TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
                 continue;
             return fail(errno);
         }
-        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+        // A second name or a copy leaves the item in place, so the record
+        // must be on disk before anything relies on the Trash holding it.
+        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size() &&
+                             (how == TrashPlacing::Rename || ::fsync(fd) == 0);
         const int closeErr = ::close(fd);
         if (!written || closeErr != 0) {
             const int code = errno ? errno : EIO;
             ::unlinkat(info.fd, infoName.constData(), 0);
             return fail(code);
         }
-        if (renameHook())
+        if (how != TrashPlacing::Copy && renameHook())
             renameHook()();
-        if (renameNoReplaceAt(parent.fd(), parent.name().c_str(), files.fd, candidate.constData()) == 0) {
-            // Confirm that what moved is the item that was checked; anything
-            // that took its place in between goes back where it was.
+        int placed = -1;
+        int code = 0;
+        switch (how) {
+        case TrashPlacing::Rename:
+            placed = renameNoReplaceAt(parent.fd(), parent.name().c_str(), files.fd, candidate.constData());
+            code = errno;
+            break;
+        case TrashPlacing::HardLink:
+            // linkat without AT_SYMLINK_FOLLOW links the entry itself.
+            placed = ::linkat(parent.fd(), parent.name().c_str(), files.fd, candidate.constData(), 0);
+            code = errno;
+            break;
+        case TrashPlacing::Copy:
+            code = copyFileDurably(path, QFile::encodeName(trash) + "/files/" + candidate);
+            placed = code ? -1 : 0;
+            break;
+        }
+        if (placed == 0) {
+            // Confirm that what moved (or was linked) is the item that was
+            // checked; anything that took its place in between goes back.
             struct stat moved {};
-            if (::fstatat(files.fd, candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-                moved.st_dev != item.st_dev || moved.st_ino != item.st_ino) {
-                if (renameNoReplaceAt(files.fd, candidate.constData(), parent.fd(), parent.name().c_str()) == 0)
+            if (how != TrashPlacing::Copy &&
+                (::fstatat(files.fd, candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+                 moved.st_dev != item.st_dev || moved.st_ino != item.st_ino)) {
+                if (how == TrashPlacing::HardLink) {
+                    ::unlinkat(files.fd, candidate.constData(), 0);
                     ::unlinkat(info.fd, infoName.constData(), 0);
+                } else if (renameNoReplaceAt(files.fd, candidate.constData(), parent.fd(), parent.name().c_str()) == 0) {
+                    ::unlinkat(info.fd, infoName.constData(), 0);
+                }
                 return fail(ESTALE);
             }
-            std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
-            countLinks(files.fd, candidate.constData(), linked, 0);
-            for (const auto& [key, c] : linked) {
-                if (c.seen < c.links) {
-                    out.keptAllocated += c.allocated;
-                    out.keptLength += c.length;
+            if (how == TrashPlacing::Rename) {
+                std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
+                countLinks(files.fd, candidate.constData(), linked, 0);
+                for (const auto& [key, c] : linked) {
+                    if (c.seen < c.links) {
+                        out.keptAllocated += c.allocated;
+                        out.keptLength += c.length;
+                    }
                 }
+            } else {
+                ::fsync(files.fd);
+                ::fsync(info.fd);
             }
             out.ok = true;
             out.trashPath = trash + QStringLiteral("/files/") + QString::fromUtf8(candidate);
             return out;
         }
-        const int code = errno;
         ::unlinkat(info.fd, infoName.constData(), 0);
         if (code == EEXIST)
             continue;  // an item without info file holds the name
@@ -363,6 +435,7 @@ TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
     }
     return fail(EEXIST);
 }
+}  // namespace
 
 std::optional<QString> trashInfoPath(const QString& itemInTrash)
 {

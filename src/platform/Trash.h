@@ -42,6 +42,15 @@ TrashMove moveToTrash(const QString& path);
 // The same for an item addressed by its exact bytes; `expected` (when known)
 // must match the item found there.
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected);
+// Puts a second name of the file (a hard link, no link followed) into the
+// Trash of its drive, its info record claimed and both made durable first;
+// the file stays at `path` too. Fails (errorCode EPERM, EMLINK…) where the
+// file system has no hard links.
+TrashMove linkIntoTrash(const QString& path);
+// Writes a durable copy of the regular file at `path` straight into the home
+// folder's Trash (created exclusively, info record naming `path`), for files
+// whose own drive takes nothing to a Trash. The file itself is untouched.
+TrashMove copyIntoHomeTrash(const QString& path);
 // For an item lying directly in a Trash's "files" folder: its info file path.
 std::optional<QString> trashInfoPath(const QString& itemInTrash);
 

@@ -23,27 +23,27 @@ bool run(const QString& program, const QStringList& args, QString* err)
 }
 }  // namespace
 
-BtrfsImage::BtrfsImage()
+LoopImage::LoopImage(const QString& mkfs, const QStringList& options, qint64 mebibytes)
 {
     if (!runningAsRoot()) {
-        m_why = QStringLiteral("needs root to loop-mount a btrfs image");
+        m_why = QStringLiteral("needs root to loop-mount a ") + mkfs + QStringLiteral(" image");
         return;
     }
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
-    if (mkfs.isEmpty()) {
-        m_why = QStringLiteral("btrfs-progs is not installed");
+    const QString program = QStandardPaths::findExecutable(mkfs);
+    if (program.isEmpty()) {
+        m_why = mkfs + QStringLiteral(" is not installed");
         return;
     }
-    const QString dir = makeTempDir(QStringLiteral("btrfs"));
+    const QString dir = makeTempDir(mkfs);
     m_image = dir + QStringLiteral("/image");
     m_mount = dir + QStringLiteral("/mnt");
     QFile img(m_image);
-    if (!img.open(QIODevice::WriteOnly) || !img.resize(256LL * 1024 * 1024)) {
+    if (!img.open(QIODevice::WriteOnly) || !img.resize(mebibytes * 1024 * 1024)) {
         m_why = QStringLiteral("cannot make the image file");
         return;
     }
     img.close();
-    if (!run(mkfs, {QStringLiteral("-q"), m_image}, &m_why))
+    if (!run(program, options + QStringList{m_image}, &m_why))
         return;
     QDir().mkpath(m_mount);
     if (!run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mount}, &m_why))
@@ -51,10 +51,14 @@ BtrfsImage::BtrfsImage()
     m_ok = true;
 }
 
-BtrfsImage::~BtrfsImage()
+LoopImage::~LoopImage()
 {
     if (m_ok)
         ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
 }
+
+BtrfsImage::BtrfsImage() : LoopImage(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q")}, 256) {}
+
+Ext4Image::Ext4Image() : LoopImage(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F")}, 64) {}
 
 }  // namespace korvane::test

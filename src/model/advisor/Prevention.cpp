@@ -1,6 +1,6 @@
 #include "model/advisor/Prevention.h"
 
-#include "model/cloud/OnlineFiles.h"
+#include "model/cloud/CloudFiles.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "platform/FileProbe.h"

@@ -26,7 +26,3 @@ QList<CloudDrive> CloudDrive::all()
 }
 
 }  // namespace korvane
-
-namespace korvane::CloudFiles {
-void cancelDownloads() {}
-}  // namespace korvane::CloudFiles

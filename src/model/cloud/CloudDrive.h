@@ -1,6 +1,8 @@
 #pragma once
 // A connected cloud drive that can be scanned like a disk. Value type; two
 // drives are equal when all four fields are.
+#include "model/cloud/CloudFiles.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -22,9 +24,3 @@ struct CloudDrive {
 };
 
 }  // namespace korvane
-
-namespace korvane::CloudFiles {
-// Cancels every running download of online-only cloud files. No cloud
-// client here downloads on demand, so there is never one to cancel.
-void cancelDownloads();
-}  // namespace korvane::CloudFiles

@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-namespace korvane::CloudFiles {
+namespace korvane::OnlineFiles {
 
 namespace {
 bool insideCloudFolder(const QString& path, const QString& folder)
@@ -41,7 +41,7 @@ bool onCloudMount(const QString& path, const QByteArray& mountInfo)
     return false;
 }
 
-bool isOnlineOnly(const QString& path)
+bool onCloudDrive(const QString& path)
 {
     for (const CloudDrive& d : CloudDrive::all()) {
         if (insideCloudFolder(path, d.root.toLocalFile()))
@@ -50,4 +50,4 @@ bool isOnlineOnly(const QString& path)
     return onCloudMount(path, platform::VolumeSource().mountInfo());
 }
 
-}  // namespace korvane::CloudFiles
+}  // namespace korvane::OnlineFiles

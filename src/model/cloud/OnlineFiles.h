@@ -3,14 +3,15 @@
 // a download. Here that is every file of a connected cloud drive and every
 // file on a cloud client's mount (rclone, onedriver, google-drive-ocamlfuse,
 // or GNOME's Google Drive and OneDrive through gvfs): such mounts fetch
-// contents on demand.
+// contents on demand. This is what CloudFiles' built-in backend answers;
+// everyone else asks CloudFiles::isOnlineOnly, which a test can replace.
 #include <QByteArray>
 #include <QString>
 
-namespace korvane::CloudFiles {
+namespace korvane::OnlineFiles {
 
-bool isOnlineOnly(const QString& path);
+bool onCloudDrive(const QString& path);
 // The mount-table half, over the text of /proc/self/mountinfo.
 bool onCloudMount(const QString& path, const QByteArray& mountInfo);
 
-}  // namespace korvane::CloudFiles
+}  // namespace korvane::OnlineFiles

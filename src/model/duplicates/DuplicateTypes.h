@@ -1,9 +1,9 @@
 #pragma once
 // What the state holds of the duplicate search and folder compression: the
 // groups found, the search's progress object, the look-alike comparison's
-// progress and the folders worth compressing. The search and compression
-// themselves belong to their feature; until they run the lists stay empty.
-#include "model/scan/ScanTree.h"
+// progress and the folders worth compressing.
+#include "model/duplicates/DuplicateGroup.h"
+#include "model/duplicates/DuplicateSearch.h"
 
 #include <QList>
 #include <QString>
@@ -12,21 +12,8 @@
 
 namespace korvane {
 
-// A set of identical files.
-struct DuplicateGroup {
-    QUuid id = QUuid::createUuid();
-    int64_t size = 0;  // one copy
-    QList<FileNode*> files;
-    FileNode* keep = nullptr;
-    TreeHandle tree;
-    int64_t reclaimable = 0;
-    bool canClone = false;
-    bool verified = false;
-    bool operator==(const DuplicateGroup& o) const { return id == o.id; }
-};
-
-// A cancelled flag that the main thread sets and a running search or
-// compression reads from its worker threads.
+// A cancelled flag that the main thread sets and a running compression reads
+// from its worker threads.
 class CancelFlag {
 public:
     void setCancelled(bool v) { m_cancelled.store(v); }
@@ -36,9 +23,6 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-// The running duplicate search, as far as the state stops it.
-class DuplicateSearch : public CancelFlag {};
-
 struct DupComparing {
     int done = 0;
     int total = 0;
@@ -47,14 +31,15 @@ struct DupComparing {
     bool operator==(const DupComparing&) const = default;
 };
 
-// A folder worth compressing.
+// A folder worth compressing: the bytes compression can still work on (the
+// saving expected is 40 % of them) and the newest change of its files.
 struct CompressFolder {
     QUuid id = QUuid::createUuid();
     FileNode* node = nullptr;
     TreeHandle tree;
-    int64_t compressible = 0;  // bytes compression can act on
-    int64_t estimatedGain = 0;
-    double lastChange = 0;
+    int64_t compressible = 0;
+    double lastChanged = 0;  // seconds since 1970; 0 when no file counted
+    int64_t expectedSaving() const { return int64_t(double(compressible) * 0.4); }
     bool operator==(const CompressFolder& o) const { return id == o.id; }
 };
 

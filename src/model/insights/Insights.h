@@ -1,32 +1,57 @@
 #pragma once
-// The at-a-glance summary of a scan and the big-and-old list entries. The
-// breakdown and the AI overview are made by the insights feature; the
-// computations here answer nothing until that feature fills them in.
+// The at-a-glance summary of a scan: where the space goes by category, the
+// biggest folders (each a number the AI's tips refer to), and the AI
+// overview with its headline and tips.
+//
+// Threads: categorize() and topFolders() run on a background thread and read
+// the tree without taking its lock; the caller holds it shared (see
+// computeLocked). The summary reaches the application through the insights
+// area's state part, which stores it on the main thread.
+#include "model/insights/BigItem.h"
+#include "model/insights/MailAccounts.h"
 #include "model/scan/ScanTree.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace korvane {
 
 struct Insights {
+    // The hue of a category's swatch; views map it to the theme's category colours.
+    enum class Hue { Blue, Pink, Purple, Orange, Yellow, Green, Teal, Indigo, Cyan, Mint, Gray, HiddenGrey, OtherGrey };
+
     struct Category {
         QString name;
         int64_t size = 0;
+        Hue color = Hue::Gray;
         bool operator==(const Category&) const = default;
     };
-    struct Overview {
+    struct Tip {
+        QString symbol;
+        QString title;
+        QString text;
+        int ref = -1;  // index into `top`; anything outside it means no folder
+        std::optional<QString> open_app;
+        bool operator==(const Tip&) const = default;
+    };
+    struct AIOverview {
         QString headline;
-        QStringList tips;
-        bool operator==(const Overview&) const = default;
+        QList<Tip> tips;
+        bool operator==(const AIOverview&) const = default;
+        // The answer, or nothing with `error` set to a sentence saying what was wrong.
+        static std::optional<AIOverview> decode(const QByteArray& bytes, QString* error = nullptr);
+        QByteArray encode() const;
     };
 
     QList<Category> categories;
     QList<FileNode*> top;
     QList<int64_t> topSizes;  // each top folder's size when the summary was made
-    std::optional<Overview> overview;
+    std::optional<AIOverview> overview;
     TreeHandle tree;          // keeps `top` readable
 
     Insights() = default;
@@ -36,36 +61,34 @@ struct Insights {
         return categories == o.categories && top == o.top && topSizes == o.topSizes && overview == o.overview;
     }
 
-    // The glance categories of a tree with their sizes.
-    static QList<Category> categorize(const FileNode* root);
-    // The biggest folders of a tree, largest first, at most 20.
+    // Where the space goes. `syncFolders` are the cloud clients' sync folders
+    // in the home folder (counted as "Cloud folders").
+    static QList<Category> categorize(const FileNode* root, const QStringList& syncFolders = {});
+    // The biggest folders 3 to 7 levels down, largest first, at most 20,
+    // none mostly inside or mostly made of another.
     static QList<FileNode*> topFolders(const FileNode* root);
-};
+    // Both, with the tree's lock held shared while reading it.
+    static Insights computeLocked(const FileNode* root, const TreeHandle& tree, const QStringList& syncFolders = {});
+    // The application a folder is, lies in or mainly holds: an ".app" bundle
+    // in an Applications folder, or a Flatpak app's folder (…/flatpak/app/<id>).
+    static const FileNode* appBundle(const FileNode* node);
 
-// One entry of the big-and-old list.
-struct BigItem {
-    FileNode* node = nullptr;
-    TreeHandle tree;
-    QString kind;
-    std::optional<double> lastUsed;
-    bool lastOpened = false;
-    std::optional<QString> cloudService;
-    std::optional<QString> leftoverReason;
-    bool operator==(const BigItem& o) const { return node == o.node && kind == o.kind; }
+    // The JSON Schema of the overview answer.
+    static const QJsonObject& schema();
+    // The overview's system text: the advisor's common opening (owned by the
+    // advisor area, passed in), an empty line, then the overview's own lines.
+    static QString overviewSystem(const QString& advisorPreamble);
 };
-
-namespace MailAccounts {
-// Finds the Mail account folders of the tree, gives configured accounts'
-// folders their description as title and returns the folders of removed
-// accounts. This desktop has no Mail account database, so nothing is found.
-QList<FileNode*> annotate(FileNode* root, const TreeHandle& tree);
-}  // namespace MailAccounts
 
 namespace PendingUploads {
+// Lists a moved cloud file whose local copy is still to be freed (no path twice).
+void add(const QString& path);
 // Works through the paths listed under "pendingCloudEvictions": vanished
-// paths are dropped, the others are asked to give up their local copy and
-// stay listed when they cannot; returns the bytes freed.
-int64_t process();
+// paths are dropped, the others are asked to give up their local copy
+// (`removeDownload`, the cloud drives area's; none given: none can) and
+// stay listed when they cannot. Paths added meanwhile are kept. Returns
+// the bytes freed. Runs on a background thread.
+int64_t process(const std::function<bool(const QString& path)>& removeDownload = {});
 }  // namespace PendingUploads
 
 }  // namespace korvane

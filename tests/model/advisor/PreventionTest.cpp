@@ -307,5 +307,5 @@ TEST(OnlineFiles, CloudClientMountsHoldOnlineOnlyFiles)
         {"/home/p/notes.txt", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CloudFiles::onCloudMount(QString::fromUtf8(c.path), mounts), c.online) << c.path;
+        EXPECT_EQ(OnlineFiles::onCloudMount(QString::fromUtf8(c.path), mounts), c.online) << c.path;
 }

@@ -59,8 +59,9 @@ TEST(AppStateSettings, StoredValuesAreReadAndBadOnesGiveDefaults)
     } cases[] = {
         {"\"circular\"", R"({"format":"aac128","asM4A":true,"maxBits":16,"maxRate":44100})", ChartStyle::Circular,
          {AudioShrinkSettings::Format::Aac128, true, 16, 44100}},
-        // Unknown style; an audio record without "maxRate" gives all four defaults.
-        {"\"pie\"", R"({"format":"aac128","asM4A":true,"maxBits":16})", ChartStyle::Treemap, {}},
+        // Unknown style; an audio record without "maxRate" keeps its keys and takes 48000.
+        {"\"pie\"", R"({"format":"aac128","asM4A":true,"maxBits":16})", ChartStyle::Treemap,
+         {AudioShrinkSettings::Format::Aac128, true, 16, 48000}},
         // Not JSON; an unknown format.
         {"circular", R"({"format":"mp3","asM4A":true,"maxBits":16,"maxRate":1})", ChartStyle::Treemap, {}},
         // Wrong types; a fractional bit depth.

@@ -26,11 +26,11 @@ namespace {
 const QString kSourceRoot = QStringLiteral(KORVANE_TEST_SOURCE_DIR "/../src");
 
 // Dotted lower-case texts in the sources that are not symbols: reverse-domain
-// identifiers, file names and mount types, a version pattern.
+// identifiers, Thunderbird's preference keys, file names and mount types, a version pattern.
 bool isDottedNonSymbol(const QString& text)
 {
     static const QRegularExpression notSymbol(QStringLiteral(
-        "^(com|org|io|net|fuse|korvane)\\.|\\.(json|lock|lockb|bundle|conf|ini|svg|desktop|plist|txt)$|^major\\.minor$"));
+        "^(com|org|io|net|fuse|korvane|mail)\\.|\\.(json|lock|lockb|bundle|conf|ini|svg|desktop|plist|txt|godot|mod|yaml|toml|gradle|xcassets)$|^major\\.minor$"));
     return notSymbol.match(text).hasMatch();
 }
 
@@ -65,8 +65,9 @@ QList<Use> symbolNamesInSources()
             const bool context = isSymbolLine(line);
             for (auto m = literal.globalMatch(line); m.hasNext();) {
                 const QString text = m.next().captured(1);
+                // The key "symbol" of a stored record names no icon itself.
                 const bool isName = (dotted.match(text).hasMatch() && !isDottedNonSymbol(text))
-                                    || (context && word.match(text).hasMatch());
+                                    || (context && word.match(text).hasMatch() && text != QLatin1String("symbol"));
                 if (isName)
                     uses.append({text, path.mid(kSourceRoot.size() + 1) + QLatin1Char(':') + QString::number(i + 1)});
             }

@@ -1,0 +1,52 @@
+#include "model/duplicates/DuplicateResolver.h"
+
+#include "platform/CloneMerge.h"
+
+#include <QFile>
+
+namespace korvane {
+
+DuplicateResolver::Failure::Failure(Kind kind, QString name, QString message)
+    : m_kind(kind), m_name(std::move(name)), m_message(std::move(message)), m_what(description().toUtf8())
+{
+}
+
+QString DuplicateResolver::Failure::description() const
+{
+    switch (m_kind) {
+    case Kind::Changed:
+        return QStringLiteral("“") + m_name + QStringLiteral("” changed since it was checked. Scan again to be safe.");
+    case Kind::NotSame:
+        return QStringLiteral("“") + m_name + QStringLiteral("” is no longer identical to the copy being kept.");
+    case Kind::System:
+        return m_message;
+    }
+    return m_message;
+}
+
+void DuplicateResolver::merge(const QByteArray& keeper, const QByteArray& duplicate, double expectedMtime,
+                              const std::function<void(platform::MergeStep)>& stepHook)
+{
+    using Status = platform::CloneMergeResult::Status;
+    const QString name = QFile::decodeName(duplicate.mid(duplicate.lastIndexOf('/') + 1));
+    const QString couldnt = QStringLiteral("Couldn't merge “") + name + QStringLiteral("”: ");
+    const platform::CloneMergeResult r = platform::mergeIntoClone(keeper, duplicate, expectedMtime, stepHook);
+    switch (r.status) {
+    case Status::Merged:
+        return;
+    case Status::Changed:
+        throw Failure(Failure::Kind::Changed, name);
+    case Status::NotSame:
+        throw Failure(Failure::Kind::NotSame, name);
+    case Status::HardLinks:
+        throw Failure(Failure::Kind::System, name,
+                      couldnt + QStringLiteral("it has other hard links, so no space would be freed."));
+    case Status::InUse:
+        throw Failure(Failure::Kind::System, name,
+                      couldnt + QStringLiteral("another program has it open for writing."));
+    case Status::Failed:
+        throw Failure(Failure::Kind::System, name, couldnt + qt_error_string(r.errorCode));
+    }
+}
+
+}  // namespace korvane

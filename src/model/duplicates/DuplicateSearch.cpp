@@ -1,0 +1,360 @@
+#include "model/duplicates/DuplicateSearch.h"
+
+#include "model/scan/PersonalFiles.h"
+#include "platform/DirReader.h"
+#include "platform/FileDigest.h"
+
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <shared_mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+// Runs fn(i) for every i in [0, n) on all cores; each worker takes the next
+// index, so one slow file does not hold up a whole stripe.
+template <typename Fn>
+void dupParallelFor(size_t n, Fn fn)
+{
+    if (n == 0)
+        return;
+    const size_t workers = std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < n; i = next++)
+            fn(i);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Splits `members` (indices into the candidate list) by key, keeping the
+// members' order and the order in which keys first appear; sets of fewer
+// than two and members without a key drop out.
+template <typename Key>
+std::vector<std::vector<size_t>> dupRegroup(const std::vector<size_t>& members,
+                                            const std::vector<std::optional<Key>>& keys)
+{
+    std::vector<std::vector<size_t>> sets;
+    QHash<Key, size_t> where;
+    for (size_t m : members) {
+        const std::optional<Key>& k = keys[m];
+        if (!k)
+            continue;
+        auto it = where.find(*k);
+        if (it == where.end()) {
+            where.insert(*k, sets.size());
+            sets.push_back({m});
+        } else {
+            sets[*it].push_back(m);
+        }
+    }
+    std::erase_if(sets, [](const std::vector<size_t>& s) { return s.size() < 2; });
+    return sets;
+}
+
+int dupPenalty(const DuplicateCandidate& e)
+{
+    const QString path = e.path.toLower();
+    const QString name = e.name.toLower();
+    int p = 0;
+    if (path.contains(QLatin1String("/downloads/")))
+        p += 4;
+    if (path.contains(QLatin1String("/desktop/")))
+        p += 2;
+    if (name.contains(QLatin1String(" copy")) || name.contains(QLatin1String("(1)"))
+        || name.contains(QLatin1String("(2)")) || name.contains(QLatin1String("kopie")))
+        p += 3;
+    if (PersonalFiles::cloudName(e.path))
+        p -= 1;
+    return p;
+}
+
+QString dupExtension(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1).toLower() : QString();
+}
+
+void dupSortByReclaimable(QList<DuplicateGroup>& groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.reclaimable > b.reclaimable;
+    });
+}
+
+}  // namespace
+
+DuplicateCandidate DuplicateCandidate::of(FileNode* node, const QString& path)
+{
+    DuplicateCandidate c;
+    c.node = node;
+    c.path = path;
+    c.pathBytes = node->pathBytes();
+    c.scanSize = node->size;
+    c.mtime = node->mtime;
+    c.name = node->name();
+    return c;
+}
+
+std::optional<QByteArray> DuplicateReader::quickPrint(const QByteArray& path)
+{
+    return DuplicateSearch::quickPrint(path);
+}
+
+std::optional<QByteArray> DuplicateReader::fullHash(const QByteArray& path, DuplicateSearch* progress)
+{
+    return DuplicateSearch::fullHash(path, progress);
+}
+
+DuplicateSearch::DuplicateSearch(std::shared_ptr<DuplicateReader> reader)
+    : m_reader(reader ? std::move(reader) : std::make_shared<DuplicateReader>())
+{
+}
+
+std::optional<QByteArray> DuplicateSearch::quickPrint(const QByteArray& path)
+{
+    const int fd = platform::openRegularForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    auto print = platform::quickPrintOfFile(fd);
+    ::close(fd);
+    return print;
+}
+
+std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, DuplicateSearch* progress)
+{
+    const int fd = platform::openRegularForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::function<bool()> before;
+    std::function<void(qint64)> onRead;
+    if (progress) {
+        before = [progress] { return !progress->cancelled(); };
+        onRead = [progress](qint64 n) { progress->addHashed(n); };
+    }
+    auto digest = platform::sha256OfFile(fd, before, onRead);
+    ::close(fd);
+    return digest;
+}
+
+int64_t DuplicateSearch::privateSizeOr(const QByteArray& path, int64_t scanSize)
+{
+    const int64_t p = platform::privateSize(path);
+    return p >= 0 ? p : scanSize;
+}
+
+DuplicateGroup DuplicateSearch::makeGroup(const QList<DuplicateCandidate>& entries, bool cloud, bool verified,
+                                          const TreeHandle& tree)
+{
+    DuplicateGroup g;
+    g.tree = tree;
+    g.verified = verified;
+    if (entries.isEmpty())
+        return g;
+    // The keeper: lowest penalty, then the older scan time, then the shorter path.
+    int keeper = 0;
+    int keeperPenalty = dupPenalty(entries.at(0));
+    for (int i = 1; i < entries.size(); ++i) {
+        const int p = dupPenalty(entries.at(i));
+        const DuplicateCandidate& a = entries.at(i);
+        const DuplicateCandidate& k = entries.at(keeper);
+        const bool better = p < keeperPenalty
+                            || (p == keeperPenalty
+                                && (a.mtime < k.mtime || (a.mtime == k.mtime && a.path.size() < k.path.size())));
+        if (better) {
+            keeper = i;
+            keeperPenalty = p;
+        }
+    }
+    g.keeperIndex = keeper;
+    uint64_t mount = 0;
+    bool first = true;
+    bool oneMount = true;
+    for (int i = 0; i < entries.size(); ++i) {
+        const DuplicateCandidate& e = entries.at(i);
+        g.files.append(e.node);
+        g.mtimes.insert(e.node, e.mtime);
+        if (i != keeper)
+            g.reclaimable += cloud ? e.scanSize : privateSizeOr(e.pathBytes, e.scanSize);
+        if (!cloud) {
+            const platform::PathStat st = platform::statPath(e.pathBytes.toStdString());
+            // A member that cannot be examined counts as on a device of its own.
+            const uint64_t m = st.ok ? st.mount : ~0ULL;
+            if (first)
+                mount = m;
+            else if (m != mount || !st.ok)
+                oneMount = false;
+            if (!st.ok)
+                oneMount = false;
+            first = false;
+        }
+    }
+    g.size = entries.at(0).scanSize;
+    g.oneDrive = !cloud && oneMount;
+    g.canMerge = g.oneDrive && platform::pathSupportsReflinks(entries.at(keeper).pathBytes);
+    g.keep = g.keeper();
+    g.canClone = g.canMerge;
+    return g;
+}
+
+QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* root, bool cloud)
+{
+    std::vector<DuplicateCandidate> found;
+    if (!root)
+        return {};
+    {
+        std::shared_lock<std::shared_mutex> hold;
+        if (tree)
+            hold = std::shared_lock<std::shared_mutex>(tree->mutex());
+        PersonalFiles::walk(root, [&](const FileNode* node, const QString& path) {
+            if (node->isDirectory() || node->size < kMinimumSize)
+                return;
+            found.push_back(DuplicateCandidate::of(const_cast<FileNode*>(node), path));
+        });
+    }
+
+    // Buckets by exact length, in the order their first member was met.
+    std::vector<std::vector<size_t>> buckets;
+    {
+        QHash<int64_t, size_t> where;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const platform::PathStat st = platform::statPath(found[i].pathBytes.toStdString());
+            if (!st.ok || !st.regular)
+                continue;
+            auto it = where.find(st.length);
+            if (it == where.end()) {
+                where.insert(st.length, buckets.size());
+                buckets.push_back({i});
+            } else {
+                buckets[*it].push_back(i);
+            }
+        }
+        std::erase_if(buckets, [](const std::vector<size_t>& b) { return b.size() < 2; });
+    }
+    auto entriesOf = [&](const std::vector<size_t>& set) {
+        QList<DuplicateCandidate> list;
+        for (size_t i : set)
+            list.append(found[i]);
+        return list;
+    };
+
+    QList<DuplicateGroup> groups;
+    if (cloud) {
+        for (const std::vector<size_t>& bucket : buckets) {
+            std::vector<std::optional<QString>> ext(found.size());
+            for (size_t i : bucket)
+                ext[i] = dupExtension(found[i].name);
+            for (const std::vector<size_t>& set : dupRegroup(bucket, ext))
+                groups.append(makeGroup(entriesOf(set), true, false, tree));
+        }
+        dupSortByReclaimable(groups);
+        if (groups.size() > kCloudGroupLimit)
+            groups.resize(kCloudGroupLimit);
+        return groups;
+    }
+
+    int64_t total = 0;
+    std::vector<size_t> quickList;
+    for (const std::vector<size_t>& bucket : buckets) {
+        for (size_t i : bucket) {
+            total += kQuickPrintUnits + found[i].scanSize;
+            quickList.push_back(i);
+        }
+    }
+    setTotal(std::max<int64_t>(total, 1));
+    if (cancelled())
+        return {};
+
+    // Stage 1: the quick prints of every bucket in one pass.
+    std::vector<std::optional<QByteArray>> prints(found.size());
+    dupParallelFor(quickList.size(), [&](size_t k) {
+        if (cancelled())
+            return;
+        const size_t i = quickList[k];
+        prints[i] = m_reader->quickPrint(found[i].pathBytes);
+        addHashed(kQuickPrintUnits);
+    });
+    if (cancelled())
+        return {};
+    std::vector<std::vector<size_t>> fullSets;
+    for (const std::vector<size_t>& bucket : buckets) {
+        for (std::vector<size_t>& set : dupRegroup(bucket, prints))
+            fullSets.push_back(std::move(set));
+    }
+
+    // Stage 2: full digests of every survivor in one pass, largest first so
+    // the last big file does not run alone at the end.
+    std::vector<size_t> fullList;
+    for (const std::vector<size_t>& set : fullSets)
+        fullList.insert(fullList.end(), set.begin(), set.end());
+    std::stable_sort(fullList.begin(), fullList.end(),
+                     [&](size_t a, size_t b) { return found[a].scanSize > found[b].scanSize; });
+    std::vector<std::optional<QByteArray>> digests(found.size());
+    dupParallelFor(fullList.size(), [&](size_t k) {
+        if (cancelled())
+            return;
+        const size_t i = fullList[k];
+        digests[i] = m_reader->fullHash(found[i].pathBytes, this);
+    });
+    if (cancelled())
+        return {};
+    for (const std::vector<size_t>& set : fullSets) {
+        for (const std::vector<size_t>& same : dupRegroup(set, digests)) {
+            DuplicateGroup g = makeGroup(entriesOf(same), false, true, tree);
+            if (g.reclaimable > 0)
+                groups.append(g);
+        }
+    }
+    dupSortByReclaimable(groups);
+    return groups;
+}
+
+std::pair<int64_t, int64_t> DuplicateSearch::progress() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return {m_hashed, m_total};
+}
+
+double DuplicateSearch::fraction() const
+{
+    const auto [hashed, total] = progress();
+    return std::min(1.0, double(hashed) / double(std::max<int64_t>(total, 1)));
+}
+
+void DuplicateSearch::addHashed(int64_t units)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_hashed += units;
+}
+
+void DuplicateSearch::setTotal(int64_t total)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_total = total;
+}
+
+void DuplicateSearch::setCancelled(bool value)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (value)
+        m_cancelled = true;  // never taken back
+}
+
+bool DuplicateSearch::cancelled() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_cancelled;
+}
+
+}  // namespace korvane

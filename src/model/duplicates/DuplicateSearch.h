@@ -1,0 +1,90 @@
+#pragma once
+// The search for byte-identical files among the person's own files below a
+// scan root: files of 1,000,000 bytes or more are bucketed by exact length,
+// then by a quick print of their first and last 32 KiB, and only survivors
+// are read whole. Each stage hashes every bucket's files in one parallel
+// pass on all cores (1 MiB of buffer per worker), then regroups them in
+// bucket order. On a cloud drive nothing is opened: files of equal size and
+// extension become unconfirmed look-alike groups (at most 500).
+//
+// Threads: run() blocks one background thread; the main thread polls
+// progress() and may cancel() at any time (one lock guards the three
+// fields). The tree's shared lock is held only while candidates are
+// collected. The state's duplicates part owns the search object and stores
+// its groups; nothing here reaches the application otherwise.
+#include "model/duplicates/DuplicateGroup.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace korvane {
+
+class DuplicateSearch;
+
+// One candidate file: its node, the path the walk built, and what the scan
+// recorded of it, copied while the tree was locked.
+struct DuplicateCandidate {
+    FileNode* node = nullptr;
+    QString path;
+    QByteArray pathBytes;  // exact name bytes, for system calls
+    int64_t scanSize = 0;
+    double mtime = 0;
+    QString name;
+
+    // Reads the node's facts (hold the tree lock or be on the main thread).
+    static DuplicateCandidate of(FileNode* node, const QString& path);
+};
+
+// How the search reads files; tests replace it to count or refuse reads.
+class DuplicateReader {
+public:
+    virtual ~DuplicateReader() = default;
+    virtual std::optional<QByteArray> quickPrint(const QByteArray& path);
+    virtual std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
+};
+
+class DuplicateSearch {
+public:
+    static constexpr int64_t kMinimumSize = 1'000'000;
+    static constexpr int64_t kQuickPrintUnits = 65'536;
+    static constexpr int kCloudGroupLimit = 500;
+
+    explicit DuplicateSearch(std::shared_ptr<DuplicateReader> reader = {});
+
+    // The groups below `root` (largest reclaimable first); empty when
+    // cancelled. `tree` is locked shared while candidates are collected and
+    // is kept by every group.
+    QList<DuplicateGroup> run(const TreeHandle& tree, FileNode* root, bool cloud);
+
+    // The only constructor of groups (the cloud comparison uses it too).
+    static DuplicateGroup makeGroup(const QList<DuplicateCandidate>& entries, bool cloud, bool verified,
+                                    const TreeHandle& tree = {});
+    static std::optional<QByteArray> quickPrint(const QByteArray& path);
+    // Nothing when the file cannot be read to its end or `progress` is cancelled.
+    static std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
+    // Bytes of a file that no clone shares; the scan size when the file
+    // system does not say.
+    static int64_t privateSizeOr(const QByteArray& path, int64_t scanSize);
+
+    // Progress units done and expected, read together.
+    std::pair<int64_t, int64_t> progress() const;
+    double fraction() const;
+    void addHashed(int64_t units);
+    void cancel() { setCancelled(true); }
+    void setCancelled(bool value);
+    bool cancelled() const;
+
+private:
+    void setTotal(int64_t total);
+
+    std::shared_ptr<DuplicateReader> m_reader;
+    mutable std::mutex m_lock;
+    int64_t m_hashed = 0;
+    int64_t m_total = 1;
+    bool m_cancelled = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,328 @@
+#include "platform/CloneMerge.h"
+
+#include "platform/DirReader.h"
+#include "platform/FileDigest.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <mutex>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef STATX_MNT_ID
+#define STATX_MNT_ID 0x00001000U
+#endif
+
+namespace korvane::platform {
+
+const char* const kMergeTwinPrefix = ".korvane-merge-";
+
+namespace {
+
+CloneMergeResult mergeOutcome(CloneMergeResult::Status s, int err = 0)
+{
+    return {s, err};
+}
+
+// Closes a descriptor when it goes out of scope.
+struct MergeFd {
+    int fd = -1;
+    MergeFd() = default;
+    explicit MergeFd(int f) : fd(f) {}
+    ~MergeFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    MergeFd(const MergeFd&) = delete;
+    MergeFd& operator=(const MergeFd&) = delete;
+};
+
+bool mergeStatx(int dirFd, const char* name, int flags, struct statx& sx)
+{
+    return ::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME
+                       | STATX_UID | STATX_GID | STATX_MNT_ID,
+                   &sx)
+           == 0;
+}
+
+uint64_t mergeMountOf(const struct statx& sx)
+{
+    if (sx.stx_mask & STATX_MNT_ID)
+        return sx.stx_mnt_id;
+    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+double mergeSeconds(const struct statx_timestamp& t)
+{
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool mergeSameFile(const struct statx& a, const struct statx& b)
+{
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
+           && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
+           && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec;
+}
+
+// A lease breaker makes the kernel signal the holder (SIGIO, which would end
+// the process by default). Merges notice a broken lease by asking for it
+// again before the swap, so the signal itself is not needed.
+void mergeIgnoreLeaseSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction old {};
+        if (::sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            ::signal(SIGIO, SIG_IGN);
+    });
+}
+
+// Names of the extended attributes of an open file; false on a failure
+// other than "this file system has none".
+bool mergeListXattrs(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t need = ::flistxattr(fd, nullptr, 0);
+        if (need < 0)
+            return errno == ENOTSUP;
+        std::string buf(size_t(need), '\0');
+        const ssize_t got = need == 0 ? 0 : ::flistxattr(fd, buf.data(), buf.size());
+        if (got < 0) {
+            if (errno == ERANGE)
+                continue;  // grew in between
+            return false;
+        }
+        for (size_t pos = 0; pos < size_t(got);) {
+            const size_t end = buf.find('\0', pos);
+            const size_t stop = end == std::string::npos ? size_t(got) : end;
+            if (stop > pos)
+                names.emplace_back(buf.substr(pos, stop - pos));
+            pos = stop + 1;
+        }
+        return true;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+bool mergeReadXattr(int fd, const std::string& name, std::string& value)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t need = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (need < 0)
+            return false;
+        value.assign(size_t(need), '\0');
+        const ssize_t got = need == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(size_t(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+// Gives the twin the copy's extended attributes, exactly: attributes the
+// twin got on its own (a folder's default ACL) and the copy lacks go.
+int mergeCopyXattrs(int from, int to)
+{
+    std::vector<std::string> wanted, present;
+    if (!mergeListXattrs(from, wanted))
+        return errno;
+    if (mergeListXattrs(to, present)) {
+        for (const std::string& n : present) {
+            if (std::find(wanted.begin(), wanted.end(), n) == wanted.end())
+                ::fremovexattr(to, n.c_str());
+        }
+    }
+    std::string value;
+    for (const std::string& n : wanted) {
+        if (!mergeReadXattr(from, n, value)) {
+            if (errno == ENODATA)
+                continue;  // removed in between
+            return errno;
+        }
+        if (::fsetxattr(to, n.c_str(), value.data(), value.size(), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+bool mergeTwinSuffixOk(const char* s, int length)
+{
+    int n = 0;
+    for (; s[n]; ++n) {
+        const char c = s[n];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-'))
+            return false;
+    }
+    return n == length;
+}
+
+}  // namespace
+
+int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
+{
+    const int dup = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dup);
+    if (!dir) {
+        ::close(dup);
+        return 0;
+    }
+    const size_t prefixLength = std::strlen(prefix);
+    std::vector<std::string> doomed;
+    while (struct dirent* d = ::readdir(dir)) {
+        if (std::strncmp(d->d_name, prefix, prefixLength) != 0 || !mergeTwinSuffixOk(d->d_name + prefixLength, suffixLength))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid())
+            continue;
+        doomed.emplace_back(d->d_name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : doomed) {
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& copyPath, double expectedMtime,
+                                const std::function<void(MergeStep)>& stepHook)
+{
+    using Status = CloneMergeResult::Status;
+    auto step = [&](MergeStep s) {
+        if (stepHook)
+            stepHook(s);
+    };
+    const int slash = copyPath.lastIndexOf('/');
+    if (slash < 0 || slash == copyPath.size() - 1)
+        return mergeOutcome(Status::Failed, EINVAL);
+    const QByteArray folder = slash == 0 ? QByteArray("/") : copyPath.left(slash);
+    const QByteArray name = copyPath.mid(slash + 1);
+
+    MergeFd dir(openDirectory(folder.toStdString()));
+    if (dir.fd < 0)
+        return mergeOutcome(Status::Failed, errno);
+    removeLeftoverTwins(dir.fd, kMergeTwinPrefix, 36);
+
+    struct statx before {};
+    if (!mergeStatx(dir.fd, name.constData(), 0, before))
+        return mergeOutcome(Status::Failed, errno);
+    if (!S_ISREG(before.stx_mode))
+        return mergeOutcome(Status::Changed);
+    if (!(std::abs(mergeSeconds(before.stx_mtime) - expectedMtime) < 1.0))
+        return mergeOutcome(Status::Changed);
+    if (before.stx_nlink > 1)
+        return mergeOutcome(Status::HardLinks);
+    // A file system that can't clone fails before anything is created here.
+    if (!supportsReflinks(dir.fd))
+        return mergeOutcome(Status::Failed, EOPNOTSUPP);
+
+    MergeFd keeper(openRegularForReading(keeperPath));
+    if (keeper.fd < 0)
+        return mergeOutcome(Status::NotSame);
+    struct statx keeperSx {};
+    if (!mergeStatx(keeper.fd, "", AT_EMPTY_PATH, keeperSx))
+        return mergeOutcome(Status::NotSame);
+    if (mergeMountOf(keeperSx) != mergeMountOf(before))
+        return mergeOutcome(Status::Failed, EXDEV);
+    if (keeperSx.stx_ino == before.stx_ino && keeperSx.stx_dev_major == before.stx_dev_major
+        && keeperSx.stx_dev_minor == before.stx_dev_minor)
+        return mergeOutcome(Status::HardLinks);  // the very same file
+
+    MergeFd copy(openRegularForReadingAt(dir.fd, name));
+    if (copy.fd < 0)
+        return mergeOutcome(Status::NotSame);
+    struct statx opened {};
+    if (!mergeStatx(copy.fd, "", AT_EMPTY_PATH, opened) || !mergeSameFile(opened, before))
+        return mergeOutcome(Status::Changed);
+    // Writes by another program to the file being replaced would be lost:
+    // a read lease is granted only while nobody has it open for writing.
+    mergeIgnoreLeaseSignal();
+    if (::fcntl(copy.fd, F_SETLEASE, F_RDLCK) != 0)
+        return errno == EAGAIN ? mergeOutcome(Status::InUse) : mergeOutcome(Status::Failed, errno);
+    step(MergeStep::Checked);
+
+    const QByteArray twinName =
+        kMergeTwinPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    MergeFd twin(::openat(dir.fd, twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (twin.fd < 0)
+        return mergeOutcome(Status::Failed, errno);
+    step(MergeStep::TwinCreated);
+    auto fail = [&](Status s, int err = 0) {
+        ::unlinkat(dir.fd, twinName.constData(), 0);
+        return mergeOutcome(s, err);
+    };
+
+    if (::ioctl(twin.fd, FICLONE, keeper.fd) != 0)
+        return fail(Status::Failed, errno);
+    step(MergeStep::Cloned);
+
+    // The decision rests on what was cloned, read back now, against the copy.
+    const auto twinDigest = sha256OfFile(twin.fd);
+    const auto copyDigest = sha256OfFile(copy.fd);
+    if (!twinDigest || !copyDigest || *twinDigest != *copyDigest)
+        return fail(Status::NotSame);
+    step(MergeStep::Verified);
+
+    if (::fchown(twin.fd, before.stx_uid, before.stx_gid) != 0 && errno != EPERM)
+        return fail(Status::Failed, errno);
+    if (::fchmod(twin.fd, before.stx_mode & 07777) != 0)
+        return fail(Status::Failed, errno);
+    if (const int err = mergeCopyXattrs(copy.fd, twin.fd))
+        return fail(Status::Failed, err);
+    const struct timespec times[2] = {{before.stx_atime.tv_sec, before.stx_atime.tv_nsec},
+                                      {before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec}};
+    if (::futimens(twin.fd, times) != 0)
+        return fail(Status::Failed, errno);
+    step(MergeStep::MetadataCopied);
+    if (::fsync(twin.fd) != 0)
+        return fail(Status::Failed, errno);
+    step(MergeStep::Synced);
+
+    // Last look: the same file, unchanged, and still nobody writing to it.
+    struct statx now {};
+    if (!mergeStatx(dir.fd, name.constData(), 0, now) || !mergeSameFile(now, before))
+        return fail(Status::Changed);
+    if (::fcntl(copy.fd, F_GETLEASE) != F_RDLCK)
+        return fail(Status::InUse);
+    if (::renameat2(dir.fd, twinName.constData(), dir.fd, name.constData(), RENAME_EXCHANGE) != 0)
+        return fail(Status::Failed, errno);
+    step(MergeStep::Exchanged);
+    struct statx swapped {};
+    if (!mergeStatx(dir.fd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
+        // Something else took the name between the look and the swap: put it back.
+        if (::renameat2(dir.fd, twinName.constData(), dir.fd, name.constData(), RENAME_EXCHANGE) == 0)
+            return fail(Status::Changed);
+        return mergeOutcome(Status::Changed);
+    }
+    ::unlinkat(dir.fd, twinName.constData(), 0);
+    step(MergeStep::OldRemoved);
+    ::fsync(dir.fd);
+    ::fcntl(copy.fd, F_SETLEASE, F_UNLCK);
+    return mergeOutcome(Status::Merged);
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,138 @@
+#include "platform/FileDigest.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::platform {
+
+namespace {
+
+// The one SHA-256 context wrapper: init, feed, finish as hexadecimal text.
+class DigestSha256 {
+public:
+    DigestSha256() : m_ctx(EVP_MD_CTX_new())
+    {
+        m_ok = m_ctx && EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) == 1;
+    }
+    ~DigestSha256() { EVP_MD_CTX_free(m_ctx); }
+    DigestSha256(const DigestSha256&) = delete;
+    DigestSha256& operator=(const DigestSha256&) = delete;
+
+    void feed(const char* data, size_t n)
+    {
+        if (m_ok && n > 0)
+            m_ok = EVP_DigestUpdate(m_ctx, data, n) == 1;
+    }
+    std::optional<QByteArray> hex()
+    {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (!m_ok || EVP_DigestFinal_ex(m_ctx, md, &len) != 1)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex();
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+    bool m_ok = false;
+};
+
+// Reads up to n bytes at an offset, retrying short reads; -1 on an error.
+ssize_t digestReadFully(int fd, char* buf, size_t n, off_t offset)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, n - got, offset + off_t(got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += size_t(r);
+    }
+    return ssize_t(got);
+}
+
+int digestCheckRegular(int fd)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // O_NONBLOCK only kept a pipe from hanging the open; reads stay plain.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+}  // namespace
+
+int openRegularForReading(const QByteArray& path)
+{
+    return digestCheckRegular(::open(path.constData(), kDigestReadFlags));
+}
+
+int openRegularForReadingAt(int dirFd, const QByteArray& name)
+{
+    return digestCheckRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
+}
+
+std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,
+                                       const std::function<void(qint64)>& onRead)
+{
+    // One buffer per thread: the search's workers each hold exactly 1 MiB.
+    thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    DigestSha256 sha;
+    off_t offset = 0;
+    for (;;) {
+        if (beforeRead && !beforeRead())
+            return std::nullopt;
+        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        sha.feed(buffer.get(), size_t(n));
+        offset += n;
+        if (onRead)
+            onRead(n);
+    }
+    return sha.hex();
+}
+
+std::optional<QByteArray> quickPrintOfFile(int fd)
+{
+    char buf[kQuickPrintPiece];
+    DigestSha256 sha;
+    const ssize_t head = digestReadFully(fd, buf, sizeof buf, 0);
+    if (head > 0)
+        sha.feed(buf, size_t(head));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > kQuickPrintPiece) {
+        const ssize_t tail = digestReadFully(fd, buf, sizeof buf, st.st_size - kQuickPrintPiece);
+        if (tail > 0)
+            sha.feed(buf, size_t(tail));
+    }
+    return sha.hex();
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    DigestSha256 sha;
+    sha.feed(bytes.constData(), size_t(bytes.size()));
+    return sha.hex().value_or(QByteArray());
+}
+
+}  // namespace korvane::platform

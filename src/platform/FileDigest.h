@@ -1,0 +1,38 @@
+#pragma once
+// SHA-256 digests of the person's files for the duplicate search, the merge
+// check and the cloud comparison. The one place that speaks to OpenSSL's EVP
+// interface (many times faster here than QCryptographicHash). Files are opened
+// without following a final link and without waiting on a pipe, must be
+// regular, and are read in pieces of 1 MiB; a read error anywhere gives no
+// digest, so two files are never taken as equal on a partial read.
+// Any thread; every call keeps its own state.
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+namespace korvane::platform {
+
+constexpr qint64 kDigestChunk = 1'048'576;
+constexpr qint64 kQuickPrintPiece = 32'768;
+
+// Opens a regular file for reading, last component not followed (-1 on
+// failure, errno set; ELOOP for a link, EINVAL for anything not regular).
+int openRegularForReading(const QByteArray& path);
+int openRegularForReadingAt(int dirFd, const QByteArray& name);
+
+// Lower-case hexadecimal SHA-256 of a whole open file, read from its start in
+// 1 MiB pieces. `beforeRead`, when given, is asked before every piece: false
+// gives up (no digest). `onRead` is told every piece's length. Nothing on a
+// read error. The descriptor stays open.
+std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead = {},
+                                       const std::function<void(qint64)>& onRead = {});
+
+// The quick print: SHA-256 over the first 32 KiB and the last 32 KiB (the
+// whole file once when it is at most 32 KiB; the two pieces overlap below
+// 64 KiB). A failing read of the tail feeds nothing more.
+std::optional<QByteArray> quickPrintOfFile(int fd);
+
+// SHA-256 of bytes in memory (hexadecimal), for the same text form.
+QByteArray sha256Hex(const QByteArray& bytes);
+
+}  // namespace korvane::platform

@@ -1,0 +1,188 @@
+#include "platform/FileSwap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace korvane::platform {
+
+namespace {
+SwapOutcome swapFailed(int code)
+{
+    return {false, code, QString::fromLocal8Bit(std::strerror(code))};
+}
+
+SwapOutcome swapDone()
+{
+    return {true, 0, {}};
+}
+
+int openRegularNoFollow(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool syncFolderHolding(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return false;
+        data += w;
+        size -= size_t(w);
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<FileState> fileState(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return std::nullopt;
+    FileState s;
+    s.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    s.regular = S_ISREG(st.st_mode);
+    s.allocated = int64_t(st.st_blocks) * 512;
+    s.mode = st.st_mode & 07777;
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool carryTimesAndMode(const FileState& from, const QByteArray& path)
+{
+    const int fd = openRegularNoFollow(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(from.mtimeSec), long(from.mtimeNsec)}};
+    const bool ok = ::fchmod(fd, mode_t(from.mode)) == 0 && ::futimens(fd, times) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool syncFileAndFolder(const QByteArray& path)
+{
+    const int fd = openRegularNoFollow(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && syncFolderHolding(path);
+}
+
+SwapOutcome replaceIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected)
+{
+    const auto now = fileState(to);
+    if (!now)
+        return swapFailed(errno);
+    if (!now->regular || !(now->id == expected))
+        return swapFailed(EBUSY);  // something else took the original's place meanwhile
+    if (::rename(from.constData(), to.constData()) != 0)
+        return swapFailed(errno);
+    syncFolderHolding(to);
+    return swapDone();
+}
+
+SwapOutcome renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+        return swapFailed(errno);
+    syncFolderHolding(to);
+    return swapDone();
+}
+
+SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected)
+{
+    const auto now = fileState(path);
+    if (!now)
+        return swapFailed(errno);
+    if (!(now->id == expected))
+        return swapFailed(EBUSY);
+    if (::unlink(path.constData()) != 0)
+        return swapFailed(errno);
+    syncFolderHolding(path);
+    return swapDone();
+}
+
+bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.constData());
+        return false;
+    }
+    return true;
+}
+
+SwapOutcome overwriteContents(const QByteArray& target, const QByteArray& source)
+{
+    const int in = openRegularNoFollow(source, O_RDONLY);
+    if (in < 0)
+        return swapFailed(errno);
+    const int out = openRegularNoFollow(target, O_WRONLY);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        return swapFailed(code);
+    }
+    int code = 0;
+    if (::ftruncate(out, 0) != 0) {
+        code = errno;
+    } else {
+        std::vector<char> block(size_t(4) << 20);
+        for (;;) {
+            const ssize_t n = ::read(in, block.data(), block.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                code = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (!writeAll(out, block.data(), size_t(n))) {
+                code = errno;
+                break;
+            }
+        }
+        if (!code && ::fsync(out) != 0)
+            code = errno;
+    }
+    ::close(out);
+    ::close(in);
+    return code ? swapFailed(code) : swapDone();
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,85 @@
+#include "platform/MediaProbe.h"
+
+#include "platform/MediaIO.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace korvane::platform {
+
+namespace {
+int probeComponentBits(const AVCodecParameters* p)
+{
+    if (p->format >= 0) {
+        if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(p->format)))
+            return d->comp[0].depth;
+    }
+    return p->bits_per_raw_sample;
+}
+}  // namespace
+
+std::optional<MediaFacts> probeMedia(const QByteArray& path, MediaContainer container)
+{
+    auto in = media::InputFile::open(path, container == MediaContainer::Movie ? "mov" : "wav,aiff");
+    if (!in)
+        return std::nullopt;
+    MediaFacts facts;
+    facts.durationSeconds = in->durationSeconds();
+    AVFormatContext* ctx = in->ctx();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* s = ctx->streams[i];
+        const AVCodecParameters* p = s->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && !facts.video && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            VideoTrackFacts v;
+            v.codecTag = p->codec_tag;
+            v.width = p->width;
+            v.height = p->height;
+            v.bitRate = double(p->bit_rate);
+            if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0)
+                v.frameRate = av_q2d(s->avg_frame_rate);
+            v.bitsPerComponent = probeComponentBits(p);
+            v.hdr = p->color_trc == AVCOL_TRC_ARIB_STD_B67 || p->color_trc == AVCOL_TRC_SMPTE2084
+                || v.bitsPerComponent >= 9;
+            facts.video = v;
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (facts.audioTracks++ == 0) {
+                AudioTrackFacts a;
+                a.sampleRate = p->sample_rate;
+                a.channels = p->ch_layout.nb_channels;
+                a.bitsPerChannel = av_get_bits_per_sample(p->codec_id);
+                facts.audio = a;
+            }
+        }
+    }
+    return facts;
+}
+
+std::optional<PictureSize> probePicture(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
+    // The header alone: the stored size, before any orientation is applied.
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    return PictureSize{size.width(), size.height()};
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,253 @@
+#include "DupTestSupport.h"
+#include "model/duplicates/DuplicateResolver.h"
+#include "platform/CloneMerge.h"
+#include "platform/DirReader.h"
+#include "support/BtrfsImage.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QUuid>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+QByteArray enc(const QString& p)
+{
+    return QFile::encodeName(p);
+}
+
+// The sentence a merge fails with, or "" when it merged.
+QString mergeFailure(const QString& keeper, const QString& copy, double expectedMtime)
+{
+    try {
+        DuplicateResolver::merge(enc(keeper), enc(copy), expectedMtime);
+        return {};
+    } catch (const DuplicateResolver::Failure& f) {
+        return f.description();
+    }
+}
+
+struct statx fileStatx(const QString& path)
+{
+    struct statx sx {};
+    ::statx(AT_FDCWD, enc(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &sx);
+    return sx;
+}
+
+bool noTwins(const QString& folder)
+{
+    for (const QString& n : namesIn(folder)) {
+        if (n.startsWith(".korvane-merge-"))
+            return false;
+    }
+    return true;
+}
+
+// A keeper and a copy with the same bytes in their own folders of `top`.
+struct Pair {
+    QString keeper, copy, copyDir;
+    QByteArray bytes;
+    double mtime = 1'700'000'000;
+    Pair(const QString& top, qint64 size = 1'200'000, int seed = 1)
+    {
+        bytes = dupBlob(size, seed);
+        keeper = top + "/Documents/report.bin";
+        copyDir = top + "/Downloads";
+        copy = copyDir + "/report copy.bin";
+        writeFile(keeper, bytes);
+        writeFile(copy, bytes);
+        setMtime(copy, mtime + 0.25);
+    }
+};
+
+}  // namespace
+
+// After a merge the copy keeps its name, mode, owner, times and extended
+// attributes, holds the keeper's bytes and no block of its own.
+TEST(DuplicateResolver, MergesIntoAClone)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    Pair p(fs.mountPoint());
+    ASSERT_EQ(::chmod(enc(p.copy).constData(), 0640), 0);
+    ASSERT_EQ(::chown(enc(p.copy).constData(), 1234, 2345), 0);
+    ASSERT_EQ(::setxattr(enc(p.copy).constData(), "user.note", "kept", 4, 0), 0);
+    setMtime(p.copy, p.mtime + 0.25);
+    // A twin that a killed run left behind, and look-alikes that are not ours.
+    const QString leftover = p.copyDir + "/.korvane-merge-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    writeFile(leftover, "old twin");
+    writeFile(p.copyDir + "/.korvane-merge-notes", "mine");
+    writeFile(p.copyDir + "/.korvane-merge-" + QUuid::createUuid().toString(QUuid::WithoutBraces), "lower case");
+    ::sync();
+
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime), "");
+    ::sync();
+    EXPECT_EQ(readAll(p.copy), p.bytes);
+    EXPECT_EQ(readAll(p.keeper), p.bytes);
+    const struct statx sx = fileStatx(p.copy);
+    EXPECT_EQ(sx.stx_mode & 07777, 0640);
+    EXPECT_EQ(sx.stx_uid, 1234u);
+    EXPECT_EQ(sx.stx_gid, 2345u);
+    EXPECT_DOUBLE_EQ(mtimeOf(p.copy), p.mtime + 0.25);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(enc(p.copy).constData(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    EXPECT_EQ(platform::privateSize(enc(p.copy)), 0);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_EQ(namesIn(p.copyDir).size(), 3);  // the copy and the two look-alikes
+}
+
+TEST(DuplicateResolver, FailuresLeaveTheCopyAlone)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QString other = makeTempDir("elsewhere");  // not the btrfs mount
+    struct Case {
+        const char* what;
+        std::function<void(Pair&)> arrange;
+        double mtimeShift;
+        QString sentence;
+    } cases[] = {
+        {"mtime off by exactly one second", [](Pair& p) { setMtime(p.copy, p.mtime + 1.0); }, 0,
+         "“report copy.bin” changed since it was checked. Scan again to be safe."},
+        {"mtime half a second off passes", [](Pair& p) { setMtime(p.copy, p.mtime + 0.5); }, 0, ""},
+        {"edited keeper",
+         [](Pair& p) {
+             QFile f(p.keeper);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(600'000);
+             f.write("edited");
+         },
+         0.25, "“report copy.bin” is no longer identical to the copy being kept."},
+        {"deleted copy", [](Pair& p) { QFile::remove(p.copy); }, 0.25,
+         "Couldn't merge “report copy.bin”: No such file or directory"},
+        {"keeper on another file system",
+         [&other](Pair& p) {
+             const QString moved = other + "/report.bin";
+             QFile::remove(moved);
+             ASSERT_TRUE(QFile::copy(p.keeper, moved));
+             p.keeper = moved;
+         },
+         0.25, "Couldn't merge “report copy.bin”: Invalid cross-device link"},
+        {"hard link",
+         [](Pair& p) { ASSERT_EQ(::link(enc(p.copy).constData(), enc(p.copyDir + "/other name").constData()), 0); },
+         0.25, "Couldn't merge “report copy.bin”: it has other hard links, so no space would be freed."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString top = fs.mountPoint() + QStringLiteral("/case%1").arg(n++);
+        Pair p(top);
+        c.arrange(p);
+        const QByteArray copyBefore = readAll(p.copy);
+        const struct statx before = fileStatx(p.copy);
+        EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime + c.mtimeShift), c.sentence) << c.what;
+        EXPECT_TRUE(noTwins(p.copyDir)) << c.what;
+        if (c.sentence.isEmpty())
+            continue;
+        EXPECT_EQ(readAll(p.copy), copyBefore) << c.what;
+        EXPECT_EQ(fileStatx(p.copy).stx_ino, before.stx_ino) << c.what;
+    }
+}
+
+// Writes to a file that another program holds open would be lost once the
+// file is replaced, so such a file is left alone.
+TEST(DuplicateResolver, FileOpenForWritingIsLeftAlone)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    Pair p(fs.mountPoint());
+    const int writer = ::open(enc(p.copy).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime),
+              "Couldn't merge “report copy.bin”: another program has it open for writing.");
+    ::close(writer);
+    EXPECT_TRUE(noTwins(p.copyDir));
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime), "");
+}
+
+// On a file system that cannot clone nothing at all is created: the copy's
+// inode, change time and bytes and its folder's time stay as they were.
+TEST(DuplicateResolver, FileSystemThatCannotCloneIsUntouched)
+{
+    Ext4Image fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    Pair p(fs.mountPoint());
+    const struct statx before = fileStatx(p.copy);
+    const double folderBefore = mtimeOf(p.copyDir);
+    ::usleep(20'000);
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime),
+              "Couldn't merge “report copy.bin”: Operation not supported");
+    const struct statx after = fileStatx(p.copy);
+    EXPECT_EQ(after.stx_ino, before.stx_ino);
+    EXPECT_EQ(after.stx_ctime.tv_sec, before.stx_ctime.tv_sec);
+    EXPECT_EQ(after.stx_ctime.tv_nsec, before.stx_ctime.tv_nsec);
+    EXPECT_EQ(readAll(p.copy), p.bytes);
+    EXPECT_DOUBLE_EQ(mtimeOf(p.copyDir), folderBefore);
+}
+
+// A merge killed at any point leaves the copy's path with its full bytes;
+// only hidden twins may remain, and the next merge clears them.
+TEST(DuplicateResolver, KilledMergeLosesNothing)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    Pair p(fs.mountPoint(), 6'000'000, 9);
+    auto check = [&](const std::string& when) {
+        EXPECT_EQ(readAll(p.copy), p.bytes) << when;
+        EXPECT_EQ(readAll(p.keeper), p.bytes) << when;
+        for (const QString& n : namesIn(p.copyDir))
+            EXPECT_TRUE(n == "report copy.bin" || n.startsWith(".korvane-merge-")) << when << " " << n.toStdString();
+    };
+    auto runChild = [&](int killAtStep) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            auto hook = [killAtStep](platform::MergeStep s) {
+                if (int(s) == killAtStep)
+                    ::raise(SIGKILL);
+            };
+            platform::mergeIntoClone(enc(p.keeper), enc(p.copy), p.mtime, hook);
+            ::_exit(0);
+        }
+        return pid;
+    };
+    const int steps = int(platform::MergeStep::OldRemoved) + 1;
+    for (int k = 0; k < steps; ++k) {
+        const pid_t pid = runChild(k);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
+        check("step " + std::to_string(k));
+        setMtime(p.copy, p.mtime + 0.25);  // a finished swap kept it, but be sure
+    }
+    QRandomGenerator gen(42);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t pid = runChild(-1);
+        ASSERT_GT(pid, 0);
+        ::usleep(gen.bounded(0, 30'000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        check("random round " + std::to_string(round));
+        setMtime(p.copy, p.mtime + 0.25);
+    }
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime), "");
+    EXPECT_EQ(namesIn(p.copyDir), QStringList({"report copy.bin"}));
+    check("after a clean merge");
+}
