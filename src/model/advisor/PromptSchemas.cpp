@@ -107,4 +107,10 @@ const QJsonObject& cleanupSchema()
     return schema;
 }
 
+QJsonObject itemsSchema(const QJsonObject& item)
+{
+    return objectSchema(
+        {{"items", QJsonObject{{QStringLiteral("type"), QStringLiteral("array")}, {QStringLiteral("items"), item}}}});
+}
+
 }  // namespace korvane::Prompts

@@ -32,6 +32,8 @@ QString clean(const QString& text);
 const QStringList& actionEnum();
 const QJsonObject& explainSchema();
 const QJsonObject& cleanupSchema();
+// An answer that is one list: {"items": [item, …]}, nothing else.
+QJsonObject itemsSchema(const QJsonObject& item);
 
 // Sentences other areas know about a path (the Mail account it belongs to,
 // a cloud provider's own sync data); each becomes a "Note: " line.

@@ -1,5 +1,6 @@
 #include "model/cleanup/SafetyCheck.h"
 
+#include "model/advisor/Prompts.h"
 #include "model/scan/Fmt.h"
 
 #include <QJsonArray>
@@ -85,14 +86,7 @@ const QJsonObject& Prompts::safetySchema()
              QJsonArray{QStringLiteral("index"), QStringLiteral("risk"), QStringLiteral("warning")}},
             {QStringLiteral("additionalProperties"), false},
         };
-        return QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("object")},
-            {QStringLiteral("properties"),
-             QJsonObject{{QStringLiteral("items"),
-                          QJsonObject{{QStringLiteral("type"), QStringLiteral("array")}, {QStringLiteral("items"), item}}}}},
-            {QStringLiteral("required"), QJsonArray{QStringLiteral("items")}},
-            {QStringLiteral("additionalProperties"), false},
-        };
+        return Prompts::itemsSchema(item);
     }();
     return schema;
 }

@@ -156,31 +156,7 @@ const QSet<QString>& FolderCompressor::skipPackages()
 
 FileNode* FolderCompressor::find(const QString& path, FileNode* node)
 {
-    if (!node)
-        return nullptr;
-    const QString nodePath = node->path();
-    if (path == nodePath)
-        return node;
-    const QString prefix = nodePath == QLatin1String("/") ? QStringLiteral("/") : nodePath + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return nullptr;
-    for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        // Stored name bytes are compared, so a name that is not valid UTF-8
-        // never matches a replacement character by accident.
-        const QByteArray wanted = part.toUtf8();
-        const std::string_view want(wanted.constData(), size_t(wanted.size()));
-        FileNode* next = nullptr;
-        for (FileNode* c : node->children()) {
-            if (c->nameBytes() == want) {
-                next = c;
-                break;
-            }
-        }
-        if (!next)
-            return nullptr;
-        node = next;
-    }
-    return node;
+    return nodeAtPath(node, path.toUtf8());
 }
 
 bool FolderCompressor::isCloudSynced(const QString& path, Probe& probe)

@@ -48,14 +48,7 @@ const QJsonObject& schema()
              QJsonArray{QStringLiteral("id"), QStringLiteral("leftover"), QStringLiteral("reason")}},
             {QStringLiteral("additionalProperties"), false},
         };
-        return QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("object")},
-            {QStringLiteral("properties"),
-             QJsonObject{{QStringLiteral("items"),
-                          QJsonObject{{QStringLiteral("type"), QStringLiteral("array")}, {QStringLiteral("items"), item}}}}},
-            {QStringLiteral("required"), QJsonArray{QStringLiteral("items")}},
-            {QStringLiteral("additionalProperties"), false},
-        };
+        return Prompts::itemsSchema(item);
     }();
     return s;
 }

@@ -112,4 +112,35 @@ void FileNode::sortChildren()
                      [](const FileNode* a, const FileNode* b) { return a->size > b->size; });
 }
 
+FileNode* nodeAtPath(FileNode* root, const QByteArray& absolutePath)
+{
+    if (!root || absolutePath.isEmpty())
+        return nullptr;
+    const QByteArray rootPath = root->pathBytes();
+    if (absolutePath == rootPath)
+        return root;
+    // The trailing "/" keeps a sibling such as /media/me/DataBackup from
+    // matching a root at /media/me/Data.
+    const QByteArray prefix = rootPath.endsWith('/') ? rootPath : rootPath + '/';
+    if (!absolutePath.startsWith(prefix))
+        return nullptr;
+    FileNode* at = root;
+    for (const QByteArray& piece : absolutePath.mid(prefix.size()).split('/')) {
+        if (piece.isEmpty())
+            continue;
+        const std::string_view want(piece.constData(), size_t(piece.size()));
+        FileNode* next = nullptr;
+        for (FileNode* child : at->children()) {
+            if (!child->isSynthetic() && child->nameBytes() == want) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
 }  // namespace korvane

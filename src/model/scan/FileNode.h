@@ -113,6 +113,13 @@ private:
     uint8_t m_device = 0;  // slot in the process-wide device table (FileNode.cpp); 0 unknown
 };
 
+// The one lookup from an absolute path to a node below `root` (the root
+// itself for its own path): byte for byte, so a name that is not valid UTF-8
+// is never confused with its decoded look-alike; synthetic nodes are never
+// found. Null outside the root or where a component is missing. Reads the
+// tree without its lock: callers off the main thread hold it shared.
+FileNode* nodeAtPath(FileNode* root, const QByteArray& absolutePath);
+
 // Budget check: the node itself must stay at one cache line.
 static_assert(sizeof(FileNode) <= 64, "FileNode grew past its 64-byte budget");
 
