@@ -1,8 +1,9 @@
 #pragma once
 // The one observable application state every screen reads: what is scanned
 // and how far the scan is, the scanned tree, navigation and hover, volumes,
-// cleanup suggestions, cleaning and the Trash, the results of the
-// background analyses, the jobs, and the small persisted display settings.
+// cleaning and the Trash, the jobs, and the small persisted display
+// settings. Each feature area keeps its own data in its part
+// (src/model/<area>/<Area>State.h), reached through its accessor.
 //
 // Threads: made, read and changed on the main thread only. Background work
 // hands its results back through queued calls and checks that its scan is
@@ -10,7 +11,7 @@
 //
 // Observation: every property is a StateValue (Observable.h); changed(which)
 // fires only when an assignment really changes the value. Bookkeeping that no
-// view reads (scanner, baseSuggestions, countedResults, …) is plain members.
+// view reads (scanner, countedResults, trashQueue, …) is plain members.
 //
 // Tree memory: `root` lives in the arena reached through tree(); the state
 // keeps that handle while it holds the root, and every list of nodes here is
@@ -32,7 +33,6 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
