@@ -4,6 +4,7 @@
 #include "Gallery.h"
 
 #include "app/RealServices.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/ScanTree.h"
@@ -83,7 +84,7 @@ Demo makeDemo(QObject* owner)
     DiskScanner::finalizeNode(d.root, false);
     d.state->setTree(d.tree, d.root);
     d.state->focus.set(d.root);
-    d.state->flagged.set({{d.nodes.value(QStringLiteral("Library")), Verdict::Caution},
+    d.state->advisor().flagged.set({{d.nodes.value(QStringLiteral("Library")), Verdict::Caution},
                           {d.nodes.value(QStringLiteral("node_modules")), Verdict::Safe},
                           {d.nodes.value(QStringLiteral("Documents")), Verdict::Keep}});
     d.state->collector.set({d.nodes.value(QStringLiteral("Downloads"))});

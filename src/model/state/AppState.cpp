@@ -4,6 +4,7 @@
 #include "model/state/AppState.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/apps/AppsState.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicatesState.h"
@@ -44,13 +45,14 @@ int64_t wholeBytes(double d)
 AppState::AppState(StateServices services, QObject* parent)
     : StateNotifier(parent), m_services(std::move(services))
 {
+    m_advisor = std::make_unique<AdvisorState>(*this);
     m_apps = std::make_unique<AppsState>(*this);
     m_cloud = std::make_unique<CloudState>(*this);
     m_duplicates = std::make_unique<DuplicatesState>(*this);
     m_guards = std::make_unique<GuardsState>(*this);
     m_insights = std::make_unique<InsightsState>(*this);
     m_shrink = std::make_unique<ShrinkState>(*this);
-    m_parts = {m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get()};
+    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get()};
     // Initial values in declaration order; only the steps that read
     // something are spelled out, the rest are the members' defaults.
     volumes.set(m_services.listVolumes());

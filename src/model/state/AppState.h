@@ -1,8 +1,9 @@
 #pragma once
 // The one observable application state every screen reads: what is scanned
 // and how far the scan is, the scanned tree, navigation and hover, volumes,
-// cleanup suggestions, cleaning and the Trash, the results of the
-// background analyses, the jobs, and the small persisted display settings.
+// cleaning and the Trash, the jobs, and the small persisted display
+// settings. Each feature area keeps its own data in its part
+// (src/model/<area>/<Area>State.h), reached through its accessor.
 //
 // Threads: made, read and changed on the main thread only. Background work
 // hands its results back through queued calls and checks that its scan is
@@ -10,7 +11,7 @@
 //
 // Observation: every property is a StateValue (Observable.h); changed(which)
 // fires only when an assignment really changes the value. Bookkeeping that no
-// view reads (scanner, baseSuggestions, countedResults, …) is plain members.
+// view reads (scanner, countedResults, trashQueue, …) is plain members.
 //
 // Tree memory: `root` lives in the arena reached through tree(); the state
 // keeps that handle while it holds the root, and every list of nodes here is
@@ -32,7 +33,6 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -48,6 +48,7 @@
 namespace korvane {
 
 class AddonHost;
+class AdvisorState;
 class AppsState;
 class CloudState;
 class DuplicatesState;
@@ -88,10 +89,8 @@ public:
     StateValue<ChartStyle> chartStyle{this, "chartStyle", ChartStyle::Treemap, &persistChartStyle};
     StateValue<int> treeVersion{this, "treeVersion", 0};
     StateValue<QList<FileNode*>> collector{this, "collector"};
-    StateValue<QSet<QUuid>> selected{this, "selected"};
     StateValue<QList<RemovedItem>> removed{this, "removed"};
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
-    StateValue<QList<Suggestion>> kept{this, "kept"};
     StateValue<std::vector<UserRule>> userRules{this, "userRules", {}, &persistUserRules};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
@@ -114,15 +113,6 @@ public:
     StateValue<bool> showHistory{this, "showHistory", false};
     StateValue<std::optional<TourStep>> tourStep{this, "tourStep"};
     StateValue<bool> showFeedback{this, "showFeedback", false};
-    StateValue<QList<Suggestion>> suggestions{this, "suggestions"};
-    StateValue<bool> aiRunning{this, "aiRunning", false};
-    StateValue<std::optional<QString>> aiError{this, "aiError"};
-    StateValue<std::optional<QString>> aiSummary{this, "aiSummary"};
-    StateValue<int> aiCandidateCount{this, "aiCandidateCount", 0};
-    StateValue<int> aiRemembered{this, "aiRemembered", 0};
-    StateValue<bool> aiDidRun{this, "aiDidRun", false};
-    StateValue<QHash<FileNode*, Verdict>> flagged{this, "flagged"};
-    StateValue<QHash<QString, ExplainState>> explanations{this, "explanations"};
     StateValue<QList<TrashItem>> trashItems{this, "trashItems"};
     StateValue<QHash<QString, std::pair<Risk, QString>>> trashChecks{this, "trashChecks"};
     StateValue<bool> trashChecking{this, "trashChecking", false};
@@ -130,13 +120,12 @@ public:
     StateValue<std::optional<QString>> trashNotice{this, "trashNotice"};
 
     // ---- Bookkeeping no view reads (not observed) ----
-    QList<Suggestion> baseSuggestions;
     QSet<QUuid> countedResults;
     QList<std::pair<FileNode*, CleanAction>> trashQueue;
     QSet<QString> trashChecked;
-    QFuture<void> aiTask;
 
     // ---- The feature areas' parts (src/model/<area>/<Area>State.h) ----
+    AdvisorState& advisor() const { return *m_advisor; }
     AppsState& apps() const { return *m_apps; }
     CloudState& cloud() const { return *m_cloud; }
     DuplicatesState& duplicates() const { return *m_duplicates; }
@@ -170,9 +159,6 @@ public:
     std::optional<double> scanProgress() const;
     // Scans a folder: the home folder is titled "Home", any other its name.
     void scanFolder(const QString& path);
-    // Installs a new suggestion list: the person's rule suggestions first,
-    // sorted by size (stable), with same-node and nested duplicates dropped.
-    void setSuggestions(const QList<Suggestion>& list);
     void showResultsNow();
 
     // ---- Volumes ----
@@ -189,7 +175,6 @@ public:
     static void rememberProtected(const QSet<QString>& paths);
 
     // ---- Derived totals ----
-    int64_t cleanUpPotential() const;
     // What every area could win back for a side-panel tab (the tab's amount):
     // Clean Up its list, Shrink the media, compression and duplicates, every
     // other tab 0.
@@ -215,8 +200,6 @@ public:
 
     // ---- Operations of the feature areas (their own files) ----
     void measureTrash();
-    void runAdvisor();
-    void recompute(bool resetSelection);
     void printReportIfTesting(const std::optional<QString>& error);
 
 private:
@@ -244,13 +227,14 @@ private:
 
     StateServices m_services;
     // Made first thing in the constructor.
+    std::unique_ptr<AdvisorState> m_advisor;
     std::unique_ptr<AppsState> m_apps;
     std::unique_ptr<CloudState> m_cloud;
     std::unique_ptr<DuplicatesState> m_duplicates;
     std::unique_ptr<GuardsState> m_guards;
     std::unique_ptr<InsightsState> m_insights;
     std::unique_ptr<ShrinkState> m_shrink;
-    std::vector<FeatureState*> m_parts;  // the six above, asked the common questions
+    std::vector<FeatureState*> m_parts;  // the seven above, asked the common questions
     AddonHost* m_addons = nullptr;
     std::shared_ptr<DiskScanner> m_scanner;
     TreeHandle m_tree;

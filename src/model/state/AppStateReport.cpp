@@ -3,6 +3,7 @@
 // ends the process; with "--clean" it first cleans the ticked entries as
 // one visible clean and prints what that freed and what is left. Emptying
 // the Trash and administrator moves are left out of that clean.
+#include "model/advisor/AdvisorState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -45,7 +46,7 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
         return;
     g_reportRunStarted = true;
     writeLines(CommandLineReport::reportLines(
-        error, aiSummary(), suggestions(), selected(), [this](const Suggestion& s) { return effectiveAction(s); },
+        error, m_advisor->aiSummary(), m_advisor->suggestions(), m_advisor->selected(), [this](const Suggestion& s) { return effectiveAction(s); },
         Fmt::home()));
     if (!args.contains(QStringLiteral("--clean")))
         endRun();
@@ -54,8 +55,8 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
     // window's review: those entries are left out, and the line says so.
     QList<RunItem> pairs;
     QStringList leftOut;
-    for (const Suggestion& s : suggestions()) {
-        if (!s.node || !selected().contains(s.id))
+    for (const Suggestion& s : m_advisor->suggestions()) {
+        if (!s.node || !m_advisor->selected().contains(s.id))
             continue;
         const CleanAction action = effectiveAction(s);
         if (CommandLineReport::leftOutOfCommandLineClean(action))
@@ -65,7 +66,7 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
     }
     auto finish = [this, leftOut](const CleanResult& result) {
         writeLines({CommandLineReport::cleanedLine(result, leftOut),
-                    CommandLineReport::treeLine(root() ? root()->size : 0, int(suggestions().size()))});
+                    CommandLineReport::treeLine(root() ? root()->size : 0, int(m_advisor->suggestions().size()))});
         endRun();
     };
     // Nothing to clean: no clean starts, so no result would ever come.

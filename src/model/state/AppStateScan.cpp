@@ -167,23 +167,12 @@ void AppState::resetResults()
     hovered.set(nullptr);
     collector.set({});
     removed.set({});
-    suggestions.set({});
-    baseSuggestions.clear();
     unreadable.set({});
     searchText.set(QString());
     searchResults.set({});  // an empty search finds nothing
     panelTab.set(PanelTab::Glance);
     listFocus.set(std::nullopt);
-    kept.set({});
-    selected.set({});
     cleanResult.set(std::nullopt);
-    flagged.set({});
-    aiError.set(std::nullopt);
-    aiSummary.set(std::nullopt);
-    aiDidRun.set(false);
-    aiTask.cancel();
-    aiRunning.set(false);
-    explanations.set({});
     clearResultsCaches();
     // Nothing here holds a node of the old tree any more.
     m_tree.reset();
@@ -255,7 +244,7 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     }
 
     step("setSuggestions");
-    setSuggestions(found);
+    m_advisor->setSuggestions(found);
 
     step("fullDiskAccess");
     hasFullDiskAccess.set(m_services.fullDiskAccess());
@@ -288,7 +277,7 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     if (m_services.aiUnavailable() || m_services.noAI)
         printReportIfTesting(QStringLiteral("AI not set up"));
     else
-        runAdvisor();
+        m_advisor->runAdvisor();
 
     step("backgroundWork");
     startBackgroundWork(newRoot);
@@ -324,7 +313,7 @@ void AppState::postScanFinished(const ScanConfig& config)
     if (!m_services.notifications || m_services.appIsActive() || scanDuration() <= kNotifyAfterSeconds)
         return;
     int64_t safe = 0;
-    for (const Suggestion& s : suggestions()) {
+    for (const Suggestion& s : m_advisor->suggestions()) {
         if (s.verdict == Verdict::Safe && effectiveAction(s) != CleanAction::None)
             safe += s.node->size;
     }
@@ -335,33 +324,6 @@ void AppState::postScanFinished(const ScanConfig& config)
     QTimer::singleShot(0, this, [notifications, title, body] {
         notifications->post(QStringLiteral("scan-finished"), title, body, QStringLiteral("open-results"));
     });
-}
-
-void AppState::setSuggestions(const QList<Suggestion>& given)
-{
-    QList<Suggestion> all = m_services.userRuleSuggestions(root(), m_tree);
-    all.append(given);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
-    // Node → verdict of the suggestion kept for it.
-    QHash<const FileNode*, Verdict> keptFor;
-    QList<Suggestion> out;
-    for (const Suggestion& s : all) {
-        if (keptFor.contains(s.node))
-            continue;
-        bool covered = false;
-        for (const FileNode* p = s.node->parent; p && !covered; p = p->parent) {
-            const auto it = keptFor.constFind(p);
-            if (it != keptFor.constEnd() && !(it.value() == Verdict::Keep && s.verdict != Verdict::Keep))
-                covered = true;
-        }
-        if (covered)
-            continue;
-        keptFor.insert(s.node, s.verdict);
-        out.append(s);
-    }
-    baseSuggestions = out;
-    recompute(true);
 }
 
 }  // namespace korvane

@@ -18,20 +18,9 @@ QString withAmount(const QString& base, int64_t amount)
 }
 }  // namespace
 
-int64_t AppState::cleanUpPotential() const
-{
-    int64_t sum = 0;
-    for (const Suggestion& s : suggestions()) {
-        // Nested suggestions each count their full size, as listed.
-        if (s.verdict != Verdict::Keep && effectiveAction(s) != CleanAction::None)
-            sum += s.node->size;
-    }
-    return sum;
-}
-
 int64_t AppState::potential(PanelTab tab) const
 {
-    int64_t sum = tab == PanelTab::Cleanup ? cleanUpPotential() : 0;
+    int64_t sum = 0;
     for (const FeatureState* part : m_parts)
         sum += part->potential(tab);
     return sum;

@@ -97,14 +97,6 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
         return (including && xp == p) || xp.startsWith(prefix);
     };
 
-    QList<Suggestion> base;
-    for (const Suggestion& s : std::as_const(baseSuggestions)) {
-        if (!covered(s.node))
-            base.append(s);
-    }
-    baseSuggestions = base;
-    recompute(false);
-
     for (FeatureState* part : m_parts)
         part->forget(covered);
 
@@ -233,8 +225,6 @@ void AppState::pruneVanished()
     if (!r || cleaning() || !runningJobs().isEmpty())
         return;
     QList<FileNode*> candidates;
-    for (const Suggestion& s : std::as_const(baseSuggestions))
-        candidates.append(s.node);
     candidates.append(collector());
     for (const FeatureState* part : m_parts)
         part->heldNodes(candidates);

@@ -4,6 +4,7 @@
 // item through the cleaner one after the other on a background thread, and
 // records each success in the tree, the removed items, the history and the
 // freed totals.
+#include "model/advisor/AdvisorState.h"
 #include "model/cloud/CloudState.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/cleanup/Elevation.h"
@@ -119,8 +120,8 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
 void AppState::requestCleanSelected()
 {
     QList<CleanRequest> items;
-    const QSet<QUuid> chosen = selected();
-    for (const Suggestion& s : suggestions()) {
+    const QSet<QUuid> chosen = m_advisor->selected();
+    for (const Suggestion& s : m_advisor->suggestions()) {
         if (chosen.contains(s.id))
             items.append({s.node, effectiveAction(s), s.title});
     }
@@ -212,10 +213,11 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         }
     }
     if (!goneNodes.isEmpty()) {
-        baseSuggestions.erase(std::remove_if(baseSuggestions.begin(), baseSuggestions.end(),
-                                             [&](const Suggestion& s) { return goneNodes.contains(s.node); }),
-                              baseSuggestions.end());
-        recompute(false);
+        QList<Suggestion>& base = m_advisor->baseSuggestions;
+        base.erase(std::remove_if(base.begin(), base.end(),
+                                  [&](const Suggestion& s) { return goneNodes.contains(s.node); }),
+                   base.end());
+        m_advisor->recompute(false);
     }
 
     // The work list, with emptiable folders replaced by their children. Built

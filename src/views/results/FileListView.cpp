@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/FileListView.h"
 
 #include "model/addons/AddonHost.h"
@@ -127,7 +128,7 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
             if (which == &m_state.searchText && m_field->text() != m_state.searchText())
                 m_field->setText(m_state.searchText());
             rebuild();
-        } else if (which == &m_state.hovered || which == &m_state.collector || which == &m_state.flagged) {
+        } else if (which == &m_state.hovered || which == &m_state.collector || which == &m_state.advisor().flagged) {
             m_list->viewport()->update();
         } else if (which == &m_state.searchFocusRequest) {
             m_field->setFocus(Qt::ShortcutFocusReason);

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/ResultsActions.h"
 
 #include "model/charts/SunburstLayout.h"
@@ -71,10 +72,10 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
         s->userRules.set(rules);
     };
     a->suggestion = [s](FileNode* node) -> std::optional<Suggestion> {
-        for (const Suggestion& sug : s->suggestions())
+        for (const Suggestion& sug : s->advisor().suggestions())
             if (sug.node == node)
                 return sug;
-        for (const Suggestion& sug : s->kept())
+        for (const Suggestion& sug : s->advisor().kept())
             if (sug.node == node)
                 return sug;
         return std::nullopt;

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/ResultsChartPane.h"
 
 #include "model/addons/AddonHost.h"
@@ -104,11 +105,11 @@ private:
 ChartMarks chartMarks(const AppState& app)
 {
     ChartMarks marks;
-    const auto& selected = app.selected();
+    const auto& selected = app.advisor().selected();
     if (selected.isEmpty())
         return marks;
-    const auto& flagged = app.flagged();
-    for (const Suggestion& s : app.suggestions()) {
+    const auto& flagged = app.advisor().flagged();
+    for (const Suggestion& s : app.advisor().suggestions()) {
         if (!s.node || !selected.contains(s.id))
             continue;
         const auto it = flagged.constFind(s.node);
@@ -178,7 +179,7 @@ ResultsChartPane::ResultsChartPane(AppState& app, QWidget* parent) : QWidget(par
         else if (which == &m_app.treeVersion) {
             pushLayout();
             refreshHover();
-        } else if (which == &m_app.selected || which == &m_app.flagged || which == &m_app.suggestions)
+        } else if (which == &m_app.advisor().selected || which == &m_app.advisor().flagged || which == &m_app.advisor().suggestions)
             refreshMarks();
         else if (which == &m_app.panelTab || which == &m_app.shrink().shrinkTab || which == &m_app.shrink().shrinkItems ||
                  which == &m_app.shrink().shrinkPreviewID)

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/RowDelegate.h"
 
 #include "model/scan/FileNode.h"
@@ -121,7 +122,7 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rowRect, const QModelIndex&
         right = x - (kSpacing - 2);
     }
     const int verdictPx = Theme::font(TextStyle::caption).pixelSize() + 2;
-    const bool flagged = node && m_state.flagged().contains(node);
+    const bool flagged = node && m_state.advisor().flagged().contains(node);
     const QFontMetrics nameFm(nameFont());
     const QString title = node ? (!search && !node->displayTitle().isEmpty() ? node->displayTitle() : node->name())
                                : QString();
@@ -272,7 +273,7 @@ void RowDelegate::paintFile(QPainter* p, const Layout& l, FileNode* node, bool s
         drawStruck(p, l.name, elided, Theme::color(Token::red));
 
     if (l.verdict.isValid()) {
-        const auto look = ItemActionsRules::verdictButtonLook(m_state.flagged().value(node));
+        const auto look = ItemActionsRules::verdictButtonLook(m_state.advisor().flagged().value(node));
         p->drawPixmap(l.verdict, Icons::pixmap(look.symbol, l.verdict.width(), Theme::color(Token(look.hue))));
     }
     if (search) {

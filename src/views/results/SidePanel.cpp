@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/SidePanel.h"
 
 #include "model/addons/AddonHost.h"
@@ -135,7 +136,7 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
         } else if (which == &m_app.cloud().cloudDrive) {
             rebuildTabs();
             refreshCloudBanner();
-        } else if (which == &m_app.suggestions || which == &m_app.kept || which == &m_app.shrink().shrinkItems ||
+        } else if (which == &m_app.advisor().suggestions || which == &m_app.advisor().kept || which == &m_app.shrink().shrinkItems ||
                    which == &m_app.shrink().compressItems || which == &m_app.duplicates().dupGroups || which == &m_app.shrink().videoShrink ||
                    which == &m_app.shrink().photoShrink || which == &m_app.shrink().audioShrink || which == &m_app.treeVersion ||
                    which == &m_app.userRules) {

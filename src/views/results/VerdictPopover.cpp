@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "views/results/VerdictPopover.h"
 
 #include "model/scan/FileNode.h"
@@ -28,7 +29,7 @@ VerdictPopover::VerdictPopover(AppState& state, std::shared_ptr<ResultsActions> 
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.userRules || which == &m_state.suggestions || which == &m_state.flagged)
+        if (which == &m_state.userRules || which == &m_state.advisor().suggestions || which == &m_state.advisor().flagged)
             rebuild();
     });
 }
@@ -49,8 +50,8 @@ void VerdictPopover::rebuild()
     const auto suggestion = m_actions->suggestion(m_node);
     const auto rule = ItemActionsRules::coveringKeepRule(m_state.userRules(), m_node->path(), m_node->mtime);
     std::optional<Verdict> flag;
-    if (m_state.flagged().contains(m_node))
-        flag = m_state.flagged().value(m_node);
+    if (m_state.advisor().flagged().contains(m_node))
+        flag = m_state.advisor().flagged().value(m_node);
     const Verdict verdict = ItemActionsRules::shownVerdict(rule.has_value(), suggestion, flag);
     const QString title = suggestion ? suggestion->title : m_node->name();
 

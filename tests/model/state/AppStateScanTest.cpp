@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "StateTestSupport.h"
 #include "model/guards/GuardsState.h"
 #include "model/insights/InsightsState.h"
@@ -104,8 +105,8 @@ TEST(AppStateScan, RealScanRunsFinishingStepsInOrderAndShowsResults)
     EXPECT_EQ(root->size, 2'000'000'000);
     EXPECT_EQ(root->child(0)->name(), "Hidden space");
     EXPECT_EQ(state.scanExpected(), 1'234'567);  // the measurement replaced the estimate
-    ASSERT_EQ(state.suggestions().size(), 1);
-    EXPECT_EQ(state.suggestions().first().title, "Caches");
+    ASSERT_EQ(state.advisor().suggestions().size(), 1);
+    EXPECT_EQ(state.advisor().suggestions().first().title, "Caches");
     EXPECT_EQ(state.scannedVolume(), volume);
     EXPECT_TRUE(state.unreadable().isEmpty());
     EXPECT_TRUE(state.guards().growthSeen());
@@ -130,7 +131,7 @@ TEST(AppStateScan, StopMidwayReturnsToStartWithNothingSaved)
     spinEvents(50);
     EXPECT_EQ(state.root(), nullptr);
     EXPECT_FALSE(hasLastScanSize(dir));
-    EXPECT_TRUE(state.suggestions().isEmpty());
+    EXPECT_TRUE(state.advisor().suggestions().isEmpty());
     EXPECT_TRUE(fakes.steps->isEmpty());
     EXPECT_TRUE(fakes.notifications->posted.empty());
     EXPECT_FALSE(QFile::exists(AppPaths::appSupportDir() + "/" + SizeSnapshot::fileName(dir)));

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "StateTestSupport.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/scan/Fmt.h"
@@ -45,12 +46,12 @@ TEST(AppStateTotals, CleanUpTitleThreshold)
     b.finish();
     StateFakes fakes;
     AppState state(fakeServices(fakes));
-    state.suggestions.set({suggest(big, b.tree, Verdict::Safe), suggest(kept, b.tree, Verdict::Keep),
+    state.advisor().suggestions.set({suggest(big, b.tree, Verdict::Safe), suggest(kept, b.tree, Verdict::Keep),
                            suggest(manual, b.tree, Verdict::Caution, CleanAction::None)});
-    EXPECT_EQ(state.cleanUpPotential(), 999'999);
+    EXPECT_EQ(state.advisor().cleanUpPotential(), 999'999);
     EXPECT_EQ(state.title(PanelTab::Cleanup), "Clean Up");
-    state.suggestions.set({suggest(big, b.tree, Verdict::Safe), suggest(extra, b.tree, Verdict::Caution)});
-    EXPECT_EQ(state.cleanUpPotential(), 1'000'000);
+    state.advisor().suggestions.set({suggest(big, b.tree, Verdict::Safe), suggest(extra, b.tree, Verdict::Caution)});
+    EXPECT_EQ(state.advisor().cleanUpPotential(), 1'000'000);
     EXPECT_EQ(state.title(PanelTab::Cleanup), QStringLiteral("Clean Up · ") + Fmt::bytes(1'000'000));
     EXPECT_EQ(state.title(PanelTab::Glance), "Overview");
     EXPECT_EQ(state.title(PanelTab::BigOld), "Worth a Look");
@@ -128,22 +129,22 @@ TEST(AppStateTotals, SuggestionsDropSameNodeAndNested)
     };
     AppState state(services);
 
-    state.setSuggestions({suggest(other, b.tree, Verdict::Safe, CleanAction::Trash, Suggestion::Source::Rule, "rule other"),
+    state.advisor().setSuggestions({suggest(other, b.tree, Verdict::Safe, CleanAction::Trash, Suggestion::Source::Rule, "rule other"),
                           suggest(inner, b.tree, Verdict::Safe, CleanAction::Trash, Suggestion::Source::Rule, "inner"),
                           suggest(outer, b.tree, Verdict::Caution, CleanAction::Trash, Suggestion::Source::Rule, "outer")});
-    QStringList base = titles(state.baseSuggestions);
+    QStringList base = titles(state.advisor().baseSuggestions);
     EXPECT_EQ(base, (QStringList{"outer", "user other"}));
 
     // A keep over a non-keep inside it: both stay.
-    state.setSuggestions({suggest(outer, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep outer"),
+    state.advisor().setSuggestions({suggest(outer, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep outer"),
                           suggest(inner, b.tree, Verdict::Safe, CleanAction::Trash, Suggestion::Source::Rule, "inner")});
-    base = titles(state.baseSuggestions);
+    base = titles(state.advisor().baseSuggestions);
     EXPECT_EQ(base, (QStringList{"keep outer", "inner", "user other"}));
 
     // A keep inside a keep: the inner one goes.
-    state.setSuggestions({suggest(outer, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep outer"),
+    state.advisor().setSuggestions({suggest(outer, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep outer"),
                           suggest(inner, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep inner")});
-    base = titles(state.baseSuggestions);
+    base = titles(state.advisor().baseSuggestions);
     EXPECT_EQ(base, (QStringList{"keep outer", "user other"}));
-    EXPECT_TRUE(state.selected().isEmpty());
+    EXPECT_TRUE(state.advisor().selected().isEmpty());
 }

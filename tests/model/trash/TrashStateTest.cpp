@@ -1,5 +1,6 @@
 // Tree removal and re-sorting, pruning vanished files, putting back onto a
 // taken place, the Desktop fallback and the Trash risk check's batches.
+#include "model/advisor/AdvisorState.h"
 #include "../state/StateTestSupport.h"
 #include "ai/AIBackend.h"
 #include "model/cleanup/SafetyCheck.h"
@@ -112,14 +113,14 @@ TEST(TreeChanges, PruneVanishedActsOnlyOnMissingFiles)
         s.id = QUuid::createUuid();
         s.node = n;
         s.tree = b.tree;
-        state->baseSuggestions.append(s);
+        state->advisor().baseSuggestions.append(s);
     }
     state->pruneVanished();
     EXPECT_TRUE(state->isInTree(nodes[0]));
     EXPECT_FALSE(state->isInTree(nodes[1]));
     EXPECT_TRUE(state->isInTree(nodes[2]));
     EXPECT_EQ(root->size, 40);
-    EXPECT_EQ(state->baseSuggestions.size(), 2);
+    EXPECT_EQ(state->advisor().baseSuggestions.size(), 2);
 
     // Not while a job runs.
     Job job;

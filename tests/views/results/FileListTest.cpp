@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "ResultsTestSupport.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
@@ -173,7 +174,7 @@ TEST(FileListView, EveryRowElementHasItsTooltip)
     FileNode* docs = f.find(QStringLiteral("Documents"));
     FileNode* empty = f.find(QStringLiteral("Empty"));
     empty->setAccessDenied(true);
-    f.state->flagged.set({{movies, Verdict::Safe}});
+    f.state->advisor().flagged.set({{movies, Verdict::Safe}});
     f.state->collector.set({docs});
     const QString kept = test::home() + QStringLiteral("/.local/share/Trash/files/kept.zip");
     test::writeFileOfSize(kept, 10);

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "ResultsTestSupport.h"
 #include "views/results/ItemActions.h"
 #include "views/results/ItemActionsRules.h"
@@ -159,7 +160,7 @@ TEST(VerdictPopover, ShowsFlagWithoutSuggestion)
 {
     ResultsFixture f;
     FileNode* notes = f.find(QStringLiteral("Documents/notes.txt"));
-    f.state->flagged.set({{notes, Verdict::Safe}});
+    f.state->advisor().flagged.set({{notes, Verdict::Safe}});
     VerdictPopover popover(*f.state, f.actions, notes, [] {});
     QStringList texts;
     for (QLabel* l : popover.findChildren<QLabel*>())
