@@ -1,6 +1,10 @@
 #include "platform/FileStatus.h"
 
+#include "platform/NoFollowWalk.h"
+
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace korvane::platform {
@@ -21,10 +25,20 @@ bool vanishedNoFollow(const QByteArray& path)
 
 bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions)
 {
-    if (::mkdir(path.constData(), 0700) != 0)
+    // Made inside its parent reached without following a link, so a folder
+    // swapped for a link since the item was emptied cannot send it elsewhere.
+    const HeldParent parent = openParentNoFollow(path.toStdString());
+    if (!parent.ok())
         return false;
-    if (permissions)
-        ::chmod(path.constData(), *permissions);
+    if (::mkdirat(parent.fd(), parent.name().c_str(), 0700) != 0)
+        return false;
+    if (permissions) {
+        const int fd = ::openat(parent.fd(), parent.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, *permissions);
+            ::close(fd);
+        }
+    }
     return true;
 }
 
