@@ -102,6 +102,20 @@ CheckedRead readCheckedFile(const QString& path, qint64 maxBytes)
     return checkedReadOpened(fd, path, maxBytes);
 }
 
+int keepIfRegular(int fd)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 CheckedRead readCheckedFileAt(int dirFd, const QByteArray& name, qint64 maxBytes)
 {
     const QString shown = checkedShownName(name);

@@ -27,6 +27,11 @@ CheckedRead readCheckedFile(const QString& path, qint64 maxBytes);
 // The same, for `name` (exact bytes, one component) inside the folder open at `dirFd`.
 CheckedRead readCheckedFileAt(int dirFd, const QByteArray& name, qint64 maxBytes);
 
+// Keeps `fd` (as returned by an open made with O_NONBLOCK, so a pipe could
+// not hang it) only when it is a regular file, then clears O_NONBLOCK; any
+// other kind is closed and -1 returned with errno EINVAL. -1 stays -1.
+int keepIfRegular(int fd);
+
 // Renames a stored file that failed the reader (or its decoding) to
 // "<name>.unreadable-<yyyy-MM-dd>" (a number added when taken), never over an
 // earlier copy, so the person's data is kept and a fresh file can be written.

@@ -1,5 +1,7 @@
 #include "platform/FileDigest.h"
 
+#include "platform/CheckedRead.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -59,33 +61,18 @@ ssize_t digestReadFully(int fd, char* buf, size_t n, off_t offset)
     return ssize_t(got);
 }
 
-int digestCheckRegular(int fd)
-{
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    // O_NONBLOCK only kept a pipe from hanging the open; reads stay plain.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 }  // namespace
 
 int openRegularForReading(const QByteArray& path)
 {
-    return digestCheckRegular(::open(path.constData(), kDigestReadFlags));
+    return keepIfRegular(::open(path.constData(), kDigestReadFlags));
 }
 
 int openRegularForReadingAt(int dirFd, const QByteArray& name)
 {
-    return digestCheckRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
+    return keepIfRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
 }
 
 std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,

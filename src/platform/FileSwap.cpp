@@ -1,5 +1,7 @@
 #include "platform/FileSwap.h"
 
+#include "platform/CheckedRead.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,16 +26,7 @@ SwapOutcome swapDone()
 
 int openRegularNoFollow(const QByteArray& path, int flags)
 {
-    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return keepIfRegular(::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
 }
 
 bool syncFolderHolding(const QByteArray& path)
