@@ -110,14 +110,16 @@ void CategoryBar::paintEvent(QPaintEvent*)
         p.drawEllipse(QRectF(left, top + (line - kDot) / 2.0, kDot, kDot));
         p.setFont(caption);
         p.setPen(Theme::color(Token::text));
-        const QString name = c.name;
+        // The size always shows in full; a long name gives way.
+        const QString size = Fmt::bytes(c.size);
         const int nameX = left + kDot + Space::s6;
+        const int room = left + colWidth - nameX - QFontMetrics(digits).horizontalAdvance(size) - Space::s6 - Space::s4;
+        const QString name = QFontMetrics(caption).elidedText(c.name, Qt::ElideMiddle, std::max(0, room));
         p.drawText(QRect(nameX, top, colWidth, line), Qt::AlignLeft | Qt::AlignVCenter, name);
         p.setFont(digits);
         p.setPen(Theme::color(Token::text2));
         const int sizeX = nameX + QFontMetrics(caption).horizontalAdvance(name) + Space::s6;
-        p.drawText(QRect(sizeX, top, std::max(0, left + colWidth - sizeX), line), Qt::AlignLeft | Qt::AlignVCenter,
-                   Fmt::bytes(c.size));
+        p.drawText(QRect(sizeX, top, std::max(0, left + colWidth - sizeX), line), Qt::AlignLeft | Qt::AlignVCenter, size);
     }
 }
 
