@@ -40,7 +40,14 @@ const QStringList& linuxSystemTrees()
 // The person's keys and secrets, refused with everything inside them.
 const QStringList& linuxSecretTrees()
 {
-    static const QStringList trees = {QStringLiteral("~/.local/share/keyrings"), QStringLiteral("~/.password-store")};
+    // Thunderbird's profiles hold the person's mail like ~/Library/Mail on
+    // the Mac: only the folders of removed accounts pass (by the exception list).
+    static const QStringList trees = {QStringLiteral("~/.local/share/keyrings"), QStringLiteral("~/.password-store"),
+                                      QStringLiteral("~/.thunderbird"),
+                                      QStringLiteral("~/.var/app/org.mozilla.Thunderbird/.thunderbird"),
+                                      QStringLiteral("~/.var/app/org.mozilla.thunderbird/.thunderbird"),
+                                      QStringLiteral("~/.var/app/org.mozilla.thunderbird_esr/.thunderbird"),
+                                      QStringLiteral("~/snap/thunderbird/common/.thunderbird")};
     return trees;
 }
 

@@ -1,5 +1,6 @@
 #include "model/insights/MailAccounts.h"
 
+#include "model/cleanup/CleanupExceptions.h"
 #include "model/guards/GrowthCheck.h"
 #include "model/scan/Fmt.h"
 #include "platform/CheckedRead.h"
@@ -295,9 +296,14 @@ QList<FileNode*> annotate(FileNode* root, const TreeHandle& tree)
     }
     if (!anyProfile)
         return {};  // the previous scan's knowledge stays
-    QMutexLocker locker(&mailCache().lock);
-    mailCache().accounts = accounts;
-    mailCache().leftoverPaths = leftovers;
+    {
+        QMutexLocker locker(&mailCache().lock);
+        mailCache().accounts = accounts;
+        mailCache().leftoverPaths = leftovers;
+    }
+    // The profile is the person's data the cleaner refuses; the folders of
+    // removed accounts are the one exception it lets through.
+    CleanupExceptions::setMailLeftovers(leftovers);
     return removed;
 }
 

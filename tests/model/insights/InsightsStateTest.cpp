@@ -4,6 +4,8 @@
 #include "../state/StateTestSupport.h"
 #include "ai/AIBackend.h"
 #include "ai/AIError.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/cleanup/Cleaner.h"
 #include "model/insights/InsightsState.h"
 #include "model/insights/Mover.h"
 #include "model/scan/FileNode.h"
@@ -290,4 +292,35 @@ TEST(InsightsStateMove, FreeingCloudCopiesCountsWhatWasFreedAndNamesTheRest)
     EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("c.mov: not uploaded yet, or pCloud doesn't allow it.")));
     EXPECT_EQ(items[0].node->size, 0);  // freed in place
     EXPECT_EQ(items[2].node->size, 1000);
+}
+
+TEST(InsightsStateMail, ARemovedAccountsFolderFromARealScanIsOfferedAndTheCleanerAcceptsItAlone)
+{
+    const QString profile = home() + QStringLiteral("/.thunderbird/abcd.default");
+    writeFile(home() + QStringLiteral("/.thunderbird/profiles.ini"),
+              "[Profile0]\nName=default\nIsRelative=1\nPath=abcd.default\n");
+    writeFile(profile + QStringLiteral("/prefs.js"),
+              "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+              "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+              "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]ImapMail/imap.corp.example\");\n"
+              "user_pref(\"mail.server.server1.name\", \"Work\");\n"
+              "user_pref(\"mail.server.server1.type\", \"imap\");\n");
+    writeFileOfSize(profile + QStringLiteral("/ImapMail/imap.corp.example/INBOX"), 1000);
+    const QString old = profile + QStringLiteral("/ImapMail/imap.old.example");
+    writeFileOfSize(old + QStringLiteral("/INBOX"), 50'000'000);
+
+    InsightsStateFixture f;
+    f.state->startScan(ScanConfig{home(), QStringLiteral("Home"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return f.state->phase() == Phase::Results; }));
+    QList<Suggestion> mail;
+    for (const Suggestion& s : f.state->advisor().suggestions()) {
+        if (s.title == QStringLiteral("Mail folder of a removed account"))
+            mail.append(s);
+    }
+    ASSERT_EQ(mail.size(), 1);
+    EXPECT_EQ(mail[0].node->path(), old);
+    EXPECT_EQ(mail[0].verdict, Verdict::Caution);
+    EXPECT_FALSE(Cleaner::blockedReason(old, false).has_value());
+    EXPECT_TRUE(Cleaner::blockedReason(profile + QStringLiteral("/ImapMail/imap.corp.example"), false).has_value());
+    EXPECT_TRUE(Cleaner::blockedReason(profile, false).has_value());
 }
