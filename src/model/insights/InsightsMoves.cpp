@@ -41,6 +41,15 @@ QStringList worthPaths(const QList<BigItem>& items)
     return out;
 }
 
+// Skips the items gone since they were ticked (a new scan, a clean) and
+// answers whether the job is over: no item left, or a stop was asked.
+bool worthFinished(const AppState& state, WorthRun& run)
+{
+    while (run.index < run.items.size() && !state.shouldStop(run.job) && !state.isInTree(run.items[run.index].node))
+        ++run.index;
+    return run.index >= run.items.size() || state.shouldStop(run.job);
+}
+
 void worthRecord(AppState& app, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
 {
     if (size <= 0)
@@ -153,10 +162,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
     auto next = std::make_shared<std::function<void()>>();
     *next = [this, run, next] {
         AppState& state = app();
-        while (run->index < run->items.size() && !state.shouldStop(run->job)
-               && !state.isInTree(run->items[run->index].node))
-            ++run->index;  // gone since it was ticked (a new scan, a clean)
-        if (run->index >= run->items.size() || state.shouldStop(run->job)) {
+        if (worthFinished(state, *run)) {
             const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
             run->result.headline = s.headline;
             run->result.note = s.note;
@@ -232,10 +238,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
     auto next = std::make_shared<std::function<void()>>();
     *next = [this, run, next] {
         AppState& state = app();
-        while (run->index < run->items.size() && !state.shouldStop(run->job)
-               && !state.isInTree(run->items[run->index].node))
-            ++run->index;
-        if (run->index >= run->items.size() || state.shouldStop(run->job)) {
+        if (worthFinished(state, *run)) {
             state.finishJob(run->job, run->result, run->index);
             state.refreshVolumes();
             *next = nullptr;

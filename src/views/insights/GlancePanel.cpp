@@ -60,6 +60,14 @@ QColor CategoryBar::colorOf(Insights::Hue hue)
     }
 }
 
+QList<double> CategoryBar::segmentWidths() const
+{
+    QList<int64_t> sizes;
+    for (const auto& c : m_categories)
+        sizes.append(c.size);
+    return GlanceModel::segmentWidths(sizes, width());
+}
+
 int CategoryBar::columns(int width) const
 {
     return std::max(1, width / kLegendColumn);
@@ -85,10 +93,7 @@ void CategoryBar::paintEvent(QPaintEvent*)
     clip.addRoundedRect(QRectF(0, 0, width(), kBarHeight), 4, 4);
     p.save();
     p.setClipPath(clip);
-    QList<int64_t> sizes;
-    for (const auto& c : m_categories)
-        sizes.append(c.size);
-    const QList<double> widths = GlanceModel::segmentWidths(sizes, width());
+    const QList<double> widths = segmentWidths();
     double x = 0;
     for (int i = 0; i < m_categories.size(); ++i) {
         p.fillRect(QRectF(x, 0, widths[i], kBarHeight), colorOf(m_categories[i].color));
@@ -128,10 +133,7 @@ bool CategoryBar::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (help->pos().y() <= kBarHeight) {
-            QList<int64_t> sizes;
-            for (const auto& c : m_categories)
-                sizes.append(c.size);
-            const QList<double> widths = GlanceModel::segmentWidths(sizes, width());
+            const QList<double> widths = segmentWidths();
             double x = 0;
             for (int i = 0; i < m_categories.size(); ++i) {
                 if (help->pos().x() >= x && help->pos().x() < x + widths[i] + 1) {

@@ -38,6 +38,7 @@ protected:
 
 private:
     int columns(int width) const;
+    QList<double> segmentWidths() const;
     QList<Insights::Category> m_categories;
 };
 
