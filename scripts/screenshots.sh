@@ -53,6 +53,14 @@ SHOTS=(
   "settings-ai 540x460 540x460@16"
   "settings-ai-local 540x460 540x460@16"
   "settings-ai-openai 540x460 540x460@16"
+  "overview-adding-up 1240x800 960x640"
+  "overview-tips 1240x800 960x640"
+  "overview-error 1240x800 960x640"
+  "worth-waiting 1240x800 960x640"
+  "worth-list 1240x800 960x640"
+  "worth-job 1240x800 960x640"
+  "move-sheet-drive 1240x800 960x640"
+  "move-sheet-cloud 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."
