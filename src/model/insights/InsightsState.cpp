@@ -1,10 +1,20 @@
 #include "model/insights/InsightsState.h"
 
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"
+
 namespace korvane {
 
 InsightsState::InsightsState(AppState& app) : FeatureState(app) {}
 
-void InsightsState::loadBigOld() {}
+void InsightsState::loadBigOld()
+{
+    // The big-and-old list itself comes with the insights feature; the media
+    // search it starts runs once per scan.
+    ShrinkState& shrink = app().shrink();
+    if (FileNode* root = app().root(); root && !shrink.shrinkChecking() && !shrink.shrinkDidRun())
+        shrink.findShrinkable(root);
+}
 
 void InsightsState::loadInsights() {}
 
