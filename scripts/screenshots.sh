@@ -61,6 +61,15 @@ SHOTS=(
   "worth-job 1240x800 960x640"
   "move-sheet-drive 1240x800 960x640"
   "move-sheet-cloud 1240x800 960x640"
+  "apps-loading 960x640"
+  "apps-unused 960x640"
+  "apps-all 960x640 960x640@16"
+  "apps-leftovers 960x640"
+  "apps-scan-first 960x640"
+  "apps-sheet 1240x800 960x640"
+  "apps-sheet-wallet 960x640"
+  "apps-sheet-open 960x640"
+  "apps-sheet-package 960x640"
 )
 
 cd "$(dirname "$0")/.."

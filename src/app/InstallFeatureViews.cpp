@@ -2,6 +2,7 @@
 
 #include "views/FeatureViews.h"
 #include "views/insights/InsightsViews.h"
+#include "views/apps/AppsViews.h"
 
 namespace korvane {
 
@@ -11,6 +12,7 @@ void installFeatureViews(FeatureViews& views)
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "model/insights/LeftoverFinder.h"
 #include "model/insights/MailAccounts.h"
 #include "model/scan/PersonalFiles.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 
@@ -58,6 +59,10 @@ bool insightsBackendWorks(const std::function<std::unique_ptr<AIBackend>()>& mak
 void InsightsState::loadBigOld()
 {
     FileNode* root = app().root();
+    // The media search that comes with this list runs once per scan.
+    ShrinkState& shrink = app().shrink();
+    if (root && !shrink.shrinkChecking() && !shrink.shrinkDidRun())
+        shrink.findShrinkable(root);
     if (!root || bigLoading())
         return;
     bigLoading.set(true);
