@@ -206,23 +206,10 @@ QWidget* sheetScreen(gallery::Shot& shot, int appIndex, bool running)
     AppsFixture& f = fixture();
     const InstalledApp target = f.apps[appIndex];
     const QString path = target.path;
+    QWidget* screen = panelScreen(Look::All);
     if (running)
         RunningApps::setSource([path] { return RunningApps({{QString(), QStringLiteral("open"), path}}); });
-    else
-        RunningApps::setSource([] { return RunningApps(); });
-    QWidget* screen = panelScreen(Look::All);
-    auto* sheet = new UninstallSheet(*f.state, target, screen);
-    sheet->show();
-    shot.overlay = [sheet](QImage& image, QWidget* r) {
-        QCoreApplication::processEvents();
-        image = r->grab().toImage();
-        QPainter p(&image);
-        const QImage sheetImage = sheet->grab().toImage();
-        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
-        p.drawImage(at, sheetImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
-    };
+    gallery::overlaySheet(shot, new UninstallSheet(*f.state, target, screen));
     return screen;
 }
 

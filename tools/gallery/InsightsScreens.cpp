@@ -211,19 +211,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     if (o.worth == Worth::SheetDrive || o.worth == Worth::SheetCloud) {
         const Destination to = o.worth == Worth::SheetDrive ? drive : cloud;
         auto* sheet = new MoveSheet(*state, to, part.bigSelectedItems(), screen);
-        shot.overlay = [sheet](QImage& image, QWidget* r) {
-            sheet->show();
-            QCoreApplication::processEvents();
-            image = r->grab().toImage();
-            QPainter p(&image);
-            const QImage sheetImage = sheet->grab().toImage();
-            const QPoint at((image.width() - sheetImage.width()) / 2, (image.height() - sheetImage.height()) / 3);
-            p.drawImage(at, sheetImage);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(Theme::color(Token::lineStrong), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(at, sheetImage.size()).adjusted(0.5, 0.5, -0.5, -0.5));
-        };
+        gallery::overlaySheet(shot, sheet);
     }
     return screen;
 }
