@@ -1,17 +1,15 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/advisor/AdvisorViews.h"
 
 namespace korvane {
 
 void installFeatureViews(FeatureViews& views)
 {
     // One line per area, each area's install function living in its own
-    // views folder, e.g.
-    //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    // No area brings views of its own yet: every slot stays empty and the
-    // windows show their honest empty states.
-    (void)views;
+    // views folder; a slot no area fills keeps its honest empty state.
+    installAdvisorViews(views);
 }
 
 }  // namespace korvane

@@ -50,7 +50,7 @@ void AppState::checkTrashItems()
     std::shared_ptr<AIBackend> backend;
     if (!m_services.noAI) {
         try {
-            backend = makeTrashBackend ? makeTrashBackend() : AppSettings::shared().makeBackend();
+            backend = makeTrashBackend ? makeTrashBackend() : m_services.makeBackend();
         } catch (...) {
             backend.reset();  // no AI connection: the local verdicts stand
         }
