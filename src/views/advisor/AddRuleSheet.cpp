@@ -83,8 +83,11 @@ void AddRuleSheet::refresh()
 {
     auto* dyn = static_cast<QVBoxLayout*>(m_dynamic->layout());
     while (QLayoutItem* item = dyn->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);  // gone from the view at once, freed once the event returns
             w->deleteLater();
+        }
         delete item;
     }
     auto line = [&](const QString& text, Token token) {

@@ -39,8 +39,11 @@ QFrame* cleanupDivider(QWidget* parent)
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);  // gone from the view at once, freed once the event returns
             w->deleteLater();
+        }
         else if (QLayout* inner = item->layout())
             clearLayout(inner);
         delete item;

@@ -100,8 +100,11 @@ void ExplainView::showEvent(QShowEvent* event)
 void ExplainView::rebuild()
 {
     while (QLayoutItem* item = m_content->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);  // gone from the view at once, freed once the event returns
             w->deleteLater();
+        }
         delete item;
     }
     QWidget* host = m_content->parentWidget();

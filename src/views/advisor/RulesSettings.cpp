@@ -110,6 +110,7 @@ void RulesSettings::rebuild()
     while (QLayoutItem* item = m_list->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);  // gone from the view at once, freed once the event returns
             w->deleteLater();
         }
         delete item;
