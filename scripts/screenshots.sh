@@ -53,6 +53,10 @@ SHOTS=(
   "settings-ai 540x460 540x460@16"
   "settings-ai-local 540x460 540x460@16"
   "settings-ai-openai 540x460 540x460@16"
+  "settings-rules-empty 540x460 540x460@16"
+  "settings-rules 540x460 540x460@16"
+  "cleanup-done 1240x800 960x640"
+  "cleanup-running 1240x800 960x640"
 )
 
 cd "$(dirname "$0")/.."
