@@ -2,6 +2,8 @@
 
 #include "views/FeatureViews.h"
 #include "views/advisor/AdvisorViews.h"
+#include "views/insights/InsightsViews.h"
+#include "views/apps/AppsViews.h"
 
 namespace korvane {
 
@@ -9,7 +11,9 @@ void installFeatureViews(FeatureViews& views)
 {
     // One line per area, each area's install function living in its own
     // views folder; a slot no area fills keeps its honest empty state.
-    installAdvisorViews(views);
+    installAdvisorViews(views);  // views/advisor/AdvisorViews.h
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
 }
 
 }  // namespace korvane
