@@ -127,11 +127,16 @@ TEST(ReportRun, PrintsTheAIsVerdictsBesideTheBuiltInOnes)
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("] rule 22.0 MB ")) && r.out.contains(QStringLiteral("{~/.cache/someapp}")))
         << r.out.toStdString();
-    // One batch was asked, in the chat-completions format, naming the folder.
-    ASSERT_EQ(server.requests().size(), 1);
-    const QJsonObject body = server.requests().first().json();
-    EXPECT_EQ(body.value("model").toString(), QStringLiteral("llama3.2"));
-    EXPECT_TRUE(QJsonDocument(body).toJson().contains("render-logs"));
+    // One advisor batch was asked, in the chat-completions format, naming
+    // the folder (the overview of the scan may ask too).
+    QList<QJsonObject> batches;
+    for (const test::HttpRequestSeen& req : server.requests()) {
+        if (req.body.contains("You receive candidates from a disk scan"))
+            batches.append(req.json());
+    }
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches.first().value("model").toString(), QStringLiteral("llama3.2"));
+    EXPECT_TRUE(QJsonDocument(batches.first()).toJson().contains("render-logs"));
 
     // The server drops every connection: the error line, then the built-in
     // list. A fresh home, so nothing is remembered from the first run.
