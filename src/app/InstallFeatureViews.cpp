@@ -1,6 +1,7 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/advisor/AdvisorViews.h"
 #include "views/insights/InsightsViews.h"
 #include "views/apps/AppsViews.h"
 
@@ -9,8 +10,8 @@ namespace korvane {
 void installFeatureViews(FeatureViews& views)
 {
     // One line per area, each area's install function living in its own
-    // views folder, e.g.
-    //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
+    // views folder; a slot no area fills keeps its honest empty state.
+    installAdvisorViews(views);  // views/advisor/AdvisorViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
 }

@@ -157,7 +157,7 @@ TEST(LaunchMode, ReportRunEndsWithAnAIConnectionAndWithoutADisplay)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    // The advisor's stand-in says what it did, then the list follows.
-    EXPECT_TRUE(out.startsWith(QStringLiteral("AI ERROR: "))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("\nSUMMARY: "))) << out.toStdString();
+    // Nothing here needs the AI's verdict (no candidate for it), so the run
+    // ends without asking and prints the list.
+    EXPECT_TRUE(out.startsWith(QStringLiteral("SUMMARY: "))) << out.toStdString();
 }

@@ -3,6 +3,7 @@
 // a plain app, a wallet, an open app and a package's app. Settings go to a
 // throw-away folder.
 #include "Gallery.h"
+#include "ai/AIError.h"
 
 #include "app/RealServices.h"
 #include "model/apps/AppsState.h"
@@ -94,7 +95,9 @@ AppsFixture& fixture()
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;

@@ -275,8 +275,10 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     postScanFinished(config);
 
     step("advisor");
-    if (m_services.aiUnavailable() || m_services.noAI)
+    if (m_services.noAI)
         printReportIfTesting(QStringLiteral("AI not set up"));
+    else if (const auto unavailable = aiUnavailable())
+        printReportIfTesting(*unavailable);
     else
         m_advisor->runAdvisor();
 
