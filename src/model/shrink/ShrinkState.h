@@ -40,6 +40,12 @@ public:
     StateValue<AudioShrinkSettings> audioShrink{notifier(), "audioShrink", {}, &persistAudioShrink};
     StateValue<std::optional<ShrunkPairs>> testCompare{notifier(), "testCompare"};
 
+    // Fills the lists of the Shrink tab for the scan at `root`: the folders
+    // worth compressing (none on a cloud drive), searched off the main
+    // thread and stored only while `root` is still the state's root.
+    // shrinkChecking is true meanwhile; shrinkDidRun true at the end.
+    void findShrinkable(FileNode* root);
+
     // What shrinking one entry saves with the current settings.
     int64_t estimate(const ShrinkEntry& entry) const;
     int64_t shrinkPotential(ShrinkInfo::Kind kind) const;
