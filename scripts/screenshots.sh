@@ -53,6 +53,18 @@ SHOTS=(
   "settings-ai 540x460 540x460@16"
   "settings-ai-local 540x460 540x460@16"
   "settings-ai-openai 540x460 540x460@16"
+  "duplicates-start 420x760"
+  "duplicates-progress 420x760"
+  "duplicates-open-row 420x760"
+  "duplicates-merge-alert 960x640"
+  "duplicates-explainer 960x760"
+  "duplicates-cloud-comparing 420x760"
+  "duplicates-file-system 420x760"
+  "folders-searching 420x760"
+  "folders-ticked 420x760"
+  "folders-alert 960x640"
+  "folders-job 420x760"
+  "folders-unavailable 420x760"
 )
 
 cd "$(dirname "$0")/.."
