@@ -38,7 +38,9 @@ QFrame* compressDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 

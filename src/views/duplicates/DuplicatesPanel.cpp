@@ -41,7 +41,9 @@ QFrame* dupDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 
@@ -121,6 +123,7 @@ OptionCard::OptionCard(const QString& symbol, Token hue, const QString& title, c
             auto* pop = new Popover(window());
             pop->setAttribute(Qt::WA_DeleteOnClose);
             pop->setPopoverWidth(360);
+            pop->setMaximumContentHeight(720);
             pop->setContent(makeHowClonesWork(pop));
             pop->showFor(m_how, Qt::RightEdge);
         });
@@ -564,9 +567,11 @@ struct DuplicateGroupRow::Data {
     Label* name = nullptr;
     Label* detail = nullptr;
     Label* keeper = nullptr;
+    QString keeperText;
     Label* gain = nullptr;
     QLabel* chevron = nullptr;
     FileIcon* icon = nullptr;
+    const FileNode* iconNode = nullptr;
     QHBoxLayout* headerRow = nullptr;
 };
 
@@ -625,19 +630,21 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
 {
     d->group = group;
     FileNode* keeper = group.keeper();
-    if (d->icon) {
-        d->headerRow->removeWidget(d->icon);
-        d->icon->deleteLater();
+    if (!d->icon || d->iconNode != keeper) {
+        delete d->icon;
+        d->icon = new FileIcon(keeper, m_header);
+        d->iconNode = keeper;
+        d->icon->setFixedSize(20, 20);
+        d->icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        d->headerRow->insertWidget(1, d->icon);
     }
-    d->icon = new FileIcon(keeper, m_header);
-    d->icon->setFixedSize(20, 20);
-    d->icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    d->headerRow->insertWidget(1, d->icon);
     const QString keeperName = keeper ? keeper->name() : QString();
     d->name->setText(QFontMetrics(d->name->font()).elidedText(keeperName, Qt::ElideMiddle, 260));
     d->name->setToolTip(keeperName);
     d->detail->setText(T::groupDetail(group));
-    d->keeper->setText(keeper ? T::keeperLine(keeper->path()) : QString());
+    d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
+    d->keeper->setText(QFontMetrics(d->keeper->font()).elidedText(d->keeperText, Qt::ElideMiddle, 260));
+    d->keeper->setToolTip(d->keeperText);
     d->gain->setText(T::groupGain(group));
     d->gain->setToken(group.verified ? Token::green : Token::text2);
     Icons::bind(d->chevron, QStringLiteral("chevron.right"), 12, Token::text2);
@@ -772,7 +779,7 @@ QString DuplicateGroupRow::headerName() const
 
 QString DuplicateGroupRow::headerKeeperLine() const
 {
-    return d->keeper->text();
+    return d->keeperText;
 }
 
 QList<QPushButton*> DuplicateGroupRow::actions() const
