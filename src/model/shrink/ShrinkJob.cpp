@@ -14,6 +14,7 @@
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
