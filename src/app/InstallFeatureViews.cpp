@@ -1,6 +1,8 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/insights/InsightsViews.h"
+#include "views/apps/AppsViews.h"
 #include "views/shrink/ShrinkViews.h"
 
 namespace korvane {
@@ -10,7 +12,9 @@ void installFeatureViews(FeatureViews& views)
     // One line per area, each area's install function living in its own
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    installShrinkViews(views);
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
+    installShrinkViews(views);  // views/shrink/ShrinkViews.h
 }
 
 }  // namespace korvane
