@@ -16,6 +16,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -127,8 +128,10 @@ void ShrinkState::findShrinkable(FileNode* root)
     };
 
     if (search->cloud) {
-        if (app().root() == root)
+        if (app().root() == root) {
             compressItems.set({});
+            dropKept();
+        }
         walk();
         return;
     }
@@ -136,8 +139,10 @@ void ShrinkState::findShrinkable(FileNode* root)
     const double now = double(QDateTime::currentSecsSinceEpoch());
     auto future = QtConcurrent::run([tree, root, now] { return FolderCompressor::candidates(tree, root, now); });
     whenFinished(notifier(), future, [this, search, walk](const QList<CompressFolder>& folders) {
-        if (app().root() == search->root)
+        if (app().root() == search->root) {
             compressItems.set(folders);
+            dropKept();
+        }
         walk();
     });
 }
@@ -178,8 +183,10 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
 
 void ShrinkState::endSearch(const std::shared_ptr<Search>& search, bool publish)
 {
-    if (publish && app().root() == search->root)
+    if (publish && app().root() == search->root) {
         shrinkItems.set(largestFirst(search->entries));
+        dropKept();
+    }
     shrinkChecking.set(false);
     shrinkDidRun.set(true);
 }
@@ -411,7 +418,7 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
     app().refreshVolumes();
-    app().measureTrash();
+    app().trash().measureTrash();
 }
 
 // ---- Downloading an online-only file to compare ----

@@ -1,6 +1,7 @@
 #include "views/shrink/ShrinkList.h"
 
 #include "model/cloud/CloudState.h"
+#include "model/insights/InsightsState.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
@@ -26,6 +27,9 @@ constexpr int kIconSize = 22;
 constexpr int kLinkGap = 12;
 const QString kInUseTip = QStringLiteral("A running task is working on this");
 const QString kCompareTip = QStringLiteral("Click to compare the original with the smaller version");
+const QString kKeepText = QStringLiteral("Leave as it is");
+const QString kKeepTip = QStringLiteral(
+    "Takes it off this list for good. Korvane won't offer to shrink or clean it again. Undo in Settings › Rules.");
 }  // namespace
 
 void ShrinkListModel::setEntries(const QList<ShrinkEntry>& entries)
@@ -61,7 +65,7 @@ void ShrinkListModel::touch()
 }
 
 struct ShrinkRowDelegate::Layout {
-    QRect tick, icon, name, size, facts, folder, show, open;
+    QRect tick, icon, name, size, facts, folder, show, open, keep;
 };
 
 ShrinkRowDelegate::ShrinkRowDelegate(AppState& app, ShrinkListModel& model, QObject* parent)
@@ -90,8 +94,10 @@ ShrinkRowDelegate::Layout ShrinkRowDelegate::layout(const QRect& row, const Shri
     const QFontMetrics caption(Theme::font(TextStyle::caption));
     const int showW = caption.horizontalAdvance(QStringLiteral("Show"));
     const int openW = caption.horizontalAdvance(QStringLiteral("Open"));
+    const int keepW = caption.horizontalAdvance(kKeepText);
     const int y = in.top() + 36;
-    l.open = QRect(in.right() - openW + 1, y, openW, 16);
+    l.keep = QRect(in.right() - keepW + 1, y, keepW, 16);
+    l.open = QRect(l.keep.left() - kLinkGap - openW, y, openW, 16);
     l.show = QRect(l.open.left() - kLinkGap - showW, y, showW, 16);
     l.folder = QRect(x, y, std::max(0, l.show.left() - kLinkGap - x), 16);
     return l;
@@ -160,6 +166,7 @@ void ShrinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(Theme::color(Token::accent));
     p->drawText(l.show, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Show"));
     p->drawText(l.open, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Open"));
+    p->drawText(l.keep, Qt::AlignLeft | Qt::AlignVCenter, kKeepText);
     p->restore();
 }
 
@@ -174,6 +181,8 @@ ShrinkRowDelegate::Hit ShrinkRowDelegate::hit(const QRect& row, const QModelInde
         return Hit::Show;
     if (l.open.adjusted(-2, -2, 2, 2).contains(pos))
         return Hit::Open;
+    if (l.keep.adjusted(-2, -2, 2, 2).contains(pos))
+        return Hit::Keep;
     return Hit::Row;
 }
 
@@ -187,6 +196,8 @@ QString ShrinkRowDelegate::toolTipAt(const QRect& row, const QModelIndex& index,
         return m_app.isInTree(entry.node) && m_app.inUse(entry.node->path()) ? kInUseTip : QString();
     if (h == Hit::Row && entry.info.kind != ShrinkInfo::Kind::Audio)
         return kCompareTip;
+    if (h == Hit::Keep)
+        return kKeepTip;
     return {};
 }
 
@@ -236,6 +247,9 @@ void ShrinkListView::clickAt(const QPoint& pos)
     case ShrinkRowDelegate::Hit::Open:
         if (openFile)
             openFile(entry.node->path());
+        return;
+    case ShrinkRowDelegate::Hit::Keep:
+        m_app.insights().keep(entry.node, entry.node->name());
         return;
     case ShrinkRowDelegate::Hit::Row:
         if (comparable) {

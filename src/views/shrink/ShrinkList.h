@@ -2,7 +2,7 @@
 // The media list of a Shrink tab: a virtualised list (it can hold thousands
 // of files) whose rows are painted from the live state: tick box, icon,
 // name and size, what the file is and what shrinking saves, its folder and
-// "Show" / "Open". A click on a video or photo row opens the compare pane on
+// "Show" / "Open" / "Leave as it is". A click on a video or photo row opens the compare pane on
 // it; ticking one makes it the one the pane shows without opening it.
 #include "model/shrink/ShrinkEntry.h"
 
@@ -32,7 +32,7 @@ private:
 class ShrinkRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum class Hit { None, Row, Tick, Show, Open };
+    enum class Hit { None, Row, Tick, Show, Open, Keep };
     ShrinkRowDelegate(AppState& app, ShrinkListModel& model, QObject* parent = nullptr);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -180,6 +180,22 @@ TEST(ShrinkPanelView, TicksClicksSelectAllAndTheJobStrip)
     s.shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
     EXPECT_EQ(panel.jobFooter(), nullptr);
     EXPECT_TRUE(panel.shrinkButton()->isVisible());
+
+    // "Leave as it is" makes a keep rule: the file leaves the list and its tick.
+    s.shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Video});
+    s.shrinkSelected.set({f.entries[1].id});
+    const QModelIndex second = list->listModel()->index(1);
+    const QRect row = list->visualRect(second);
+    QPoint keep;
+    for (int x = row.right(); x > row.left() && keep.isNull(); --x) {
+        const QPoint at(x, row.top() + 8 + 36 + 8);
+        if (list->rowDelegate()->hit(row, second, at) == ShrinkRowDelegate::Hit::Keep)
+            keep = at;
+    }
+    ASSERT_FALSE(keep.isNull());
+    list->clickAt(keep);
+    EXPECT_EQ(s.shrinkItems().size(), 3);
+    EXPECT_FALSE(s.shrinkSelected().contains(f.entries[1].id));
 }
 
 TEST(ShrinkPanelView, ShrinkAsksThenStartsAJobForTheTickedFiles)
