@@ -2,9 +2,9 @@
 
 #include "views/FeatureViews.h"
 #include "views/advisor/AdvisorViews.h"
-#include "views/duplicates/DuplicatesViews.h"
 #include "views/insights/InsightsViews.h"
 #include "views/apps/AppsViews.h"
+#include "views/shrink/ShrinkViews.h"
 
 namespace korvane {
 
@@ -13,9 +13,9 @@ void installFeatureViews(FeatureViews& views)
     // One line per area, each area's install function living in its own
     // views folder; a slot no area fills keeps its honest empty state.
     installAdvisorViews(views);  // views/advisor/AdvisorViews.h
-    installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
+    installShrinkViews(views);  // views/shrink/ShrinkViews.h
 }
 
 }  // namespace korvane
