@@ -14,35 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 using namespace korvane;
 
 namespace {
-
-// 40 top folders × 25 × 10 folders × 50 files = 500,000 files with mixed-case
-// names, a few non-ASCII ones, and sizes spread over several orders of
-// magnitude like real disks.
-FileNode* syntheticTree(ScanTree& tree, int64_t& files)
-{
-    std::mt19937_64 rng(7);
-    std::lognormal_distribution<double> sizeDist(9.0, 2.5);
-    const char* stems[] = {"Report", "IMG_", "notes", "Cache", "build", "Invoice", "photo", "Übersicht", "data",
-                           "Movie"};
-    const char* exts[] = {".pdf", ".heic", ".txt", ".db", ".o", ".xlsx", ".jpg", ".docx", ".json", ".mov"};
-    static const char* const folders[] = {"Folder %d", "project-%d", "Part%d"};
-    FileNode* root = bench::syntheticFolders(
-        tree, files, [](int depth, int i) { return bench::format(folders[depth], i); },
-        [&](int f) {
-            const int k = int(rng() % 10);
-            std::string name = bench::format("%s%d%s", stems[k], f, exts[k]);
-            const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
-            return bench::SyntheticFile{std::move(name), size};
-        });
-    DiskScanner::finalizeNode(root, false);
-    return root;
-}
 
 double median(std::vector<double> v)
 {
@@ -71,7 +47,7 @@ int main(int argc, char** argv)
         root = bench::scanBenchFolder(path, tree, files);
     } else {
         tree = ScanTree::create();
-        root = syntheticTree(*tree, files);
+        root = bench::mixedNameTree(*tree, files);
     }
     if (!root) {
         std::fprintf(stderr, "nothing scanned\n");

@@ -1,6 +1,7 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/addons/AddonsViews.h"
 
 namespace korvane {
 
@@ -11,7 +12,7 @@ void installFeatureViews(FeatureViews& views)
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
     // No area brings views of its own yet: every slot stays empty and the
     // windows show their honest empty states.
-    (void)views;
+    installAddonsViews(views);  // views/addons/AddonsViews.h
 }
 
 }  // namespace korvane
