@@ -2,6 +2,8 @@
 
 #include "views/FeatureViews.h"
 #include "views/addons/AddonsViews.h"
+#include "views/apps/AppsViews.h"
+#include "views/insights/InsightsViews.h"
 
 namespace korvane {
 
@@ -10,8 +12,8 @@ void installFeatureViews(FeatureViews& views)
     // One line per area, each area's install function living in its own
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    // No area brings views of its own yet: every slot stays empty and the
-    // windows show their honest empty states.
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
     installAddonsViews(views);  // views/addons/AddonsViews.h
 }
 

@@ -12,6 +12,7 @@
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/feedback/FeedbackModel.h"
@@ -79,15 +80,15 @@ TEST_F(MainWindowSheets, EachFlagSheetOpensWithItsValueAndWritesItBackWhenClosed
 {
     struct Case {
         Kind kind;
-        StateValue<bool> AppState::*flag;
+        StateValue<bool>& (*flag)(AppState&);
     } cases[] = {
-        {Kind::Feedback, &AppState::showFeedback},
-        {Kind::History, &AppState::showHistory},
-        {Kind::EmptyTrash, &AppState::showEmptyTrash},
+        {Kind::Feedback, [](AppState& a) -> StateValue<bool>& { return a.showFeedback; }},
+        {Kind::History, [](AppState& a) -> StateValue<bool>& { return a.showHistory; }},
+        {Kind::EmptyTrash, [](AppState& a) -> StateValue<bool>& { return a.trash().showEmptyTrash; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        StateValue<bool>& flag = (*app).*c.flag;
+        StateValue<bool>& flag = c.flag(*app);
         EXPECT_EQ(window->sheet(c.kind), nullptr);
         flag.set(true);
         QDialog* sheet = window->sheet(c.kind);
