@@ -7,7 +7,10 @@
 #include "model/scan/ScanTree.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -96,6 +99,34 @@ inline FileNode* mixedNameTree(ScanTree& tree, int64_t& files)
             return SyntheticFile{std::move(name), size};
         });
     DiskScanner::finalizeNode(root, false);
+    return root;
+}
+
+// The command line of the tree benchmarks: "--runs N" (default 15) and an
+// optional folder to scan instead of the tree `make` builds. Prints the
+// file count; null (with a message) when nothing could be scanned.
+inline FileNode* benchTree(int argc, char** argv, int& runs, TreeHandle& tree, int64_t& files,
+                           const std::function<FileNode*(ScanTree&, int64_t&)>& make)
+{
+    runs = 15;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            path = argv[i];
+    }
+    FileNode* root = nullptr;
+    if (path) {
+        root = scanBenchFolder(path, tree, files);
+    } else {
+        tree = ScanTree::create();
+        root = make(*tree, files);
+    }
+    if (!root)
+        std::fprintf(stderr, "nothing scanned\n");
+    else
+        std::printf("tree: %lld files\n", static_cast<long long>(files));
     return root;
 }
 

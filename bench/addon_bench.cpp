@@ -54,27 +54,11 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     QCoreApplication app(argc, argv);
     int runs = 15;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            path = argv[i];
-    }
     TreeHandle tree;
-    FileNode* root = nullptr;
     int64_t files = 0;
-    if (path) {
-        root = bench::scanBenchFolder(path, tree, files);
-    } else {
-        tree = ScanTree::create();
-        root = bench::mixedNameTree(*tree, files);
-    }
-    if (!root) {
-        std::fprintf(stderr, "nothing scanned\n");
+    FileNode* root = bench::benchTree(argc, argv, runs, tree, files, bench::mixedNameTree);
+    if (!root)
         return 1;
-    }
-    std::printf("tree: %lld files\n", static_cast<long long>(files));
 
     StateServices services = realServices();
     services.runEvictionLoop = false;

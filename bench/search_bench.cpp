@@ -32,28 +32,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int runs = 15;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            path = argv[i];
-    }
-
     TreeHandle tree;
-    FileNode* root = nullptr;
     int64_t files = 0;
-    if (path) {
-        root = bench::scanBenchFolder(path, tree, files);
-    } else {
-        tree = ScanTree::create();
-        root = bench::mixedNameTree(*tree, files);
-    }
-    if (!root) {
-        std::fprintf(stderr, "nothing scanned\n");
+    FileNode* root = bench::benchTree(argc, argv, runs, tree, files, bench::mixedNameTree);
+    if (!root)
         return 1;
-    }
-    std::printf("tree: %lld files\n", static_cast<long long>(files));
 
     // A rare name, a common stem (about a tenth of all files), a single
     // letter that almost every name holds (the sort's worst case), a
