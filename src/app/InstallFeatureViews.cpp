@@ -1,9 +1,10 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/addons/AddonsViews.h"
 #include "views/advisor/AdvisorViews.h"
-#include "views/insights/InsightsViews.h"
 #include "views/apps/AppsViews.h"
+#include "views/insights/InsightsViews.h"
 #include "views/shrink/ShrinkViews.h"
 
 namespace korvane {
@@ -12,9 +13,10 @@ void installFeatureViews(FeatureViews& views)
 {
     // One line per area, each area's install function living in its own
     // views folder; a slot no area fills keeps its honest empty state.
+    installAddonsViews(views);  // views/addons/AddonsViews.h
     installAdvisorViews(views);  // views/advisor/AdvisorViews.h
-    installInsightsViews(views);  // views/insights/InsightsViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
+    installInsightsViews(views);  // views/insights/InsightsViews.h
     installShrinkViews(views);  // views/shrink/ShrinkViews.h
 }
 
