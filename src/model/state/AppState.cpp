@@ -12,6 +12,7 @@
 #include "model/insights/InsightsState.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/automation/TestMode.h"
+#include "model/guards/CheckupSummary.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
 #include "model/scan/Fmt.h"
