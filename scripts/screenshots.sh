@@ -53,6 +53,11 @@ SHOTS=(
   "settings-ai 540x460 540x460@16"
   "settings-ai-local 540x460 540x460@16"
   "settings-ai-openai 540x460 540x460@16"
+  "settings-checkups 540x560"
+  "prevent-file 960x640"
+  "prevent-folder 960x640"
+  "prevent-hint 960x640"
+  "prevent-godot 960x640"
 )
 
 cd "$(dirname "$0")/.."

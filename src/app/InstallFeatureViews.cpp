@@ -1,6 +1,7 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/guards/GuardsViews.h"
 
 namespace korvane {
 
@@ -9,9 +10,7 @@ void installFeatureViews(FeatureViews& views)
     // One line per area, each area's install function living in its own
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    // No area brings views of its own yet: every slot stays empty and the
-    // windows show their honest empty states.
-    (void)views;
+    installGuardsViews(views);  // views/guards/GuardsViews.h
 }
 
 }  // namespace korvane
