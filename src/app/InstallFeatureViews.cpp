@@ -2,6 +2,8 @@
 
 #include "views/FeatureViews.h"
 #include "views/guards/GuardsViews.h"
+#include "views/insights/InsightsViews.h"
+#include "views/apps/AppsViews.h"
 
 namespace korvane {
 
@@ -11,6 +13,8 @@ void installFeatureViews(FeatureViews& views)
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
     installGuardsViews(views);  // views/guards/GuardsViews.h
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
 }
 
 }  // namespace korvane

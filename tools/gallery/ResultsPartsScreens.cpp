@@ -9,6 +9,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/ScanTree.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/results/EmptyTrashReview.h"
 #include "views/results/FileListModel.h"
@@ -116,12 +117,12 @@ QList<TrashItem> trashItems(Demo& d)
     item(QStringLiteral("browser-cache"), 3'100'000'000, 1, QStringLiteral("/home/sam/.cache/browser-cache"));
     item(QStringLiteral("IMG_2231.HEIC"), 4'200'000, 50);
     item(QStringLiteral("build-output"), 220'000'000, 70, QStringLiteral("/home/sam/Projects/app/build-output"));
-    d.state->trashItems.set(items);
-    d.state->trashChecks.set(
+    d.state->trash().trashItems.set(items);
+    d.state->trash().trashChecks.set(
         {{key.path(), {Risk::Danger, QStringLiteral("This is a private key: without it you may be locked out of servers "
                                                     "you reach with it.")}},
          {thesis.path(), {Risk::Warn, QStringLiteral("Looks like your own writing, changed a month ago.")}}});
-    d.state->trashSize.set(TrashSize{4'262'000'000, int(items.size())});
+    d.state->trash().trashSize.set(TrashSize{4'262'000'000, int(items.size())});
     return items;
 }
 

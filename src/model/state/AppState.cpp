@@ -11,6 +11,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/insights/InsightsState.h"
 #include "model/shrink/ShrinkState.h"
+#include "model/trash/TrashState.h"
 #include "model/automation/TestMode.h"
 #include "model/guards/CheckupSummary.h"
 #include "model/guards/SizeSnapshot.h"
@@ -53,7 +54,9 @@ AppState::AppState(StateServices services, QObject* parent)
     m_guards = std::make_unique<GuardsState>(*this);
     m_insights = std::make_unique<InsightsState>(*this);
     m_shrink = std::make_unique<ShrinkState>(*this);
-    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get()};
+    m_trash = std::make_unique<TrashState>(*this);
+    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get(),
+               m_trash.get()};
     // Initial values in declaration order; only the steps that read
     // something are spelled out, the rest are the members' defaults.
     volumes.set(m_services.listVolumes());

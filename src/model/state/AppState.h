@@ -56,9 +56,9 @@ class FeatureState;
 class GuardsState;
 class InsightsState;
 class ShrinkState;
+class TrashState;
 class SunburstLayout;
 struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
-class AIBackend;
 
 class AppState : public StateNotifier {
     Q_OBJECT
@@ -108,21 +108,13 @@ public:
     StateValue<int64_t> totalFreed{this, "totalFreed", 0};
     StateValue<int64_t> sessionFreed{this, "sessionFreed", 0};
     StateValue<QList<HistoryEntry>> history{this, "history"};
-    StateValue<std::optional<TrashSize>> trashSize{this, "trashSize"};
-    StateValue<bool> trashUnreadable{this, "trashUnreadable", false};
     StateValue<bool> showHistory{this, "showHistory", false};
     StateValue<std::optional<TourStep>> tourStep{this, "tourStep"};
     StateValue<bool> showFeedback{this, "showFeedback", false};
-    StateValue<QList<TrashItem>> trashItems{this, "trashItems"};
-    StateValue<QHash<QString, std::pair<Risk, QString>>> trashChecks{this, "trashChecks"};
-    StateValue<bool> trashChecking{this, "trashChecking", false};
-    StateValue<bool> showEmptyTrash{this, "showEmptyTrash", false};
-    StateValue<std::optional<QString>> trashNotice{this, "trashNotice"};
 
     // ---- Bookkeeping no view reads (not observed) ----
     QSet<QUuid> countedResults;
     QList<std::pair<FileNode*, CleanAction>> trashQueue;
-    QSet<QString> trashChecked;
 
     // ---- The feature areas' parts (src/model/<area>/<Area>State.h) ----
     AdvisorState& advisor() const { return *m_advisor; }
@@ -132,6 +124,7 @@ public:
     GuardsState& guards() const { return *m_guards; }
     InsightsState& insights() const { return *m_insights; }
     ShrinkState& shrink() const { return *m_shrink; }
+    TrashState& trash() const { return *m_trash; }
 
     AddonHost& addons() const { return *m_addons; }
     const StateServices& services() const { return m_services; }
@@ -199,7 +192,6 @@ public:
     void clearFinishedJobs();
 
     // ---- Operations of the feature areas (their own files) ----
-    void measureTrash();
     void printReportIfTesting(const std::optional<QString>& error);
 
 private:
@@ -234,7 +226,8 @@ private:
     std::unique_ptr<GuardsState> m_guards;
     std::unique_ptr<InsightsState> m_insights;
     std::unique_ptr<ShrinkState> m_shrink;
-    std::vector<FeatureState*> m_parts;  // the seven above, asked the common questions
+    std::unique_ptr<TrashState> m_trash;
+    std::vector<FeatureState*> m_parts;  // the eight above, asked the common questions
     AddonHost* m_addons = nullptr;
     std::shared_ptr<DiskScanner> m_scanner;
     TreeHandle m_tree;
@@ -292,15 +285,8 @@ public:
     static void moveBack(const QString& trashPath, const QString& destination);
 
     QList<RemovedItem> inTrash() const;
-    std::optional<HistoryEntry> shrunkOriginal(const TrashItem& item) const;
-    bool isLastCopyAfterShrinking(const TrashItem& item) const;
     void deleteForGood(const QList<TrashItem>& items);
     void deleteLastCleanupPermanently();
-    void checkTrashItems();
-
-    // The AI connection of the Trash risk check (tests put a fake in);
-    // unset: the settings' own. Returning null or throwing means no AI.
-    std::function<std::unique_ptr<AIBackend>()> makeTrashBackend;
 
 private:
     struct CleanRun;
@@ -313,7 +299,6 @@ private:
     void markRestored(const QString& trashPath);
     void saveHistory();
     QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
-    int m_trashGeneration = 0;        // only the newest measuring is applied
     // Results: navigation, search, layout cache, tabs
 public:
     // Focus moves. The views animate every change of `focus` over

@@ -10,6 +10,7 @@
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QFileInfo>
@@ -265,7 +266,7 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     snapshotAndGrowth(newRoot, config);
 
     step("measureTrash");
-    measureTrash();
+    trash().measureTrash();
 
     step("addons");
     m_addons->scanFinished(newRoot, newTree);

@@ -12,6 +12,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 
@@ -504,7 +505,7 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
     QPointer<AppState> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->measureTrash();
+            self->trash().measureTrash();
     });
     if (run->then)
         run->then();

@@ -9,6 +9,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/Trash.h"
 
@@ -205,7 +206,7 @@ void AppState::putBack(const RemovedItem& item)
                      s.removed.set(rem);
                      s.addFreed(-item.size);
                      s.markRestored(from);
-                     s.measureTrash();
+                     s.trash().measureTrash();
                      const bool sameTree = item.tree && item.tree == s.m_tree;
                      if (item.action == CleanAction::TrashContents) {
                          if (sameTree && s.isInTree(item.node)) {
@@ -310,19 +311,19 @@ void AppState::putBack(const TrashItem& item)
                      if (!self)
                          return;
                      if (!d.ok) {
-                         self->trashNotice.set(failureText(name, d.error));
+                         self->trash().trashNotice.set(failureText(name, d.error));
                          return;
                      }
-                     auto checks = self->trashChecks();
+                     auto checks = self->trash().trashChecks();
                      if (checks.remove(source) > 0)
-                         self->trashChecks.set(checks);
-                     self->measureTrash();
+                         self->trash().trashChecks.set(checks);
+                     self->trash().measureTrash();
                      self->refreshVolumes();
                      if (recorded)
-                         self->trashNotice.set(QStringLiteral("“") + name + QStringLiteral("” is back in ") +
+                         self->trash().trashNotice.set(QStringLiteral("“") + name + QStringLiteral("” is back in ") +
                                                Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
                      else
-                         self->trashNotice.set(QStringLiteral("“") + name +
+                         self->trash().trashNotice.set(QStringLiteral("“") + name +
                                                QStringLiteral("” is back, on your Desktop (the system didn't record "
                                                               "where it came from)."));
                  });
@@ -387,7 +388,7 @@ void AppState::restore(const HistoryEntry& entry)
                      self->markRestored(trashPath);
                      self->addFreed(-entry.size);
                      self->refreshVolumes();
-                     self->measureTrash();
+                     self->trash().measureTrash();
                  });
 }
 

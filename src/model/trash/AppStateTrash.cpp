@@ -1,10 +1,11 @@
-// Measuring the Trash, telling kept originals of shrunk files apart, and
-// deleting Trash items for good.
+// Deleting Trash items for good, and the removed items still in the Trash.
+// Measuring the Trash and its risk check are the Trash part's (TrashState).
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
@@ -44,78 +45,7 @@ QStringList stillPresent(const QStringList& paths)
     }
     return present;
 }
-
-// The latest unrestored history entry placing something at a Trash path.
-const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString& trashPath)
-{
-    for (auto it = history.crbegin(); it != history.crend(); ++it) {
-        if (it->trashPath && *it->trashPath == trashPath && !it->restored)
-            return &*it;
-    }
-    return nullptr;
-}
 }  // namespace
-
-std::optional<HistoryEntry> AppState::shrunkOriginal(const TrashItem& item) const
-{
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
-    if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
-        return *e;
-    return std::nullopt;
-}
-
-bool AppState::isLastCopyAfterShrinking(const TrashItem& item) const
-{
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
-    return e && e->kind == HistoryEntry::Kind::Shrunk &&
-           (!e->replacement || !platform::existsNoFollow(*e->replacement));
-}
-
-void AppState::measureTrash()
-{
-    const int generation = ++m_trashGeneration;
-    auto scan = m_services.scanTrash;
-    QPointer<AppState> self(this);
-    whenFinished(this, QtConcurrent::run([scan] { return scan(); }),
-                 [self, generation](std::optional<QList<TrashItem>> listed) {
-                     // An older measuring that ends late must not undo a newer one.
-                     if (!self || generation != self->m_trashGeneration)
-                         return;
-                     self->trashUnreadable.set(!listed.has_value());
-                     QList<TrashItem> items;
-                     if (listed) {
-                         items = *listed;
-                     } else {
-                         for (const RemovedItem& r : self->inTrash()) {
-                             TrashItem t;
-                             t.url = *r.trashURL;
-                             t.node = r.node;
-                             t.tree = r.tree;
-                             t.added = QDateTime::currentDateTime();
-                             items.append(t);
-                         }
-                     }
-                     int64_t bytes = 0;
-                     QSet<QString> paths;
-                     for (const TrashItem& t : items) {
-                         bytes += t.node ? t.node->size : 0;
-                         paths.insert(t.path());
-                     }
-                     self->trashItems.set(items);
-                     self->trashSize.set(TrashSize{bytes, int(items.size())});
-                     auto checks = self->trashChecks();
-                     for (auto it = checks.begin(); it != checks.end();) {
-                         if (paths.contains(it.key()))
-                             ++it;
-                         else
-                             it = checks.erase(it);
-                     }
-                     self->trashChecks.set(checks);
-                     self->checkTrashItems();
-                 });
-}
 
 void AppState::deleteForGood(const QList<TrashItem>& items)
 {
@@ -131,7 +61,7 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
 
     int shrunk = 0;
     for (const TrashItem& t : items) {
-        if (shrunkOriginal(t))
+        if (trash().shrunkOriginal(t))
             ++shrunk;
     }
     if (shrunk > 0 && shrunk == items.size()) {
@@ -200,7 +130,7 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
             } else {
                 QList<HistoryEntry> hist = s.history();
                 QList<RemovedItem> rem = s.removed();
-                auto checks = s.trashChecks();
+                auto checks = s.trash().trashChecks();
                 for (const TrashItem& t : items) {
                     const QString name = t.node ? t.node->name() : t.url.fileName();
                     if (o.remaining->contains(t.path())) {
@@ -223,7 +153,7 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
                     hist.append(HistoryEntry::make(name, t.path(), size, HistoryEntry::Kind::Emptied));
                 }
                 s.removed.set(rem);
-                s.trashChecks.set(checks);
+                s.trash().trashChecks.set(checks);
                 s.history.set(hist);
             }
             s.saveHistory();
@@ -234,7 +164,7 @@ void AppState::deleteForGood(const QList<TrashItem>& items)
                 self->cleanStatus.set(QString());
                 self->cleanResult.set(result);
                 self->addFreed(uncounted - result.freed);
-                self->measureTrash();
+                self->trash().measureTrash();
                 self->refreshVolumes();
                 // Items collected while this held the cleaning flag go now.
                 self->runTrashQueue();

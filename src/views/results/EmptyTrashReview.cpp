@@ -3,6 +3,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
@@ -86,8 +87,9 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
     connect(m_delete, &QPushButton::clicked, this, &EmptyTrashReview::confirmBulk);
     refresh();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.trashItems || which == &m_state.trashChecks || which == &m_state.trashChecking
-            || which == &m_state.trashUnreadable || which == &m_state.trashNotice || which == &m_state.cleaning
+        const TrashState& trash = m_state.trash();
+        if (which == &trash.trashItems || which == &trash.trashChecks || which == &trash.trashChecking
+            || which == &trash.trashUnreadable || which == &trash.trashNotice || which == &m_state.cleaning
             || which == &m_state.history)
             refresh();
     });
@@ -96,21 +98,21 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
 void EmptyTrashReview::showEvent(QShowEvent* event)
 {
     Sheet::showEvent(event);
-    m_state.trashNotice.set(std::nullopt);
+    m_state.trash().trashNotice.set(std::nullopt);
     m_actions->measureTrash();
 }
 
 void EmptyTrashReview::done(int result)
 {
     m_review.choice.clear();
-    m_state.showEmptyTrash.set(false);
+    m_state.trash().showEmptyTrash.set(false);
     Sheet::done(result);
 }
 
 void EmptyTrashReview::refresh()
 {
-    m_review.items = m_state.trashItems();
-    m_review.checks = m_state.trashChecks();
+    m_review.items = m_state.trash().trashItems();
+    m_review.checks = m_state.trash().trashChecks();
     auto actions = m_actions;
     m_review.isShrunkOriginal = [actions](const TrashItem& i) { return actions->shrunkOriginal(i).has_value(); };
     rebuild();
@@ -280,7 +282,7 @@ void EmptyTrashReview::rebuild()
 {
     // Rebuilt from a button's own click: the old content goes once that returns.
     auto* col = renewContent(Space::s12);
-    const bool checking = m_state.trashChecking(), unreadable = m_state.trashUnreadable();
+    const bool checking = m_state.trash().trashChecking(), unreadable = m_state.trash().trashUnreadable();
 
     // Header.
     auto* header = new QHBoxLayout;
@@ -305,7 +307,7 @@ void EmptyTrashReview::rebuild()
         header->addWidget(new Spinner(16, content()), 0, Qt::AlignTop);
     col->addLayout(header);
 
-    if (const auto notice = m_state.trashNotice()) {
+    if (const auto notice = m_state.trash().trashNotice()) {
         auto* line = new QHBoxLayout;
         line->addWidget(symbol(QStringLiteral("arrow.uturn.backward.circle"), 14, Token::text2, content()));
         line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, content()), 1);

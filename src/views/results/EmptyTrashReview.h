@@ -3,7 +3,7 @@
 // findings; the person ticks what to delete for good (risky items start
 // unticked, the riskiest tick only after typing their name), puts single
 // items back or deletes one item for good. The main window shows it while
-// `AppState::showEmptyTrash` is true and sets the flag back when it closes:
+// `TrashState::showEmptyTrash` is true and sets the flag back when it closes:
 //     auto* sheet = new EmptyTrashReview(state, ResultsActions::defaults(state), window);
 #include "views/results/EmptyTrashReviewRules.h"
 #include "views/style/Sheet.h"

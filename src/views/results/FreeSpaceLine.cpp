@@ -2,6 +2,7 @@
 
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/style/Label.h"
 
 #include <QVBoxLayout>
@@ -95,7 +96,7 @@ FreeSpaceLine::FreeSpaceLine(AppState& app, CleanResult result, QWidget* parent)
         column->addWidget(l);
     }
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_app.scannedVolume || which == &m_app.volumes || which == &m_app.trashItems ||
+        if (which == &m_app.scannedVolume || which == &m_app.volumes || which == &m_app.trash().trashItems ||
             which == &m_app.root)
             refresh();
     });
@@ -107,7 +108,7 @@ void FreeSpaceLine::refresh()
     const auto volume = FreeSpaceText::volumeFor(m_app.scannedVolume(), m_app.root(), m_app.volumes());
     std::optional<FreeSpaceText::Lines> text;
     if (volume)
-        text = FreeSpaceText::lines(*volume, FreeSpaceText::trashShare(m_result, *volume, m_app.trashItems(), m_app.volumes()));
+        text = FreeSpaceText::lines(*volume, FreeSpaceText::trashShare(m_result, *volume, m_app.trash().trashItems(), m_app.volumes()));
     setVisible(bool(text));
     m_main->setText(text ? text->main : QString());
     m_advice->setText(text ? text->advice : QString());

@@ -2,6 +2,7 @@
 
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/style/Theme.h"
 
 #include <QEasingCurve>
@@ -48,7 +49,7 @@ FreedBadge::FreedBadge(AppState& app, QWidget* parent) : Capsule(parent), m_app(
     m_roll->setStartValue(0.0);
     m_roll->setEndValue(1.0);
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_app.totalFreed || which == &m_app.trashSize || which == &m_app.history)
+        if (which == &m_app.totalFreed || which == &m_app.trash().trashSize || which == &m_app.history)
             refresh();
     });
     refresh();
@@ -56,7 +57,7 @@ FreedBadge::FreedBadge(AppState& app, QWidget* parent) : Capsule(parent), m_app(
 
 void FreedBadge::refresh()
 {
-    const bool shown = FreedBadgeText::visible(m_app.totalFreed(), m_app.trashSize(), !m_app.history().isEmpty());
+    const bool shown = FreedBadgeText::visible(m_app.totalFreed(), m_app.trash().trashSize(), !m_app.history().isEmpty());
     const int64_t total = m_app.totalFreed();
     // Roll only a figure the person can see change; otherwise show it at once.
     m_roll->stop();
@@ -72,7 +73,7 @@ void FreedBadge::refresh()
         showTotal(total);
     }
     setVisible(shown);
-    setTrailing(FreedBadgeText::trashText(m_app.trashSize()), Token::orange);
+    setTrailing(FreedBadgeText::trashText(m_app.trash().trashSize()), Token::orange);
     setAccessibleName(Fmt::bytes(total) + QStringLiteral(" freed so far"));
     updateGeometry();
 }

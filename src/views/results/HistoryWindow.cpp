@@ -2,6 +2,7 @@
 
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/HistoryWindowRules.h"
 #include "views/results/ResultsActions.h"
 #include "views/style/Card.h"
@@ -82,7 +83,8 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
     connect(setPrimary(QStringLiteral("Done")), &QPushButton::clicked, this, &QDialog::accept);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.history || which == &m_state.trashSize || which == &m_state.trashUnreadable
+        const TrashState& trash = m_state.trash();
+        if (which == &m_state.history || which == &trash.trashSize || which == &trash.trashUnreadable
             || which == &m_state.totalFreed || which == &m_state.sessionFreed || which == &m_state.cleaning)
             rebuild();
     });
@@ -186,7 +188,7 @@ void HistoryWindow::rebuild()
     auto* ch = new QHBoxLayout(card);
     ch->setContentsMargins(Space::s12, Space::s12, Space::s12, Space::s12);
     ch->setSpacing(Space::s12);
-    const auto lines = H::trashCard(m_state.trashUnreadable(), m_state.trashSize(), H::ownShare(history));
+    const auto lines = H::trashCard(m_state.trash().trashUnreadable(), m_state.trash().trashSize(), H::ownShare(history));
     auto* bin = new QLabel(card);
     Icons::bind(bin, lines.symbol, Theme::font(TextStyle::title2).pixelSize(), Token::orange);
     bin->setFixedWidth(30);
@@ -216,7 +218,7 @@ void HistoryWindow::rebuild()
             m_state.showHistory.set(false);
             close();
             // The review opens once this sheet has gone.
-            QTimer::singleShot(350, s, [s] { s->showEmptyTrash.set(true); });
+            QTimer::singleShot(350, s, [s] { s->trash().showEmptyTrash.set(true); });
         });
         ch->addWidget(m_openTrash);
     }

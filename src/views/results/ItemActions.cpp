@@ -3,6 +3,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/ItemActionList.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ItemActionsRules.h"
@@ -58,7 +59,7 @@ void ItemActions::rebuild()
             // Emptying the Trash from an item goes through the review, where
             // nothing is deleted before the person has seen the list.
             if (action == CleanAction::EmptyTrash)
-                m_state.showEmptyTrash.set(true);
+                m_state.trash().showEmptyTrash.set(true);
             else
                 m_actions->requestCleanSingle(m_node, action, m_title);
             if (m_done)

@@ -4,6 +4,7 @@
 #include "model/charts/SunburstLayout.h"
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/style/EmptyState.h"
 
@@ -80,10 +81,10 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
                 return sug;
         return std::nullopt;
     };
-    a->measureTrash = [s] { s->measureTrash(); };
+    a->measureTrash = [s] { s->trash().measureTrash(); };
     a->putBackTrash = [s](const TrashItem& item) { s->putBack(item); };
     a->deleteForGood = [s](const QList<TrashItem>& items) { s->deleteForGood(items); };
-    a->shrunkOriginal = [s](const TrashItem& item) { return s->shrunkOriginal(item); };
+    a->shrunkOriginal = [s](const TrashItem& item) { return s->trash().shrunkOriginal(item); };
     a->putBackTarget = [s](const TrashItem& item) { return s->putBackTarget(item); };
     a->origin = [s](const TrashItem& item) { return s->origin(item).entry; };
     a->restore = [s](const HistoryEntry& entry) { s->restore(entry); };

@@ -3,6 +3,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/EmptyTrashReviewRules.h"
 #include "views/results/ResultsActions.h"
 #include "views/shell/SmallViews.h"
@@ -119,8 +120,8 @@ TrashChip::TrashChip(AppState& state, std::shared_ptr<ResultsActions> actions, T
     : QWidget(parent), m_state(state), m_item(std::move(item))
 {
     std::optional<std::pair<Risk, QString>> check;
-    if (m_state.trashChecks().contains(m_item.path()))
-        check = m_state.trashChecks().value(m_item.path());
+    if (m_state.trash().trashChecks().contains(m_item.path()))
+        check = m_state.trash().trashChecks().value(m_item.path());
     setToolTip(TrashBarRules::chipTooltip(m_item, check));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -138,7 +139,7 @@ QSize TrashChip::sizeHint() const
     const QFontMetrics name(Theme::font(TextStyle::caption, QFont::Medium));
     const QFontMetrics size(Theme::digits(TextStyle::caption2));
     const int nameW = std::min(150, name.horizontalAdvance(m_item.node ? m_item.node->name() : QString()));
-    const bool marked = m_state.trashChecks().contains(m_item.path());
+    const bool marked = m_state.trash().trashChecks().contains(m_item.path());
     const int w = 8 + 16 + 6 + nameW + 6 + size.horizontalAdvance(Fmt::bytes(m_item.node ? m_item.node->size : 0))
                   + (marked ? 6 + 12 : 0) + 6 + 18 + 8;
     return {w, std::max(name.height(), 18) + 10};
@@ -149,8 +150,8 @@ void TrashChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     std::optional<std::pair<Risk, QString>> check;
-    if (m_state.trashChecks().contains(m_item.path()))
-        check = m_state.trashChecks().value(m_item.path());
+    if (m_state.trash().trashChecks().contains(m_item.path()))
+        check = m_state.trash().trashChecks().value(m_item.path());
     const QRectF r = rect();
     Paint::roundedRect(&p, r, r.height() / 2, chipFill(check));
     int x = 8;
@@ -186,7 +187,7 @@ void TrashChip::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
     if (rect().contains(event->position().toPoint()))
-        m_state.showEmptyTrash.set(true);
+        m_state.trash().showEmptyTrash.set(true);
 }
 
 TrashBar::TrashBar(AppState& state, QWidget* parent) : TrashBar(state, ResultsActions::defaults(state), parent) {}
@@ -199,8 +200,9 @@ TrashBar::TrashBar(AppState& state, std::shared_ptr<ResultsActions> actions, QWi
     outer->setContentsMargins(Space::s14, Space::s8, Space::s14, Space::s8);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.trashItems || which == &m_state.trashChecks || which == &m_state.cleaning
-            || which == &m_state.cleanStatus || which == &m_state.trashChecking || which == &m_state.trashUnreadable)
+        const TrashState& trash = m_state.trash();
+        if (which == &trash.trashItems || which == &trash.trashChecks || which == &m_state.cleaning
+            || which == &m_state.cleanStatus || which == &trash.trashChecking || which == &trash.trashUnreadable)
             rebuild();
     });
 }
@@ -219,9 +221,9 @@ void TrashBar::rebuild()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::s10);
 
-    const QList<TrashItem> items = m_state.trashItems();
+    const QList<TrashItem> items = m_state.trash().trashItems();
     if (items.isEmpty()) {
-        row->addWidget(new DropBox(TrashBarRules::emptyText(m_state.trashUnreadable()), &m_targeted, m_content));
+        row->addWidget(new DropBox(TrashBarRules::emptyText(m_state.trash().trashUnreadable()), &m_targeted, m_content));
         return;
     }
     auto* open = new QPushButton(m_content);
@@ -230,7 +232,7 @@ void TrashBar::rebuild()
     open->setToolTip(QStringLiteral("Open the Trash: see what's in it, check it, put things back or delete them for good"));
     open->setAccessibleName(QStringLiteral("Open the Trash"));
     open->setFixedSize(Height::toolbarIcon, Height::toolbarIcon);
-    connect(open, &QPushButton::clicked, this, [this] { m_state.showEmptyTrash.set(true); });
+    connect(open, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
     row->addWidget(open);
 
     auto* summary = new Label(TrashBarRules::summary(items), TextStyle::callout, Token::text, m_content);
@@ -255,7 +257,7 @@ void TrashBar::rebuild()
         Style::setSize(pill, Style::Size::Small);
         pill->setFont(Theme::font(TextStyle::caption, QFont::Medium));
         pill->setToolTip(QStringLiteral("See everything in the Trash"));
-        connect(pill, &QPushButton::clicked, this, [this] { m_state.showEmptyTrash.set(true); });
+        connect(pill, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
         chipRow->addWidget(pill);
     }
     chipRow->addWidget(new DropMore(&m_targeted, chips));
@@ -265,7 +267,7 @@ void TrashBar::rebuild()
     strip->viewport()->setAutoFillBackground(false);
     row->addWidget(strip, 1);
 
-    if (auto status = TrashBarRules::status(m_state.cleaning(), m_state.cleanStatus(), m_state.trashChecking())) {
+    if (auto status = TrashBarRules::status(m_state.cleaning(), m_state.cleanStatus(), m_state.trash().trashChecking())) {
         row->addWidget(new Spinner(12, m_content));
         auto* text = new Label(*status, TextStyle::caption, Token::text2, m_content);
         text->setFont(Theme::digits(TextStyle::caption));
@@ -278,7 +280,7 @@ void TrashBar::rebuild()
     Style::setRole(m_review, Style::Role::Primary, Token::red);
     m_review->setEnabled(!m_state.cleaning());
     m_review->setToolTip(QStringLiteral("Shows everything in the Trash first. Nothing is deleted until you confirm there."));
-    connect(m_review, &QPushButton::clicked, this, [this] { m_state.showEmptyTrash.set(true); });
+    connect(m_review, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
     row->addWidget(m_review);
 }
 

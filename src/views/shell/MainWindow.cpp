@@ -7,6 +7,7 @@
 #include "model/state/AppStateTour.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"
@@ -103,7 +104,7 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
             syncSheet(SheetKind::ShrunkCompare);
         else if (which == &m_app.showFeedback)
             syncSheet(SheetKind::Feedback);
-        else if (which == &m_app.showEmptyTrash)
+        else if (which == &m_app.trash().showEmptyTrash)
             syncSheet(SheetKind::EmptyTrash);
     });
     connect(&app.addons(), &AddonHost::approvalChanged, this, [this] { syncSheet(SheetKind::AddonApproval); });
@@ -138,12 +139,13 @@ void MainWindow::buildSheets()
     auto bind = [this](SheetKind kind, SheetBinding::Hooks hooks) {
         m_sheets.insert(kind, new SheetBinding(this, std::move(hooks)));
     };
-    auto flag = [&app](StateValue<bool> AppState::*value) {
-        return std::pair{std::function<bool()>([&app, value] { return (app.*value)(); }),
-                         std::function<void()>([&app, value] { (app.*value).set(false); })};
+    auto flag = [](StateValue<bool>& value) {
+        return std::pair{std::function<bool()>([&value] { return value(); }),
+                         std::function<void()>([&value] { value.set(false); })};
     };
 
-    // An add-on's request: a new request replaces the one on screen.
+    // An add-on's requests wait in line; the sheet shows the first. Closing
+    // it without an answer refuses that request, then the next one shows.
     bind(SheetKind::AddonApproval,
          {[&app] { return app.addons().approval().has_value(); },
           [&app] { return app.addons().approval() ? app.addons().approval()->id.toString() : QString(); },
@@ -151,7 +153,7 @@ void MainWindow::buildSheets()
               const auto& make = FeatureViews::installed().addonApprovalSheet;
               return make ? make(app, *app.addons().approval(), parent) : nullptr;
           },
-          [&app] { app.addons().setApproval(std::nullopt); }});
+          [&app] { app.addons().refuseApproval(); }});
 
     // The after-cleanup sheet follows a newer result in place.
     bind(SheetKind::CleanResult,
@@ -172,7 +174,7 @@ void MainWindow::buildSheets()
           [&app] { app.cleanResult.set(std::nullopt); }});
 
     {
-        auto [wanted, clear] = flag(&AppState::showHistory);
+        auto [wanted, clear] = flag(app.showHistory);
         bind(SheetKind::History, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
                                       auto* sheet = new HistoryWindow(app, m_resultsActions, parent);
                                       if (FeatureViews::installed().shrunkCompareSheet)
@@ -201,12 +203,12 @@ void MainWindow::buildSheets()
           [&app] { app.shrink().testCompare.set(std::nullopt); }});
 
     {
-        auto [wanted, clear] = flag(&AppState::showFeedback);
+        auto [wanted, clear] = flag(app.showFeedback);
         bind(SheetKind::Feedback,
              {wanted, {}, [&app](QWidget* parent) -> QDialog* { return new FeedbackSheet(app, parent); }, clear});
     }
     {
-        auto [wanted, clear] = flag(&AppState::showEmptyTrash);
+        auto [wanted, clear] = flag(app.trash().showEmptyTrash);
         bind(SheetKind::EmptyTrash, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
                                          return new EmptyTrashReview(app, m_resultsActions, parent);
                                      },
@@ -420,8 +422,8 @@ void MainWindow::showEvent(QShowEvent* event)
         return;
     m_live = true;
     // Measured once, unless nobody has yet (also when the window is opened again).
-    if (!m_app.trashSize())
-        m_app.measureTrash();
+    if (!m_app.trash().trashSize())
+        m_app.trash().measureTrash();
     m_pruneLoop.start();
     for (SheetBinding* binding : std::as_const(m_sheets))
         binding->sync();

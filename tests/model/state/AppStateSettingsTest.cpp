@@ -4,6 +4,7 @@
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -42,7 +43,7 @@ TEST(AppStateSettings, FirstLaunchDefaults)
     EXPECT_EQ(state.panelTab(), PanelTab::Glance);
     EXPECT_EQ(state.shrink().shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Video}));
     EXPECT_EQ(state.tourStep(), std::nullopt);
-    EXPECT_EQ(state.trashSize(), std::nullopt);
+    EXPECT_EQ(state.trash().trashSize(), std::nullopt);
     EXPECT_EQ(state.phase(), Phase::Start);
     EXPECT_GE(state.scanStarted(), before);
     // Loading wrote nothing back.

@@ -3,6 +3,7 @@
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -80,14 +81,14 @@ TEST(AppStateTrash, MeasuresTheHomeTrash)
     StateServices services = fakeServices(fakes);
     services.scanTrash = realServices().scanTrash;
     AppState state(services);
-    EXPECT_EQ(state.trashSize(), std::nullopt);
-    state.measureTrash();
-    ASSERT_TRUE(waitUntil([&] { return state.trashSize().has_value(); }));
-    EXPECT_EQ(state.trashSize()->items, 1);
-    EXPECT_GE(state.trashSize()->size, 40000);
-    EXPECT_FALSE(state.trashUnreadable());
-    ASSERT_EQ(state.trashItems().size(), 1);
-    EXPECT_TRUE(state.trashItems().first().path().endsWith("/old.iso"));
+    EXPECT_EQ(state.trash().trashSize(), std::nullopt);
+    state.trash().measureTrash();
+    ASSERT_TRUE(waitUntil([&] { return state.trash().trashSize().has_value(); }));
+    EXPECT_EQ(state.trash().trashSize()->items, 1);
+    EXPECT_GE(state.trash().trashSize()->size, 40000);
+    EXPECT_FALSE(state.trash().trashUnreadable());
+    ASSERT_EQ(state.trash().trashItems().size(), 1);
+    EXPECT_TRUE(state.trash().trashItems().first().path().endsWith("/old.iso"));
 }
 
 TEST(SizeSnapshots, TakeSaveLoadRoundTrip)

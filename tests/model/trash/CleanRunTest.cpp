@@ -7,6 +7,7 @@
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
+#include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
@@ -114,7 +115,7 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
         ASSERT_TRUE(e.trashPath.has_value());
         EXPECT_TRUE(QFileInfo::exists(*e.trashPath));
     }
-    ASSERT_TRUE(waitUntil([&] { return f.state->trashItems().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().size() == 2; }));
     ASSERT_EQ(f.state->removed().size(), 2);
     EXPECT_EQ(f.state->removedItems(root).size(), 2);  // a.bin and sub
     EXPECT_TRUE(AppState::canPutBack(f.state->removed().first()));
@@ -130,16 +131,16 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
     EXPECT_EQ(f.state->totalFreed(), 0);
     for (const HistoryEntry& e : History::load())
         EXPECT_TRUE(e.restored);
-    ASSERT_TRUE(waitUntil([&] { return f.state->trashItems().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().isEmpty(); }));
     EXPECT_TRUE(QDir(platform::homeTrashDir() + QStringLiteral("/info")).isEmpty());
 
     // Collected again (quiet), then deleted for good: counted once.
     f.state->cleanResult.set(std::nullopt);
     f.state->collect(a);
-    ASSERT_TRUE(waitUntil([&] { return f.state->trashItems().size() == 1 && !f.state->cleaning(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().size() == 1 && !f.state->cleaning(); }));
     EXPECT_FALSE(f.state->cleanResult().has_value());  // quiet and clean: no sheet
     EXPECT_EQ(f.state->totalFreed(), aSize);
-    f.state->deleteForGood(f.state->trashItems());
+    f.state->deleteForGood(f.state->trash().trashItems());
     ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
     EXPECT_TRUE(f.state->cleanResult()->permanentlyDeleted);
     EXPECT_EQ(f.state->cleanResult()->freed, aSize);
@@ -147,7 +148,7 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
     EXPECT_EQ(f.state->totalFreed(), aSize);
     EXPECT_TRUE(f.state->removed().isEmpty());
     EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Emptied);
-    ASSERT_TRUE(waitUntil([&] { return f.state->trashItems().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().isEmpty(); }));
 }
 
 TEST(CleanRun, SentencesOfGoneBusyAndCancelledItems)

@@ -6,6 +6,7 @@
 #include "model/cleanup/SafetyCheck.h"
 #include "model/scan/Fmt.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -280,10 +281,10 @@ TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
         item.node = b.find(QString::fromLatin1(c.name));
         item.tree = b.tree;
         EXPECT_EQ(state->putBackTarget(item), desktop + QLatin1Char('/') + QString::fromLatin1(c.name));
-        state->trashNotice.set(std::nullopt);
+        state->trash().trashNotice.set(std::nullopt);
         state->putBack(item);
-        ASSERT_TRUE(waitUntil([&] { return state->trashNotice().has_value(); }));
-        EXPECT_EQ(*state->trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
+        ASSERT_TRUE(waitUntil([&] { return state->trash().trashNotice().has_value(); }));
+        EXPECT_EQ(*state->trash().trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
                                              QStringLiteral("” is back, on your Desktop (the system didn't record where "
                                                             "it came from)."));
         EXPECT_TRUE(QFile::exists(desktop + QLatin1Char('/') + QString::fromLatin1(c.expected)));
@@ -300,7 +301,7 @@ TEST(TrashCheck, ChecksInBatchesOfSixtyWithTheAIsSecondLook)
     answer.items.push_back({0, Risk::Warn, QStringLiteral("  It signs you out.\n")});
     answer.items.push_back({99, Risk::Danger, QStringLiteral("Out of range.")});
     const QByteArray bytes = answer.encode();
-    state->makeTrashBackend = [log, bytes] { return std::make_unique<FakeBackend>(log, bytes); };
+    state->trash().makeTrashBackend = [log, bytes] { return std::make_unique<FakeBackend>(log, bytes); };
 
     TreeBuilder b(QStringLiteral("/trash/files"));
     QList<TrashItem> items;
@@ -314,16 +315,16 @@ TEST(TrashCheck, ChecksInBatchesOfSixtyWithTheAIsSecondLook)
         t.tree = b.tree;
         items.append(t);
     }
-    state->trashItems.set(items);
-    state->checkTrashItems();
-    state->checkTrashItems();  // while a batch runs: no second batch
-    ASSERT_TRUE(waitUntil([&] { return !state->trashChecking() && state->trashChecked.size() == 130; }));
+    state->trash().trashItems.set(items);
+    state->trash().checkTrashItems();
+    state->trash().checkTrashItems();  // while a batch runs: no second batch
+    ASSERT_TRUE(waitUntil([&] { return !state->trash().trashChecking() && state->trash().trashChecked.size() == 130; }));
     spinEvents(50);
     EXPECT_EQ(log->batchSizes, (QList<int>{60, 60, 10}));
     EXPECT_TRUE(log->system.startsWith(QStringLiteral("You are the cleanup advisor inside Korvane")));
     EXPECT_TRUE(log->system.endsWith(QStringLiteral("Judge every item, keeping its index.")));
     // The first item of each batch was judged warn; the out-of-range index ignored.
-    const auto checks = state->trashChecks();
+    const auto checks = state->trash().trashChecks();
     EXPECT_EQ(checks.size(), 3);
     for (int first : {0, 60, 120}) {
         const auto it = checks.find(items[first].path());
@@ -332,7 +333,7 @@ TEST(TrashCheck, ChecksInBatchesOfSixtyWithTheAIsSecondLook)
         EXPECT_EQ(it->second, QStringLiteral("It signs you out."));
     }
     // Measured again unchanged: nothing is sent twice.
-    state->checkTrashItems();
+    state->trash().checkTrashItems();
     spinEvents(50);
     EXPECT_EQ(log->batchSizes.size(), 3);
 }

@@ -1,4 +1,5 @@
 #include "model/advisor/AdvisorState.h"
+#include "model/trash/TrashState.h"
 #include "ResultsTestSupport.h"
 #include "views/results/ItemActions.h"
 #include "views/results/ItemActionsRules.h"
@@ -152,7 +153,7 @@ TEST(ItemActions, EmptyTrashOpensTheReview)
     ItemActions actions(*f.state, f.actions, f.find(QStringLiteral("Empty")), QStringLiteral("Trash"),
                         CleanAction::EmptyTrash, Token::green, [] {});
     actions.mainButton()->click();
-    EXPECT_TRUE(f.state->showEmptyTrash());
+    EXPECT_TRUE(f.state->trash().showEmptyTrash());
     EXPECT_TRUE(f.calls.isEmpty());  // nothing went to the quiet queue
 }
 

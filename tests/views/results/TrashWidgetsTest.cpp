@@ -1,5 +1,6 @@
 #include "ResultsTestSupport.h"
 #include "model/scan/Fmt.h"
+#include "model/trash/TrashState.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/results/EmptyTrashReview.h"
 #include "views/results/TrashBar.h"
@@ -68,14 +69,14 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
     EXPECT_EQ(f.calls, QStringList{"collect " + f.find("Movies/big.mov")->path()});
 
     // With items: the review button follows the clean.
-    f.state->trashItems.set({makeItem(f.b.tree, "x", 5)});
+    f.state->trash().trashItems.set({makeItem(f.b.tree, "x", 5)});
     ASSERT_TRUE(bar.reviewButton());
     f.state->cleaning.set(true);
     EXPECT_FALSE(bar.reviewButton()->isEnabled());
     bar.reviewButton()->setEnabled(true);
     f.state->cleaning.set(false);
     bar.reviewButton()->click();
-    EXPECT_TRUE(f.state->showEmptyTrash());
+    EXPECT_TRUE(f.state->trash().showEmptyTrash());
 }
 
 TEST(EmptyTrashReview, DangerTickWaitsForTheName)
@@ -85,8 +86,8 @@ TEST(EmptyTrashReview, DangerTickWaitsForTheName)
     f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
     f.actions->measureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
-    f.state->trashItems.set({key, makeItem(f.b.tree, "plain", 10)});
-    f.state->trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
+    f.state->trash().trashItems.set({key, makeItem(f.b.tree, "plain", 10)});
+    f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
     EXPECT_EQ(sheet.deleteButton()->text(), "Delete 1 for good · " + Fmt::bytes(10) + "…");
@@ -171,8 +172,8 @@ TEST(EmptyTrashReview, TickAllIsTheSharedToggleOverSelectableItems)
     ResultsFixture f;
     f.actions->measureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
-    f.state->trashItems.set({key, makeItem(f.b.tree, "a", 10), makeItem(f.b.tree, "b", 20)});
-    f.state->trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
+    f.state->trash().trashItems.set({key, makeItem(f.b.tree, "a", 10), makeItem(f.b.tree, "b", 20)});
+    f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
     auto toggle = [&sheet] { return sheet.findChild<SelectAllToggle*>(); };
@@ -195,7 +196,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     QList<TrashItem> deleted;
     f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
     f.actions->measureTrash = [] {};
-    f.state->trashItems.set({makeItem(f.b.tree, "plain", 10)});
+    f.state->trash().trashItems.set({makeItem(f.b.tree, "plain", 10)});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
     auto forGood = [&sheet]() -> QAction* {

@@ -1,6 +1,9 @@
-// The risk check of the Trash items: a local look at every item not yet
-// examined, then the AI's second look in batches of at most 60, one batch
-// at a time. Only verdicts other than ok are kept.
+// Measuring the Trash, the risk check of its items and telling kept
+// originals of shrunk files apart. The check is a local look at every item
+// not yet examined, then the AI's second look in batches of at most 60, one
+// batch at a time; only verdicts other than ok are kept.
+#include "model/trash/TrashState.h"
+
 #include "ai/AIBackend.h"
 #include "ai/AppSettings.h"
 #include "model/cleanup/RiskScan.h"
@@ -8,6 +11,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/TrashCheckPrompt.h"
+#include "platform/NoReplaceMove.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,9 +29,84 @@ QString checkKey(const TrashItem& item)
     return item.path() + QLatin1Char('|') + QString::number(item.node ? item.node->size : 0);
 }
 
+// The latest unrestored history entry placing something at a Trash path.
+const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString& trashPath)
+{
+    for (auto it = history.crbegin(); it != history.crend(); ++it) {
+        if (it->trashPath && *it->trashPath == trashPath && !it->restored)
+            return &*it;
+    }
+    return nullptr;
+}
 }  // namespace
 
-void AppState::checkTrashItems()
+TrashState::TrashState(AppState& app) : FeatureState(app) {}
+
+TrashState::~TrashState() = default;
+
+std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
+{
+    const QList<HistoryEntry> all = app().history();
+    const HistoryEntry* e = latestFor(all, item.path());
+    if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
+        return *e;
+    return std::nullopt;
+}
+
+bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
+{
+    const QList<HistoryEntry> all = app().history();
+    const HistoryEntry* e = latestFor(all, item.path());
+    return e && e->kind == HistoryEntry::Kind::Shrunk &&
+           (!e->replacement || !platform::existsNoFollow(*e->replacement));
+}
+
+void TrashState::measureTrash()
+{
+    const int generation = ++m_generation;
+    auto scan = app().services().scanTrash;
+    QPointer<AppState> self(&app());
+    whenFinished(&app(), QtConcurrent::run([scan] { return scan(); }),
+                 [self, generation](std::optional<QList<TrashItem>> listed) {
+                     // An older measuring that ends late must not undo a newer one.
+                     if (!self || generation != self->trash().m_generation)
+                         return;
+                     TrashState& trash = self->trash();
+                     trash.trashUnreadable.set(!listed.has_value());
+                     QList<TrashItem> items;
+                     if (listed) {
+                         items = *listed;
+                     } else {
+                         for (const RemovedItem& r : self->inTrash()) {
+                             TrashItem t;
+                             t.url = *r.trashURL;
+                             t.node = r.node;
+                             t.tree = r.tree;
+                             t.added = QDateTime::currentDateTime();
+                             items.append(t);
+                         }
+                     }
+                     int64_t bytes = 0;
+                     QSet<QString> paths;
+                     for (const TrashItem& t : items) {
+                         bytes += t.node ? t.node->size : 0;
+                         paths.insert(t.path());
+                     }
+                     trash.trashItems.set(items);
+                     trash.trashSize.set(TrashSize{bytes, int(items.size())});
+                     auto checks = trash.trashChecks();
+                     for (auto it = checks.begin(); it != checks.end();) {
+                         if (paths.contains(it.key()))
+                             ++it;
+                         else
+                             it = checks.erase(it);
+                     }
+                     trash.trashChecks.set(checks);
+                     trash.checkTrashItems();
+                 });
+}
+
+void TrashState::checkTrashItems()
 {
     const QList<TrashItem> items = trashItems();
     auto checks = trashChecks();
@@ -48,7 +127,7 @@ void AppState::checkTrashItems()
         trashChecked.insert(checkKey(item));
     trashChecking.set(true);
     std::shared_ptr<AIBackend> backend;
-    if (!m_services.noAI) {
+    if (!app().services().noAI) {
         try {
             backend = makeTrashBackend ? makeTrashBackend() : AppSettings::shared().makeBackend();
         } catch (...) {
@@ -56,22 +135,23 @@ void AppState::checkTrashItems()
         }
     }
 
-    QPointer<AppState> self(this);
+    QPointer<AppState> self(&app());
     auto store = [self, batch](const std::vector<CleanJob>& jobs) {
         if (!self)
             return;
-        auto checks = self->trashChecks();
+        TrashState& trash = self->trash();
+        auto checks = trash.trashChecks();
         for (size_t i = 0; i < jobs.size() && i < size_t(batch.size()); ++i) {
             if (jobs[i].risk != Risk::Ok)
                 checks.insert(batch[int(i)].path(),
                               {jobs[i].risk, jobs[i].warnings.isEmpty() ? QString() : jobs[i].warnings.first()});
         }
-        self->trashChecks.set(checks);
-        self->trashChecking.set(false);
-        self->checkTrashItems();
+        trash.trashChecks.set(checks);
+        trash.trashChecking.set(false);
+        trash.checkTrashItems();
     };
 
-    whenFinished(this,
+    whenFinished(&app(),
                  QtConcurrent::run([batch] {
                      std::vector<CleanJob> jobs;
                      for (const TrashItem& item : batch) {
