@@ -215,13 +215,7 @@ QWidget* sheetScreen(gallery::Shot& shot, int appIndex, bool running)
     sheet->show();
     shot.overlay = [sheet](QImage& image, QWidget* r) {
         QCoreApplication::processEvents();
-        image = r->grab().toImage();
-        QPainter p(&image);
-        const QImage sheetImage = sheet->grab().toImage();
-        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
-        p.drawImage(at, sheetImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+        gallery::paintSheetOnto(image, r, sheet);
     };
     return screen;
 }

@@ -76,6 +76,17 @@ void paintWindowOnto(QImage& image, QWidget* root, QWidget* window)
     p.drawImage(at, window->grab().toImage());
 }
 
+void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
+{
+    image = root->grab().toImage();
+    QPainter p(&image);
+    const QImage sheetImage = sheet->grab().toImage();
+    const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
+    p.drawImage(at, sheetImage);
+    p.setPen(Theme::color(Token::lineStrong));
+    p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+}
+
 }  // namespace korvane::gallery
 
 int main(int argc, char** argv)

@@ -14,6 +14,7 @@
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 
@@ -411,7 +412,7 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
     app().refreshVolumes();
-    app().measureTrash();
+    app().trash().measureTrash();
 }
 
 // ---- Downloading an online-only file to compare ----

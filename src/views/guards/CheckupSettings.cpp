@@ -92,7 +92,7 @@ CheckupSettings::CheckupSettings(AppState& app, QWidget* parent) : QWidget(paren
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Space::s6);
         auto* bell = new QLabel(m_notificationsOn);
-        Icons::bind(bell, QStringLiteral("bell.fill"), kCheckupSymbolPx, Token::text2);
+        Icons::bind(bell, QStringLiteral("checkmark.circle.fill"), kCheckupSymbolPx, Token::text2);
         row->addWidget(bell);
         row->addWidget(new Label(CheckupSettingsModel::notificationsOnText(), TextStyle::body, Token::text2,
                                  m_notificationsOn), 1);

@@ -196,7 +196,7 @@ void PreventSheet::rebuild()
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s10);
     auto* icon = new QLabel(host);
-    icon->setPixmap(Icons::pixmap(m_state.isDirectory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
+    icon->setPixmap(Icons::pixmap(m_state.isDirectory ? QStringLiteral("folder") : QStringLiteral("doc.on.doc"),
                                   kPreventIconPx, Theme::color(Token::accent)));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
@@ -308,7 +308,7 @@ void PreventSheet::rebuild()
     if (m_state.setting) {
         auto* box = new PreventBox(host);
         QVBoxLayout* b = box->column();
-        b->addWidget(preventHeading(M::settingHeading(m_state), QStringLiteral("switch.2"), box));
+        b->addWidget(preventHeading(M::settingHeading(m_state), QStringLiteral("gearshape"), box));
         b->addWidget(preventWrapped(M::settingExplanation(m_state), TextStyle::callout, Token::text2, box));
         auto* technical = new Label(M::settingTechnical(m_state), TextStyle::footnote, Token::text2, box);
         QFont mono = technical->font();

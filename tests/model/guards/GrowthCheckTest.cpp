@@ -63,7 +63,7 @@ TEST(GrowthCheck, CompareCountsRealGrowthAndNewItemsUnderKnownParents)
         {"nested: the deeper one explains 60 %, both stay, largest first", {{"/a", 10 * kGrowthGB}, {"/a/b", 2 * kGrowthGB}},
          {{"/a", 20 * kGrowthGB}, {"/a/b", 8 * kGrowthGB}}, {}, {"/a 10000000000→20000000000", "/a/b 2000000000→8000000000"}},
         {"a sibling with the same prefix is not nested", {{"/a", 10 * kGrowthGB}, {"/ab", 2 * kGrowthGB}},
-         {{"/a", 20 * kGrowthGB}, {"/ab", 12 * kGrowthGB}}, {}, {"/a 10000000000→20000000000", "/ab 2000000000→12000000000"}},
+         {{"/a", 20 * kGrowthGB}, {"/ab", 11 * kGrowthGB}}, {}, {"/a 10000000000→20000000000", "/ab 2000000000→11000000000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "support/FakeSystemctl.h"
 #include "support/PrivateBus.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -85,6 +86,7 @@ struct PreventSheetTest : ::testing::Test {
 
 TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
 {
+    test::FakeSystemctl systemctl;
     const QString dir = test::home() + "/app";
     test::writeFile(dir + "/server.log", "line\n");
     test::TreeBuilder b(dir);
@@ -105,6 +107,8 @@ TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
     EXPECT_EQ(SizeGuards::all(), (QList<SizeGuard>{{dir + "/server.log", 1'000'000'000}}));
     EXPECT_EQ(app->guards().guardsVersion(), version + 1);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    // The hourly watch is made sure of in the background.
+    EXPECT_TRUE(test::waitFor([&] { return systemctl.enabled("korvane-watch.timer"); }));
 }
 
 TEST_F(PreventSheetTest, AFolderIsCheckedCountedAndGuarded)
