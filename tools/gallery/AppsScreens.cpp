@@ -212,6 +212,8 @@ QWidget* sheetScreen(gallery::Shot& shot, int appIndex, bool running)
     QWidget* screen = panelScreen(Look::All);
     if (running)
         RunningApps::setSource([path] { return RunningApps({{QString(), QStringLiteral("open"), path}}); });
+    else
+        RunningApps::setSource([] { return RunningApps(); });
     gallery::overlaySheet(shot, new UninstallSheet(*f.state, target, screen));
     return screen;
 }
