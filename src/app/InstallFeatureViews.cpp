@@ -1,6 +1,8 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
+#include "views/insights/InsightsViews.h"
+#include "views/apps/AppsViews.h"
 
 namespace korvane {
 
@@ -9,9 +11,8 @@ void installFeatureViews(FeatureViews& views)
     // One line per area, each area's install function living in its own
     // views folder, e.g.
     //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    // No area brings views of its own yet: every slot stays empty and the
-    // windows show their honest empty states.
-    (void)views;
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installAppsViews(views);  // views/apps/AppsViews.h
 }
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -239,6 +240,19 @@ std::optional<int64_t> availableBytes(const QByteArray& path)
     if (statvfs(path.constData(), &s) != 0)
         return std::nullopt;
     return int64_t(s.f_bavail) * int64_t(s.f_frsize);
+}
+
+QString fileSystemOf(const QByteArray& path)
+{
+    struct stat s {};
+    if (stat(path.constData(), &s) != 0)
+        return {};
+    return QString::number(major(s.st_dev)) + QLatin1Char(':') + QString::number(minor(s.st_dev));
+}
+
+bool writableFolder(const QByteArray& path)
+{
+    return faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool isMountPoint(const QByteArray& path)

@@ -40,6 +40,12 @@ std::optional<int64_t> availableBytes(const QByteArray& path);
 // Whether the folder at `path` is the top of a mount (its parent lies on
 // another device or mount), judged without following a final link.
 bool isMountPoint(const QByteArray& path);
+// The identity of the file system holding `path` (its device, "major:minor"),
+// empty when it cannot be read. Two paths with the same identity share
+// their free space.
+QString fileSystemOf(const QByteArray& path);
+// Whether this process may create entries in the folder at `path`.
+bool writableFolder(const QByteArray& path);
 
 // Test hook: makes the plain rename answer EXDEV, so the copy path runs on
 // one file system.

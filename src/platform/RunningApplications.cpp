@@ -1,5 +1,7 @@
 #include "platform/RunningApplications.h"
 
+#include "platform/CheckedRead.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -123,7 +125,20 @@ std::vector<QString> applicationFolders()
 
 std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString& id)
 {
-    const QString text = readSmallFile(file);
+    // Entry folders hold links to the package's or the Flatpak's own file:
+    // follow those once, then read the file reached as a checked regular file.
+    const QFileInfo info(file);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
+    if (target.isEmpty())
+        return std::nullopt;
+    const CheckedRead read = readCheckedFile(target, 1 << 20);
+    if (!read.ok())
+        return std::nullopt;
+    return parseDesktopEntry(QString::fromUtf8(read.data), file, id);
+}
+
+std::optional<DesktopEntry> parseDesktopEntry(const QString& text, const QString& file, const QString& id)
+{
     if (text.isEmpty())
         return std::nullopt;
     const QString locale = QLocale().name();  // "de_CH"
@@ -162,8 +177,11 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString&
             e.program = execProgram(value);
             e.execArgs = execArguments(value);
         }
-        else if (key == QLatin1String("TryExec"))
+        else if (key == QLatin1String("TryExec")) {
             e.tryExec = baseName(value);
+            e.tryExecPath = value;
+        } else if (key == QLatin1String("Icon"))
+            e.icon = value;
         else if (key == QLatin1String("StartupWMClass"))
             e.wmClass = value;
         else if (key == QLatin1String("NoDisplay"))

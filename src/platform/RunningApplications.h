@@ -21,6 +21,8 @@ struct DesktopEntry {
     QString plainName; // Name without a locale
     QString file;      // the .desktop file read
     QStringList execArgs; // Exec as an argument list, field codes (%f, %U, …) dropped
+    QString icon;      // Icon: a theme icon name or an absolute file path
+    QString tryExecPath; // TryExec as written (a program name or a full path)
 };
 
 struct ProcessInfo {
@@ -41,8 +43,13 @@ std::vector<QString> applicationFolders();
 std::optional<DesktopEntry> findDesktopEntry(const QString& id);
 // Every entry, the first of each id winning.
 std::vector<DesktopEntry> desktopEntries();
-// Reads one .desktop file; nothing when it holds no [Desktop Entry] group.
+// Reads one .desktop file through the checked reader (a link is resolved
+// first, as the desktop's own entry folders are often links into a package
+// or a Flatpak; the file reached must be a regular file of at most 1 MiB);
+// nothing when it cannot be read or holds no [Desktop Entry] group.
 std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString& id);
+// The same on text already read.
+std::optional<DesktopEntry> parseDesktopEntry(const QString& text, const QString& file, const QString& id);
 // The processes of the current user, by pid.
 std::vector<ProcessInfo> userProcesses();
 // Pure matching: each shown entry that some process runs, once, in process order.

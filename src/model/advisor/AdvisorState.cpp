@@ -26,6 +26,12 @@ void AdvisorState::runAdvisor()
     app().printReportIfTesting(QStringLiteral("the AI advisor is not part of this version, so no AI was asked"));
 }
 
+void AdvisorState::removeAddonSuggestions(const QString& addonID)
+{
+    if (baseSuggestions.removeIf([&](const Suggestion& s) { return s.addonID == addonID; }) > 0)
+        recompute(false);
+}
+
 void AdvisorState::recompute(bool resetSelection)
 {
     // Safe first, then caution, then keep; largest first within a verdict.

@@ -44,6 +44,8 @@ public:
     void setSuggestions(const QList<Suggestion>& list);
     // Rebuilds the Clean Up list from baseSuggestions.
     void recompute(bool resetSelection);
+    // Drops the suggestions a stopped add-on made and rebuilds the list.
+    void removeAddonSuggestions(const QString& addonID);
     void runAdvisor();
     // The bytes the Clean Up list could win back.
     int64_t cleanUpPotential() const;

@@ -1,18 +1,142 @@
 #include "model/apps/AppsState.h"
 
+#include "model/apps/AppScan.h"
+#include "model/cleanup/CleanupExceptions.h"
+#include "model/cleanup/RunningApps.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <unistd.h>
+
 namespace korvane {
+
+namespace {
+bool writableByMe(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+}  // namespace
 
 AppsState::AppsState(AppState& app) : FeatureState(app) {}
 
-void AppsState::loadApps() {}
+void AppsState::loadApps()
+{
+    FileNode* root = app().root();
+    const TreeHandle tree = app().tree();
+    if (!root || appsLoading())
+        return;
+    appsLoading.set(true);
+    const int generation = m_generation;
+    const AppScan::Places places = AppScan::Places::fromEnvironment();
+    AppState* owner = &app();
+    QPointer<AppState> guard(owner);
+    whenFinished(owner, QtConcurrent::run([root, tree, places] { return AppScan::find(root, tree, places); }),
+                 [this, guard, root, tree, generation](AppScan::Result result) {
+                     if (!guard || generation != m_generation || guard->root() != root || guard->tree() != tree)
+                         return;  // a new scan started: this list belongs to no tree shown
+                     CleanupExceptions::setAppFiles(result.appFiles);
+                     apps.set(result.apps);
+                     appLeftovers.set(result.leftovers);
+                     appsLoading.set(false);
+                     appsDidRun.set(true);
+                 });
+}
+
+bool AppsState::isRunning(const InstalledApp& target, const RunningApps& running)
+{
+    const QString id = target.bundleID.toLower();
+    const QString desktop = target.desktopID.toLower();
+    for (const RunningApps::App& a : running.apps()) {
+        if (!a.id.isEmpty() && (a.id == id || (!desktop.isEmpty() && a.id == desktop)))
+            return true;
+        if (!a.path.isEmpty() && a.path == target.path)
+            return true;
+    }
+    return false;
+}
+
+bool AppsState::isRunning(const InstalledApp& target) const
+{
+    return isRunning(target, RunningApps::now());
+}
+
+bool AppsState::scanCovers() const
+{
+    return AppScan::covers(app().root(), AppScan::Places::fromEnvironment());
+}
+
+void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& files)
+{
+    if (isRunning(target))
+        return;
+    QList<AppState::RunItem> items;
+    switch (target.kind) {
+    case AppKind::UserFlatpak:
+    case AppKind::SystemFlatpak:
+        items.append({target.node, CleanAction::FlatpakUninstall});
+        break;
+    case AppKind::AppImage: {
+        const QString folder = QFileInfo(target.path).path();
+        const bool writable = writableByMe(target.path) && writableByMe(folder);
+        items.append({target.node, writable ? CleanAction::Trash : CleanAction::AdminTrash});
+        break;
+    }
+    case AppKind::Package:
+        break;  // the package manager removes it; only the files go here
+    }
+    for (const AppFile& f : files) {
+        if (f.node && !app().inUse(f.node->path()))
+            items.append({f.node, CleanAction::Trash});
+    }
+    if (target.kind != AppKind::Package) {
+        QList<InstalledApp> list = apps();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const InstalledApp& a) { return a.path == target.path; }),
+                   list.end());
+        apps.set(list);
+    }
+    app().clean(items, false);
+}
+
+void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
+{
+    if (leftovers.isEmpty())
+        return;
+    QList<AppState::RunItem> items;
+    QSet<QString> ids;
+    for (const AppLeftover& l : leftovers) {
+        ids.insert(l.bundleID);
+        for (const AppFile& f : l.files) {
+            if (f.node && !app().inUse(f.node->path()))
+                items.append({f.node, CleanAction::Trash});
+        }
+    }
+    QList<AppLeftover> list = appLeftovers();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const AppLeftover& l) { return ids.contains(l.bundleID); }),
+               list.end());
+    appLeftovers.set(list);
+    QSet<QString> selected = appLeftoverSelected();
+    for (const QString& id : std::as_const(ids))
+        selected.remove(id);
+    appLeftoverSelected.set(selected);
+    app().clean(items, false);
+}
 
 void AppsState::reset()
 {
+    ++m_generation;
     apps.set({});
     appLeftovers.set({});
     appLeftoverSelected.set({});
     appsDidRun.set(false);
     appsLoading.set(false);
+    // The exemptions name the last tree's items: a new scan starts without them.
+    CleanupExceptions::setAppFiles({});
 }
 
 }  // namespace korvane

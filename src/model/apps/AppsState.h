@@ -1,7 +1,10 @@
 #pragma once
 // The apps area's part of the application state: the installed applications
-// and the leftovers of removed ones. The search comes with the apps feature;
-// until then it does not start.
+// and the leftovers of removed ones, their loading in the background, and
+// uninstalling an app or trashing leftovers through the cleaning run.
+//
+// Threads: main thread only; the finder runs on the thread pool and its
+// result is stored only while the tree it read is still the current one.
 #include "model/apps/InstalledApp.h"
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
@@ -11,6 +14,8 @@
 #include <optional>
 
 namespace korvane {
+
+class RunningApps;
 
 class AppsState : public FeatureState {
 public:
@@ -24,9 +29,26 @@ public:
     StateValue<std::optional<QString>> appsFocus{notifier(), "appsFocus"};
     StateValue<bool> leftoversChecking{notifier(), "leftoversChecking", false};
 
+    // Runs the finder over the current tree; nothing without a tree or while
+    // a load runs. A result that comes back after a new scan is dropped.
     void loadApps();
+    // Sends the app with the given files to the cleaning run: a Flatpak
+    // through Flatpak's own uninstall, an AppImage to the Trash (as the
+    // administrator when it or its folder is not writable), a package's app
+    // never (only its files go; the row stays). Nothing when it runs.
+    void uninstall(const InstalledApp& app, const QList<AppFile>& files);
+    // Moves every file of the leftovers to the Trash (files a job uses stay).
+    void trashLeftovers(const QList<AppLeftover>& leftovers);
+    // Whether the app is open now (asked of the running applications).
+    bool isRunning(const InstalledApp& app) const;
+    static bool isRunning(const InstalledApp& app, const RunningApps& running);
+    // Whether the current tree holds the home folder or an app root.
+    bool scanCovers() const;
 
     void reset() override;
+
+private:
+    int m_generation = 0;  // raised by reset(): an older load stores nothing
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include "model/cleanup/Elevation.h"
 #include "platform/FileStatus.h"
+#include "platform/InstalledApps.h"
 #include "platform/PermanentDelete.h"
 #include "platform/ToolRunner.h"
 #include "platform/Trash.h"
@@ -135,6 +136,43 @@ QStringList viaShell(const QString& tool, const QString& command, const QString&
     }
 }
 
+// Flatpak's own uninstall of every branch in an app folder. Never the Trash:
+// a Flatpak moved away leaves its repository believing it installed. The
+// refs come from the folder's own arch/branch folders and are checked
+// against Flatpak's grammar before they are passed as words.
+void uninstallFlatpak(const QString& path)
+{
+    bool system = false;
+    if (!isFlatpakAppFolder(path, &system))
+        throw CleanError::blocked(QStringLiteral("“") + lastComponent(path) + QStringLiteral("” isn't a Flatpak app."));
+    const QString id = lastComponent(path);
+    QStringList refs;
+    const QDir::Filters dirs = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QString& arch : QDir(path).entryList(dirs, QDir::Name)) {
+        if (!platform::isFlatpakRefPart(arch))
+            continue;
+        for (const QString& branch : QDir(path + QLatin1Char('/') + arch).entryList(dirs, QDir::Name)) {
+            if (platform::isFlatpakRefPart(branch))
+                refs.append(QStringLiteral("app/") + id + QLatin1Char('/') + arch + QLatin1Char('/') + branch);
+        }
+    }
+    if (refs.isEmpty())
+        throw CleanError::tool(QStringLiteral("Flatpak lists no installed version of “") + id + QStringLiteral("”."));
+    QStringList args = {QStringLiteral("uninstall"), system ? QStringLiteral("--system") : QStringLiteral("--user"),
+                        QStringLiteral("--app"), QStringLiteral("--noninteractive")};
+    args += refs;
+    const QString flatpak = toolPlaces().flatpak;
+    if (!system) {
+        run(flatpak, args, {});
+        return;
+    }
+    try {
+        Elevation::current()->runProgram(flatpak, args);
+    } catch (const ElevationFailure& f) {
+        throw CleanError(f.cancelled ? CleanError::Kind::AdminCancelled : CleanError::Kind::AdminFailed, f.description());
+    }
+}
+
 QString describe(int code)
 {
     if (code == EACCES || code == EPERM)
@@ -236,6 +274,9 @@ Performed perform(CleanAction action, const CleanTarget& target)
             throw CleanError::tool(QStringLiteral("The system couldn't move it."));
         return {outcome.destinations.values()};
     }
+    case CleanAction::FlatpakUninstall:
+        uninstallFlatpak(path);
+        return {};
     case CleanAction::None:
         return {};
     }

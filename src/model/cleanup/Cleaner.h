@@ -64,8 +64,14 @@ const QStringList& adminProtectedTrees();
 std::optional<QString> blockedReason(const QString& path, bool automatic);
 // The refusal for a removal with administrator rights.
 std::optional<QString> adminBlockedReason(const QString& path);
+// Whether the place holds the person's keys or passwords (the desktop
+// keyring, the password store, SSH and GnuPG keys), itself or inside.
+bool isSecretPlace(const QString& path);
 // An item inside a writable external drive (not the drive itself).
 bool isYoursOnOtherDrive(const QString& path);
+// Whether the path is one Flatpak app's folder (user or system installation,
+// its name a Flatpak id); `system` tells which installation.
+bool isFlatpakAppFolder(const QString& path, bool* system = nullptr);
 // The action fitted to the place: a tool action only where its tool's folder
 // is, emptying for the emptiable folders, none for a protected place.
 CleanAction validated(CleanAction proposed, const QString& path);
@@ -103,6 +109,9 @@ struct ToolPlaces {
     QString xcrun = QStringLiteral("/usr/bin/xcrun");
     QStringList brew = {QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew"),
                         QStringLiteral("/home/linuxbrew/.linuxbrew/bin/brew")};
+    QString flatpak = QStringLiteral("/usr/bin/flatpak");
+    // The system-wide Flatpak installation's app folder.
+    QString systemFlatpakApps = QStringLiteral("/var/lib/flatpak/app");
 };
 ToolPlaces toolPlaces();
 void setToolPlaces(ToolPlaces places);

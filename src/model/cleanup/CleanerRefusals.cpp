@@ -5,9 +5,11 @@
 // this platform's system trees, keys, user folders and other people's homes
 // are added beside them.
 #include "model/cleanup/Cleaner.h"
+
 #include "model/cleanup/CleanupExceptions.h"
 #include "model/cleanup/KnownRule.h"
 #include "model/scan/Fmt.h"
+#include "platform/InstalledApps.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
 
@@ -236,6 +238,33 @@ std::optional<QString> blockedReason(const QString& path, bool automatic)
     return std::nullopt;
 }
 
+bool isFlatpakAppFolder(const QString& path, bool* system)
+{
+    const QString p = cleanPath(path);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || !platform::isFlatpakId(p.mid(slash + 1)))
+        return false;
+    const QString parent = p.left(slash);
+    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (!dataHome.startsWith(QLatin1Char('/')))
+        dataHome = home() + QStringLiteral("/.local/share");
+    const bool user = parent == cleanPath(dataHome + QStringLiteral("/flatpak/app"));
+    const bool sys = parent == cleanPath(toolPlaces().systemFlatpakApps);
+    if (system)
+        *system = sys && !user;
+    return user || sys;
+}
+
+bool isSecretPlace(const QString& path)
+{
+    const QString t = Fmt::tilde(cleanPath(path));
+    for (const QString& entry : linuxSecretTrees()) {
+        if (inTree(t, entry))
+            return true;
+    }
+    return inTree(t, QStringLiteral("~/.ssh")) || inTree(t, QStringLiteral("~/.gnupg"));
+}
+
 bool isYoursOnOtherDrive(const QString& path)
 {
     const QString p = cleanPath(path);
@@ -286,6 +315,8 @@ CleanAction validated(CleanAction proposed, const QString& path)
         return KnownRule::placesOf(proposed).contains(t) ? proposed : CleanAction::None;
     case CleanAction::EmptyTrash:
         return isTrash ? CleanAction::EmptyTrash : CleanAction::None;
+    case CleanAction::FlatpakUninstall:
+        return isFlatpakAppFolder(p) ? proposed : CleanAction::None;
     case CleanAction::AdminTrash:
     case CleanAction::None:
         return proposed;

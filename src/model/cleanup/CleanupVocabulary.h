@@ -22,6 +22,10 @@ enum class CleanAction {
     EmptyTrash,
     AdminTrash,
     None,
+    // Flatpak's own uninstall of an app folder. Only the Apps tab asks for it;
+    // it is never read from text (answers, add-ons, stored records), so it
+    // stays after None, outside the actions offered to the AI.
+    FlatpakUninstall,
 };
 
 enum class Risk { Ok, Warn, Danger };  // ordered: Ok < Warn < Danger

@@ -22,6 +22,14 @@ private:
     static QString sentence() { return QStringLiteral("Administrator rights aren't available in this version of Korvane."); }
 };
 
+}  // namespace
+
+void Elevation::runProgram(const QString&, const QStringList&)
+{
+    throw ElevationFailure::failed(QStringLiteral("Administrator rights aren't available in this version of Korvane."));
+}
+
+namespace {
 std::mutex g_lock;
 std::shared_ptr<Elevation>& currentRunner()
 {

@@ -41,6 +41,11 @@ public:
     virtual void deleteFromTrash(const QStringList& paths) = 0;
     // Appends one time-stamped block to the administrator log; never fails.
     virtual void log(const QStringList& lines) = 0;
+    // Runs one program with its arguments as the administrator (each word
+    // passed as itself, never read as shell syntax). Throws ElevationFailure
+    // when the prompt was dismissed or the program failed; the stand-in
+    // refuses.
+    virtual void runProgram(const QString& program, const QStringList& arguments);
 
     // The runner in use (the stand-in until one is installed). Thread-safe.
     static std::shared_ptr<Elevation> current();

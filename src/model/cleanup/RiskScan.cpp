@@ -112,6 +112,7 @@ Finding inspect(const FileNode* node, CleanAction action)
     case CleanAction::NpxCache:
     case CleanAction::PnpmPrune:
     case CleanAction::YarnCache:
+    case CleanAction::FlatpakUninstall:
         return {};  // the tool decides what it removes
     case CleanAction::EmptyTrash:
         return {Risk::Danger,

@@ -2,6 +2,7 @@
 
 #include "model/cleanup/CacheFolders.h"
 #include "model/scan/Fmt.h"
+#include "platform/InstalledApps.h"
 #include "platform/RunningApplications.h"
 
 #include <atomic>
@@ -18,7 +19,13 @@ RunningApps fromSystem()
 {
     std::vector<RunningApps::App> apps;
     for (const platform::RunningApplication& a : platform::runningApplications())
-        apps.push_back({a.id.toLower(), a.name});
+        apps.push_back({a.id.toLower(), a.name, {}});
+    // Flatpaks by their instance folders, AppImages by the path their
+    // processes carry: neither need a desktop entry to be seen running.
+    for (const QString& id : platform::runningFlatpaks(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"))))
+        apps.push_back({id.toLower(), id.section(QLatin1Char('.'), -1), {}});
+    for (const QString& path : platform::runningAppImages())
+        apps.push_back({{}, path.section(QLatin1Char('/'), -1), path});
     return RunningApps(std::move(apps));
 }
 

@@ -16,6 +16,7 @@ public:
     struct App {
         QString id;    // the application's identifier, lower case
         QString name;  // its display name
+        QString path;  // an AppImage's file, for one that runs from it
     };
 
     RunningApps() = default;

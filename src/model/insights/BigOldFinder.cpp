@@ -87,7 +87,12 @@ public:
             Frame& f = stack.back();
             if (f.next < f.node->childCount()) {
                 const FileNode* c = f.node->child(f.next++);
-                if (const auto it = m_memo.constFind(c); it != m_memo.cend())
+                // Files and empty folders are their own time: only folders
+                // are remembered (a hash entry per file made the walk of a
+                // 500,000-file home take about 200 ms instead of a few).
+                if (c->childCount() == 0)
+                    f.newest = std::max(f.newest, c->mtime);
+                else if (const auto it = m_memo.constFind(c); it != m_memo.cend())
                     f.newest = std::max(f.newest, *it);
                 else
                     stack.push_back({c, 0, c->mtime});
@@ -164,7 +169,7 @@ QList<BigItem> find(const FileNode* root, const TreeHandle& tree, const Probes& 
                 files.push_back({node, path, n->size, n->mtime});
             else if (plainFolder && n->size >= kMinFolderSize)
                 folders.push_back({node, path, n->size, n->mtime});
-        });
+        }, kMinFileSize);
         std::stable_sort(files.begin(), files.end(),
                          [](const BigOldCollected& a, const BigOldCollected& b) { return a.size > b.size; });
         if (files.size() > size_t(kMaxFiles))

@@ -1,15 +1,26 @@
 #pragma once
-// The insights area's part of the application state: the AI overview of the
-// glance tab and the big-and-old items of the "Worth a Look" tab. Both come
-// with the insights feature; until then neither starts, so neither reports a
-// result it did not find.
+// The insights area's part of the application state: the at-a-glance
+// summary with its AI overview, and the big-and-old list of the "Worth a
+// Look" tab with the AI leftover check, the moves to another drive or a
+// cloud folder and the freeing of cloud copies.
+//
+// Threads: main thread only. The finders run on the thread pool and hand
+// their results back here; every write checks that its scan is still the
+// current tree. Moves run one item at a time on the pool as a job of area
+// "worth", at most one at a time.
+#include "ai/BackendFactory.h"
+#include "model/cleanup/Suggestion.h"
+#include "model/cleanup/UserRule.h"
+#include "model/insights/Destination.h"
 #include "model/insights/Insights.h"
+#include "model/insights/Mover.h"
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
 
 #include <QList>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace korvane {
@@ -25,13 +36,70 @@ public:
     StateValue<bool> bigLoading{notifier(), "bigLoading", false};
     StateValue<bool> bigDidRun{notifier(), "bigDidRun", false};
     StateValue<QSet<QUuid>> bigSelected{notifier(), "bigSelected"};
+    StateValue<bool> leftoversChecking{notifier(), "leftoversChecking", false};
 
+    // ---- Replaceable outside pieces (tests put fakes in) ----
+    // The AI connection; unset: the settings' own, none while the services
+    // say AI is unavailable. Throws AIError with the sentence to show.
+    BackendFactory makeBackend;
+    // The drives to move to, then the cloud folders; unset: the mounted
+    // drives that are not this computer's own disk.
+    std::function<QList<Destination>()> listDestinations;
+    // Frees the local copy of a cloud file (the cloud drives area's);
+    // unset: no client can, moved files wait in the eviction queue.
+    std::function<bool(const QString& path)> removeDownload;
+    // What a move asks of the file system besides the move itself; unset
+    // parts: the cleaner's refusals and the drive's free space read again.
+    Mover::Options moveOptions;
+
+    // ---- Big and old files ----
+    // Runs the finder for the current tree, publishes the list, then the
+    // leftover check. Ignored while one runs or without a tree.
     void loadBigOld();
+    // The ticked entries in list order.
+    QList<BigItem> bigSelectedItems() const;
+    // Takes the entries a keep rule covers off the list and out of the ticks.
+    void dropKept();
+    // The places a move can go to now (drives, then cloud folders).
+    QList<Destination> destinations() const;
+    // Moves the items (those no running job uses) to `to` as one job.
+    void move(const QList<BigItem>& items, const Destination& to, bool leaveLink);
+    // Frees the local copies of the cloud items as one job.
+    void freeDownloads(const QList<BigItem>& items);
+    // Whether the client of the folder holding `item` can leave it online-only.
+    bool canFree(const BigItem& item) const;
+
+    // ---- At a glance ----
+    // The breakdown and the AI overview for the current tree; ignored while
+    // one runs or without a tree.
     void loadInsights();
+    // The user text of the overview request for `summary`.
+    QString insightsPrompt(const Insights& summary) const;
+    // The Clean Up look-ups the overview and its tips use: the cleanable
+    // entry for a node (its own or an enclosing one, else the largest
+    // inside it) and the cleanable entries strictly inside a folder.
+    std::optional<Suggestion> cleanUpItem(const FileNode* node) const;
+    QList<Suggestion> cleanUpItems(const FileNode* folder) const;
+    // The first keep rule covering a node, if any.
+    std::optional<UserRule> keepRuleFor(const FileNode* node) const;
+    // "Always keep" from this area's rows: a keep rule for exactly the
+    // node's path (none is added when one already covers it); the rules'
+    // change takes the node off every list. "Undo" removes the first
+    // covering keep rule.
+    void keep(const FileNode* node, const QString& title);
+    void undoKeep(const FileNode* node);
 
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
+
+private:
+    std::unique_ptr<AIBackend> backend() const;
+    void findLeftovers(FileNode* root);
+    bool runningWorthJob() const;
+    QList<BigItem> usable(const QList<BigItem>& items) const;
+    void unselect(const QList<BigItem>& items);
+    void askOverview(FileNode* root);
 };
 
 }  // namespace korvane

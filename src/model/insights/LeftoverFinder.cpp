@@ -113,7 +113,7 @@ QList<Candidate> candidates(const FileNode* root, const TreeHandle& tree)
         }
         taken.insert(n);
         out.append({const_cast<FileNode*>(n), path});
-    });
+    }, kMinSize);
     return out;
 }
 

@@ -32,6 +32,20 @@ void AdminElevation::deleteFromTrash(const QStringList& paths)
     }
 }
 
+void AdminElevation::runProgram(const QString& program, const QStringList& arguments)
+{
+    // The runner takes one command line: every word is quoted whole, so no
+    // argument is ever read as shell syntax.
+    QString command = Admin::quote(program);
+    for (const QString& word : arguments)
+        command += QLatin1Char(' ') + Admin::quote(word);
+    try {
+        Admin::run(command);
+    } catch (const Admin::Failure& failure) {
+        throw translate(failure);
+    }
+}
+
 void AdminElevation::log(const QStringList& lines)
 {
     Admin::log(lines);

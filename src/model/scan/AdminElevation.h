@@ -13,6 +13,7 @@ public:
     TrashOutcome trash(const QStringList& paths) override;
     void deleteFromTrash(const QStringList& paths) override;
     void log(const QStringList& lines) override;
+    void runProgram(const QString& program, const QStringList& arguments) override;
 };
 
 }  // namespace korvane

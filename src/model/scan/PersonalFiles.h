@@ -26,9 +26,13 @@ const QSet<QString>& skipNames();
 // /mnt/<drive>, /Volumes/<drive>) are personal; the folders above them lead there.
 Area area(const QString& path);
 // Calls visit(child, path) for each personal item below root, parents first;
-// the root itself is never visited. Reads the tree without locks: callers
-// hold the tree lock shared or walk a tree no one changes.
-void walk(const FileNode* root, const std::function<void(const FileNode*, const QString&)>& visit);
+// the root itself is never visited. Items smaller than `minSize` are
+// neither visited nor entered (nothing inside a folder is bigger than it),
+// which spares a search for big items the walk of the small ones. Reads
+// the tree without locks: callers hold the tree lock shared or walk a tree
+// no one changes.
+void walk(const FileNode* root, const std::function<void(const FileNode*, const QString&)>& visit,
+          int64_t minSize = 0);
 // "iCloud Drive", the CloudStorage provider's friendly name, or nothing.
 std::optional<QString> cloudName(const QString& path);
 // The last time the item was opened, where the file system records it

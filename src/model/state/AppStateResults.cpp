@@ -29,11 +29,7 @@ void AppState::startBackgroundWork(FileNode* scanRoot)
     // The glance summary without AI; an AI summary stored first wins.
     TreeHandle tree = m_tree;
     QPointer<AppState> self(this);
-    whenFinished(this,
-                 QtConcurrent::run([scanRoot, tree] {
-                     std::shared_lock lock(tree->mutex());
-                     return Insights(Insights::categorize(scanRoot), Insights::topFolders(scanRoot), tree);
-                 }),
+    whenFinished(this, QtConcurrent::run([scanRoot, tree] { return Insights::computeLocked(scanRoot, tree); }),
                  [self, scanRoot](Insights summary) {
                      if (!self || self->root() != scanRoot || self->insights().insights())
                          return;

@@ -120,11 +120,14 @@ void AppState::markShrunk(FileNode* node, int64_t saved, const QString& newName)
 {
     if (!node)
         return;
+    // Background walks read names and sizes under the tree's lock.
     if (m_tree) {
         std::unique_lock lock(m_tree->mutex());
         m_tree->setName(node, newName.toStdString());
+        node->size = std::max<int64_t>(0, node->size - saved);
+    } else {
+        node->size = std::max<int64_t>(0, node->size - saved);
     }
-    node->size = std::max<int64_t>(0, node->size - saved);
     propagate(node->parent, -saved, 0);
     treeVersion.set(treeVersion() + 1);
 }

@@ -30,6 +30,7 @@ std::optional<MainAction> mainAction(bool synthetic, const QString& path, CleanA
     case CleanAction::AdminTrash:
         return MainAction{QStringLiteral("Move to Trash (admin)") + dots, preferred};
     case CleanAction::None:
+    case CleanAction::FlatpakUninstall:  // only the Apps tab uninstalls
         break;
     }
     if (!blocked)

@@ -33,6 +33,7 @@ QString actionText(CleanAction action)
     case CleanAction::EmptyTrash: return QStringLiteral("Empty Trash");
     case CleanAction::AdminTrash: return QStringLiteral("Move to Trash (admin)");
     case CleanAction::None: return QStringLiteral("Leave as it is");
+    case CleanAction::FlatpakUninstall: return QStringLiteral("Uninstall with Flatpak");
     }
     return QString();
 }

@@ -144,7 +144,8 @@ void MainWindow::buildSheets()
                          std::function<void()>([&value] { value.set(false); })};
     };
 
-    // An add-on's request: a new request replaces the one on screen.
+    // An add-on's requests wait in line; the sheet shows the first. Closing
+    // it without an answer refuses that request, then the next one shows.
     bind(SheetKind::AddonApproval,
          {[&app] { return app.addons().approval().has_value(); },
           [&app] { return app.addons().approval() ? app.addons().approval()->id.toString() : QString(); },
@@ -152,7 +153,7 @@ void MainWindow::buildSheets()
               const auto& make = FeatureViews::installed().addonApprovalSheet;
               return make ? make(app, *app.addons().approval(), parent) : nullptr;
           },
-          [&app] { app.addons().setApproval(std::nullopt); }});
+          [&app] { app.addons().refuseApproval(); }});
 
     // The after-cleanup sheet follows a newer result in place.
     bind(SheetKind::CleanResult,

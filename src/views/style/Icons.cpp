@@ -88,6 +88,8 @@ constexpr SymbolRow kSymbols[] = {
     {"square", "checkbox-symbolic"},
     {"minus.square.fill", "checkbox-mixed-symbolic"},
     {"checkmark.square.fill", "checkbox-checked-symbolic"},
+    {"app.dashed", "application-x-executable-symbolic"},
+    {"key.fill", "dialog-password-symbolic"},
 };
 
 QCache<QString, QPixmap>& cache()

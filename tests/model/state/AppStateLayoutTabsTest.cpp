@@ -109,9 +109,9 @@ TEST(AppStatePanelTabs, OfferedTabsFollowTheScanAndTheAddonTabs)
     state.cloud().cloudDrive.set(drive);
     EXPECT_FALSE(state.panelTabs().contains(PanelTab::Apps));
 
-    state.addons().setTabs({AddonTab{QStringLiteral("k"), QStringLiteral("Mine")}});
+    state.addons().addTab(AddonTab{QStringLiteral("a:k"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Mine")});
     EXPECT_EQ(state.panelTabs().last(), PanelTab::Addons);
-    state.addons().setTabs({});
+    state.addons().remove(QStringLiteral("a"));
     EXPECT_FALSE(state.panelTabs().contains(PanelTab::Addons));
 
     // A selected tab that is no longer offered stays selected.

@@ -363,15 +363,21 @@ TEST(FileListMenu, AddonItemsFollowADividerAndRunForTheRow)
     FileListView list(s.state);
     FileNode* film = s.b.find("Movies/film.mov");
     FileNode* movies = s.b.find("Movies");
-    QList<std::pair<QString, FileNode*>> ran;
-    s.state.addons().menuHandler = [&](const AddonMenuItem& item, FileNode* node) { ran.append({item.id, node}); };
 
     QMenu plain;
     list.fillMenu(plain, film, false);
     EXPECT_EQ(plain.actions().size(), 4);  // What is this?, Finder, divider, delete list
 
-    s.state.addons().setMenuItems({AddonMenuItem{QStringLiteral("tag.1"), QStringLiteral("tagger"),
-                                                 QStringLiteral("Tag as holiday")}});
+    // A running add-on adds an item; picking it runs the add-on's function for that row.
+    Addon tagger;
+    tagger.id = QStringLiteral("tagger");
+    tagger.name = QStringLiteral("Tagger");
+    tagger.permissions = {AddonPermission::Ui};
+    tagger.enabled = true;
+    tagger.createdAt = QDateTime::currentDateTimeUtc();
+    tagger.code = QStringLiteral("korv.addMenuItem({title: 'Tag as holiday', onClick: (item) => korv.log(item.path)});");
+    s.state.addons().install(tagger);
+    ASSERT_TRUE(waitUntil([&] { return s.state.addons().menuItems().size() == 1; }));
     for (FileNode* node : {film, movies}) {
         QMenu menu;
         list.fillMenu(menu, node, false);
@@ -381,9 +387,8 @@ TEST(FileListMenu, AddonItemsFollowADividerAndRunForTheRow)
         EXPECT_EQ(actions.last()->text(), QStringLiteral("Tag as holiday"));
         actions.last()->trigger();
     }
-    ASSERT_EQ(ran.size(), 2);
-    EXPECT_EQ(ran[0], std::make_pair(QStringLiteral("tag.1"), film));
-    EXPECT_EQ(ran[1], std::make_pair(QStringLiteral("tag.1"), movies));
+    ASSERT_TRUE(waitUntil([&] { return s.state.addons().log(QStringLiteral("tagger")).size() == 2; }));
+    EXPECT_EQ(s.state.addons().log(QStringLiteral("tagger")), (QStringList{film->path(), movies->path()}));
 
     // Search rows keep their own three items.
     QMenu search;

@@ -153,8 +153,11 @@ TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce
     AddonApproval request;
     request.addonName = QStringLiteral("Tidy");
     request.title = QStringLiteral("Run this command?");
-    app->addons().setApproval(request);
+    bool refused = false;
+    request.decide = [&refused](bool allowed) { refused = !allowed; };
+    app->addons().enqueueApproval(request);
     EXPECT_FALSE(app->addons().approval().has_value());
+    EXPECT_TRUE(refused);
     EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
 
     app->shrink().testCompare.set(ShrunkPairs{});
@@ -185,24 +188,34 @@ TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
         return d;
     };
 
+    QList<std::pair<QString, bool>> answers;
     AddonApproval one;
     one.title = QStringLiteral("Run this command?");
-    app->addons().setApproval(one);
+    one.decide = [&answers](bool allowed) { answers.append({QStringLiteral("one"), allowed}); };
+    app->addons().enqueueApproval(one);
     ASSERT_EQ(made.sheets.size(), 1);
     EXPECT_EQ(window->sheet(Kind::AddonApproval), made.sheets[0]);
     EXPECT_TRUE(made.sheets[0]->isVisible());
 
-    // A second request replaces the first on screen; the first is not answered.
+    // A second request waits behind the first; nothing replaces a waiting request.
     AddonApproval two;
     two.title = QStringLiteral("Change “notes.txt”?");
-    app->addons().setApproval(two);
+    two.decide = [&answers](bool allowed) { answers.append({QStringLiteral("two"), allowed}); };
+    app->addons().enqueueApproval(two);
+    ASSERT_EQ(made.sheets.size(), 1);
+    EXPECT_EQ(app->addons().approval()->id, one.id);
+
+    // Closed without an answer: the first is refused once, then the second shows.
+    made.sheets[0]->accept();
     ASSERT_EQ(made.sheets.size(), 2);
     EXPECT_EQ(made.titles[1], two.title);
     EXPECT_EQ(window->sheet(Kind::AddonApproval), made.sheets[1]);
     EXPECT_EQ(app->addons().approval()->id, two.id);
-
+    // An answer given from the sheet is the only one its request gets.
+    app->addons().decide(two.id, true);
     made.sheets[1]->accept();
     EXPECT_FALSE(app->addons().approval().has_value());
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("one"), false}, {QStringLiteral("two"), true}}));
     EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
 
     ShrunkPairs pairs;

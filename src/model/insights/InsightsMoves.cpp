@@ -1,0 +1,270 @@
+// The "Worth a Look" jobs: moving ticked items into "Korvane Archive" on
+// another drive or in a cloud folder, and freeing the local copies of cloud
+// files. One item at a time on the pool; the tree, the lists and the
+// history change here on the main thread after each item.
+#include "model/insights/InsightsState.h"
+
+#include "model/cleanup/Cleaner.h"
+#include "model/insights/CloudFolder.h"
+#include "model/scan/Fmt.h"
+#include "model/scan/PersonalFiles.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+#include "model/trash/History.h"
+#include "platform/ArchiveMove.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace korvane {
+
+namespace {
+
+struct WorthRun {
+    QUuid job;
+    QList<BigItem> items;
+    Destination to;
+    bool leaveLink = false;
+    Mover::Options options;
+    std::function<bool(const QString&)> removeDownload;
+    int index = 0;
+    CleanResult result;
+    int64_t freedNow = 0;
+    int64_t waiting = 0;
+};
+
+QStringList worthPaths(const QList<BigItem>& items)
+{
+    QStringList out;
+    for (const BigItem& b : items)
+        out.append(b.node->path());
+    return out;
+}
+
+void worthRecord(AppState& app, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
+{
+    if (size <= 0)
+        return;
+    app.history.update([&](QList<HistoryEntry>& list) {
+        list.append(HistoryEntry::make(node->name(), path, size, kind));
+    });
+    History::save(app.history());
+}
+
+}  // namespace
+
+bool InsightsState::runningWorthJob() const
+{
+    for (const Job& j : app().jobs()) {
+        if (j.area == Job::Area::worth() && j.running())
+            return true;
+    }
+    return false;
+}
+
+QList<BigItem> InsightsState::usable(const QList<BigItem>& items) const
+{
+    QList<BigItem> out;
+    for (const BigItem& b : items) {
+        if (b.node && app().isInTree(b.node) && !app().inUse(b.node->path()))
+            out.append(b);
+    }
+    return out;
+}
+
+void InsightsState::unselect(const QList<BigItem>& items)
+{
+    QSet<QUuid> ids = bigSelected();
+    for (const BigItem& b : items)
+        ids.remove(b.id);
+    bigSelected.set(ids);
+}
+
+QList<Destination> InsightsState::destinations() const
+{
+    if (listDestinations)
+        return listDestinations();
+    // The cloud folders come with the cloud drives' discovery; until it
+    // lists them only drives are offered.
+    return CloudFolder::drives(
+        app().volumes(), [](const QString& path) { return platform::fileSystemOf(QFile::encodeName(path)); },
+        [](const QString& path) { return platform::writableFolder(QFile::encodeName(path)); });
+}
+
+bool InsightsState::canFree(const BigItem& item) const
+{
+    if (!item.cloud || !item.node)
+        return false;
+    const QString path = item.node->path();
+    for (const Destination& d : destinations()) {
+        if (d.kind == Destination::Kind::Cloud && d.canFreeLocalCopy && path.startsWith(d.url + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+Mover::Options worthOptions(const Mover::Options& given)
+{
+    Mover::Options o = given;
+    if (!o.refusal) {
+        o.refusal = [](const QString& path) -> std::optional<QString> {
+            const QString name = path.section(QLatin1Char('/'), -1);
+            std::optional<QString> why = Cleaner::blockedReason(path, false);
+            if (!why && PersonalFiles::cloudRoots().contains(path))
+                why = QStringLiteral("it is the folder a cloud service syncs.");
+            if (!why)
+                return std::nullopt;
+            return QStringLiteral("Couldn't move “") + name + QStringLiteral("”: ") + *why;
+        };
+    }
+    if (!o.freeSpace) {
+        o.freeSpace = [](const QString& path) { return platform::availableBytes(QFile::encodeName(path)); };
+    }
+    return o;
+}
+
+}  // namespace
+
+void InsightsState::move(const QList<BigItem>& items, const Destination& to, bool leaveLink)
+{
+    const QList<BigItem> list = usable(items);
+    if (list.isEmpty() || runningWorthJob())
+        return;
+    Job job;
+    job.area = Job::Area::worth();
+    job.title = Mover::jobTitle(int(list.size()), to);
+    job.total = int(list.size());
+    job.paths = worthPaths(list);
+    app().addJob(job);
+    unselect(list);
+
+    auto run = std::make_shared<WorthRun>();
+    run->job = job.id;
+    run->items = list;
+    run->to = to;
+    run->leaveLink = leaveLink;
+    run->options = worthOptions(moveOptions);
+    run->removeDownload = removeDownload;
+    run->result.changedDisk = true;
+
+    // One item, then the next from its completion, until done or stopped.
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [this, run, next] {
+        AppState& state = app();
+        while (run->index < run->items.size() && !state.shouldStop(run->job)
+               && !state.isInTree(run->items[run->index].node))
+            ++run->index;  // gone since it was ticked (a new scan, a clean)
+        if (run->index >= run->items.size() || state.shouldStop(run->job)) {
+            const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
+            run->result.headline = s.headline;
+            run->result.note = s.note;
+            run->result.freed = s.freed;
+            state.finishJob(run->job, run->result, run->index);
+            state.refreshVolumes();
+            *next = nullptr;  // breaks the self-reference
+            return;
+        }
+        FileNode* node = run->items[run->index].node;
+        state.updateJob(run->job, Mover::itemStatus(node->name(), run->to), run->index);
+        const QByteArray bytes = node->pathBytes();
+        const QString path = node->path();
+        const int64_t size = node->size;
+        const bool cloud = run->to.kind == Destination::Kind::Cloud;
+        auto work = [bytes, size, run, cloud] {
+            std::pair<Mover::Outcome, std::optional<bool>> r;
+            r.first = Mover::move(bytes, size, run->to, run->leaveLink, run->options);
+            if (r.first.ok() && cloud)
+                r.second = run->removeDownload ? run->removeDownload(*r.first.target) : false;
+            return r;
+        };
+        whenFinished(&state, QtConcurrent::run(work),
+                     [this, run, next, node, path, size](const std::pair<Mover::Outcome, std::optional<bool>>& r) {
+                         AppState& s = app();
+                         if (!r.first.ok()) {
+                             run->result.errors.append(r.first.error);
+                         } else {
+                             if (r.second && !*r.second) {
+                                 PendingUploads::add(*r.first.target);
+                                 run->waiting += size;
+                             } else {
+                                 run->freedNow += size;
+                                 run->result.freed = run->freedNow;
+                             }
+                             worthRecord(s, node, path, size, HistoryEntry::Kind::Moved);
+                             s.remove(node);
+                         }
+                         ++run->index;
+                         if (*next)
+                             (*next)();
+                     });
+    };
+    (*next)();
+}
+
+void InsightsState::freeDownloads(const QList<BigItem>& items)
+{
+    QList<BigItem> list;
+    for (const BigItem& b : usable(items)) {
+        if (b.cloud)
+            list.append(b);
+    }
+    if (list.isEmpty() || runningWorthJob())
+        return;
+    Job job;
+    job.area = Job::Area::worth();
+    const int n = int(list.size());
+    job.title = QStringLiteral("Freeing ") + QString::number(n)
+        + (n == 1 ? QStringLiteral(" downloaded item") : QStringLiteral(" downloaded items"));
+    job.total = n;
+    job.paths = worthPaths(list);
+    app().addJob(job);
+    unselect(list);
+
+    auto run = std::make_shared<WorthRun>();
+    run->job = job.id;
+    run->items = list;
+    run->removeDownload = removeDownload;
+    run->result.headline = QStringLiteral("freed, still safe in the cloud");
+    run->result.changedDisk = true;
+
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [this, run, next] {
+        AppState& state = app();
+        while (run->index < run->items.size() && !state.shouldStop(run->job)
+               && !state.isInTree(run->items[run->index].node))
+            ++run->index;
+        if (run->index >= run->items.size() || state.shouldStop(run->job)) {
+            state.finishJob(run->job, run->result, run->index);
+            state.refreshVolumes();
+            *next = nullptr;
+            return;
+        }
+        const BigItem item = run->items[run->index];
+        FileNode* node = item.node;
+        state.updateJob(run->job, QStringLiteral("Freeing ") + node->name() + QStringLiteral("…"), run->index);
+        const QString path = node->path();
+        auto work = [path, run] { return run->removeDownload ? run->removeDownload(path) : false; };
+        whenFinished(&state, QtConcurrent::run(work), [this, run, next, item, path](bool freed) {
+            AppState& s = app();
+            FileNode* node = item.node;
+            if (freed) {
+                const int64_t size = node->size;
+                run->result.freed += size;
+                worthRecord(s, node, path, size, HistoryEntry::Kind::Offloaded);
+                s.markFreed(node);
+            } else {
+                run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
+                                          + item.cloud.value_or(QStringLiteral("the provider"))
+                                          + QStringLiteral(" doesn't allow it. In the file manager, right-click it › Remove Download."));
+            }
+            ++run->index;
+            if (*next)
+                (*next)();
+        });
+    };
+    (*next)();
+}
+
+}  // namespace korvane

@@ -1,0 +1,487 @@
+// The shrink area's work on the application state: the search that lists
+// media worth shrinking after a scan, the shrink job, and downloading an
+// online-only file to compare it.
+//
+// Every step that blocks (tree walks, probes, downloads, conversions) runs on
+// the pool; its callback comes back to the main thread through a watcher owned
+// by the state, so nothing runs once the state is gone. A search keeps its
+// tree's handle and stops storing anything once another scan is shown.
+#include "model/cloud/CloudFiles.h"
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/FolderCompressor.h"
+#include "model/insights/Insights.h"
+#include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkFinder.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+#include "model/trash/History.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace korvane {
+
+namespace {
+constexpr int kShrinkPublishEvery = 25;
+constexpr int64_t kShrinkDownloadReserve = 500'000'000;
+
+QString shrinkLastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QList<ShrinkEntry> largestFirst(QList<ShrinkEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ShrinkEntry& a, const ShrinkEntry& b) { return a.info.size > b.info.size; });
+    return entries;
+}
+
+void dropEntry(StateValue<QList<ShrinkEntry>>& items, const QUuid& id)
+{
+    items.update([&](QList<ShrinkEntry>& list) { list.removeIf([&](const ShrinkEntry& e) { return e.id == id; }); });
+}
+}  // namespace
+
+struct ShrinkState::Search {
+    FileNode* root = nullptr;
+    TreeHandle tree;
+    bool cloud = false;
+    QList<ShrinkFinder::Found> files;
+    qsizetype next = 0;
+    QList<ShrinkEntry> entries;  // in the finder's order
+};
+
+struct ShrinkState::Outcome {
+    std::optional<Shrinker::ShrinkResult> done;
+    std::optional<Shrinker::Failure> failure;
+    std::optional<CloudFiles::Failure> cloud;
+    QString other;  // any other error's sentence
+    bool failed() const { return failure || cloud || !other.isEmpty(); }
+};
+
+struct ShrinkState::JobRun {
+    QUuid id;
+    QList<ShrinkEntry> entries;
+    QStringList paths;
+    ShrinkSettings settings;
+    std::optional<CloudDrive> drive;
+    CleanResult result;
+    int i = 0;
+    int replaced = 0;
+    int compact = 0;
+    int onlineOnly = 0;
+    int uploads = 0;
+    int downloadFailures = 0;
+    bool fetchedHere = false;
+    bool evictAfter = false;
+};
+
+ShrinkState::~ShrinkState()
+{
+    // A conversion still running stops and removes its copy.
+    m_quit->store(true);
+}
+
+QString ShrinkState::count(int n, ShrinkInfo::Kind kind)
+{
+    const char* word = kind == ShrinkInfo::Kind::Video ? "video" : kind == ShrinkInfo::Kind::Photo ? "photo" : "recording";
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<ShrinkInfo> ShrinkState::probeFile(const QByteArray& path, int64_t size) const
+{
+    return prober ? prober(path, size) : ShrinkFinder::probe(path, size);
+}
+
+// ---- The search after a scan ----
+
+void ShrinkState::findShrinkable(FileNode* root)
+{
+    if (!root)
+        return;
+    auto search = std::make_shared<Search>();
+    search->root = root;
+    search->tree = app().tree();
+    search->cloud = app().cloud().cloudDrive().has_value();
+    shrinkChecking.set(true);
+
+    const auto walk = [this, search] {
+        const TreeHandle tree = search->tree;
+        FileNode* root = search->root;
+        const bool cloud = search->cloud;
+        auto future = QtConcurrent::run([tree, root, cloud] {
+            return ShrinkFinder::candidates(tree, root, cloud, [](const QByteArray& path) {
+                return CloudFiles::isOnlineOnly(QFile::decodeName(path));
+            });
+        });
+        whenFinished(notifier(), future, [this, search](const QList<ShrinkFinder::Found>& files) {
+            search->files = files;
+            probeNext(search);
+        });
+    };
+
+    if (search->cloud) {
+        if (app().root() == root)
+            compressItems.set({});
+        walk();
+        return;
+    }
+    const TreeHandle tree = search->tree;
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    auto future = QtConcurrent::run([tree, root, now] { return FolderCompressor::candidates(tree, root, now); });
+    whenFinished(notifier(), future, [this, search, walk](const QList<CompressFolder>& folders) {
+        if (app().root() == search->root)
+            compressItems.set(folders);
+        walk();
+    });
+}
+
+void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
+{
+    if (search->next >= search->files.size()) {
+        endSearch(search, true);
+        return;
+    }
+    if (app().root() != search->root) {
+        endSearch(search, false);
+        return;
+    }
+    const ShrinkFinder::Found found = search->files.at(search->next++);
+    const bool cloud = search->cloud;
+    auto probe = prober;
+    auto future = QtConcurrent::run([found, cloud, probe]() -> std::optional<ShrinkInfo> {
+        if (cloud && CloudFiles::isOnlineOnly(found.path))
+            return ShrinkInfo::unseen(QFile::decodeName(found.pathBytes.mid(found.pathBytes.lastIndexOf('/') + 1)),
+                                      found.size);
+        return probe ? probe(found.pathBytes, found.size) : ShrinkFinder::probe(found.pathBytes, found.size);
+    });
+    whenFinished(notifier(), future, [this, search, found](const std::optional<ShrinkInfo>& facts) {
+        // A node a clean took out of the tree meanwhile is not listed.
+        if (facts && app().root() == search->root && app().isInTree(found.node)) {
+            ShrinkEntry entry;
+            entry.node = found.node;
+            entry.tree = search->tree;
+            entry.info = *facts;
+            search->entries.append(entry);
+        }
+        if (search->entries.size() % kShrinkPublishEvery == 0 && app().root() == search->root)
+            shrinkItems.set(largestFirst(search->entries));
+        probeNext(search);
+    });
+}
+
+void ShrinkState::endSearch(const std::shared_ptr<Search>& search, bool publish)
+{
+    if (publish && app().root() == search->root)
+        shrinkItems.set(largestFirst(search->entries));
+    shrinkChecking.set(false);
+    shrinkDidRun.set(true);
+}
+
+// ---- The shrink job ----
+
+void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
+{
+    const ShrinkSettings settings = shrinkSettings();
+    if (entries.isEmpty())
+        return;
+    const ShrinkInfo::Kind kind = entries.first().info.kind;
+    auto run = std::make_shared<JobRun>();
+    for (const ShrinkEntry& e : entries) {
+        if (e.info.kind != kind || !app().isInTree(e.node))
+            continue;
+        const QString path = e.node->path();
+        if (app().inUse(path))
+            continue;
+        run->entries.append(e);
+        run->paths.append(path);
+    }
+    // A job over nothing would still claim originals in the Trash.
+    if (run->entries.isEmpty())
+        return;
+    for (const Job& j : app().jobs()) {
+        if (j.running() && j.area == Job::Area::shrink(kind))
+            return;
+    }
+    Job job;
+    job.area = Job::Area::shrink(kind);
+    job.title = QStringLiteral("Shrinking ") + count(int(run->entries.size()), kind);
+    job.total = int(run->entries.size());
+    job.paths = run->paths;
+    run->id = job.id;
+    run->settings = settings;
+    run->drive = app().cloud().cloudDrive();
+    run->result.headline = run->drive ? QStringLiteral("saved in ") + run->drive->service : QStringLiteral("saved");
+    run->result.changedDisk = !run->drive;
+    app().addJob(job);
+    shrinkSelected.update([&](QSet<QUuid>& set) {
+        for (const ShrinkEntry& e : run->entries)
+            set.remove(e.id);
+    });
+    QMetaObject::invokeMethod(notifier(), [this, run] { runNext(run); }, Qt::QueuedConnection);
+}
+
+void ShrinkState::runNext(const std::shared_ptr<JobRun>& run)
+{
+    const int total = int(run->entries.size());
+    if (run->i >= total || app().shouldStop(run->id) || (run->i > 0 && run->downloadFailures >= 2)) {
+        endJob(run);
+        return;
+    }
+    const ShrinkEntry& entry = run->entries.at(run->i);
+    const QString path = run->paths.at(run->i);
+    const bool alive = app().isInTree(entry.node);
+    const QString name = alive ? entry.node->name() : shrinkLastComponent(path);
+    const int64_t size = alive ? entry.node->size : entry.info.size;
+    run->fetchedHere = false;
+    run->evictAfter = false;
+
+    if (!run->drive || !CloudFiles::isOnlineOnly(path)) {
+        run->evictAfter = app().cloud().cloudFetched.contains(path);
+        shrinkOne(run);
+        return;
+    }
+    run->fetchedHere = run->evictAfter = true;
+    const int64_t needed = size * 2 + kShrinkDownloadReserve;
+    if (CloudFiles::freeHere() < needed) {
+        Outcome o;
+        o.cloud = CloudFiles::Failure::noRoom(needed);
+        finishOne(run, o);
+        return;
+    }
+    app().updateJob(run->id, QStringLiteral("Downloading %1 (%2)…").arg(name, Fmt::bytes(size)), run->i);
+    auto future = QtConcurrent::run([path] {
+        Outcome o;
+        try {
+            CloudFiles::download(path);
+        } catch (const CloudFiles::Failure& f) {
+            o.cloud = f;
+        } catch (const std::exception& e) {
+            o.other = QString::fromLocal8Bit(e.what());
+        }
+        return o;
+    });
+    whenFinished(notifier(), future, [this, run](const Outcome& o) {
+        if (o.failed()) {
+            finishOne(run, o);
+            return;
+        }
+        run->downloadFailures = 0;
+        shrinkOne(run);
+    });
+}
+
+void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
+{
+    const ShrinkEntry& entry = run->entries.at(run->i);
+    const QString path = run->paths.at(run->i);
+    const QString name = app().isInTree(entry.node) ? entry.node->name() : shrinkLastComponent(path);
+    app().updateJob(run->id,
+                    QStringLiteral("Shrinking %1 (%2 of %3)…").arg(name).arg(run->i + 1).arg(run->entries.size()),
+                    run->i);
+    const QByteArray bytes = app().isInTree(entry.node) ? entry.node->pathBytes() : QFile::encodeName(path);
+    auto engine = shrinker;
+    auto quit = m_quit;
+    const ShrinkSettings settings = run->settings;
+    auto future = QtConcurrent::run([engine, quit, bytes, settings] {
+        Outcome o;
+        try {
+            o.done = engine ? engine(bytes, settings, quit.get()) : Shrinker::shrink(bytes, settings, quit.get());
+        } catch (const Shrinker::Failure& f) {
+            o.failure = f;
+        } catch (const CloudFiles::Failure& f) {
+            o.cloud = f;
+        } catch (const std::exception& e) {
+            o.other = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            o.other = QStringLiteral("It couldn't be converted.");
+        }
+        return o;
+    });
+    whenFinished(notifier(), future, [this, run](const Outcome& o) { finishOne(run, o); });
+}
+
+void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o)
+{
+    const ShrinkEntry entry = run->entries.at(run->i);
+    const QString path = run->paths.at(run->i);
+    const bool alive = app().isInTree(entry.node);
+    const QString name = alive ? entry.node->name() : shrinkLastComponent(path);
+    const int64_t size = alive ? entry.node->size : entry.info.size;
+    bool evictNow = false;
+
+    if (o.done) {
+        int64_t saving = o.done->saved;
+        if (run->drive) {
+            struct stat st {};
+            const int64_t now =
+                ::lstat(QFile::encodeName(o.done->newPath).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+            saving = std::max<int64_t>(0, size - now);
+        }
+        ++run->replaced;
+        run->result.freed += saving;
+        if (o.done->trashed)
+            run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
+        // Every replaced file gets its entry, so its original can be put back.
+        app().history.update([&](QList<HistoryEntry>& list) {
+            list.append(HistoryEntry::make(name, path, saving, HistoryEntry::Kind::Shrunk, o.done->trashed, false,
+                                           o.done->newPath));
+        });
+        History::save(app().history());
+        if (alive)
+            app().markShrunk(entry.node, saving, shrinkLastComponent(o.done->newPath));
+        dropEntry(shrinkItems, entry.id);
+        if (run->evictAfter) {
+            app().cloud().cloudFetched.remove(path);
+            PendingUploads::add(o.done->newPath);
+            ++run->uploads;
+        }
+    } else if (o.failure && o.failure->kind() == Shrinker::Failure::Kind::OnlineOnly) {
+        ++run->onlineOnly;
+        dropEntry(shrinkItems, entry.id);
+    } else if (o.failure && o.failure->kind() == Shrinker::Failure::Kind::NoGain) {
+        ++run->compact;
+        dropEntry(shrinkItems, entry.id);
+        if (run->evictAfter) {
+            app().cloud().cloudFetched.remove(path);
+            evictNow = true;
+        }
+    } else if (o.cloud && o.cloud->kind() == CloudFiles::Failure::Kind::NotDownloaded) {
+        run->result.errors.append(name + QStringLiteral(": ") + o.cloud->description());
+        ++run->downloadFailures;
+    } else {
+        const QString why = o.failure ? o.failure->message() : o.cloud ? o.cloud->description() : o.other;
+        run->result.errors.append(name + QStringLiteral(": ") + why);
+        evictNow = run->fetchedHere;
+    }
+
+    const auto next = [this, run] {
+        ++run->i;
+        runNext(run);
+    };
+    if (!evictNow || !removeDownload) {
+        next();
+        return;
+    }
+    auto evict = removeDownload;
+    whenFinished(notifier(), QtConcurrent::run([evict, path] { evict(path); }), next);
+}
+
+void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
+{
+    const int total = int(run->entries.size());
+    const int done = std::min(run->i, total);
+    QString note = QStringLiteral(
+        "Nothing was deleted: the originals are in the Trash. Check the new files; when you're happy, empty the Trash "
+        "to get the space back. Until then Undo puts every original back.");
+    const QString service = run->drive ? run->drive->service : QString();
+    if (run->drive && run->uploads > 0) {
+        note += run->uploads == 1
+            ? QStringLiteral(" %1 is uploading the smaller version now; after that it's online-only again, as before.")
+                  .arg(service)
+            : QStringLiteral(" %1 is uploading the smaller versions now; after that they're online-only again, as before.")
+                  .arg(service);
+    }
+    if (run->compact > 0) {
+        note += run->compact == 1
+            ? QStringLiteral(" 1 file was already compact and left as it was.")
+            : QStringLiteral(" %1 files were already compact and left as they were.").arg(run->compact);
+    }
+    if (run->onlineOnly > 0) {
+        note += run->onlineOnly == 1
+            ? QStringLiteral(" 1 file is online-only now (your cloud folder already freed it on this computer), so it "
+                             "was skipped.")
+            : QStringLiteral(" %1 files are online-only now (your cloud folder already freed them on this computer), "
+                             "so they were skipped.")
+                  .arg(run->onlineOnly);
+    }
+    if (done < total)
+        note += QStringLiteral(" Stopped after %1 of %2; the rest are untouched.").arg(done).arg(total);
+    // Only Google Drive keeps an online bin whose files still count.
+    if (run->drive && service == QLatin1String("Google Drive"))
+        note += QStringLiteral(" Google Drive's bin keeps deleted files for 30 days, and they count until it's emptied.");
+    if (run->drive && run->downloadFailures >= 2 && run->replaced == 0)
+        note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
+    run->result.note = note;
+    app().finishJob(run->id, run->result, done);
+    app().refreshVolumes();
+    app().measureTrash();
+}
+
+// ---- Downloading an online-only file to compare ----
+
+void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
+{
+    if (!entry.info.onlineOnly)
+        return;
+    CloudState& cloud = app().cloud();
+    if (cloud.cloudFetching().contains(entry.id) || !app().isInTree(entry.node))
+        return;
+    const QString path = entry.node->path();
+    if (app().inUse(path))
+        return;
+    const QUuid id = entry.id;
+    const int64_t size = entry.node->size;
+    const QByteArray bytes = entry.node->pathBytes();
+    cloud.cloudFetching.update([&](QSet<QUuid>& s) { s.insert(id); });
+    cloud.cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.remove(id); });
+
+    const auto fail = [this, id](const QString& sentence) {
+        app().cloud().cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.insert(id, sentence); });
+        app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+    };
+    const int64_t needed = size + kShrinkDownloadReserve;
+    if (CloudFiles::freeHere() < needed) {
+        fail(CloudFiles::Failure::noRoom(needed).description());
+        return;
+    }
+    auto download = QtConcurrent::run([path]() -> QString {
+        try {
+            CloudFiles::download(path);
+        } catch (const CloudFiles::Failure& f) {
+            return f.description();
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+        return {};
+    });
+    whenFinished(notifier(), download, [this, id, path, bytes, size, fail](const QString& error) {
+        if (!error.isEmpty()) {
+            fail(error);
+            return;
+        }
+        app().cloud().cloudFetched.insert(path);
+        const bool listed = std::any_of(shrinkItems().begin(), shrinkItems().end(),
+                                        [&](const ShrinkEntry& e) { return e.id == id; });
+        if (!listed) {
+            app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+            return;
+        }
+        auto probe = prober;
+        auto facts = QtConcurrent::run([probe, bytes, size] {
+            return probe ? probe(bytes, size) : ShrinkFinder::probe(bytes, size);
+        });
+        whenFinished(notifier(), facts, [this, id, fail](const std::optional<ShrinkInfo>& info) {
+            if (!info) {
+                dropEntry(shrinkItems, id);
+                fail(QStringLiteral("Korvane can't read this file, so it can't shrink it."));
+                return;
+            }
+            shrinkItems.update([&](QList<ShrinkEntry>& list) {
+                for (ShrinkEntry& e : list) {
+                    if (e.id == id)
+                        e.info = *info;
+                }
+            });
+            app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+        });
+    });
+}
+
+}  // namespace korvane

@@ -1,0 +1,25 @@
+#pragma once
+// The file reads and writes an add-on may make with the person's consent,
+// reached only through the no-follow walk: every folder on the way and the
+// file itself are opened without following links, so a link or a swapped
+// folder can't lead an add-on's read or write anywhere else. Thread: any.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace korvane::platform {
+
+// The bytes of the regular file at the absolute path, or nothing when it
+// isn't one, is larger than `cap`, can't be reached without a link, or
+// can't be read. Never waits on a pipe or a device.
+std::optional<QByteArray> readFileNoFollow(const QString& absolutePath, qint64 cap);
+
+// Replaces the file at the absolute path with `bytes` in one step (a new
+// file renamed over it, keeping the old file's permission bits), making it
+// when missing. When a regular file is there and "<path>.korvane-backup" is
+// not, the old bytes are first copied there; a backup that can't be made
+// stops everything. An existing entry that is no regular file (a link, a
+// folder, a pipe) is refused. False with a sentence in *error on failure.
+bool writeFileWithBackup(const QString& absolutePath, const QByteArray& bytes, QString* error);
+
+}  // namespace korvane::platform

@@ -1,0 +1,353 @@
+#include "views/insights/BigOldPanel.h"
+
+#include "model/cloud/CloudState.h"
+#include "model/insights/InsightsState.h"
+#include "model/scan/FileNode.h"
+#include "model/state/AppState.h"
+#include "views/insights/BigRow.h"
+#include "views/insights/InsightsWidgets.h"
+#include "views/insights/MoveSheet.h"
+#include "views/jobs/ActivityModel.h"
+#include "views/jobs/JobFooter.h"
+#include "views/shell/SelectAllToggle.h"
+#include "views/style/Icons.h"
+#include "views/style/Label.h"
+#include "views/style/Spinner.h"
+#include "views/style/Style.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+using BigOldPanelModel::Filter;
+
+BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    // Waiting until the search has run for this scan.
+    auto* waiting = new QWidget(m_stack);
+    auto* wait = new QVBoxLayout(waiting);
+    wait->addStretch(1);
+    wait->addWidget(new Spinner(16, waiting), 0, Qt::AlignHCenter);
+    wait->addSpacing(Space::s8);
+    wait->addWidget(new Label(QStringLiteral("Looking for big and forgotten files…"), TextStyle::callout, Token::text2, waiting),
+                    0, Qt::AlignHCenter);
+    wait->addStretch(1);
+    m_stack->addWidget(waiting);
+
+    auto* main = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(Space::s16, Space::s16, Space::s16, Space::s16);
+    header->setSpacing(Space::s8);
+    auto* title = new Label(QString(), TextStyle::title3, Token::text, main);
+    title->setTextStyle(TextStyle::title3, QFont::Bold);
+    title->setText(QStringLiteral("Worth a look"));
+    header->addWidget(title);
+    auto* intro = new Label(QStringLiteral("Your biggest files, folders nobody opened in over a year, and leftovers like old "
+                                           "tests and copies. Move them to another drive or the cloud, or delete what you "
+                                           "don't need."),
+                            TextStyle::caption, Token::text2, main);
+    intro->setWordWrap(true);
+    header->addWidget(intro);
+    m_leftovers = new QWidget(main);
+    auto* checking = new QHBoxLayout(m_leftovers);
+    checking->setContentsMargins(0, 0, 0, 0);
+    checking->setSpacing(Space::s6);
+    checking->addWidget(new Spinner(12, m_leftovers));
+    checking->addWidget(new Label(QStringLiteral("AI is looking for forgotten tests and leftovers…"), TextStyle::caption,
+                                  Token::text2, m_leftovers),
+                        1);
+    header->addWidget(m_leftovers);
+    auto* controls = new QHBoxLayout;
+    m_filterMenu = new QComboBox(main);
+    m_filterMenu->setAccessibleName(QStringLiteral("Show"));
+    m_filterMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_filterMenu, &QComboBox::activated, this, [this](int index) {
+        if (m_menuFilters.contains(index))
+            setFilter(m_menuFilters.value(index));
+    });
+    controls->addWidget(m_filterMenu);
+    controls->addStretch(1);
+    m_selectAll = new SelectAllToggle(0, 0, [this](bool tick) {
+        QSet<QUuid> ids = m_app.insights().bigSelected();
+        for (const BigItem& b : shown()) {
+            if (tick)
+                ids.insert(b.id);
+            else
+                ids.remove(b.id);
+        }
+        m_app.insights().bigSelected.set(ids);
+    }, main);
+    controls->addWidget(m_selectAll);
+    header->addLayout(controls);
+    column->addLayout(header);
+    column->addWidget(InsightsWidgets::divider(main));
+
+    m_listStack = new QStackedWidget(main);
+    auto* scroll = new QScrollArea(m_listStack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget(scroll);
+    m_rowColumn = new QVBoxLayout(rows);
+    m_rowColumn->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+    m_rowColumn->setSpacing(Space::s2);
+    scroll->setWidget(rows);
+    m_listStack->addWidget(scroll);
+    auto* nothing = new Label(QStringLiteral("Nothing here."), TextStyle::body, Token::text2, m_listStack);
+    nothing->setAlignment(Qt::AlignCenter);
+    m_listStack->addWidget(nothing);
+    column->addWidget(m_listStack, 1);
+    column->addWidget(InsightsWidgets::divider(main));
+    m_footer = new QWidget(main);
+    m_footerColumn = new QVBoxLayout(m_footer);
+    m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
+    m_footerColumn->setSpacing(Space::s8);
+    column->addWidget(m_footer);
+    m_stack->addWidget(main);
+
+    m_rebuildRows = std::make_unique<InsightsWidgets::Coalesced>(this, [this] { rebuildAll(); });
+    m_rebuildFooter = std::make_unique<InsightsWidgets::Coalesced>(this, [this] { rebuildFooter(); });
+    InsightsState& part = m_app.insights();
+    connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
+        if (which == &part.bigItems || which == &part.bigLoading || which == &part.bigDidRun
+            || which == &part.leftoversChecking || which == &m_app.treeVersion) {
+            m_rebuildRows->request();
+        } else if (which == &part.bigSelected || which == &m_app.jobs || which == &m_app.cloud().cloudDrive) {
+            m_rebuildFooter->request();
+        }
+    });
+    rebuildAll();
+}
+
+BigOldPanel::~BigOldPanel() = default;
+
+bool BigOldPanel::isWaiting() const
+{
+    return m_stack->currentIndex() == 0;
+}
+
+void BigOldPanel::setFilter(Filter filter)
+{
+    m_filter = filter;
+    rebuildAll();
+}
+
+QList<BigItem> BigOldPanel::shown() const
+{
+    QList<BigItem> out;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const BigItem& b : m_app.insights().bigItems()) {
+        if (BigOldPanelModel::matches(m_filter, b, now))
+            out.append(b);
+    }
+    return out;
+}
+
+void BigOldPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshDestinations();
+}
+
+void BigOldPanel::refreshDestinations()
+{
+    m_destinations = m_app.insights().destinations();
+    rebuildFooter();
+}
+
+void BigOldPanel::rebuildAll()
+{
+    const InsightsState& part = m_app.insights();
+    const bool waiting = part.bigLoading() || !part.bigDidRun();
+    m_stack->setCurrentIndex(waiting ? 0 : 1);
+    m_leftovers->setVisible(part.leftoversChecking());
+    rebuildFilterMenu();
+    rebuildRows();
+    rebuildFooter();
+}
+
+void BigOldPanel::rebuildFilterMenu()
+{
+    const QList<BigItem>& items = m_app.insights().bigItems();
+    m_filterMenu->clear();
+    m_menuFilters.clear();
+    auto add = [&](Filter f, const QString& text) {
+        m_menuFilters.insert(m_filterMenu->count(), f);
+        m_filterMenu->addItem(text);
+        if (f == m_filter)
+            m_filterMenu->setCurrentIndex(m_filterMenu->count() - 1);
+    };
+    auto section = [&](const QString& heading) {
+        m_filterMenu->insertSeparator(m_filterMenu->count());
+        m_filterMenu->addItem(heading);
+        if (auto* model = qobject_cast<QStandardItemModel*>(m_filterMenu->model()))
+            model->item(m_filterMenu->count() - 1)->setEnabled(false);
+    };
+    add(Filter::All, QStringLiteral("Everything (") + QString::number(items.size()) + QLatin1Char(')'));
+    const QList<Filter> checking = BigOldPanelModel::visible(BigOldPanelModel::worthChecking(), m_filter, items);
+    if (!checking.isEmpty()) {
+        section(QStringLiteral("Worth checking"));
+        for (Filter f : checking)
+            add(f, BigOldPanelModel::menuEntry(f, items));
+    }
+    const QList<Filter> types = BigOldPanelModel::visible(BigOldPanelModel::byType(), m_filter, items);
+    if (!types.isEmpty()) {
+        section(QStringLiteral("By type"));
+        for (Filter f : types)
+            add(f, BigOldPanelModel::menuEntry(f, items));
+    }
+}
+
+void BigOldPanel::rebuildRows()
+{
+    InsightsWidgets::clear(m_rowColumn);
+    m_rows.clear();
+    const QList<BigItem> items = shown();
+    for (const BigItem& b : items) {
+        auto* row = new BigRow(m_app, b, m_rowColumn->parentWidget());
+        m_rows.append(row);
+        m_rowColumn->addWidget(row);
+    }
+    m_rowColumn->addStretch(1);
+    m_listStack->setCurrentIndex(items.isEmpty() ? 1 : 0);
+}
+
+void BigOldPanel::rebuildFooter()
+{
+    InsightsState& part = m_app.insights();
+    const QList<BigItem> visibleItems = shown();
+    int ticked = 0;
+    for (const BigItem& b : visibleItems)
+        ticked += part.bigSelected().contains(b.id) ? 1 : 0;
+    m_selectAll->setCounts(int(visibleItems.size()), ticked);
+    for (BigRow* row : m_rows)
+        row->sync();
+
+    InsightsWidgets::clear(m_footerColumn);
+    m_moveButton = nullptr;
+    m_trashButton = nullptr;
+    if (const std::optional<Job> job = activity::runningJob(m_app.jobs(), Job::Area::worth())) {
+        m_footerColumn->addWidget(new JobFooter(m_app, *job, m_footer));
+        return;
+    }
+    const QList<BigItem> selected = part.bigSelectedItems();
+    if (selected.isEmpty()) {
+        auto* hint = new Label(QStringLiteral("Tick files to move or delete them"), TextStyle::callout, Token::text2, m_footer);
+        hint->setAlignment(Qt::AlignCenter);
+        m_footerColumn->addWidget(hint);
+        return;
+    }
+    const BigOldPanelModel::Footer f = BigOldPanelModel::footer(
+        selected, m_app.cloud().cloudDrive().has_value(), [&part](const BigItem& b) { return part.canFree(b); });
+    auto* line = new Label(QString(), TextStyle::callout, Token::text, m_footer);
+    line->setTextStyle(TextStyle::callout, QFont::Medium);
+    line->setText(f.selectedLine);
+    line->setAlignment(Qt::AlignCenter);
+    m_footerColumn->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_moveButton = new QPushButton(QStringLiteral("Move to…"), m_footer);
+    Style::setRole(m_moveButton, Style::Role::Secondary);
+    Icons::bind(m_moveButton, QStringLiteral("arrow.up.right.square"), 14, Token::text);
+    auto* menu = new QMenu(m_moveButton);
+    const BigOldPanelModel::MoveMenu moves = BigOldPanelModel::moveMenu(m_destinations);
+    if (moves.emptyLine) {
+        menu->addAction(*moves.emptyLine)->setEnabled(false);
+    }
+    if (!moves.drives.isEmpty()) {
+        menu->addSection(QStringLiteral("Other drives"));
+        for (int i = 0; i < moves.drives.size(); ++i) {
+            const Destination d = moves.drives[i];
+            connect(menu->addAction(moves.driveEntries[i]), &QAction::triggered, this, [this, d] { openMoveSheet(d); });
+        }
+    }
+    if (!moves.clouds.isEmpty()) {
+        menu->addSection(QStringLiteral("Cloud"));
+        for (int i = 0; i < moves.clouds.size(); ++i) {
+            const Destination d = moves.clouds[i];
+            connect(menu->addAction(moves.cloudEntries[i]), &QAction::triggered, this, [this, d] { openMoveSheet(d); });
+        }
+    }
+    m_moveButton->setMenu(menu);
+    buttons->addWidget(m_moveButton);
+    m_trashButton = new QPushButton(QStringLiteral("Move to Trash"), m_footer);
+    Style::setRole(m_trashButton, Style::Role::Secondary);
+    connect(m_trashButton, &QPushButton::clicked, this, [this] {
+        QList<AppState::CleanRequest> requests;
+        for (const BigItem& b : m_app.insights().bigSelectedItems())
+            requests.append({b.node, CleanAction::Trash, b.node->name()});
+        m_app.requestClean(requests, PendingClean::Origin::DeleteList);
+        m_app.insights().bigSelected.set({});
+    });
+    buttons->addWidget(m_trashButton);
+    buttons->addStretch(1);
+    m_footerColumn->addLayout(buttons);
+
+    if (f.cloudWarning) {
+        auto* warning = new QHBoxLayout;
+        warning->addStretch(1);
+        warning->addWidget(InsightsWidgets::symbol(QStringLiteral("exclamationmark.triangle.fill"), 12, Token::orange, m_footer),
+                           0, Qt::AlignTop);
+        auto* text = new Label(*f.cloudWarning, TextStyle::caption, Token::orange, m_footer);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        warning->addWidget(text);
+        warning->addStretch(1);
+        m_footerColumn->addLayout(warning);
+    }
+    if (f.freeButton) {
+        auto* free = new QPushButton(*f.freeButton, m_footer);
+        Style::setRole(free, Style::Role::Secondary);
+        Style::setSize(free, Style::Size::Small);
+        free->setToolTip(f.freeHelp);
+        connect(free, &QPushButton::clicked, this, [this] {
+            QList<BigItem> cloud;
+            for (const BigItem& b : m_app.insights().bigSelectedItems()) {
+                if (b.cloud)
+                    cloud.append(b);
+            }
+            m_app.insights().freeDownloads(cloud);
+        });
+        m_footerColumn->addWidget(free, 0, Qt::AlignHCenter);
+    }
+}
+
+QString BigOldPanel::footerText() const
+{
+    QStringList out;
+    for (const QWidget* w : m_footer->findChildren<QWidget*>()) {
+        if (w->isHidden())
+            continue;
+        if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty())
+            out.append(l->text());
+        else if (const auto* b = qobject_cast<const QPushButton*>(w))
+            out.append(b->text());
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+void BigOldPanel::openMoveSheet(const Destination& dest)
+{
+    auto* sheet = new MoveSheet(m_app, dest, m_app.insights().bigSelectedItems(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+}  // namespace korvane

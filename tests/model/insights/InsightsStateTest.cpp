@@ -1,0 +1,293 @@
+// The insights area's state part: the big-and-old search with the leftover
+// check, the overview with its AI answer (and one that arrives after a new
+// scan), and the move and free jobs on real temp files.
+#include "../state/StateTestSupport.h"
+#include "ai/AIBackend.h"
+#include "ai/AIError.h"
+#include "model/insights/InsightsState.h"
+#include "model/insights/Mover.h"
+#include "model/scan/FileNode.h"
+#include "model/trash/History.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+
+#include <QFileInfo>
+#include <QPromise>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+constexpr int64_t kMB = 1'000'000;
+
+// Answers every request with the next prepared answer; an empty answer
+// leaves the request open (its promise is kept for the test to finish).
+class InsightsFakeBackend : public AIBackend {
+public:
+    struct Shared {
+        QList<QByteArray> answers;
+        QStringList prompts;
+        std::vector<std::shared_ptr<QPromise<QByteArray>>> open;
+    };
+    explicit InsightsFakeBackend(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}
+    QString label() const override { return QStringLiteral("fake"); }
+    QFuture<QByteArray> complete(const QString&, const QString& prompt, const QJsonObject&,
+                                 const QString&) const override
+    {
+        m_s->prompts.append(prompt);
+        const QByteArray answer = m_s->answers.isEmpty() ? QByteArray() : m_s->answers.takeFirst();
+        if (!answer.isEmpty())
+            return QtFuture::makeReadyFuture(answer);
+        auto promise = std::make_shared<QPromise<QByteArray>>();
+        promise->start();
+        m_s->open.push_back(promise);
+        return promise->future();
+    }
+
+private:
+    std::shared_ptr<Shared> m_s;
+};
+
+struct InsightsStateFixture {
+    StateFakes fakes;
+    std::unique_ptr<AppState> state = std::make_unique<AppState>(fakeServices(fakes));
+    std::shared_ptr<InsightsFakeBackend::Shared> ai = std::make_shared<InsightsFakeBackend::Shared>();
+
+    InsightsState& part() { return state->insights(); }
+    void withAI()
+    {
+        auto shared = ai;
+        part().makeBackend = [shared] { return std::unique_ptr<AIBackend>(new InsightsFakeBackend(shared)); };
+    }
+};
+
+const QByteArray kOverview = R"({"headline":"Mostly videos.","tips":[
+  {"symbol":"film","title":"Old trip videos","text":"Move them.","ref":0,"open_app":""}]})";
+
+}  // namespace
+
+TEST(InsightsStateBigOld, PublishesTheListThenMergesConfirmedLeftoversAndDropsKeptItems)
+{
+    InsightsStateFixture f;
+    f.withAI();
+    f.ai->answers.append(R"({"items":[{"id":0,"leftover":true,"reason":"A test copy nobody opened."},
+                                       {"id":7,"leftover":true,"reason":"no such row"}]})");
+    TreeBuilder b(home());
+    b.file(QStringLiteral("Movies/trip.mov"), 300 * kMB, QDateTime::currentSecsSinceEpoch());
+    b.file(QStringLiteral("Projects/test-app/data.bin"), 60 * kMB, QDateTime::currentSecsSinceEpoch());
+    f.state->setTree(b.tree, b.finish());
+
+    f.part().loadBigOld();
+    ASSERT_TRUE(waitUntil([&] { return f.part().bigDidRun() && !f.part().leftoversChecking(); }));
+    const QList<BigItem> items = f.part().bigItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].node->name(), QStringLiteral("trip.mov"));
+    EXPECT_EQ(items[1].kind, BigItem::Kind::Leftover);
+    EXPECT_EQ(items[1].leftoverReason, QStringLiteral("A test copy nobody opened."));
+    ASSERT_EQ(f.ai->prompts.size(), 1);
+    EXPECT_TRUE(f.ai->prompts[0].contains(QStringLiteral("~/Projects/test-app")));
+
+    // A keep rule made anywhere takes its item off the list and out of the ticks.
+    f.part().bigSelected.set({items[0].id, items[1].id});
+    f.state->userRules.set({UserRule::keep(home() + QStringLiteral("/Movies/trip.mov"), QStringLiteral("trip"))});
+    ASSERT_EQ(f.part().bigItems().size(), 1);
+    EXPECT_EQ(f.part().bigSelected(), QSet<QUuid>{items[1].id});
+}
+
+TEST(InsightsStateBigOld, WithoutAIPublishesTheListAndNeverAsks)
+{
+    InsightsStateFixture f;
+    TreeBuilder b(home());
+    b.file(QStringLiteral("Downloads/old-test/disk.img"), 200 * kMB, QDateTime::currentSecsSinceEpoch());
+    f.state->setTree(b.tree, b.finish());
+    f.part().loadBigOld();
+    ASSERT_TRUE(waitUntil([&] { return f.part().bigDidRun(); }));
+    EXPECT_FALSE(f.part().leftoversChecking());
+    ASSERT_EQ(f.part().bigItems().size(), 1);
+    EXPECT_EQ(f.part().bigItems()[0].kind, BigItem::Kind::Disk);
+    spinEvents(50);
+    EXPECT_TRUE(f.ai->prompts.isEmpty());
+}
+
+TEST(InsightsStateOverview, StoresTheAnswerOrSaysWhatWentWrong)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool configured;
+        bool overview;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"answer", kOverview, true, true, ""},
+        {"missing ref", R"({"headline":"h","tips":[{"symbol":"film","title":"t","text":"x"}]})", true, false, "folder number"},
+        {"not set up", {}, false, false, "AI not configured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsightsStateFixture f;
+        if (c.configured) {
+            f.withAI();
+            f.ai->answers.append(c.answer);
+        }
+        TreeBuilder b(home());
+        b.file(QStringLiteral("Movies/Trips/2019/a/clip.mov"), 3000 * kMB);
+        f.state->setTree(b.tree, b.finish());
+        f.part().loadInsights();
+        ASSERT_TRUE(waitUntil([&] { return !f.part().insightsLoading(); }));
+        ASSERT_TRUE(f.part().insights().has_value());
+        EXPECT_EQ(f.part().insights()->overview.has_value(), c.overview);
+        if (c.overview) {
+            EXPECT_EQ(f.part().insights()->overview->headline, QStringLiteral("Mostly videos."));
+            EXPECT_FALSE(f.part().insightsError().has_value());
+        } else {
+            ASSERT_TRUE(f.part().insightsError().has_value());
+            EXPECT_TRUE(f.part().insightsError()->contains(QString::fromLatin1(c.errorPart))) << f.part().insightsError()->toStdString();
+        }
+    }
+}
+
+TEST(InsightsStateOverview, ALateAnswerAfterANewScanIsNotStoredAndTheNewScanIsAskedAgain)
+{
+    InsightsStateFixture f;
+    f.withAI();  // no prepared answers: every request stays open
+    TreeBuilder first(home());
+    first.file(QStringLiteral("Movies/Trips/2019/a/clip.mov"), 3000 * kMB);
+    f.state->setTree(first.tree, first.finish());
+    f.part().loadInsights();
+    ASSERT_TRUE(waitUntil([&] { return f.ai->open.size() == 1; }));
+
+    TreeBuilder second(home());
+    second.file(QStringLiteral("Music/Live/2020/b/set.wav"), 2000 * kMB);
+    f.state->setTree(second.tree, second.finish());
+    f.part().insights.set(std::nullopt);  // the new scan's reset
+    f.part().loadInsights();              // ignored: the old request still runs
+
+    f.ai->open[0]->addResult(kOverview);
+    f.ai->open[0]->finish();
+    ASSERT_TRUE(waitUntil([&] { return f.ai->open.size() == 2; }));
+    EXPECT_FALSE(f.part().insights() && f.part().insights()->overview);
+    EXPECT_TRUE(f.part().insightsLoading());
+    EXPECT_TRUE(f.ai->prompts[1].contains(QStringLiteral("~/Music/Live/2020")));
+
+    f.ai->open[1]->addResult(kOverview);
+    f.ai->open[1]->finish();
+    ASSERT_TRUE(waitUntil([&] { return !f.part().insightsLoading(); }));
+    ASSERT_TRUE(f.part().insights() && f.part().insights()->overview);
+    ASSERT_EQ(f.part().insights()->top.size(), 1);
+    EXPECT_EQ(f.part().insights()->top[0]->name(), QStringLiteral("2020"));
+}
+
+namespace {
+
+// A real file in the test home and its node in a tree rooted at the home folder.
+struct StateMoveFixture : InsightsStateFixture {
+    TreeBuilder b{home()};
+    QString drive = makeTempDir(QStringLiteral("drive"));
+
+    BigItem item(const QString& rel, int64_t size)
+    {
+        writeFileOfSize(home() + QLatin1Char('/') + rel, size);
+        BigItem it;
+        it.node = b.file(rel, size);
+        it.tree = b.tree;
+        it.kind = BigItem::Kind::Video;
+        return it;
+    }
+    Destination to() const
+    {
+        Destination d;
+        d.id = d.url = drive;
+        d.name = QStringLiteral("Backup");
+        return d;
+    }
+    const Job* job() const { return state->jobs().isEmpty() ? nullptr : &state->jobs().last(); }
+};
+
+}  // namespace
+
+TEST(InsightsStateMove, MovesLeavesALinkRecordsHistoryAndLeavesItemsInUseAlone)
+{
+    StateMoveFixture f;
+    BigItem clip = f.item(QStringLiteral("Movies/Trip/clip.mov"), 4000);
+    BigItem busy = f.item(QStringLiteral("Movies/busy.mov"), 3000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().bigItems.set({clip, busy});
+    f.part().bigSelected.set({clip.id, busy.id});
+    Job shrink;
+    shrink.area = Job::Area::shrink(ShrinkInfo::Kind::Video);
+    shrink.paths = {busy.node->path()};
+    f.state->addJob(shrink);
+
+    f.part().move({clip, busy}, f.to(), true);
+    ASSERT_NE(f.job(), nullptr);
+    EXPECT_EQ(f.job()->title, QStringLiteral("Moving 1 item to Backup"));
+    EXPECT_EQ(f.part().bigSelected(), QSet<QUuid>{busy.id});
+    // A second request while the move runs is ignored.
+    f.part().move({clip}, f.to(), false);
+    EXPECT_EQ(f.state->jobs().size(), 2);
+
+    ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+    const CleanResult result = *f.job()->result;
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result.freed, clip.node->size);
+    EXPECT_EQ(result.note, QStringLiteral("It's in “Korvane Archive” on Backup. A link stays in the old place, so apps "
+                                          "still find it while Backup is connected."));
+    const QString target = f.drive + QStringLiteral("/Korvane Archive/Movies/Trip/clip.mov");
+    EXPECT_EQ(QFileInfo(target).size(), 4000);
+    EXPECT_EQ(QFileInfo(home() + QStringLiteral("/Movies/Trip/clip.mov")).symLinkTarget(), target);
+    EXPECT_FALSE(f.state->isInTree(clip.node));
+    ASSERT_EQ(f.part().bigItems().size(), 1);
+    EXPECT_EQ(f.part().bigItems()[0].id, busy.id);
+    ASSERT_FALSE(f.state->history().isEmpty());
+    EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Moved);
+    EXPECT_EQ(History::load().last().path, home() + QStringLiteral("/Movies/Trip/clip.mov"));
+    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/Movies/busy.mov")));
+}
+
+TEST(InsightsStateMove, ACloudMoveWhoseCopyCannotBeFreedYetIsQueued)
+{
+    StateMoveFixture f;
+    BigItem clip = f.item(QStringLiteral("Movies/clip.mov"), 5000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().removeDownload = [](const QString&) { return false; };
+    Destination cloud = f.to();
+    cloud.kind = Destination::Kind::Cloud;
+    cloud.name = QStringLiteral("Nextcloud");
+    f.part().move({clip}, cloud, false);
+    ASSERT_TRUE(f.job());
+    ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+    const CleanResult result = *f.job()->result;
+    EXPECT_EQ(result.headline, QStringLiteral("moved to Nextcloud"));
+    EXPECT_EQ(result.freed, 5000);
+    // Nothing could free it yet: it waits in the queue until a pass can.
+    EXPECT_EQ(PendingUploads::process([](const QString&) { return false; }), 0);
+    EXPECT_GT(PendingUploads::process([](const QString&) { return true; }), 0);
+    EXPECT_EQ(PendingUploads::process([](const QString&) { return true; }), 0);
+}
+
+TEST(InsightsStateMove, FreeingCloudCopiesCountsWhatWasFreedAndNamesTheRest)
+{
+    StateMoveFixture f;
+    QList<BigItem> items;
+    for (const char* name : {"a.mov", "b.mov", "c.mov"}) {
+        BigItem it = f.item(QStringLiteral("Sync/") + QLatin1String(name), 1000);
+        it.cloud = QStringLiteral("pCloud");
+        items.append(it);
+    }
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().removeDownload = [](const QString& path) { return !path.endsWith(QLatin1String("c.mov")); };
+    f.part().freeDownloads(items);
+    ASSERT_TRUE(f.job());
+    EXPECT_EQ(f.job()->title, QStringLiteral("Freeing 3 downloaded items"));
+    ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+    const CleanResult result = *f.job()->result;
+    EXPECT_EQ(result.freed, 2000);
+    EXPECT_EQ(result.headline, QStringLiteral("freed, still safe in the cloud"));
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("c.mov: not uploaded yet, or pCloud doesn't allow it.")));
+    EXPECT_EQ(items[0].node->size, 0);  // freed in place
+    EXPECT_EQ(items[2].node->size, 1000);
+}

@@ -1,0 +1,237 @@
+// The Overview and Worth a Look tabs: what shows under the category bar,
+// how a tip row follows its folder (done, kept, Undo), the waiting state,
+// ticks across filters, the footer's job strip, and the move sheet's texts.
+#include "../../model/state/StateTestSupport.h"
+#include "model/insights/InsightsState.h"
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/insights/BigOldPanel.h"
+#include "views/insights/BigRow.h"
+#include "views/insights/GlanceModel.h"
+#include "views/insights/GlancePanel.h"
+#include "views/insights/MoveSheet.h"
+#include "views/shell/SelectAllToggle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+TEST(GlanceModel, WhatShowsUnderTheBarFollowsTheStateTable)
+{
+    using GlanceModel::Body;
+    struct Case {
+        GlanceModel::BodyFacts f;
+        Body body;
+        bool askAgain;
+    };
+    const Case cases[] = {
+        {{false, false, true, false, false, false}, Body::AddingUp, true},
+        {{false, false, false, true, false, true}, Body::AddingUp, false},
+        {{true, true, false, false, false, false}, Body::Overview, true},
+        {{true, true, false, true, false, false}, Body::Overview, false},
+        {{true, false, true, false, false, false}, Body::Error, true},
+        {{true, false, false, true, false, false}, Body::Waiting, false},
+        {{true, false, false, false, true, false}, Body::Waiting, false},
+        {{true, false, false, false, false, true}, Body::Waiting, false},
+        {{true, false, false, false, false, false}, Body::Nothing, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlanceModel::body(c.f), c.body);
+        EXPECT_EQ(GlanceModel::askAgainShown(c.f), c.askAgain);
+    }
+    EXPECT_EQ(GlanceModel::cleanUpLabel(0), QStringLiteral("Show in Clean Up"));
+    EXPECT_EQ(GlanceModel::cleanUpLabel(1), QStringLiteral("Show in Clean Up"));
+    EXPECT_EQ(GlanceModel::cleanUpLabel(2), QStringLiteral("Show its 2 items in Clean Up"));
+    EXPECT_EQ(GlanceModel::segmentWidths({0, 0}, 300), (QList<double>{2, 2}));
+}
+
+TEST(GlanceModel, ATipIsDoneOnceItsFolderLeftOrShrankUnderAFifth)
+{
+    TreeBuilder b(QStringLiteral("/data"));
+    FileNode* folder = b.file(QStringLiteral("big/x"), 1)->parent;
+    b.finish();
+    bool inTree = true;
+    auto tree = [&](const FileNode*) { return inTree; };
+    struct Case {
+        int64_t now;
+        std::optional<int64_t> freed;
+    };
+    const Case cases[] = {{1'999'999'999, 8'000'000'001}, {2'000'000'000, std::nullopt}, {10'000'000'000, std::nullopt}};
+    for (const Case& c : cases) {
+        folder->size = c.now;
+        EXPECT_EQ(GlanceModel::tipFreed(0, {folder}, {10'000'000'000}, tree), c.freed) << c.now;
+    }
+    inTree = false;
+    EXPECT_EQ(GlanceModel::tipFreed(0, {folder}, {10'000'000'000}, tree), 10'000'000'000);
+    EXPECT_EQ(GlanceModel::tipFreed(0, {folder}, {}, tree), std::nullopt);  // sizes shorter than the list
+    EXPECT_EQ(GlanceModel::tipFreed(-1, {folder}, {5}, tree), std::nullopt);
+    EXPECT_EQ(GlanceModel::tipFreed(1, {folder}, {5}, tree), std::nullopt);
+}
+
+namespace {
+
+struct InsightsViewsFixture {
+    StateFakes fakes;
+    std::unique_ptr<AppState> state = std::make_unique<AppState>(fakeServices(fakes));
+    TreeBuilder b{home()};
+    InsightsState& part() { return state->insights(); }
+};
+
+Insights::Tip tipAbout(int ref, const char* title)
+{
+    Insights::Tip t;
+    t.symbol = QStringLiteral("film");
+    t.title = QString::fromLatin1(title);
+    t.text = QStringLiteral("Move the old trips to a drive.");
+    t.ref = ref;
+    return t;
+}
+
+}  // namespace
+
+TEST(GlancePanel, ShowsAddingUpThenTipsThatFollowTheirFolders)
+{
+    InsightsViewsFixture f;
+    FileNode* trips = f.b.file(QStringLiteral("Movies/Trips/2019/clip.mov"), 4'000'000'000)->parent;
+    FileNode* games = f.b.file(QStringLiteral("Games/Steam/data.pak"), 3'000'000'000)->parent;
+    f.state->setTree(f.b.tree, f.b.finish());
+    GlancePanel panel(*f.state);
+    EXPECT_TRUE(panel.bodyText().contains(QStringLiteral("Adding things up…")));
+    EXPECT_TRUE(panel.findChildren<CategoryBar*>().isEmpty());
+
+    Insights summary({{QStringLiteral("Photos & videos"), 4'000'000'000, Insights::Hue::Pink}}, {trips, games}, f.b.tree);
+    summary.overview = Insights::AIOverview{QStringLiteral("Mostly trips."),
+                                            {tipAbout(0, "Old trip videos"), tipAbout(1, "Steam games")}};
+    f.part().insights.set(summary);
+    spinEvents(20);
+    ASSERT_EQ(panel.tipRows().size(), 2);
+    EXPECT_EQ(panel.tipRows()[0]->state(), TipRow::State::Open);
+    EXPECT_EQ(panel.tipRows()[0]->actionTexts(), (QStringList{"Show in chart", "Always keep"}));
+    EXPECT_TRUE(panel.askAgainButton()->isVisibleTo(&panel));
+
+    // Cleaned elsewhere: the first tip reports its bytes; kept: the second says so, and Undo opens it again.
+    f.state->remove(trips);
+    f.part().keep(games, QStringLiteral("Steam"));
+    spinEvents(20);
+    ASSERT_EQ(panel.tipRows().size(), 2);
+    EXPECT_EQ(panel.tipRows()[0]->state(), TipRow::State::Done);
+    EXPECT_TRUE(panel.bodyText().contains(QStringLiteral("Done. ") + Fmt::bytes(4'000'000'000) + QStringLiteral(" cleaned up.")));
+    EXPECT_EQ(panel.tipRows()[1]->state(), TipRow::State::Kept);
+    f.part().undoKeep(games);
+    spinEvents(20);
+    EXPECT_EQ(panel.tipRows()[1]->state(), TipRow::State::Open);
+    EXPECT_TRUE(f.state->userRules().empty());
+
+    f.part().insights.set(Insights(summary.categories, {}, f.b.tree));
+    f.part().insightsError.set(QStringLiteral("The service is busy."));
+    spinEvents(20);
+    EXPECT_TRUE(panel.bodyText().contains(QStringLiteral("The AI overview didn't work: The service is busy.")));
+}
+
+namespace {
+
+BigItem bigItem(FileNode* node, BigItem::Kind kind, std::optional<QString> cloud = std::nullopt)
+{
+    BigItem it;
+    it.node = node;
+    it.kind = kind;
+    it.cloud = std::move(cloud);
+    it.lastUsed = QDateTime::currentDateTime();
+    return it;
+}
+
+}  // namespace
+
+TEST(BigOldPanel, WaitsThenKeepsTicksAcrossFiltersAndShowsTheRunningJobOnly)
+{
+    InsightsViewsFixture f;
+    FileNode* a = f.b.file(QStringLiteral("Movies/a.mov"), 300'000'000);
+    FileNode* c = f.b.file(QStringLiteral("Sync/c.mov"), 200'000'000);
+    FileNode* d = f.b.file(QStringLiteral("Sync/d.zip"), 100'000'000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    BigOldPanel panel(*f.state);
+    EXPECT_TRUE(panel.isWaiting());  // never searched yet
+
+    const QList<BigItem> items = {bigItem(a, BigItem::Kind::Video), bigItem(c, BigItem::Kind::Video, QStringLiteral("pCloud")),
+                                  bigItem(d, BigItem::Kind::Archive, QStringLiteral("Nextcloud"))};
+    f.part().bigItems.set(items);
+    f.part().bigDidRun.set(true);
+    spinEvents(20);
+    EXPECT_FALSE(panel.isWaiting());
+    EXPECT_EQ(panel.filterMenu()->itemText(0), QStringLiteral("Everything (3)"));
+    EXPECT_EQ(panel.footerText(), QStringLiteral("Tick files to move or delete them"));
+
+    panel.setFilter(BigOldPanelModel::Filter::Cloud);
+    ASSERT_EQ(panel.rows().size(), 2);
+    panel.selectAll()->click();
+    spinEvents(20);
+    panel.setFilter(BigOldPanelModel::Filter::All);
+    EXPECT_EQ(f.part().bigSelected().size(), 2);
+    EXPECT_EQ(panel.selectAll()->look().symbol, QStringLiteral("minus.square.fill"));
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("2 selected · ") + Fmt::bytes(300'000'000)));
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("Move to Trash also deletes them from Nextcloud, pCloud.")));
+
+    Job move;
+    move.area = Job::Area::worth();
+    move.title = QStringLiteral("Moving 1 item to Backup");
+    move.status = QStringLiteral("Moving a.mov to Backup…");
+    f.state->addJob(move);
+    spinEvents(20);
+    EXPECT_EQ(panel.trashButton(), nullptr);
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("Moving a.mov to Backup…")));
+}
+
+TEST(BigOldPanel, MoveToTrashEmptiesTheTicksEvenOfItemsAJobUses)
+{
+    InsightsViewsFixture f;
+    FileNode* a = f.b.file(QStringLiteral("Movies/a.mov"), 300'000'000);
+    FileNode* busy = f.b.file(QStringLiteral("Movies/busy.mov"), 200'000'000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    Job shrink;
+    shrink.area = Job::Area::shrink(ShrinkInfo::Kind::Video);
+    shrink.paths = {busy->path()};
+    f.state->addJob(shrink);
+    const QList<BigItem> items = {bigItem(a, BigItem::Kind::Video), bigItem(busy, BigItem::Kind::Video)};
+    f.part().bigItems.set(items);
+    f.part().bigDidRun.set(true);
+    BigOldPanel panel(*f.state);
+    ASSERT_EQ(panel.rows().size(), 2);
+    EXPECT_FALSE(panel.rows()[1]->tick()->isEnabled());
+    EXPECT_EQ(panel.rows()[1]->tick()->toolTip(), QStringLiteral("A running task is working on this"));
+    f.part().bigSelected.set({items[0].id, items[1].id});
+    spinEvents(20);
+    ASSERT_NE(panel.trashButton(), nullptr);
+    panel.trashButton()->click();
+    EXPECT_TRUE(f.part().bigSelected().isEmpty());
+}
+
+TEST(MoveSheet, TextsFollowTheDestinationAndTheCount)
+{
+    Destination drive;
+    drive.name = QStringLiteral("Backup");
+    Destination cloud = drive;
+    cloud.kind = Destination::Kind::Cloud;
+    cloud.name = QStringLiteral("Nextcloud");
+    EXPECT_EQ(MoveSheet::title(drive, 1, 3'000'000'000), QStringLiteral("Move 1 item (") + Fmt::bytes(3'000'000'000) + QStringLiteral(") to Backup?"));
+    EXPECT_EQ(MoveSheet::title(cloud, 2, 3'000'000'000), QStringLiteral("Move 2 items (") + Fmt::bytes(3'000'000'000) + QStringLiteral(") to Nextcloud?"));
+    EXPECT_EQ(MoveSheet::whatHappens(drive),
+              QStringLiteral("They go into “Korvane Archive” on Backup. The originals are removed only after the copy is complete."));
+    EXPECT_EQ(MoveSheet::linkDetail(drive),
+              QStringLiteral("Apps and projects still find the files at their old path, as long as Backup is connected."));
+    EXPECT_TRUE(MoveSheet::whatHappens(cloud).startsWith(QStringLiteral("They go into “Korvane Archive” in Nextcloud.")));
+    EXPECT_EQ(MoveSheet::linkDetail(cloud),
+              QStringLiteral("Apps and projects still find the files at their old path. Opening one downloads it again."));
+
+    InsightsViewsFixture f;
+    FileNode* a = f.b.file(QStringLiteral("Movies/a.mov"), 300'000'000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    QWidget host;
+    MoveSheet sheet(*f.state, cloud, {bigItem(a, BigItem::Kind::Video)}, &host);
+    EXPECT_TRUE(sheet.linkChoice()->isChecked());
+}
