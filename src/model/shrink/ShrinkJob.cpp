@@ -16,6 +16,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -411,7 +412,7 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
     app().refreshVolumes();
-    app().measureTrash();
+    app().trash().measureTrash();
 }
 
 // ---- Downloading an online-only file to compare ----
