@@ -11,6 +11,7 @@
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
+#include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
 #include "platform/CheckedRead.h"
@@ -727,8 +728,12 @@ void AddonHost::requestKeepSmall(const QString& path, qint64 limit, const QStrin
     QPointer<AddonHost> self = this;
     const QString clean = QDir::cleanPath(path);
     request.decide = [self, clean, limit](bool allowed) {
-        if (allowed && self && self->app && self->app->services().addSizeGuard)
+        if (!allowed || !self || !self->app)
+            return;
+        if (self->app->services().addSizeGuard)
             self->app->services().addSizeGuard(clean, limit);
+        else
+            self->app->guards().addGuard(clean, limit);
     };
     enqueueApproval(request);
 }

@@ -7,6 +7,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
@@ -26,6 +27,17 @@ void GuardsState::addGuard(FileNode* node, int64_t limit)
     guardsVersion.set(guardsVersion() + 1);
     (void)QtConcurrent::run([] { Checkup::ensureWatcher(); });
     trimNow(node);
+}
+
+void GuardsState::addGuard(const QString& path, int64_t limit)
+{
+    if (FileNode* node = app().node(QFile::encodeName(path))) {
+        addGuard(node, limit);
+        return;
+    }
+    SizeGuards::add({path, limit});
+    guardsVersion.set(guardsVersion() + 1);
+    (void)QtConcurrent::run([] { Checkup::ensureWatcher(); });
 }
 
 void GuardsState::trimNow(FileNode* node)

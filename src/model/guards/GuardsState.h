@@ -29,6 +29,9 @@ public:
 
     // Keeps the file under `limit` bytes from now on and trims it now.
     void addGuard(FileNode* node, int64_t limit);
+    // The same for a path an add-on names; it is trimmed now when the scan
+    // holds it, else by the next watch pass.
+    void addGuard(const QString& path, int64_t limit);
     // Trims the file in the background when a size guard names its path;
     // freed bytes leave the tree's sizes and are shown as a clean result.
     void trimNow(FileNode* node);

@@ -80,8 +80,8 @@ struct StateServices {
     std::function<void(const QString& line)> adminLog;
 
     std::shared_ptr<platform::DesktopNotifications> notifications;
-    // Saves a size guard (replacing one on the same path); unset: guards
-    // can't be added. Called on the main thread.
+    // Saves a size guard (replacing one on the same path); unset: the
+    // guards part saves it. Called on the main thread.
     std::function<void(const QString& path, int64_t limit)> addSizeGuard;
     std::function<bool()> appIsActive;
     QStringList arguments;  // the process arguments, the executable first

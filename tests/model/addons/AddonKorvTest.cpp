@@ -2,6 +2,7 @@
 #include "model/cleanup/Cleaner.h"
 #include "support/QtPrinters.h"
 #include "model/advisor/AdvisorState.h"
+#include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
 
 #include <QDir>
@@ -281,6 +282,23 @@ korv.keepSmall("~/Logs/other.log", 2.5e7 + 0.7);
     EXPECT_EQ(f.guardsAdded->first(), (std::pair<QString, int64_t>{home() + QStringLiteral("/Logs/app.log"), 10000000}));
     ASSERT_TRUE(f.waitLog(QStringLiteral("keeper"), 1));
     EXPECT_TRUE(f.log(QStringLiteral("keeper")).first().startsWith(QStringLiteral("Korvane won't keep “known_hosts” small")));
+}
+
+TEST(KorvKeepSmall, AnAllowedGuardIsSavedWithTheGuardsWhenNoOneElseTakesIt)
+{
+    // The real application leaves the hook unset: the guard must still be
+    // saved, or "Allow" would be a promise nothing keeps.
+    AddonFixture f;
+    StateServices s = fakeServices(f.fakes);
+    f.state = std::make_unique<AppState>(s);
+    f.install(QStringLiteral("keeper"), {AddonPermission::Files}, QStringLiteral(R"JS(
+korv.keepSmall("~/Logs/app.log", 2e7);
+)JS"));
+    ASSERT_TRUE(korvAnswer(f, true));
+    const QList<SizeGuard> saved = SizeGuards::all();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().path, home() + QStringLiteral("/Logs/app.log"));
+    EXPECT_EQ(saved.first().limit, 20000000);
 }
 
 TEST(KorvTrash, AsksOnceForTheFoundItemsThenCleansThem)
