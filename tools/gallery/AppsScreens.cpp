@@ -90,18 +90,7 @@ AppsFixture& fixture()
     }
     // The home of the made-up scan is the one the panel looks for.
     f.home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
-    StateServices services = realServices();
-    services.listVolumes = [] { return QList<VolumeInfo>(); };
-    services.cloudDrives = [] { return QList<CloudDrive>(); };
-    services.fullDiskAccess = [] { return true; };
-    services.detectCLIIfNeeded = [] {};
-    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
-        throw AIError::notConfigured(QStringLiteral("AI not configured"));
-    };
-    services.loadUserRules = [] { return std::vector<UserRule>(); };
-    services.saveUserRules = [](const std::vector<UserRule>&) {};
-    services.runEvictionLoop = false;
-    services.arguments = {QStringLiteral("korvane")};
+    StateServices services = gallery::quietServices({});
     f.state = new AppState(services);
 
     f.root = f.tree->makeNode(f.home, 0, true, 0);

@@ -23,6 +23,11 @@
 class QDialog;
 class QVBoxLayout;
 
+namespace korvane {
+struct StateServices;
+struct VolumeInfo;
+}  // namespace korvane
+
 namespace korvane::gallery {
 
 struct Shot {
@@ -55,6 +60,11 @@ void overlaySheet(Shot& shot, QDialog* sheet);
 // margins given.
 QWidget* page(QVBoxLayout*& column);
 QWidget* page(QVBoxLayout*& column, QMargins margins);
+
+// The real services with everything a made-up scan must not reach quieted:
+// only `volumes` are listed, no cloud drive, access granted, no AI, no saved
+// rules, no eviction loop, no arguments.
+StateServices quietServices(const QList<VolumeInfo>& volumes);
 
 }  // namespace korvane::gallery
 

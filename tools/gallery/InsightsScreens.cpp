@@ -118,18 +118,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     disk.total = 512'000'000'000;
     disk.available = disk.importantAvailable = 61'400'000'000;
     disk.isRoot = disk.isInternal = true;
-    StateServices services = realServices();
-    services.listVolumes = [disk] { return QList<VolumeInfo>{disk}; };
-    services.cloudDrives = [] { return QList<CloudDrive>(); };
-    services.fullDiskAccess = [] { return true; };
-    services.detectCLIIfNeeded = [] {};
-    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
-        throw AIError::notConfigured(QStringLiteral("AI not configured"));
-    };
-    services.loadUserRules = [] { return std::vector<UserRule>(); };
-    services.saveUserRules = [](const std::vector<UserRule>&) {};
-    services.runEvictionLoop = false;
-    services.arguments = {QStringLiteral("korvane")};
+    StateServices services = gallery::quietServices({disk});
 
     auto* state = new AppState(services);
     static InsightsScan scan = insightsScan();

@@ -202,18 +202,7 @@ QWidget* makeResults(const Options& o)
     disk.isRoot = true;
     disk.isInternal = true;
 
-    StateServices services = realServices();
-    services.listVolumes = [disk] { return QList<VolumeInfo>{disk}; };
-    services.cloudDrives = [] { return QList<CloudDrive>(); };
-    services.fullDiskAccess = [] { return true; };
-    services.detectCLIIfNeeded = [] {};
-    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
-        throw AIError::notConfigured(QStringLiteral("AI not configured"));
-    };
-    services.loadUserRules = [] { return std::vector<UserRule>(); };
-    services.saveUserRules = [](const std::vector<UserRule>&) {};
-    services.runEvictionLoop = false;
-    services.arguments = {QStringLiteral("korvane")};
+    StateServices services = gallery::quietServices({disk});
 
     auto* state = new AppState(services);
     FixtureTree scan = homeScan();

@@ -89,18 +89,7 @@ ShrinkDemo makeShrinkDemo()
     if (!QFile::exists(home + QStringLiteral("/Pictures/Harbour.jpg")))
         paintPhoto(home + QStringLiteral("/Pictures/Harbour.jpg"), 2400, 1600, 97);
 
-    StateServices services = realServices();
-    services.listVolumes = [] { return QList<VolumeInfo>(); };
-    services.cloudDrives = [] { return QList<CloudDrive>(); };
-    services.fullDiskAccess = [] { return true; };
-    services.detectCLIIfNeeded = [] {};
-    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
-        throw AIError::notConfigured(QStringLiteral("AI not configured"));
-    };
-    services.loadUserRules = [] { return std::vector<UserRule>(); };
-    services.saveUserRules = [](const std::vector<UserRule>&) {};
-    services.runEvictionLoop = false;
-    services.arguments = {QStringLiteral("korvane")};
+    StateServices services = gallery::quietServices({});
     ShrinkDemo d;
     d.state = new AppState(services);
     d.tree = ScanTree::create();

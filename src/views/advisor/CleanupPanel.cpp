@@ -8,6 +8,7 @@
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/advisor/CleanupRows.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
@@ -26,16 +27,6 @@
 namespace korvane {
 
 namespace {
-QFrame* cleanupDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -95,14 +86,14 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
     m_headerLayout->setContentsMargins(16, 16, 16, 16);
     m_headerLayout->setSpacing(6);
     v->addWidget(m_header);
-    v->addWidget(cleanupDivider(this));
+    v->addWidget(hairline(this));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll, 1);
-    v->addWidget(cleanupDivider(this));
+    v->addWidget(hairline(this));
     m_footer = new QWidget(this);
     m_footerLayout = new QVBoxLayout(m_footer);
     m_footerLayout->setContentsMargins(14, 14, 14, 14);

@@ -4,6 +4,7 @@
 #include "model/state/AppState.h"
 #include "views/apps/AppRows.h"
 #include "views/apps/UninstallSheet.h"
+#include "views/style/Divider.h"
 #include "views/style/Label.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
@@ -28,15 +29,6 @@ namespace {
 double appsPanelNow()
 {
     return double(QDateTime::currentSecsSinceEpoch());
-}
-
-QFrame* appsDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 // A message centred between two stretches with a 20 px margin.
@@ -106,7 +98,7 @@ AppsPanel::AppsPanel(AppState& state, QWidget* parent) : QWidget(parent), m_stat
             setFilter(all[i]);
     });
     v->addWidget(header);
-    v->addWidget(appsDivider(lists));
+    v->addWidget(hairline(lists));
 
     m_scroll = new QScrollArea(lists);
     m_scroll->setWidgetResizable(true);
@@ -120,7 +112,7 @@ AppsPanel::AppsPanel(AppState& state, QWidget* parent) : QWidget(parent), m_stat
     auto* fv = new QVBoxLayout(m_footerBox);
     fv->setContentsMargins(0, 0, 0, 0);
     fv->setSpacing(0);
-    fv->addWidget(appsDivider(m_footerBox));
+    fv->addWidget(hairline(m_footerBox));
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
     inner->setSpacing(Space::s8);

@@ -12,6 +12,7 @@
 #include "views/shell/SelectAllToggle.h"
 #include "views/shell/SmallViews.h"
 #include "views/style/Dialogs.h"
+#include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Spinner.h"
@@ -33,16 +34,6 @@ namespace korvane {
 namespace T = DuplicatesTexts;
 
 namespace {
-
-QFrame* compressDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QList<CompressFolder> compressTicked(const AppState& state)
 {
@@ -219,7 +210,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     summaryRow->addWidget(m_selectAll);
     headerColumn->addLayout(summaryRow);
     column->addWidget(header);
-    column->addWidget(compressDivider(this));
+    column->addWidget(hairline(this));
 
     m_listHost = new QWidget(this);
     auto* listColumn = new QVBoxLayout(m_listHost);
@@ -245,7 +236,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     });
     listColumn->addWidget(m_scroll, 1);
     column->addWidget(m_listHost, 1);
-    column->addWidget(compressDivider(this));
+    column->addWidget(hairline(this));
     m_footer = new QWidget(this);
     m_footerColumn = new QVBoxLayout(m_footer);
     m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);

@@ -11,6 +11,7 @@
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SmallViews.h"
+#include "views/style/Divider.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
@@ -36,16 +37,6 @@ namespace korvane {
 namespace T = DuplicatesTexts;
 
 namespace {
-
-QFrame* dupDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QLabel* dupSymbol(const QString& name, int px, Token token, QWidget* parent)
 {
@@ -327,7 +318,7 @@ void DuplicatesPanel::buildResults(bool cloud)
                 false, header));
         }
         column->addWidget(header);
-        column->addWidget(dupDivider(m_resultsPage));
+        column->addWidget(hairline(m_resultsPage));
 
         m_scroll = new QScrollArea(m_resultsPage);
         m_scroll->setWidgetResizable(true);
@@ -344,7 +335,7 @@ void DuplicatesPanel::buildResults(bool cloud)
                 fillRows();
         });
         column->addWidget(m_scroll, 1);
-        column->addWidget(dupDivider(m_resultsPage));
+        column->addWidget(hairline(m_resultsPage));
         m_footer = new QWidget(m_resultsPage);
         m_footerColumn = new QVBoxLayout(m_footer);
         m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);

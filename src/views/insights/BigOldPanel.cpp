@@ -10,6 +10,7 @@
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Spinner.h"
@@ -96,7 +97,7 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     controls->addWidget(m_selectAll);
     header->addLayout(controls);
     column->addLayout(header);
-    column->addWidget(InsightsWidgets::divider(main));
+    column->addWidget(hairline(main));
 
     m_listStack = new QStackedWidget(main);
     auto* scroll = new QScrollArea(m_listStack);
@@ -113,7 +114,7 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     nothing->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(nothing);
     column->addWidget(m_listStack, 1);
-    column->addWidget(InsightsWidgets::divider(main));
+    column->addWidget(hairline(main));
     m_footer = new QWidget(main);
     m_footerColumn = new QVBoxLayout(m_footer);
     m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);

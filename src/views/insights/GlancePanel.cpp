@@ -10,6 +10,7 @@
 #include "views/insights/GlanceModel.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/insights/MailAccountLinesModel.h"
+#include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
@@ -353,7 +354,7 @@ GlancePanel::GlancePanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     connect(m_askAgain, &QPushButton::clicked, this, [this] { m_app.insights().loadInsights(); });
     header->addWidget(m_askAgain);
     outer->addLayout(header);
-    outer->addWidget(InsightsWidgets::divider(this));
+    outer->addWidget(hairline(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -1,5 +1,6 @@
 #include "views/insights/InsightsWidgets.h"
 
+#include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
 
@@ -26,16 +27,6 @@ QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
     l->setFixedSize(px, px);
     Icons::bind(l, name, px, token);
     return l;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 void clear(QLayout* layout)

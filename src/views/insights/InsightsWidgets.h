@@ -1,6 +1,6 @@
 #pragma once
 // Small building blocks the insights views share: a link-style button in a
-// type style, a symbol in a colour token, a thin divider, emptying a layout
+// type style, a symbol in a colour token, emptying a layout
 // before it is filled again, and a coalesced rebuild of a panel's content.
 #include "views/style/Theme.h"
 
@@ -18,7 +18,6 @@ namespace korvane::InsightsWidgets {
 
 QPushButton* link(const QString& text, TextStyle style, QWidget* parent, Token hue = Token::accent);
 QLabel* symbol(const QString& name, int px, Token token, QWidget* parent);
-QFrame* divider(QWidget* parent);
 void clear(QLayout* layout);
 
 // Runs `rebuild` once on the next turn of the event loop however often it

@@ -5,6 +5,7 @@
 #include "model/state/AppState.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobRow.h"
+#include "views/style/Divider.h"
 #include "views/style/Label.h"
 #include "views/style/Style.h"
 
@@ -35,16 +36,6 @@ QWidget* growthRow(const Growth& g, QWidget* parent)
                             Token::text2, w);
     l->addWidget(sizes);
     return w;
-}
-
-QFrame* trayDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 }  // namespace
@@ -118,7 +109,7 @@ void ActivityTray::rebuild()
         }
     }
     if (!jobs.isEmpty() && !growth.isEmpty())
-        m_column->addWidget(trayDivider(this));
+        m_column->addWidget(hairline(this));
     if (!growth.isEmpty()) {
         auto* headBox = new QWidget(this);
         auto* head = new QVBoxLayout(headBox);

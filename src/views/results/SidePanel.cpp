@@ -10,6 +10,7 @@
 #include "model/state/AppState.h"
 #include "views/FeatureViews.h"
 #include "views/results/SidePanelTabs.h"
+#include "views/style/Divider.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Segmented.h"
 #include "views/style/Theme.h"
@@ -26,16 +27,6 @@ namespace korvane {
 
 namespace {
 constexpr int kMaxWidth = 900;
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 struct Placeholder {
     const char* symbol;
@@ -98,7 +89,7 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
             select(m_offered[i]);
     });
     v->addWidget(m_tabRow);
-    v->addWidget(divider(column));
+    v->addWidget(hairline(column));
     // A scanned cloud drive's banner, then a divider (cloud area's view).
     m_cloudSlot = new QWidget(column);
     auto* cloud = new QVBoxLayout(m_cloudSlot);
@@ -166,7 +157,7 @@ void SidePanel::refreshCloudBanner()
     QWidget* banner = drive && maker ? maker(m_app, *drive, m_cloudSlot) : nullptr;
     if (banner) {
         slot->addWidget(banner);
-        slot->addWidget(divider(m_cloudSlot));
+        slot->addWidget(hairline(m_cloudSlot));
     }
     m_cloudSlot->setVisible(banner != nullptr);
 }
@@ -256,7 +247,7 @@ AddonTabsPanel::AddonTabsPanel(AppState& app, QWidget* parent) : QWidget(parent)
     pr->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
     pr->addWidget(m_picker);
     v->addWidget(pickerRow);
-    v->addWidget(divider(this));
+    v->addWidget(hairline(this));
     m_stack = new QStackedWidget(this);
     v->addWidget(m_stack, 1);
     connect(m_picker, &QComboBox::activated, this, [this](int i) {

@@ -14,6 +14,7 @@
 #include "views/shrink/ShrinkList.h"
 #include "views/shrink/ShrinkTexts.h"
 #include "views/style/Dialogs.h"
+#include "views/style/Divider.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 #include "views/style/Spinner.h"
@@ -31,14 +32,6 @@
 namespace korvane {
 
 namespace {
-QFrame* panelDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
-
 QString kindName(ShrinkInfo::Kind kind)
 {
     switch (kind) {
@@ -134,7 +127,7 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     summaryRow->addWidget(m_selectAll);
     t->addLayout(summaryRow);
     f->addWidget(top);
-    f->addWidget(panelDivider(m_files));
+    f->addWidget(hairline(m_files));
 
     m_listOrEmpty = new QStackedWidget(m_files);
     m_list = new ShrinkListView(app, m_listOrEmpty);
@@ -160,7 +153,7 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     e->addStretch();
     m_listOrEmpty->addWidget(empty);
     f->addWidget(m_listOrEmpty, 1);
-    f->addWidget(panelDivider(m_files));
+    f->addWidget(hairline(m_files));
     m_footer = new QWidget(m_files);
     m_footerColumn = new QVBoxLayout(m_footer);
     m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
