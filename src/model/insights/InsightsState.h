@@ -8,6 +8,7 @@
 // their results back here; every write checks that its scan is still the
 // current tree. Moves run one item at a time on the pool as a job of area
 // "worth", at most one at a time.
+#include "model/cloud/CloudFiles.h"
 #include "ai/BackendFactory.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
@@ -45,9 +46,9 @@ public:
     // The drives to move to, then the cloud folders; unset: the mounted
     // drives that are not this computer's own disk.
     std::function<QList<Destination>()> listDestinations;
-    // Frees the local copy of a cloud file (the cloud drives area's);
+    // Frees the local copy of a cloud file (CloudFiles'; tests replace it);
     // unset: no client can, moved files wait in the eviction queue.
-    std::function<bool(const QString& path)> removeDownload;
+    std::function<bool(const QString& path)> removeDownload = &CloudFiles::removeDownload;
     // What a move asks of the file system besides the move itself; unset
     // parts: the cleaner's refusals and the drive's free space read again.
     Mover::Options moveOptions;
