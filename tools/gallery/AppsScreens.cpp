@@ -3,6 +3,7 @@
 // a plain app, a wallet, an open app and a package's app. Settings go to a
 // throw-away folder.
 #include "Gallery.h"
+#include "ai/AIError.h"
 
 #include "app/RealServices.h"
 #include "model/apps/AppsState.h"
@@ -94,7 +95,9 @@ AppsFixture& fixture()
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;
@@ -206,23 +209,12 @@ QWidget* sheetScreen(gallery::Shot& shot, int appIndex, bool running)
     AppsFixture& f = fixture();
     const InstalledApp target = f.apps[appIndex];
     const QString path = target.path;
+    QWidget* screen = panelScreen(Look::All);
     if (running)
         RunningApps::setSource([path] { return RunningApps({{QString(), QStringLiteral("open"), path}}); });
     else
         RunningApps::setSource([] { return RunningApps(); });
-    QWidget* screen = panelScreen(Look::All);
-    auto* sheet = new UninstallSheet(*f.state, target, screen);
-    sheet->show();
-    shot.overlay = [sheet](QImage& image, QWidget* r) {
-        QCoreApplication::processEvents();
-        image = r->grab().toImage();
-        QPainter p(&image);
-        const QImage sheetImage = sheet->grab().toImage();
-        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
-        p.drawImage(at, sheetImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
-    };
+    gallery::overlaySheet(shot, new UninstallSheet(*f.state, target, screen));
     return screen;
 }
 

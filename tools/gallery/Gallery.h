@@ -20,6 +20,7 @@
 
 #include <functional>
 
+class QDialog;
 class QVBoxLayout;
 
 namespace korvane::gallery {
@@ -41,6 +42,13 @@ Factory findScreen(const QString& name);
 // Paints `window` (a separate top-level) onto `image` where it sits relative
 // to `root` on screen.
 void paintWindowOnto(QImage& image, QWidget* root, QWidget* window);
+// Replaces `image` with `root` grabbed afresh and draws `sheet` over it,
+// centred across and a third of the way down, framed by a thin line.
+void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet);
+
+// Draws `sheet` over the dimmed screen once it is grabbed: centred
+// horizontally, a third of the way down, with the sheet's outline.
+void overlaySheet(Shot& shot, QDialog* sheet);
 
 // A screen's root on the window background with a column inside it, with
 // the pages' usual margins (Space::s24) and spacing (Space::s16), or the

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QMap>
@@ -74,6 +75,26 @@ void paintWindowOnto(QImage& image, QWidget* root, QWidget* window)
     const QPoint at = window->mapToGlobal(QPoint(0, 0)) - root->mapToGlobal(QPoint(0, 0));
     QPainter p(&image);
     p.drawImage(at, window->grab().toImage());
+}
+
+void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
+{
+    image = root->grab().toImage();
+    QPainter p(&image);
+    const QImage sheetImage = sheet->grab().toImage();
+    const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
+    p.drawImage(at, sheetImage);
+    p.setPen(Theme::color(Token::lineStrong));
+    p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+}
+
+void overlaySheet(Shot& shot, QDialog* sheet)
+{
+    shot.overlay = [sheet](QImage& image, QWidget* r) {
+        sheet->show();
+        QCoreApplication::processEvents();
+        paintSheetOnto(image, r, sheet);
+    };
 }
 
 }  // namespace korvane::gallery

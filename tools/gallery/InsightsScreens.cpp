@@ -3,6 +3,7 @@
 // list waiting, with leftover and cloud lines and the footer's warning,
 // with a move running; and the move sheet for a drive and a cloud folder.
 #include "Gallery.h"
+#include "ai/AIError.h"
 
 #include "app/RealServices.h"
 #include "model/insights/InsightsState.h"
@@ -122,7 +123,9 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;
@@ -211,19 +214,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     if (o.worth == Worth::SheetDrive || o.worth == Worth::SheetCloud) {
         const Destination to = o.worth == Worth::SheetDrive ? drive : cloud;
         auto* sheet = new MoveSheet(*state, to, part.bigSelectedItems(), screen);
-        shot.overlay = [sheet](QImage& image, QWidget* r) {
-            sheet->show();
-            QCoreApplication::processEvents();
-            image = r->grab().toImage();
-            QPainter p(&image);
-            const QImage sheetImage = sheet->grab().toImage();
-            const QPoint at((image.width() - sheetImage.width()) / 2, (image.height() - sheetImage.height()) / 3);
-            p.drawImage(at, sheetImage);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(Theme::color(Token::lineStrong), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(at, sheetImage.size()).adjusted(0.5, 0.5, -0.5, -0.5));
-        };
+        gallery::overlaySheet(shot, sheet);
     }
     return screen;
 }

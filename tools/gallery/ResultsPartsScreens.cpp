@@ -228,22 +228,6 @@ QWidget* makeFileListSearch(gallery::Shot&)
     return w;
 }
 
-// Draws a sheet over its dimmed parent the way the style gallery does.
-void overlaySheet(gallery::Shot& shot, QDialog* sheet)
-{
-    shot.overlay = [sheet](QImage& image, QWidget* r) {
-        sheet->show();
-        QCoreApplication::processEvents();
-        image = r->grab().toImage();
-        QPainter p(&image);
-        const QImage sheetImage = sheet->grab().toImage();
-        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
-        p.drawImage(at, sheetImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
-    };
-}
-
 QWidget* makeTrashReview(gallery::Shot& shot)
 {
     auto* owner = new QObject;
@@ -253,7 +237,7 @@ QWidget* makeTrashReview(gallery::Shot& shot)
     owner->setParent(w);
     auto actions = ResultsActions::defaults(*d.state);
     actions->measureTrash = [] {};
-    overlaySheet(shot, new EmptyTrashReview(*d.state, actions, w));
+    gallery::overlaySheet(shot, new EmptyTrashReview(*d.state, actions, w));
     return w;
 }
 
@@ -271,7 +255,7 @@ QWidget* makeAfterCleanup(gallery::Shot& shot)
     auto actions = ResultsActions::defaults(*d.state);
     actions->refreshVolumes = [] {};
     actions->measureTrash = [] {};
-    overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
+    gallery::overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
     return w;
 }
 
@@ -306,7 +290,7 @@ QWidget* makeHistory(gallery::Shot& shot)
                           entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.npm/_cacache"), 2'400'000'000, 1)});
     auto actions = ResultsActions::defaults(*d.state);
     actions->measureTrash = [] {};
-    overlaySheet(shot, new HistoryWindow(*d.state, actions, w));
+    gallery::overlaySheet(shot, new HistoryWindow(*d.state, actions, w));
     return w;
 }
 

@@ -41,6 +41,8 @@ public:
         virtual void cancelDownloads() = 0;
         virtual QString readablePath(const QString& path) { return path; }
         virtual std::optional<bool> uploadState(const QString&) { return std::nullopt; }
+        // Sends a downloaded file back to the cloud (online-only again);
+        // true when it did. Backends that can't say no.
         virtual bool removeDownload(const QString&) { return false; }
     };
 

@@ -8,10 +8,10 @@
 // their results back here; every write checks that its scan is still the
 // current tree. Moves run one item at a time on the pool as a job of area
 // "worth", at most one at a time.
-#include "model/cloud/CloudFiles.h"
 #include "ai/BackendFactory.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
+#include "model/cloud/CloudFiles.h"
 #include "model/insights/Destination.h"
 #include "model/insights/Insights.h"
 #include "model/insights/Mover.h"

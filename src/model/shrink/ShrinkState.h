@@ -82,6 +82,9 @@ public:
     // (CloudFiles'; tests replace it). Unset: no local copies are given back.
     std::function<bool(const QString& path)> removeDownload = &CloudFiles::removeDownload;
 
+    // Takes files and folders covered by the person's keep rules off both lists.
+    void dropKept();
+
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;

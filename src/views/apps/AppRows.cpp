@@ -31,16 +31,6 @@ double appRowNow()
     return double(QDateTime::currentSecsSinceEpoch());
 }
 
-QPushButton* appLinkButton(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    Style::setRole(b, Style::Role::Link);
-    Style::setSize(b, Style::Size::Small);
-    b->setFont(Theme::font(TextStyle::caption));
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 Label* appSizeLabel(int64_t bytes, QWidget* parent)
 {
     auto* l = new Label(Fmt::bytes(bytes), TextStyle::callout, Token::text2, parent);
@@ -136,13 +126,13 @@ AppRow::AppRow(AppState& state, const InstalledApp& item, bool marked, std::func
 
     auto* third = new QHBoxLayout;
     third->setSpacing(Space::s12);
-    m_remove = appLinkButton(QStringLiteral("Remove…"), this);
+    m_remove = captionLink(QStringLiteral("Remove…"), this);
     connect(m_remove, &QPushButton::clicked, this, [onRemove] {
         if (onRemove)
             onRemove();
     });
     third->addWidget(m_remove);
-    auto* show = appLinkButton(QStringLiteral("Show in Folder"), this);
+    auto* show = captionLink(QStringLiteral("Show in Folder"), this);
     connect(show, &QPushButton::clicked, this, [this] {
         if (m_item.node && !m_item.node->isSynthetic())
             FileManagerReveal::show(m_item.node->pathBytes());
@@ -217,7 +207,7 @@ LeftoverRow::LeftoverRow(AppState& state, const AppLeftover& item, QWidget* pare
     id->setPalette(pal);
     id->setFullText(R::leftoverIDLine(m_item));
     column->addWidget(id);
-    m_filesButton = appLinkButton(R::leftoverFilesLine(m_item), this);
+    m_filesButton = captionLink(R::leftoverFilesLine(m_item), this);
     connect(m_filesButton, &QPushButton::clicked, this, [this] { setOpen(!m_open); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_filesButton);
@@ -239,7 +229,7 @@ LeftoverRow::LeftoverRow(AppState& state, const AppLeftover& item, QWidget* pare
         auto* size = new Label(Fmt::bytes(f.node ? f.node->size : 0), TextStyle::caption, Token::text2, m_fileList);
         size->setFont(Theme::digits(TextStyle::caption));
         line->addWidget(size);
-        auto* show = appLinkButton(QStringLiteral("Show"), m_fileList);
+        auto* show = captionLink(QStringLiteral("Show"), m_fileList);
         FileNode* node = f.node;
         connect(show, &QPushButton::clicked, this, [this, node] {
             if (node)

@@ -2,6 +2,7 @@
 
 #include "model/state/AppState.h"
 #include "views/jobs/ActivityModel.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/ProgressLine.h"
@@ -14,18 +15,6 @@
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-QPushButton* linkButton(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    Style::setRole(b, Style::Role::Link);
-    Style::setSize(b, Style::Size::Small);
-    b->setFont(Theme::font(TextStyle::caption));
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-}  // namespace
 
 JobRow::JobRow(AppState& state, const Job& job, QWidget* parent) : QWidget(parent), m_state(state), m_job(job)
 {
@@ -58,13 +47,13 @@ JobRow::JobRow(AppState& state, const Job& job, QWidget* parent) : QWidget(paren
     // At most two lines.
     m_status->setMaximumHeight(QFontMetrics(Theme::font(TextStyle::caption)).lineSpacing() * 2);
     column->addWidget(m_status);
-    m_stop = linkButton(activity::stopText(false), this);
+    m_stop = captionLink(activity::stopText(false), this);
     column->addWidget(m_stop, 0, Qt::AlignLeft);
 
     m_summary = new Label(QString(), TextStyle::caption, Token::text2, this);
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
-    m_details = linkButton(QStringLiteral("Details"), this);
+    m_details = captionLink(QStringLiteral("Details"), this);
     column->addWidget(m_details, 0, Qt::AlignLeft);
     row->addLayout(column, 1);
 

@@ -133,4 +133,14 @@ void CommandBox::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), Radius::row, Radius::row);
 }
 
+QPushButton* captionLink(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    Style::setRole(b, Style::Role::Link);
+    Style::setSize(b, Style::Size::Small);
+    b->setFont(Theme::font(TextStyle::caption));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
 }  // namespace korvane

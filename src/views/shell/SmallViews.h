@@ -52,6 +52,10 @@ private:
     double m_radius;
 };
 
+// A small link-style button in the caption font with a pointing cursor, as
+// rows put under their text ("Details", "Remove…").
+QPushButton* captionLink(const QString& text, QWidget* parent);
+
 // Puts a text on the clipboard and shows a check mark for 1.2 seconds after
 // each press (a second press does not extend the first one's time).
 class CopyButton : public QPushButton {

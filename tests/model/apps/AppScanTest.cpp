@@ -335,3 +335,42 @@ TEST(RecentAndShellRecords, MalformedFilesGiveNothing)
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(FlatpakAction, NeverReadFromTextAndOnlyOnAFlatpakAppFolder)
+{
+    EXPECT_EQ(rawValue(CleanAction::FlatpakUninstall), QStringLiteral("flatpak_uninstall"));
+    EXPECT_FALSE(cleanActionFromRaw(QStringLiteral("flatpak_uninstall")).has_value());
+    EXPECT_EQ(cleanActionFromRaw(QStringLiteral("none")), CleanAction::None);
+
+    const QString apps = test::home() + QStringLiteral("/.local/share/flatpak/app/");
+    Cleaner::ToolPlaces places;
+    places.systemFlatpakApps = test::makeTempDir(QStringLiteral("sys")) + QStringLiteral("/app");
+    Cleaner::setToolPlaces(places);
+    const std::pair<QString, CleanAction> cases[] = {
+        {apps + QStringLiteral("org.example.Editor"), CleanAction::FlatpakUninstall},
+        {places.systemFlatpakApps + QStringLiteral("/org.example.Editor"), CleanAction::FlatpakUninstall},
+        {apps + QStringLiteral("org.example.Editor/x86_64"), CleanAction::None},
+        {apps + QStringLiteral("not-an-id"), CleanAction::None},
+        {test::home() + QStringLiteral("/.config/org.example.Editor"), CleanAction::None},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(Cleaner::validated(CleanAction::FlatpakUninstall, path), expected) << path.toStdString();
+    bool system = false;
+    EXPECT_TRUE(Cleaner::isFlatpakAppFolder(places.systemFlatpakApps + QStringLiteral("/org.example.Editor"), &system));
+    EXPECT_TRUE(system);
+
+    // Elsewhere the action refuses before running anything.
+    try {
+        Cleaner::perform(CleanAction::FlatpakUninstall, test::home() + QStringLiteral("/.config"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const CleanError& e) {
+        EXPECT_EQ(e.kind(), CleanError::Kind::Blocked);
+    }
+    Cleaner::setToolPlaces({});
+}
+
+}  // namespace
+}  // namespace korvane
