@@ -1,5 +1,7 @@
 #include "platform/VolumeSource.h"
 
+#include "platform/CloudClients.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,8 +181,18 @@ QList<VolumeFacts> mountedVolumes(const VolumeSource& source)
 
     // The mounts worth showing, then one per file system: the root mount,
     // else a mount of the whole file system, else the shortest mount point.
+    // Cloud mounts are the cloud drives' (and a hung remote would block the
+    // folder check below), so they are left out before anything is asked of them.
+    QSet<QString> cloudMounts;
+    for (const CloudRoot& r : CloudClients::lastDiscovery()) {
+        if (r.fuse)
+            cloudMounts.insert(r.path);
+    }
     QList<MountEntry> candidates;
     for (const MountEntry& e : entries) {
+        if (e.fsType == QLatin1String("fuse.rclone") || cloudMounts.contains(e.mountPoint)
+            || (e.fsType.startsWith(QLatin1String("fuse")) && e.mountPoint.endsWith(QLatin1String("/pCloudDrive"))))
+            continue;
         if (pseudoTypes().contains(e.fsType) || systemPlace(e.mountPoint) || !source.isDirectory(e.mountPoint))
             continue;
         candidates.append(e);

@@ -1,6 +1,8 @@
+#include "platform/CloudClients.h"
 #include "platform/MountTable.h"
 #include "platform/Snapshots.h"
 #include "platform/VolumeSource.h"
+#include "support/FakeCloudClients.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -170,6 +172,37 @@ TEST(MountedVolumes, LaterMountOverTheSamePlaceHidesTheEarlier)
     const auto volumes = mountedVolumes(system);
     ASSERT_EQ(volumes.size(), 2);
     EXPECT_EQ(volumes[1].mountPoint, QStringLiteral("/mnt/x"));
+}
+
+// Cloud mounts are cloud drives, not disks: left out before their folder is
+// even checked (a hung remote would block the volume list).
+TEST(MountedVolumes, CloudMountsAreLeftOut)
+{
+    auto fake = std::make_shared<test::FakeCloudClients>();
+    fake->roots = {{CloudRoot::Client::Gnome, "Google Drive", "", "/mnt/cloudy", true, false}};
+    test::InstalledCloudClients installed(fake);
+    CloudClients::discoverNow(test::home());
+    struct AskingSystem : FakeSystem {
+        using FakeSystem::FakeSystem;
+        bool isDirectory(const QString& path) const override
+        {
+            asked.append(path);
+            return true;
+        }
+        mutable QStringList asked;
+    } system("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+             "40 22 0:50 / /home/pat/gdrive rw - fuse.rclone gdrive: rw\n"
+             "41 22 0:51 / /mnt/cloudy rw - fuse.other x rw\n"
+             "42 22 0:52 / /home/pat/pCloudDrive rw - fuse.pCloud pCloud.fs rw\n"
+             "43 22 0:53 / /mnt/sshfs rw - fuse.sshfs me@host: rw\n",
+             test::makeTempDir(), test::makeTempDir());
+    for (const char* mp : {"/", "/home/pat/gdrive", "/mnt/cloudy", "/home/pat/pCloudDrive", "/mnt/sshfs"})
+        system.figures.insert(QLatin1String(mp), FsFigures{10, 5, 5, 512, false});
+    QStringList points;
+    for (const auto& v : mountedVolumes(system))
+        points << v.mountPoint;
+    EXPECT_EQ(points, (QStringList{"/", "/mnt/sshfs"}));
+    EXPECT_EQ(system.asked, (QStringList{"/", "/mnt/sshfs"}));
 }
 
 TEST(MountedVolumes, ThisMachineListsItsRootWithFigures)

@@ -8,6 +8,7 @@
 
 #include "model/cleanup/CleanupExceptions.h"
 #include "model/cleanup/KnownRule.h"
+#include "model/insights/CloudFolder.h"
 #include "model/scan/Fmt.h"
 #include "platform/InstalledApps.h"
 #include "platform/Trash.h"
@@ -154,14 +155,24 @@ const QStringList& protectedTrees()
         QStringLiteral("~/Library/Keychains"),
         QStringLiteral("~/Library/Mail"),
         QStringLiteral("~/Library/Messages"),
-        QStringLiteral("~/Library/Mobile Documents"),
-        QStringLiteral("~/Library/CloudStorage"),
         QStringLiteral("~/.ssh"),
         QStringLiteral("~/.gnupg"),
         QStringLiteral("~/Library/Photos"),
         QStringLiteral("~/Pictures/Photos Library.photoslibrary"),
     };
     return list;
+}
+
+// Cloud drives' folders: removing an item there removes it from the cloud
+// and the person's other devices, and a Trash move on a cloud mount would only
+// make a ".Trash-<uid>" folder in the remote.
+bool inCloudStorage(const QString& p, const QString& t)
+{
+    for (const QLatin1String entry : {QLatin1String("~/Library/Mobile Documents"), QLatin1String("~/Library/CloudStorage")}) {
+        if (t == entry || t.startsWith(entry + QLatin1Char('/')))
+            return true;
+    }
+    return CloudFolder::serviceOf(p).has_value();
 }
 
 const QSet<QString>& emptiable()
@@ -216,6 +227,8 @@ std::optional<QString> blockedReason(const QString& path, bool automatic)
 
     // 4. Trees of system files and personal data.
     const QString holds = q(t) + QStringLiteral(" holds system files or personal data.");
+    if (inCloudStorage(p, t))
+        return holds;
     for (const QString& entry : protectedTrees()) {
         if (t == entry || t.startsWith(entry + QLatin1Char('/')) || p.startsWith(entry + QLatin1Char('/')))
             return holds;

@@ -1,30 +1,14 @@
 #include "model/cloud/CloudFiles.h"
 
-#include "model/cloud/OnlineFiles.h"
+#include "model/cloud/ClientCloudFiles.h"
 
 #include "model/scan/Fmt.h"
-#include "model/scan/PersonalFiles.h"
 
-#include <QStorageInfo>
 #include <mutex>
 
 namespace korvane {
 
 namespace {
-
-// Files of connected cloud drives and cloud mounts are online-only (such
-// mounts fetch contents on demand); nothing is ever fetched here.
-class LeastCloudBackend : public CloudFiles::Backend {
-public:
-    bool isOnlineOnly(const QString& path) override { return OnlineFiles::onCloudDrive(path); }
-    int64_t freeHere() override
-    {
-        const QStorageInfo info(PersonalFiles::home());
-        return info.isValid() ? std::max<int64_t>(0, info.bytesAvailable()) : 0;
-    }
-    void download(const QString&) override {}
-    void cancelDownloads() override {}
-};
 
 std::mutex& cloudBackendLock()
 {
@@ -34,7 +18,7 @@ std::mutex& cloudBackendLock()
 
 std::shared_ptr<CloudFiles::Backend>& cloudBackendSlot()
 {
-    static std::shared_ptr<CloudFiles::Backend> backend = std::make_shared<LeastCloudBackend>();
+    static std::shared_ptr<CloudFiles::Backend> backend = std::make_shared<ClientCloudFiles>();
     return backend;
 }
 
@@ -59,7 +43,7 @@ std::shared_ptr<CloudFiles::Backend> CloudFiles::install(std::shared_ptr<Backend
 {
     std::lock_guard<std::mutex> hold(cloudBackendLock());
     std::shared_ptr<Backend> old = cloudBackendSlot();
-    cloudBackendSlot() = backend ? std::move(backend) : std::make_shared<LeastCloudBackend>();
+    cloudBackendSlot() = backend ? std::move(backend) : std::make_shared<ClientCloudFiles>();
     return old;
 }
 
@@ -83,9 +67,24 @@ void CloudFiles::cancelDownloads()
     cloudBackend()->cancelDownloads();
 }
 
+QString CloudFiles::readablePath(const QString& path)
+{
+    return cloudBackend()->readablePath(path);
+}
+
+std::optional<bool> CloudFiles::uploadState(const QString& path)
+{
+    return cloudBackend()->uploadState(path);
+}
+
 bool CloudFiles::removeDownload(const QString& path)
 {
     return cloudBackend()->removeDownload(path);
+}
+
+QString CloudFiles::keepsEveryFile(const QString& service)
+{
+    return service + QStringLiteral(" keeps every synced file on this computer; it has no online-only files.");
 }
 
 }  // namespace korvane

@@ -1,14 +1,15 @@
 #pragma once
-// Online-only files of cloud drives: whether a file's contents are only in
-// the cloud, the room left on the home volume, downloading a file on demand
-// and cancelling running downloads. Static calls to one installed backend:
-// the cloud-drive feature installs the real one, tests install fakes; until
-// then the least backend answers (files of cloud drives and cloud mounts are
-// online-only, nothing is downloaded, room = the home volume's available bytes).
+// Online-only files of cloud drives, the one interface every area uses for
+// them: whether a file's contents are only in the cloud, the path to read once
+// it is here, its upload state, freeing its local copy, the room left on the
+// home volume, downloading a file on demand and cancelling running downloads.
+// Static calls to one installed backend: the cloud clients' one
+// (ClientCloudFiles) unless a test installs a fake.
 // Any thread: download() blocks its caller; cancelDownloads() returns at once.
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
@@ -38,9 +39,11 @@ public:
         // Blocks until the file is local; throws Failure::notDownloaded().
         virtual void download(const QString& path) = 0;
         virtual void cancelDownloads() = 0;
+        virtual QString readablePath(const QString& path) { return path; }
+        virtual std::optional<bool> uploadState(const QString&) { return std::nullopt; }
         // Sends a downloaded file back to the cloud (online-only again);
         // true when it did. Backends that can't say no.
-        virtual bool removeDownload(const QString& path) { return false; }
+        virtual bool removeDownload(const QString&) { return false; }
     };
 
     // Replaces the backend (nullptr puts the least one back); returns the old one.
@@ -51,9 +54,21 @@ public:
     static bool isOnlineOnly(const QString& path);
     // Bytes available on the home folder's volume; 0 when unknown.
     static int64_t freeHere();
+    // Makes an online-only file local; blocks until it is, the download
+    // failed, ran out of time or was cancelled (then throws notDownloaded).
     static void download(const QString& path);
     static void cancelDownloads();
+    // The path that holds the file's bytes once downloaded (a Nextcloud
+    // placeholder's real file); the path itself for every other file.
+    static QString readablePath(const QString& path);
+    // Whether the cloud has the file's latest contents; none when the client
+    // cannot tell.
+    static std::optional<bool> uploadState(const QString& path);
+    // Frees the file's local copy and keeps it in the cloud; false when its
+    // client can't (see keepsEveryFile) or isn't reachable.
     static bool removeDownload(const QString& path);
+    // Why a client that keeps every synced file here can't free a local copy.
+    static QString keepsEveryFile(const QString& service);
 };
 
 }  // namespace korvane

@@ -1,8 +1,6 @@
 #include "model/cloud/OnlineFiles.h"
 
-#include "model/cloud/CloudDrive.h"
 #include "platform/MountTable.h"
-#include "platform/VolumeSource.h"
 
 #include <QSet>
 
@@ -39,15 +37,6 @@ bool onCloudMount(const QString& path, const QByteArray& mountInfo)
         return below.startsWith(QLatin1String("google-drive:")) || below.startsWith(QLatin1String("onedrive:"));
     }
     return false;
-}
-
-bool onCloudDrive(const QString& path)
-{
-    for (const CloudDrive& d : CloudDrive::all()) {
-        if (insideCloudFolder(path, d.root.toLocalFile()))
-            return true;
-    }
-    return onCloudMount(path, platform::VolumeSource().mountInfo());
 }
 
 }  // namespace korvane::OnlineFiles

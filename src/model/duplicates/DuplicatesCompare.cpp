@@ -95,21 +95,21 @@ void DuplicatesState::compareNext(const std::shared_ptr<CompareRun>& run)
     const auto digestOf = cloudDigest;
     whenFinished(&app(), QtConcurrent::run([=] {
                      CompareOutcome out;
-                     if (online) {
-                         try {
-                             CloudFiles::download(path);
-                         } catch (...) {
-                             CloudFiles::removeDownload(path);
-                             return out;
-                         }
-                         if (CloudFiles::isOnlineOnly(path)) {
-                             CloudFiles::removeDownload(path);
-                             return out;
-                         }
+                     if (!online) {
+                         out.digest = digestOf(bytes, expected);
+                         return out;
                      }
-                     out.digest = digestOf(bytes, expected);
-                     if (online)
+                     // A download throws unless the bytes are here (on a cloud
+                     // mount every file stays "online-only": reading fetches it).
+                     try {
+                         CloudFiles::download(path);
+                     } catch (...) {
                          CloudFiles::removeDownload(path);
+                         return out;
+                     }
+                     const QString readable = CloudFiles::readablePath(path);
+                     out.digest = digestOf(readable == path ? bytes : QFile::encodeName(readable), expected);
+                     CloudFiles::removeDownload(readable);
                      return out;
                  }),
                  [this, run, node, path, online](CompareOutcome out) {

@@ -1,5 +1,7 @@
 #include "model/insights/BigItem.h"
 
+#include "model/cloud/CloudFiles.h"
+
 namespace korvane {
 
 namespace {
@@ -59,11 +61,9 @@ QString BigItem::label(Kind kind)
     return QString::fromLatin1(bigItemKindRow(kind).label);
 }
 
-std::optional<bool> BigItem::uploadState(const QString&)
+std::optional<bool> BigItem::uploadState(const QString& path)
 {
-    // The sync clients here (rclone, Nextcloud, Dropbox, …) publish no
-    // per-file upload flag another program can read, so the state is unknown.
-    return std::nullopt;
+    return CloudFiles::uploadState(path);
 }
 
 std::optional<QString> BigItem::cloudStatus() const

@@ -1,6 +1,8 @@
 #include "model/insights/CloudFolder.h"
 
 #include "model/scan/Fmt.h"
+#include "model/scan/PersonalFiles.h"
+#include "platform/CloudClients.h"
 
 #include <QStringList>
 
@@ -13,6 +15,38 @@ QString friendlyName(const QString& folderName)
     if (first == QLatin1String("GoogleDrive"))
         return QStringLiteral("Google Drive");
     return first;
+}
+
+QString displayName(const platform::CloudRoot& root)
+{
+    return root.account.isEmpty() ? root.service : root.service + QStringLiteral(" (") + root.account + QLatin1Char(')');
+}
+
+QList<Destination> all()
+{
+    QList<Destination> out;
+    for (const platform::CloudRoot& r : platform::CloudClients::discoverNow(PersonalFiles::home())) {
+        Destination d;
+        d.id = r.path;
+        d.kind = Destination::Kind::Cloud;
+        d.name = displayName(r);
+        d.url = r.path;
+        d.canFreeLocalCopy = r.fuse || r.placeholders;
+        out.append(d);
+    }
+    return out;
+}
+
+std::optional<QString> serviceOf(const QString& path)
+{
+    const platform::CloudRoot* best = nullptr;
+    const QList<platform::CloudRoot> roots = platform::CloudClients::lastDiscovery();
+    for (const platform::CloudRoot& r : roots) {
+        const bool inside = path == r.path || path.startsWith(r.path + QLatin1Char('/'));
+        if (inside && (!best || r.path.size() > best->path.size()))
+            best = &r;
+    }
+    return best ? std::optional<QString>(best->service) : std::nullopt;
 }
 
 }  // namespace korvane::CloudFolder

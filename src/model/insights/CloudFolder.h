@@ -8,8 +8,23 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
+
+namespace korvane::platform {
+struct CloudRoot;
+}
 
 namespace korvane::CloudFolder {
+
+// The cloud folders of this computer as move destinations, in the cloud
+// clients' discovery order (rclone, GNOME, then the sync folders); a folder
+// can free a moved file's local copy where its client keeps files online-only.
+QList<Destination> all();
+// The service's name, plus " (account)" when the client names one.
+QString displayName(const platform::CloudRoot& root);
+// The service of the discovered cloud folder holding `path` (the folder
+// itself included), from the last discovery; none outside every one.
+std::optional<QString> serviceOf(const QString& path);
 
 // The provider's display name of a folder in ~/Library/CloudStorage: the part
 // before the first "-" (empty pieces dropped), "GoogleDrive" as "Google Drive".

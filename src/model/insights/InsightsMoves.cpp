@@ -93,11 +93,10 @@ QList<Destination> InsightsState::destinations() const
 {
     if (listDestinations)
         return listDestinations();
-    // The cloud folders come with the cloud drives' discovery; until it
-    // lists them only drives are offered.
     return CloudFolder::drives(
-        app().volumes(), [](const QString& path) { return platform::fileSystemOf(QFile::encodeName(path)); },
-        [](const QString& path) { return platform::writableFolder(QFile::encodeName(path)); });
+               app().volumes(), [](const QString& path) { return platform::fileSystemOf(QFile::encodeName(path)); },
+               [](const QString& path) { return platform::writableFolder(QFile::encodeName(path)); })
+           + CloudFolder::all();
 }
 
 bool InsightsState::canFree(const BigItem& item) const

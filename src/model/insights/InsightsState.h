@@ -11,6 +11,7 @@
 #include "ai/BackendFactory.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
+#include "model/cloud/CloudFiles.h"
 #include "model/insights/Destination.h"
 #include "model/insights/Insights.h"
 #include "model/insights/Mover.h"
@@ -45,9 +46,9 @@ public:
     // The drives to move to, then the cloud folders; unset: the mounted
     // drives that are not this computer's own disk.
     std::function<QList<Destination>()> listDestinations;
-    // Frees the local copy of a cloud file (the cloud drives area's);
+    // Frees the local copy of a cloud file (CloudFiles'; tests replace it);
     // unset: no client can, moved files wait in the eviction queue.
-    std::function<bool(const QString& path)> removeDownload;
+    std::function<bool(const QString& path)> removeDownload = &CloudFiles::removeDownload;
     // What a move asks of the file system besides the move itself; unset
     // parts: the cleaner's refusals and the drive's free space read again.
     Mover::Options moveOptions;

@@ -148,7 +148,7 @@ std::optional<QString> cloudName(const QString& path)
         const auto parts = path.mid(storage.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         return CloudFolder::friendlyName(parts.isEmpty() ? QString() : parts.first());
     }
-    return std::nullopt;
+    return CloudFolder::serviceOf(path);
 }
 
 std::optional<QDateTime> lastOpened(const QString& path)

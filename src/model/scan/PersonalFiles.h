@@ -33,7 +33,8 @@ Area area(const QString& path);
 // no one changes.
 void walk(const FileNode* root, const std::function<void(const FileNode*, const QString&)>& visit,
           int64_t minSize = 0);
-// "iCloud Drive", the CloudStorage provider's friendly name, or nothing.
+// "iCloud Drive", the CloudStorage provider's friendly name, the service of
+// a cloud folder the last discovery found (CloudFolder::serviceOf), or nothing.
 std::optional<QString> cloudName(const QString& path);
 // The last time the item was opened, where the file system records it
 // (access time on mounts without noatime); nothing otherwise.

@@ -9,6 +9,7 @@
 // Threads: main thread. Probes, downloads and conversions run on the pool
 // and report back through queued callbacks that hold the tree's handle and
 // check that their scan is still the current one.
+#include "model/cloud/CloudFiles.h"
 #include "model/duplicates/DuplicateTypes.h"
 #include "model/shrink/ShrinkEntry.h"
 #include "model/shrink/ShrinkInPlace.h"
@@ -77,9 +78,9 @@ public:
                                          const std::atomic<bool>* cancel)>
         shrinker;
     std::function<std::optional<ShrinkInfo>(const QByteArray& path, int64_t size)> prober;
-    // Gives a downloaded cloud file's local copy back; false when it can't.
-    // Unset: no cloud client here keeps local copies to give back.
-    std::function<bool(const QString& path)> removeDownload;
+    // Gives a downloaded cloud file's local copy back; false when it can't
+    // (CloudFiles'; tests replace it). Unset: no local copies are given back.
+    std::function<bool(const QString& path)> removeDownload = &CloudFiles::removeDownload;
 
     // Takes files and folders covered by the person's keep rules off both lists.
     void dropKept();

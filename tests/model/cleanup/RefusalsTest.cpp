@@ -5,6 +5,7 @@
 #include "model/cleanup/Suggestion.h"
 #include "model/scan/Fmt.h"
 #include "platform/Trash.h"
+#include "support/FakeCloudClients.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -116,6 +117,23 @@ TEST(Refusals, SentencesByPlace)
         EXPECT_EQ(str(Cleaner::adminBlockedReason(path)).toStdString(),
                   expected(c.admin, path, c.admin == kMacOS).toStdString());
     }
+}
+
+// The cloud clients' folders are refused like the macOS cloud folders: the
+// folder itself and everything inside, wherever the client keeps it.
+TEST(Refusals, DiscoveredCloudFoldersAreRefused)
+{
+    auto fake = std::make_shared<test::FakeCloudClients>();
+    fake->roots = {{platform::CloudRoot::Client::Dropbox, "Dropbox", "", expand("~/Dropbox"), false, false},
+                   {platform::CloudRoot::Client::Rclone, "Google Drive", "g", "/mnt/gdrive", true, false}};
+    test::InstalledCloudClients installed(fake);
+    platform::CloudClients::discoverNow(test::home());
+    for (const QString& path : {expand("~/Dropbox"), expand("~/Dropbox/a.txt"), QStringLiteral("/mnt/gdrive/x/y")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(str(Cleaner::blockedReason(path, false)).toStdString(), expected(kHolds, path).toStdString());
+        EXPECT_EQ(str(Cleaner::adminBlockedReason(path)).toStdString(), expected(kHolds, path).toStdString());
+    }
+    EXPECT_FALSE(Cleaner::blockedReason(expand("~/Dropbox old/a.txt"), false));
 }
 
 TEST(Refusals, ExceptionsLiftTreesButNotExactPlaces)

@@ -62,6 +62,7 @@ class FakeCloud : public CloudFiles::Backend {
 public:
     QSet<QString> online;
     QSet<QString> failing;  // downloads that fail
+    bool mount = false;     // like a cloud mount: files stay online-only, a read fetches them
     QStringList downloaded, handedBack;
     int64_t free = 10'000'000'000;
     QMutex lock;
@@ -78,7 +79,8 @@ public:
         if (failing.contains(path))
             throw CloudFiles::Failure::notDownloaded();
         downloaded.append(path);
-        online.remove(path);
+        if (!mount)
+            online.remove(path);
     }
     void cancelDownloads() override {}
     bool removeDownload(const QString& path) override
@@ -325,6 +327,27 @@ TEST(DuplicatesState, CompareCloudLookAlikes)
     ASSERT_EQ(f.dup().dupGroups().size(), 2);
     EXPECT_EQ(f.dup().dupGroups().at(1).id, later.id);
     EXPECT_EQ(cloud.fake->downloaded.count(y1->path()), 1);  // not read again
+}
+
+// On a cloud mount every file stays "online-only" after its download (a read
+// fetches it): the downloaded bytes are compared all the same.
+TEST(DuplicatesState, CompareOnACloudMount)
+{
+    CloudInstalled cloud;
+    cloud.fake->mount = true;
+    DupStateFixture f;
+    const QByteArray same = dupBlob(4000, 5);
+    FileNode* a = f.add("Mount/a.bin", same);
+    FileNode* b = f.add("Mount/b.bin", same);
+    f.publish();
+    cloud.fake->online = {a->path(), b->path()};
+    const DuplicateGroup g = dupGroupOf({a, b}, false, false);
+    f.dup().dupGroups.set({g});
+    f.dup().compareDuplicates({g});
+    ASSERT_TRUE(waitUntil([&] { return !f.dup().dupComparing(); }));
+    ASSERT_EQ(f.dup().dupGroups().size(), 1);
+    EXPECT_TRUE(f.dup().dupGroups().at(0).verified);
+    EXPECT_EQ(cloud.fake->downloaded, (QStringList{a->path(), b->path()}));
 }
 
 // The compress job: the title, the status line, history and tree sizes for

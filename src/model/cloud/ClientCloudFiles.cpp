@@ -1,0 +1,215 @@
+#include "model/cloud/ClientCloudFiles.h"
+
+#include "model/cloud/OnlineFiles.h"
+#include "model/scan/PersonalFiles.h"
+#include "platform/CloudClients.h"
+#include "platform/VolumeSource.h"
+
+#include <QFile>
+#include <condition_variable>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
+
+namespace korvane {
+
+struct ClientCloudFiles::Pending {
+    std::mutex m;
+    std::condition_variable cv;
+    bool cancelled = false;
+    bool done = false;
+    bool ok = false;
+};
+
+namespace {
+
+const QLatin1String kPlaceholderSuffix(".nextcloud");
+
+std::optional<platform::CloudRoot> cloudRootOf(const QString& path)
+{
+    std::optional<platform::CloudRoot> best;
+    for (const platform::CloudRoot& r : platform::CloudClients::lastDiscovery()) {
+        const bool inside = path.startsWith(r.path + QLatin1Char('/'));
+        if (inside && (!best || r.path.size() > best->path.size()))
+            best = r;
+    }
+    return best;
+}
+
+bool cloudStatNoFollow(const QString& path, struct stat& st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A Nextcloud virtual file: "<name>.nextcloud" of exactly one byte.
+bool isNextcloudPlaceholder(const QString& path)
+{
+    struct stat st {};
+    return path.endsWith(kPlaceholderSuffix) && cloudStatNoFollow(path, st) && S_ISREG(st.st_mode) && st.st_size == 1;
+}
+
+QString withoutPlaceholderSuffix(const QString& path)
+{
+    return path.left(path.size() - kPlaceholderSuffix.size());
+}
+
+}  // namespace
+
+ClientCloudFiles::ClientCloudFiles(Timing timing) : m_timing(timing) {}
+
+std::chrono::milliseconds ClientCloudFiles::allowance(int64_t size, const Timing& timing)
+{
+    const int64_t perSecond = std::max<int64_t>(1, timing.bytesPerSecond);
+    return timing.base + std::chrono::milliseconds(std::max<int64_t>(0, size) * 1000 / perSecond);
+}
+
+bool ClientCloudFiles::isOnlineOnly(const QString& path)
+{
+    const auto root = cloudRootOf(path);
+    if (!root)
+        return OnlineFiles::onCloudMount(path, platform::VolumeSource().mountInfo());
+    if (root->fuse)
+        return true;
+    return root->placeholders && isNextcloudPlaceholder(path);
+}
+
+int64_t ClientCloudFiles::freeHere()
+{
+    struct statvfs vfs {};
+    if (::statvfs(QFile::encodeName(PersonalFiles::home()).constData(), &vfs) != 0)
+        return 0;
+    return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+}
+
+void ClientCloudFiles::download(const QString& path)
+{
+    const auto root = cloudRootOf(path);
+    if (!root || !(root->fuse || root->placeholders))
+        return;  // these clients keep every synced file here
+    struct stat st {};
+    if (root->fuse) {
+        // A missing path is no download: the caller's own open reports it.
+        if (!cloudStatNoFollow(path, st) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+            return;
+    } else if (!isNextcloudPlaceholder(path)) {
+        return;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + allowance(root->fuse ? int64_t(st.st_size) : 0, m_timing);
+
+    auto pending = std::make_shared<Pending>();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_running.push_back(pending);
+    }
+    const std::shared_ptr<platform::CloudClients> clients = platform::CloudClients::current();
+    bool ok = false;
+    if (root->fuse) {
+        {
+            std::lock_guard<std::mutex> hold(pending->m);
+            if (!pending->cancelled) {
+                std::thread([pending, clients, path] {
+                    const bool read = clients->readOneByte(path);
+                    std::lock_guard<std::mutex> done(pending->m);
+                    pending->done = true;
+                    pending->ok = read;
+                    pending->cv.notify_all();
+                }).detach();
+            }
+        }
+        std::unique_lock<std::mutex> wait(pending->m);
+        pending->cv.wait_until(wait, deadline, [&] { return pending->done || pending->cancelled; });
+        ok = pending->done && pending->ok;
+    } else {
+        const QString real = withoutPlaceholderSuffix(path);
+        bool cancelledEarly;
+        {
+            std::lock_guard<std::mutex> hold(pending->m);
+            cancelledEarly = pending->cancelled;
+        }
+        const bool asked =
+            !cancelledEarly
+            && clients->askNextcloud("MAKE_AVAILABLE_LOCALLY:" + path.toUtf8(), QByteArray(), m_timing.socketWaitMs)
+                   .has_value();
+        std::unique_lock<std::mutex> wait(pending->m);
+        while (asked && !pending->cancelled) {
+            wait.unlock();
+            struct stat realSt {}, placeholderSt {};
+            ok = cloudStatNoFollow(real, realSt) && !cloudStatNoFollow(path, placeholderSt);
+            wait.lock();
+            if (ok)
+                break;
+            const auto next = std::min(deadline, std::chrono::steady_clock::now() + m_timing.poll);
+            if (pending->cv.wait_until(wait, next, [&] { return pending->cancelled; }) || next >= deadline)
+                break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::erase(m_running, pending);
+    }
+    if (!ok)
+        throw CloudFiles::Failure::notDownloaded();
+}
+
+void ClientCloudFiles::cancelDownloads()
+{
+    std::vector<std::shared_ptr<Pending>> running;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        running = m_running;
+    }
+    for (const auto& p : running) {
+        std::lock_guard<std::mutex> hold(p->m);
+        p->cancelled = true;
+        p->cv.notify_all();
+    }
+}
+
+int ClientCloudFiles::runningCount() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return int(m_running.size());
+}
+
+QString ClientCloudFiles::readablePath(const QString& path)
+{
+    const auto root = cloudRootOf(path);
+    if (root && root->placeholders && path.endsWith(kPlaceholderSuffix))
+        return withoutPlaceholderSuffix(path);
+    return path;
+}
+
+std::optional<bool> ClientCloudFiles::uploadState(const QString& path)
+{
+    const auto root = cloudRootOf(path);
+    if (!root || root->client != platform::CloudRoot::Client::Nextcloud)
+        return std::nullopt;
+    const auto answer = platform::CloudClients::current()->askNextcloud("RETRIEVE_FILE_STATUS:" + path.toUtf8(),
+                                                                       "STATUS:", m_timing.socketWaitMs);
+    if (!answer)
+        return std::nullopt;
+    if (answer->startsWith("STATUS:OK"))
+        return true;
+    if (answer->startsWith("STATUS:SYNC") || answer->startsWith("STATUS:NEW"))
+        return false;
+    return std::nullopt;
+}
+
+bool ClientCloudFiles::removeDownload(const QString& path)
+{
+    const auto root = cloudRootOf(path);
+    if (!root)
+        return false;
+    if (root->fuse)
+        return true;  // nothing of it is stored here
+    if (!root->placeholders)
+        return false;
+    if (isNextcloudPlaceholder(path))
+        return true;
+    return platform::CloudClients::current()
+        ->askNextcloud("MAKE_ONLINE_ONLY:" + path.toUtf8(), QByteArray(), m_timing.socketWaitMs)
+        .has_value();
+}
+
+}  // namespace korvane
