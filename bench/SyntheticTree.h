@@ -7,8 +7,12 @@
 #include "model/scan/ScanTree.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +77,57 @@ std::string format(const char* pattern, Args... args)
     char buf[64];
     std::snprintf(buf, sizeof buf, pattern, args...);
     return buf;
+}
+
+// 40 top folders × 25 × 10 folders × 50 files = 500,000 files with mixed-case
+// names, a few non-ASCII ones, and sizes spread over several orders of
+// magnitude like real disks.
+inline FileNode* mixedNameTree(ScanTree& tree, int64_t& files)
+{
+    std::mt19937_64 rng(7);
+    std::lognormal_distribution<double> sizeDist(9.0, 2.5);
+    const char* stems[] = {"Report", "IMG_", "notes", "Cache", "build", "Invoice", "photo", "Übersicht", "data",
+                           "Movie"};
+    const char* exts[] = {".pdf", ".heic", ".txt", ".db", ".o", ".xlsx", ".jpg", ".docx", ".json", ".mov"};
+    static const char* const folders[] = {"Folder %d", "project-%d", "Part%d"};
+    FileNode* root = syntheticFolders(
+        tree, files, [](int depth, int i) { return format(folders[depth], i); },
+        [&](int f) {
+            const int k = int(rng() % 10);
+            std::string name = format("%s%d%s", stems[k], f, exts[k]);
+            const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
+            return SyntheticFile{std::move(name), size};
+        });
+    DiskScanner::finalizeNode(root, false);
+    return root;
+}
+
+// The command line of the tree benchmarks: "--runs N" (default 15) and an
+// optional folder to scan instead of the tree `make` builds. Prints the
+// file count; null (with a message) when nothing could be scanned.
+inline FileNode* benchTree(int argc, char** argv, int& runs, TreeHandle& tree, int64_t& files,
+                           const std::function<FileNode*(ScanTree&, int64_t&)>& make)
+{
+    runs = 15;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            path = argv[i];
+    }
+    FileNode* root = nullptr;
+    if (path) {
+        root = scanBenchFolder(path, tree, files);
+    } else {
+        tree = ScanTree::create();
+        root = make(*tree, files);
+    }
+    if (!root)
+        std::fprintf(stderr, "nothing scanned\n");
+    else
+        std::printf("tree: %lld files\n", static_cast<long long>(files));
+    return root;
 }
 
 }  // namespace korvane::bench

@@ -14,35 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 using namespace korvane;
 
 namespace {
-
-// 40 top folders × 25 × 10 folders × 50 files = 500,000 files with mixed-case
-// names, a few non-ASCII ones, and sizes spread over several orders of
-// magnitude like real disks.
-FileNode* syntheticTree(ScanTree& tree, int64_t& files)
-{
-    std::mt19937_64 rng(7);
-    std::lognormal_distribution<double> sizeDist(9.0, 2.5);
-    const char* stems[] = {"Report", "IMG_", "notes", "Cache", "build", "Invoice", "photo", "Übersicht", "data",
-                           "Movie"};
-    const char* exts[] = {".pdf", ".heic", ".txt", ".db", ".o", ".xlsx", ".jpg", ".docx", ".json", ".mov"};
-    static const char* const folders[] = {"Folder %d", "project-%d", "Part%d"};
-    FileNode* root = bench::syntheticFolders(
-        tree, files, [](int depth, int i) { return bench::format(folders[depth], i); },
-        [&](int f) {
-            const int k = int(rng() % 10);
-            std::string name = bench::format("%s%d%s", stems[k], f, exts[k]);
-            const auto size = int64_t(std::min(sizeDist(rng), 4e10)) + 1;
-            return bench::SyntheticFile{std::move(name), size};
-        });
-    DiskScanner::finalizeNode(root, false);
-    return root;
-}
 
 double median(std::vector<double> v)
 {
@@ -56,28 +32,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int runs = 15;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            path = argv[i];
-    }
-
     TreeHandle tree;
-    FileNode* root = nullptr;
     int64_t files = 0;
-    if (path) {
-        root = bench::scanBenchFolder(path, tree, files);
-    } else {
-        tree = ScanTree::create();
-        root = syntheticTree(*tree, files);
-    }
-    if (!root) {
-        std::fprintf(stderr, "nothing scanned\n");
+    FileNode* root = bench::benchTree(argc, argv, runs, tree, files, bench::mixedNameTree);
+    if (!root)
         return 1;
-    }
-    std::printf("tree: %lld files\n", static_cast<long long>(files));
 
     // A rare name, a common stem (about a tenth of all files), a single
     // letter that almost every name holds (the sort's worst case), a

@@ -1,18 +1,25 @@
 #include "app/InstallFeatureViews.h"
 
 #include "views/FeatureViews.h"
-#include "views/insights/InsightsViews.h"
+#include "views/addons/AddonsViews.h"
+#include "views/advisor/AdvisorViews.h"
 #include "views/apps/AppsViews.h"
+#include "views/guards/GuardsViews.h"
+#include "views/insights/InsightsViews.h"
+#include "views/shrink/ShrinkViews.h"
 
 namespace korvane {
 
 void installFeatureViews(FeatureViews& views)
 {
     // One line per area, each area's install function living in its own
-    // views folder, e.g.
-    //   installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
-    installInsightsViews(views);  // views/insights/InsightsViews.h
+    // views folder; a slot no area fills keeps its honest empty state.
+    installAddonsViews(views);  // views/addons/AddonsViews.h
+    installAdvisorViews(views);  // views/advisor/AdvisorViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
+    installGuardsViews(views);  // views/guards/GuardsViews.h
+    installInsightsViews(views);  // views/insights/InsightsViews.h
+    installShrinkViews(views);  // views/shrink/ShrinkViews.h
 }
 
 }  // namespace korvane

@@ -17,10 +17,10 @@ enum class LaunchMode {
 LaunchMode chooseLaunchMode(const QStringList& arguments);
 
 // The two waiting modes: runs the check-up or the guard pass in one
-// background task, blocks until it has finished, and returns the status to
-// exit with (always 0: what they find goes to notifications and files).
-// The check-up and the guard pass belong to the check-up area; until it is
-// there each run does nothing.
+// background task, blocks until it has finished, stays (at most 30 minutes)
+// while a notification it posted is open so a click still reaches Korvane,
+// and returns the status to exit with (always 0: what they find goes to
+// notifications and files).
 int runWaitingMode(LaunchMode mode, const QStringList& arguments);
 
 }  // namespace korvane

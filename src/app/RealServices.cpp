@@ -33,19 +33,9 @@ StateServices realServices()
         const CandidateFinder::Result found = CandidateFinder::find(root, RunningApps::now(), tree);
         return QList<Suggestion>(found.rules.begin(), found.rules.end());
     };
-    s.userRuleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
     s.effectiveAction = [](const Suggestion& sg) { return sg.effectiveAction(); };
     s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
-    // A backend made here is only a test and is dropped at once.
-    s.aiUnavailable = []() -> std::optional<QString> {
-        try {
-            if (AppSettings::shared().makeBackend())
-                return std::nullopt;
-            return QStringLiteral("AI not configured");
-        } catch (const AIError& error) {
-            return error.description();
-        }
-    };
+    s.makeBackend = [] { return AppSettings::shared().makeBackend(); };
     s.detectCLIIfNeeded = [] { AppSettings::shared().detectCLIIfNeeded(); };
     s.scanTrash = [] {
         TrashInfo::Sources sources;

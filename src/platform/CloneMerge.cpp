@@ -178,6 +178,16 @@ bool mergeTwinSuffixOk(const char* s, int length)
 
 }  // namespace
 
+int copyExtendedAttributes(int fromFd, int toFd)
+{
+    return mergeCopyXattrs(fromFd, toFd);
+}
+
+void ignoreLeaseBreakSignal()
+{
+    mergeIgnoreLeaseSignal();
+}
+
 int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
 {
     const int dup = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -45,4 +45,13 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
 // else is touched. Returns how many it removed.
 int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength);
 
+// Gives the file open at `toFd` exactly the extended attributes (ACLs
+// included) of the one open at `fromFd`. 0, or the errno of the failure.
+int copyExtendedAttributes(int fromFd, int toFd);
+
+// A read lease (taken to learn that nobody writes to a file we replace)
+// makes the kernel signal us when someone opens it for writing; we ask for
+// the lease again instead, so the signal, fatal by default, is ignored.
+void ignoreLeaseBreakSignal();
+
 }  // namespace korvane::platform

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QVariantMap>
 
 namespace korvane::platform {
@@ -15,6 +16,22 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+// A server that reads markup in bodies would take "<a href=…>" or "<img src=…>"
+// from a text an add-on or a file name supplied as markup; such a body is
+// escaped so it shows exactly as written.
+QString notificationBodyFor(const QDBusConnection& bus, const QString& body)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> caps = bus.call(ask, QDBus::BlockWithGui, 2000);
+    if (caps.isValid() && !caps.value().contains(QStringLiteral("body-markup")))
+        return body;
+    QString escaped = body;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return escaped;
+}
 }  // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QObject* parent)
@@ -50,7 +67,8 @@ void FreedesktopNotifications::post(const QString& id, const QString& title, con
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    msg << QStringLiteral("Korvane") << replaces << QString() << title << body << actions << hints << int(-1);
+    msg << QStringLiteral("Korvane") << replaces << QString() << title << notificationBodyFor(m_bus, body) << actions << hints
+        << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(msg), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id, action](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<uint> reply = *w;

@@ -34,7 +34,9 @@ TEST(LaunchMode, ExactArgumentsFirstMatchWins)
 
 TEST(LaunchMode, WaitingModesFinishTheirTaskAndReturnZero)
 {
-    EXPECT_EQ(runWaitingMode(LaunchMode::Checkup, {"korvane", "--checkup", "--dry-run"}), 0);
+    const QString small = test::makeTempDir("small");
+    test::writeFile(small + "/a.txt", "a");
+    EXPECT_EQ(runWaitingMode(LaunchMode::Checkup, {"korvane", "--checkup", "--dry-run", "--checkup-root", small}), 0);
     EXPECT_EQ(runWaitingMode(LaunchMode::Watch, {"korvane", "--watch"}), 0);
 }
 
@@ -79,9 +81,10 @@ TEST(LaunchMode, ExitStatusesOfTheExecutable)
     EXPECT_EQ(runKorvane({"--admin-scan"}, false).status, 2);
     EXPECT_EQ(runKorvane({"--admin-scan", "/tmp", "--out"}, false).status, 2);
     // The waiting modes end with 0, whichever other modes are named.
-    EXPECT_EQ(runKorvane({"--checkup", "--watch"}, true).status, 0);
+    // (A check-up scans the folder given, not the whole disk.)
+    EXPECT_EQ(runKorvane({"--checkup", "--watch", "--checkup-root", "/nonexistent"}, true).status, 0);
     EXPECT_EQ(runKorvane({"--watch", "--admin-scan"}, true).status, 0);
-    EXPECT_EQ(runKorvane({"--checkup", "--dry-run"}, true).status, 0);
+    EXPECT_EQ(runKorvane({"--checkup", "--dry-run", "--checkup-root", "/nonexistent"}, true).status, 0);
 }
 
 TEST(LaunchMode, OnlyThePrivilegedScanRunsAsTheAdministrator)
@@ -157,7 +160,101 @@ TEST(LaunchMode, ReportRunEndsWithAnAIConnectionAndWithoutADisplay)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    // The advisor's stand-in says what it did, then the list follows.
-    EXPECT_TRUE(out.startsWith(QStringLiteral("AI ERROR: "))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("\nSUMMARY: "))) << out.toStdString();
+    // Nothing here needs the AI's verdict (no candidate for it), so the run
+    // ends without asking and prints the list.
+    EXPECT_TRUE(out.startsWith(QStringLiteral("SUMMARY: "))) << out.toStdString();
+}
+
+namespace {
+// Runs the executable in `home` (its HOME and XDG folders below it) as the
+// account that owns it; standard output and the exit status.
+struct BackgroundOutcome {
+    bool ended = false;
+    int status = -1;
+    QString out;
+};
+BackgroundOutcome runInHome(ReportHome& home, const QStringList& modeArgs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_STATE_HOME"})
+        env.remove(QLatin1String(name));
+    env.insert("HOME", home.path("home"));
+    env.insert("XDG_CONFIG_HOME", home.path("home/.config"));
+    env.insert("XDG_DATA_HOME", home.path("home/.local/share"));
+    env.insert("XDG_CACHE_HOME", home.path("home/.cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path("runtime"));
+    QString program = QStringLiteral(KORVANE_BINARY);
+    QStringList args = modeArgs;
+    if (test::runningAsRoot()) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            return {};
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
+        program = setpriv;
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    BackgroundOutcome o;
+    o.ended = p.waitForFinished(120000);
+    if (!o.ended) {
+        p.kill();
+        p.waitForFinished();
+        return o;
+    }
+    o.status = p.exitCode();
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    return o;
+}
+}  // namespace
+
+// The background modes of the real executable on a small fixture: the dry
+// run prints its one line and leaves nothing behind, the check-up leaves
+// its summary, the watch pass trims a guarded log.
+TEST(LaunchMode, BackgroundModesOfTheExecutable)
+{
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    ReportHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    test::writeFileOfSize(home.path("scan/Library/Caches/app/blob.bin"), 300000);
+    test::writeFileOfSize(home.path("scan/notes.txt"), 1000);
+    QByteArray log;
+    while (log.size() < 12'000'000)
+        log += "a line the program writes again and again\n";
+    test::writeFile(home.path("home/app/app.log"), log);
+    // The size guard, stored the way the application stores it.
+    test::writeFile(home.path("home/.config/Korvane/Korvane.conf"),
+                    "[General]\nsizeGuards=\"[{\\\"limit\\\":10000000,\\\"path\\\":\\\"" + home.path("home/app/app.log").toUtf8()
+                        + "\\\"}]\"\n");
+    QDir().mkpath(home.path("runtime"));
+    QDir().mkpath(home.path("home/.local/share"));
+    home.giveToRunner();
+    home.closeRuntime();
+    const QString summary = home.path("home/.local/share/Korvane/last-checkup.json");
+
+    const BackgroundOutcome dry = runInHome(home, {"--checkup", "--checkup-root", home.path("scan"), "--dry-run"});
+    ASSERT_TRUE(dry.ended);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_TRUE(dry.out.startsWith("CHECKUP: freeable ")) << dry.out.toStdString();
+    EXPECT_EQ(dry.out.count('\n'), 1);
+    EXPECT_FALSE(QFile::exists(summary));
+
+    const BackgroundOutcome checkup = runInHome(home, {"--checkup", "--checkup-root", home.path("scan")});
+    ASSERT_TRUE(checkup.ended);
+    EXPECT_EQ(checkup.status, 0);
+    EXPECT_TRUE(QFile::exists(summary));
+
+    // The dry run and the check-up already enforced the guard; a watch pass
+    // on a log grown again trims it too.
+    test::writeFile(home.path("home/app/app.log"), log);
+    home.giveToRunner();
+    const BackgroundOutcome watch = runInHome(home, {"--watch"});
+    ASSERT_TRUE(watch.ended);
+    EXPECT_EQ(watch.status, 0);
+    QFile trimmed(home.path("home/app/app.log"));
+    ASSERT_TRUE(trimmed.open(QIODevice::ReadOnly));
+    const QByteArray now = trimmed.readAll();
+    EXPECT_TRUE(now.startsWith("[Korvane trimmed this log on "));
+    EXPECT_LE(now.size(), 5'000'200);
 }

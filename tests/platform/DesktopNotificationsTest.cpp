@@ -27,6 +27,7 @@ public:
     uint nextId = 41;
 
 public Q_SLOTS:
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")}; }
     uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap&, int)
     {
@@ -100,6 +101,11 @@ TEST_F(PrivateBus, PostsReplacesAndReportsClickedActions)
     notifications.post("scan-finished", "Again", "Body", "open-results");
     ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 2; }));
     EXPECT_EQ(fake.calls[1].replaces, 42u);
+
+    // A server that reads markup gets a body that shows exactly as written.
+    notifications.post("addon-x", "Title", "<img src=\"http://x/\"> & more", "open-results");
+    ASSERT_TRUE(waitFor([&] { return fake.calls.size() == 3; }));
+    EXPECT_EQ(fake.calls[2].body, QStringLiteral("&lt;img src=\"http://x/\"&gt; &amp; more"));
 }
 
 #include "DesktopNotificationsTest.moc"

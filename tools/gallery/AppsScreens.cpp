@@ -3,6 +3,7 @@
 // a plain app, a wallet, an open app and a package's app. Settings go to a
 // throw-away folder.
 #include "Gallery.h"
+#include "ai/AIError.h"
 
 #include "app/RealServices.h"
 #include "model/apps/AppsState.h"
@@ -94,7 +95,9 @@ AppsFixture& fixture()
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;
@@ -209,6 +212,8 @@ QWidget* sheetScreen(gallery::Shot& shot, int appIndex, bool running)
     QWidget* screen = panelScreen(Look::All);
     if (running)
         RunningApps::setSource([path] { return RunningApps({{QString(), QStringLiteral("open"), path}}); });
+    else
+        RunningApps::setSource([] { return RunningApps(); });
     gallery::overlaySheet(shot, new UninstallSheet(*f.state, target, screen));
     return screen;
 }

@@ -42,6 +42,9 @@ Factory findScreen(const QString& name);
 // Paints `window` (a separate top-level) onto `image` where it sits relative
 // to `root` on screen.
 void paintWindowOnto(QImage& image, QWidget* root, QWidget* window);
+// Replaces `image` with `root` grabbed afresh and draws `sheet` over it,
+// centred across and a third of the way down, framed by a thin line.
+void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet);
 
 // Draws `sheet` over the dimmed screen once it is grabbed: centred
 // horizontally, a third of the way down, with the sheet's outline.

@@ -77,18 +77,23 @@ void paintWindowOnto(QImage& image, QWidget* root, QWidget* window)
     p.drawImage(at, window->grab().toImage());
 }
 
+void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
+{
+    image = root->grab().toImage();
+    QPainter p(&image);
+    const QImage sheetImage = sheet->grab().toImage();
+    const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
+    p.drawImage(at, sheetImage);
+    p.setPen(Theme::color(Token::lineStrong));
+    p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+}
+
 void overlaySheet(Shot& shot, QDialog* sheet)
 {
     shot.overlay = [sheet](QImage& image, QWidget* r) {
         sheet->show();
         QCoreApplication::processEvents();
-        image = r->grab().toImage();
-        QPainter p(&image);
-        const QImage sheetImage = sheet->grab().toImage();
-        const QPoint at((image.width() - sheetImage.width()) / 2, std::max(0, (image.height() - sheetImage.height()) / 3));
-        p.drawImage(at, sheetImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
+        paintSheetOnto(image, r, sheet);
     };
 }
 

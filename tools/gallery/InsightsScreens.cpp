@@ -3,6 +3,7 @@
 // list waiting, with leftover and cloud lines and the footer's warning,
 // with a move running; and the move sheet for a drive and a cloud folder.
 #include "Gallery.h"
+#include "ai/AIError.h"
 
 #include "app/RealServices.h"
 #include "model/insights/InsightsState.h"
@@ -122,7 +123,9 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;

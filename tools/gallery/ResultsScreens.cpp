@@ -5,6 +5,10 @@
 #include "Gallery.h"
 
 #include "app/RealServices.h"
+#include "ai/AIError.h"
+#include "model/advisor/AdvisorState.h"
+#include "views/FeatureViews.h"
+#include "views/advisor/AdvisorViews.h"
 #include "model/scan/ScanTree.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/state/AppState.h"
@@ -175,6 +179,8 @@ struct Options {
     bool pendingClean = false;
     bool checking = false;
     const char* hoveredName = nullptr;  // renames the hovered folder (long names in the sunburst's centre)
+    // Opens the Clean Up tab with this state of the advisor.
+    std::function<void(AppState&, FileNode* root, const TreeHandle&)> cleanup;
 };
 
 QWidget* makeResults(const Options& o)
@@ -201,7 +207,9 @@ QWidget* makeResults(const Options& o)
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;
@@ -235,6 +243,11 @@ QWidget* makeResults(const Options& o)
         endTour(*state);
     }
 
+    if (o.cleanup) {
+        installAdvisorViews(FeatureViews::installed());
+        o.cleanup(*state, scan.root, scan.tree);
+        state->panelTab.set(PanelTab::Cleanup);
+    }
     auto* screen = new ResultsScreen(*state, nullptr);
     state->setParent(screen);
     screen->setFileList(new FileListView(*state, screen));
@@ -249,6 +262,69 @@ QWidget* makeResults(const Options& o)
         scan.tree->setName(hovered, o.hoveredName);
     state->hovered.set(hovered);
     return screen;
+}
+
+// The Clean Up list as an advisor run leaves it: safe and caution entries,
+// an AI keep, a kept item, the summary and (when the AI failed) its note.
+void fillCleanup(AppState& state, FileNode* root, const TreeHandle& tree, bool running)
+{
+    struct Row {
+        const char* path;
+        Verdict verdict;
+        const char* title;
+        const char* reason;
+        CleanAction action;
+    } rows[] = {
+        {".cache/pip", Verdict::Safe, "pip download cache", "Python packages pip keeps to install faster. It downloads them again when needed.", CleanAction::TrashContents},
+        {".cache/thumbnails", Verdict::Safe, "Picture thumbnails", "Small previews the file manager makes again by itself.", CleanAction::TrashContents},
+        {"Downloads/ubuntu-24.04-desktop-amd64.iso", Verdict::Caution, "Ubuntu installer image", "You probably installed it already; download it again if you need it.", CleanAction::Trash},
+        {"Downloads/photos-backup.zip", Verdict::Caution, "Photo backup archive", "An archive of photos. Check you have them elsewhere first.", CleanAction::Trash},
+        {".local/share/Steam", Verdict::Keep, "Steam games", "Installed games and their saves.", CleanAction::None},
+        {"Movies/wedding-final.mov", Verdict::Caution, "Wedding video", "A finished video; it may be the only copy.", CleanAction::Trash},
+    };
+    QList<Suggestion> list;
+    for (const Row& r : rows) {
+        FileNode* node = at(root, QString::fromUtf8(r.path));
+        if (!node)
+            continue;
+        Suggestion sg;
+        sg.id = QUuid::createUuid();
+        sg.node = node;
+        sg.tree = tree;
+        sg.verdict = r.verdict;
+        sg.title = QString::fromUtf8(r.title);
+        sg.reason = QString::fromUtf8(r.reason);
+        sg.action = r.action;
+        sg.source = Suggestion::Source::Ai;
+        list.append(sg);
+    }
+    if (FileNode* wedding = at(root, QStringLiteral("Movies/wedding-final.mov")))
+        state.userRules.set({UserRule::keep(wedding->path(), QStringLiteral("Keep \u201CWedding video\u201D"))});
+    state.advisor().setSuggestions(list);
+    if (running) {
+        state.advisor().aiRunning.set(true);
+        state.advisor().aiCandidateCount.set(12);
+        state.advisor().aiRemembered.set(26);
+    } else {
+        state.advisor().aiDidRun.set(true);
+        state.advisor().aiSummary.set(QStringLiteral("About 2 GB of caches can go right away; the installer image and "
+                                                     "the photo archive are worth a look."));
+        state.advisor().aiError.set(QStringLiteral("Couldn't reach the AI: Connection refused"));
+    }
+}
+
+QWidget* makeCleanupDone(gallery::Shot&)
+{
+    Options o;
+    o.cleanup = [](AppState& s, FileNode* root, const TreeHandle& tree) { fillCleanup(s, root, tree, false); };
+    return makeResults(o);
+}
+
+QWidget* makeCleanupRunning(gallery::Shot&)
+{
+    Options o;
+    o.cleanup = [](AppState& s, FileNode* root, const TreeHandle& tree) { fillCleanup(s, root, tree, true); };
+    return makeResults(o);
 }
 
 QWidget* makeTreemap(gallery::Shot&)
@@ -326,6 +402,8 @@ QWidget* makePreDeleteChecking(gallery::Shot& shot)
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("results-treemap", makeTreemap);
+KORVANE_GALLERY_SCREEN("cleanup-done", makeCleanupDone);
+KORVANE_GALLERY_SCREEN("cleanup-running", makeCleanupRunning);
 KORVANE_GALLERY_SCREEN("results-sunburst", makeSunburst);
 KORVANE_GALLERY_SCREEN("results-banner", makeBanner);
 KORVANE_GALLERY_SCREEN("sunburst-label", makeSunburstLabel);

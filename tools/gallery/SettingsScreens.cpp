@@ -13,6 +13,7 @@
 #include "views/settings/GeneralSettings.h"
 #include "views/settings/GeneralSettingsModel.h"
 #include "views/settings/SettingsView.h"
+#include "views/advisor/RulesSettings.h"
 
 #include <QTemporaryDir>
 
@@ -49,11 +50,30 @@ SettingsView* settingsWindow(const QString& tab, const std::function<void(AppSet
     auto* settings = new AppSettings;  // kept with the state
     if (prepare)
         prepare(*settings);
-    auto* window = new SettingsView(app, *settings);
+    SettingsView::TabMakers makers;
+    makers[QStringLiteral("rules")] = [](AppState& a, QWidget* parent) -> QWidget* { return new RulesSettings(a, parent); };
+    auto* window = new SettingsView(app, *settings, makers);
     window->showTab(tab);
     if (auto* ai = qobject_cast<GeneralSettings*>(window->tabContent(QStringLiteral("ai"))))
         ai->model().setModelLister(lister);
     return window;
+}
+
+QWidget* makeRulesEmpty(gallery::Shot&)
+{
+    settingsGalleryState().userRules.set({});
+    return settingsWindow(QStringLiteral("rules"));
+}
+
+QWidget* makeRules(gallery::Shot&)
+{
+    settingsGalleryState().userRules.set(
+        {UserRule::keep(QStringLiteral("~/Pictures/Scans/passport*.pdf"), QStringLiteral("Keep \u201Cpassport scans\u201D")),
+         UserRule{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Movies/Exports/*.mov"), 30,
+                  QStringLiteral("Clean video exports in Movies older than 30 days")},
+         UserRule{QUuid::createUuid(), UserRule::Kind::Keep, QStringLiteral("~/.local/share/Steam"), 0,
+                  QStringLiteral("Never suggest anything in my Steam folder")}});
+    return settingsWindow(QStringLiteral("rules"));
 }
 
 QWidget* makeGeneral(gallery::Shot&)
@@ -104,3 +124,5 @@ KORVANE_GALLERY_SCREEN("settings-general", makeGeneral);
 KORVANE_GALLERY_SCREEN("settings-ai", makeAIAutomatic);
 KORVANE_GALLERY_SCREEN("settings-ai-local", makeAILocal);
 KORVANE_GALLERY_SCREEN("settings-ai-openai", makeAIOpenAI);
+KORVANE_GALLERY_SCREEN("settings-rules-empty", makeRulesEmpty);
+KORVANE_GALLERY_SCREEN("settings-rules", makeRules);

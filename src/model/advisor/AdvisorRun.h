@@ -35,29 +35,32 @@
 
 namespace korvane {
 
+// What one run works from.
+struct AdvisorRunInputs {
+    FileNode* root = nullptr;
+    TreeHandle tree;
+    QString target;                      // "<title> (<home-relative path>)"
+    std::vector<UserRule> rules;         // the person's rules; only keep rules are used
+    RunningApps running;
+    std::shared_ptr<AIBackend> backend;  // required: made by the caller before the run starts
+    std::optional<QString> cloudDrive;   // the scanned cloud drive's paragraph for the AI
+    std::optional<QString> summary;      // the summary shown when the run starts
+    bool recording = false;              // the automation mode records: take nothing remembered
+
+    // Replaceable for tests; the real ones by default.
+    std::function<CandidateFinder::Result(FileNode*, const RunningApps&, const TreeHandle&)> find;
+    std::function<AIAnswerCache::Store()> loadAnswers;
+    std::function<void(const AIAnswerCache::Store&)> saveAnswers;
+    std::function<RiskScan::Finding(const FileNode*, CleanAction)> inspect;
+    std::function<QDateTime()> now;
+};
+
 class AdvisorRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 30;
 
-    struct Inputs {
-        FileNode* root = nullptr;
-        TreeHandle tree;
-        QString target;                      // "<title> (<home-relative path>)"
-        std::vector<UserRule> rules;         // the person's rules; only keep rules are used
-        RunningApps running;
-        std::shared_ptr<AIBackend> backend;  // required: made by the caller before the run starts
-        std::optional<QString> cloudDrive;   // the scanned cloud drive's paragraph for the AI
-        std::optional<QString> summary;      // the summary shown when the run starts
-        bool recording = false;              // the automation mode records: take nothing remembered
-
-        // Replaceable for tests; the real ones by default.
-        std::function<CandidateFinder::Result(FileNode*, const RunningApps&, const TreeHandle&)> find;
-        std::function<AIAnswerCache::Store()> loadAnswers;
-        std::function<void(const AIAnswerCache::Store&)> saveAnswers;
-        std::function<RiskScan::Finding(const FileNode*, CleanAction)> inspect;
-        std::function<QDateTime()> now;
-    };
+    using Inputs = AdvisorRunInputs;
 
     explicit AdvisorRun(Inputs inputs, QObject* parent = nullptr);
     ~AdvisorRun() override;

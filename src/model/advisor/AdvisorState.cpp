@@ -1,58 +1,129 @@
-// The Clean Up list's rebuild and the advisor run. The AI advisor itself
-// comes with the advisor feature: until then a run that could start does
-// nothing and no AI answer is ever made up.
+// The Clean Up list: its rebuild from the base list and the keep rules, the
+// default ticks, the verdict flags and the look-ups other screens use. The
+// run and the rule operations live in AdvisorStateRun.cpp and
+// AdvisorStateRules.cpp.
 #include "model/advisor/AdvisorState.h"
 
+#include "model/advisor/AdvisorRun.h"
+#include "model/advisor/ItemExplainer.h"
+#include "model/cleanup/Cleaner.h"
+#include "model/duplicates/DuplicateTypes.h"
+#include "model/insights/InsightsState.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 
 #include <algorithm>
 
 namespace korvane {
 
-AdvisorState::AdvisorState(AppState& app) : FeatureState(app) {}
-
-void AdvisorState::runAdvisor()
+namespace {
+bool advisorInside(const FileNode* node, const FileNode* folder)
 {
-    if (!app().root() || aiRunning())
-        return;
-    if (const auto unavailable = app().services().aiUnavailable()) {
-        aiError.set(*unavailable);
-        app().printReportIfTesting(*unavailable);
-        return;
+    for (const FileNode* p = node ? node->parent : nullptr; p; p = p->parent) {
+        if (p == folder)
+            return true;
     }
-    // The stand-in for the advisor: it asks nothing and says so. A report run
-    // ("--print-report") must end whatever the advisor does, so it prints here
-    // as it will after the real run.
-    app().printReportIfTesting(QStringLiteral("the AI advisor is not part of this version, so no AI was asked"));
+    return false;
+}
+}  // namespace
+
+AdvisorState::AdvisorState(AppState& app) : FeatureState(app)
+{
+    AppState* s = &app;
+    m_explainer = new ItemExplainer(
+        [s]() -> std::unique_ptr<AIBackend> { return s->services().makeBackend(); }, {}, &app);
+    QObject::connect(m_explainer, &ItemExplainer::changed, &app,
+                     [this] { explanations.set(m_explainer->explanations()); });
 }
 
-void AdvisorState::removeAddonSuggestions(const QString& addonID)
+AdvisorState::~AdvisorState()
 {
-    if (baseSuggestions.removeIf([&](const Suggestion& s) { return s.addonID == addonID; }) > 0)
-        recompute(false);
+    cancelRun();
+}
+
+std::vector<UserRule> AdvisorState::keepRules() const
+{
+    std::vector<UserRule> keeps;
+    for (const UserRule& r : app().userRules()) {
+        if (r.kind == UserRule::Kind::Keep)
+            keeps.push_back(r);
+    }
+    return keeps;
+}
+
+bool AdvisorState::coveredByKeep(const std::vector<UserRule>& keeps, const FileNode* node) const
+{
+    if (keeps.empty() || !node)
+        return false;
+    const QString path = node->path();
+    return std::any_of(keeps.begin(), keeps.end(), [&](const UserRule& r) { return r.covers(path, node->mtime); });
+}
+
+bool AdvisorState::canClean(const Suggestion& s) const
+{
+    return s.verdict != Verdict::Keep && app().effectiveAction(s) != CleanAction::None;
 }
 
 void AdvisorState::recompute(bool resetSelection)
 {
+    const std::vector<UserRule> keeps = keepRules();
+    QList<Suggestion> shown;
+    QList<Suggestion> keptList;
+    for (const Suggestion& s : std::as_const(baseSuggestions)) {
+        if (coveredByKeep(keeps, s.node))
+            keptList.append(s);
+        else
+            shown.append(s);
+    }
+    QSet<QUuid> oldIds;
+    for (const Suggestion& s : suggestions())
+        oldIds.insert(s.id);
+
     // Safe first, then caution, then keep; largest first within a verdict.
-    QList<Suggestion> list = baseSuggestions;
-    std::stable_sort(list.begin(), list.end(), [](const Suggestion& a, const Suggestion& b) {
+    std::stable_sort(shown.begin(), shown.end(), [](const Suggestion& a, const Suggestion& b) {
         if (a.verdict != b.verdict)
             return int(a.verdict) < int(b.verdict);
         return a.node->size > b.node->size;
     });
+    std::stable_sort(keptList.begin(), keptList.end(),
+                     [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
+    suggestions.set(shown);
+    kept.set(keptList);
+
+    QSet<QUuid> defaults;
+    QSet<QUuid> newIds;
+    for (const Suggestion& s : shown) {
+        newIds.insert(s.id);
+        if (canClean(s) && (s.verdict == Verdict::Safe || s.source == Suggestion::Source::User))
+            defaults.insert(s.id);
+    }
+    QSet<QUuid> chosen;
+    if (resetSelection) {
+        chosen = defaults;
+    } else {
+        chosen = selected() & newIds;
+        for (const QUuid& id : std::as_const(defaults)) {
+            if (!oldIds.contains(id))
+                chosen.insert(id);
+        }
+    }
+    selected.set(chosen);
+    rebuildFlags();
+}
+
+void AdvisorState::rebuildFlags()
+{
     QHash<FileNode*, Verdict> flags;
-    for (const Suggestion& s : list)
+    for (const Suggestion& s : kept())
+        flags.insert(s.node, Verdict::Keep);
+    for (const Suggestion& s : suggestions())
         flags.insert(s.node, s.verdict);
-    suggestions.set(list);
     flagged.set(flags);
-    if (resetSelection)
-        selected.set({});
 }
 
 void AdvisorState::setSuggestions(const QList<Suggestion>& given)
 {
-    QList<Suggestion> all = app().services().userRuleSuggestions(app().root(), app().tree());
+    QList<Suggestion> all = userRuleSuggestions();
     all.append(given);
     std::stable_sort(all.begin(), all.end(),
                      [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
@@ -77,12 +148,134 @@ void AdvisorState::setSuggestions(const QList<Suggestion>& given)
     recompute(true);
 }
 
+QList<Suggestion> AdvisorState::userRuleSuggestions() const
+{
+    FileNode* root = app().root();
+    if (app().services().userRuleSuggestions)
+        return app().services().userRuleSuggestions(root, app().tree());
+    if (!root)
+        return {};
+    QList<Suggestion> out;
+    for (const UserRule& rule : app().userRules()) {
+        if (rule.kind != UserRule::Kind::Clean)
+            continue;
+        std::vector<FileNode*> nodes = rule.matches(root);
+        if (nodes.size() > 200)
+            nodes.resize(200);
+        for (FileNode* node : nodes) {
+            if (Cleaner::blockedReason(node->path(), true))
+                continue;
+            Suggestion s;
+            s.id = QUuid::createUuid();
+            s.node = node;
+            s.tree = app().tree();
+            s.verdict = Verdict::Safe;
+            s.title = node->name();
+            s.reason = QStringLiteral("Your rule: ") + rule.summary;
+            s.action = CleanAction::Trash;
+            s.source = Suggestion::Source::User;
+            out.append(s);
+        }
+    }
+    return out;
+}
+
+QList<Suggestion> AdvisorState::selectedSuggestions() const
+{
+    QList<Suggestion> out;
+    const QSet<QUuid>& chosen = selected();
+    for (const Suggestion& s : suggestions()) {
+        if (chosen.contains(s.id) && canClean(s))
+            out.append(s);
+    }
+    return out;
+}
+
+std::optional<Suggestion> AdvisorState::suggestion(const FileNode* node) const
+{
+    for (const Suggestion& s : suggestions()) {
+        if (s.node == node)
+            return s;
+    }
+    for (const Suggestion& s : kept()) {
+        if (s.node == node)
+            return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<Suggestion> AdvisorState::cleanUpItem(const FileNode* node) const
+{
+    if (!node)
+        return std::nullopt;
+    std::optional<Suggestion> inside;
+    for (const Suggestion& s : suggestions()) {
+        if (!canClean(s))
+            continue;
+        if (s.node == node || advisorInside(node, s.node))
+            return s;
+        if (advisorInside(s.node, node) && (!inside || s.node->size > inside->node->size))
+            inside = s;
+    }
+    return inside;
+}
+
+QList<Suggestion> AdvisorState::cleanUpItems(const FileNode* folder) const
+{
+    QList<Suggestion> out;
+    for (const Suggestion& s : suggestions()) {
+        if (canClean(s) && advisorInside(s.node, folder))
+            out.append(s);
+    }
+    return out;
+}
+
+void AdvisorState::showInCleanUp(const Suggestion& s)
+{
+    if (app().panelTab() != PanelTab::Cleanup)
+        app().panelTab.set(PanelTab::Cleanup);
+    app().listFocus.set(s.id);
+    app().reveal(s.node);
+}
+
+void AdvisorState::removeAddonSuggestions(const QString& addonID)
+{
+    baseSuggestions.removeIf([&](const Suggestion& s) { return s.addonID && *s.addonID == addonID; });
+    recompute(false);
+}
+
+void AdvisorState::dropKeptFromLists()
+{
+    const std::vector<UserRule> keeps = keepRules();
+    if (keeps.empty())
+        return;
+    InsightsState& insights = app().insights();
+    QSet<QUuid> gone;
+    for (const BigItem& item : insights.bigItems()) {
+        if (coveredByKeep(keeps, item.node))
+            gone.insert(item.id);
+    }
+    if (!gone.isEmpty()) {
+        QList<BigItem> items = insights.bigItems();
+        items.removeIf([&](const BigItem& item) { return gone.contains(item.id); });
+        insights.bigItems.set(items);
+        insights.bigSelected.set(insights.bigSelected() - gone);
+    }
+    ShrinkState& shrink = app().shrink();
+    QList<ShrinkEntry> media = shrink.shrinkItems();
+    if (media.removeIf([&](const ShrinkEntry& e) { return coveredByKeep(keeps, e.node); }) > 0)
+        shrink.shrinkItems.set(media);
+    QList<CompressFolder> folders = shrink.compressItems();
+    if (folders.removeIf([&](const CompressFolder& c) { return coveredByKeep(keeps, c.node); }) > 0)
+        shrink.compressItems.set(folders);
+}
+
 int64_t AdvisorState::cleanUpPotential() const
 {
     int64_t sum = 0;
     for (const Suggestion& s : suggestions()) {
         // Nested suggestions each count their full size, as listed.
-        if (s.verdict != Verdict::Keep && app().effectiveAction(s) != CleanAction::None)
+        if (canClean(s))
             sum += s.node->size;
     }
     return sum;
@@ -95,6 +288,7 @@ int64_t AdvisorState::potential(PanelTab tab) const
 
 void AdvisorState::reset()
 {
+    cancelRun();
     suggestions.set({});
     baseSuggestions.clear();
     kept.set({});
@@ -103,8 +297,10 @@ void AdvisorState::reset()
     aiError.set(std::nullopt);
     aiSummary.set(std::nullopt);
     aiDidRun.set(false);
-    aiTask.cancel();
     aiRunning.set(false);
+    aiCandidateCount.set(0);
+    aiRemembered.set(0);
+    m_explainer->reset();
     explanations.set({});
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The advisor's part of the application state: the Clean Up list (the
 // suggestions, the ones the person keeps, the ticked ones and the verdict of
-// each listed node), the AI advisor's run and its summary, and the item
-// explanations. The list is rebuilt from the scan's suggestions (plain
-// bookkeeping no view reads) whenever they change.
+// each listed node), the AI advisor's run and its summary, the person's
+// rules as they shape the list, and the item explanations. The list is
+// rebuilt from the scan's suggestions (plain bookkeeping no view reads)
+// whenever they or the rules change.
+//
+// Main thread only. The AI is reached through StateServices::makeBackend,
+// made anew for every request.
 #include "model/cleanup/Suggestion.h"
+#include "model/cleanup/UserRule.h"
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
 #include "model/state/StateTypes.h"
@@ -12,16 +17,23 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace korvane {
 
+class AdvisorRun;
+class ItemExplainer;
+struct AdvisorRunInputs;
+
 class AdvisorState : public FeatureState {
 public:
     explicit AdvisorState(AppState& app);
+    ~AdvisorState() override;
 
     StateValue<QList<Suggestion>> kept{notifier(), "kept"};
     StateValue<QSet<QUuid>> selected{notifier(), "selected"};
@@ -37,23 +49,77 @@ public:
 
     // ---- Bookkeeping no view reads (not observed) ----
     QList<Suggestion> baseSuggestions;
-    QFuture<void> aiTask;
 
+    // ---- The list ----
     // Installs a new suggestion list: the person's rule suggestions first,
-    // sorted by size (stable), with same-node and nested duplicates dropped.
+    // sorted by size (stable), with same-node and nested duplicates dropped;
+    // the selection starts at its defaults.
     void setSuggestions(const QList<Suggestion>& list);
-    // Rebuilds the Clean Up list from baseSuggestions.
+    // Rebuilds the shown and kept lists, the selection and the flags from
+    // baseSuggestions and the keep rules. Without a reset, ticks of entries
+    // that stay survive and entries new to the list get their default.
     void recompute(bool resetSelection);
-    // Drops the suggestions a stopped add-on made and rebuilds the list.
+    void rebuildFlags();
+    // What the person's clean rules suggest in the current tree (at most 200
+    // per rule, blocked places left out).
+    QList<Suggestion> userRuleSuggestions() const;
+    // Ticked entries that can be cleaned, in list order.
+    QList<Suggestion> selectedSuggestions() const;
+    // The shown entry for a node, else its kept entry.
+    std::optional<Suggestion> suggestion(const FileNode* node) const;
+    // The cleanable entry removing this node or a folder around it, else the
+    // largest cleanable entry inside it.
+    std::optional<Suggestion> cleanUpItem(const FileNode* node) const;
+    // The cleanable entries strictly inside a folder, in list order.
+    QList<Suggestion> cleanUpItems(const FileNode* folder) const;
+    void showInCleanUp(const Suggestion& s);
     void removeAddonSuggestions(const QString& addonID);
-    void runAdvisor();
+    // Takes what keep rules cover out of the big-file, shrink and compress lists.
+    void dropKeptFromLists();
+    // Whether the shown list's entry can be cleaned (the cleaner's rules).
+    bool canClean(const Suggestion& s) const;
     // The bytes the Clean Up list could win back.
     int64_t cleanUpPotential() const;
+
+    // ---- The AI advisor ----
+    void runAdvisor();
+    // Merges the run's answers (already joined with the built-in entries)
+    // into the list; with keepChoices the person's ticks of entries whose
+    // verdict did not change are kept.
+    void showAIResults(const QList<Suggestion>& list, bool keepChoices);
+    // The run under way, if any (tests watch it).
+    AdvisorRun* run() const;
+    // Tests change a run's inputs here (candidate search, answer store,
+    // clock) before it starts; unset in the application.
+    std::function<void(AdvisorRunInputs&)> prepareRun;
+
+    // ---- Rules ----
+    // Adds a keep rule for the node unless one covers it already.
+    void keep(FileNode* node, const QString& title);
+    // "Always keep" on a shown entry.
+    void keep(const Suggestion& s);
+    void addRule(const UserRule& rule);
+    void removeRule(const UserRule& rule);
+    // The AI's reading of a sentence as a rule; changes nothing. Fails
+    // without sending when no AI connection can be made.
+    QFuture<ParsedRule> parseRule(const QString& sentence) const;
+
+    // ---- "What is this?" ----
+    void explain(const FileNode* node, bool force = false);
+    std::optional<ExplainState> explanation(const FileNode* node) const;
 
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+
+private:
+    std::vector<UserRule> keepRules() const;
+    bool coveredByKeep(const std::vector<UserRule>& keeps, const FileNode* node) const;
+    void cancelRun();
+
+    QPointer<AdvisorRun> m_run;
+    ItemExplainer* m_explainer = nullptr;
 };
 
 }  // namespace korvane

@@ -83,4 +83,9 @@ void CloudFiles::cancelDownloads()
     cloudBackend()->cancelDownloads();
 }
 
+bool CloudFiles::removeDownload(const QString& path)
+{
+    return cloudBackend()->removeDownload(path);
+}
+
 }  // namespace korvane

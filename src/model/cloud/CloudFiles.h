@@ -38,6 +38,9 @@ public:
         // Blocks until the file is local; throws Failure::notDownloaded().
         virtual void download(const QString& path) = 0;
         virtual void cancelDownloads() = 0;
+        // Sends a downloaded file back to the cloud (online-only again);
+        // true when it did. Backends that can't say no.
+        virtual bool removeDownload(const QString& path) { return false; }
     };
 
     // Replaces the backend (nullptr puts the least one back); returns the old one.
@@ -50,6 +53,7 @@ public:
     static int64_t freeHere();
     static void download(const QString& path);
     static void cancelDownloads();
+    static bool removeDownload(const QString& path);
 };
 
 }  // namespace korvane

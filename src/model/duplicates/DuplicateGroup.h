@@ -30,11 +30,6 @@ struct DuplicateGroup {
     bool verified = false;
     TreeHandle tree;
 
-    // Kept in step with keeperIndex until the state's tree bookkeeping moves
-    // over to the index; new code reads keeper().
-    FileNode* keep = nullptr;
-    bool canClone = false;
-
     FileNode* keeper() const
     {
         return keeperIndex >= 0 && keeperIndex < files.size() ? files.at(keeperIndex) : nullptr;
@@ -49,7 +44,8 @@ struct DuplicateGroup {
         }
         return out;
     }
-    bool operator==(const DuplicateGroup& o) const { return id == o.id; }
+    // Every field: a changed keeper is a change the views must see.
+    bool operator==(const DuplicateGroup&) const = default;
 };
 
 }  // namespace korvane

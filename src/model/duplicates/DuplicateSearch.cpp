@@ -203,8 +203,6 @@ DuplicateGroup DuplicateSearch::makeGroup(const QList<DuplicateCandidate>& entri
     g.size = entries.at(0).scanSize;
     g.oneDrive = !cloud && oneMount;
     g.canMerge = g.oneDrive && platform::pathSupportsReflinks(entries.at(keeper).pathBytes);
-    g.keep = g.keeper();
-    g.canClone = g.canMerge;
     return g;
 }
 

@@ -1,27 +1,17 @@
 #pragma once
 // What the state holds of the duplicate search and folder compression: the
 // groups found, the search's progress object, the look-alike comparison's
-// progress and the folders worth compressing.
+// progress, the folders worth compressing and one folder's compression
+// progress.
 #include "model/duplicates/DuplicateGroup.h"
 #include "model/duplicates/DuplicateSearch.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <atomic>
+#include <mutex>
 
 namespace korvane {
-
-// A cancelled flag that the main thread sets and a running compression reads
-// from its worker threads.
-class CancelFlag {
-public:
-    void setCancelled(bool v) { m_cancelled.store(v); }
-    bool cancelled() const { return m_cancelled.load(); }
-
-private:
-    std::atomic<bool> m_cancelled{false};
-};
 
 struct DupComparing {
     int done = 0;
@@ -43,7 +33,48 @@ struct CompressFolder {
     bool operator==(const CompressFolder& o) const { return id == o.id; }
 };
 
-// A running folder compression, as far as the state stops it.
-class CompressProgress : public CancelFlag {};
+// Progress of compressing one folder, shared by the job (which polls it
+// from the main thread and sets the stop request) and the compressing
+// workers. Every field is read and written under the one lock.
+class CompressProgress {
+public:
+    struct Counts {
+        int done = 0;
+        int total = 0;
+        int64_t saved = 0;
+    };
+    Counts counts() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_counts;
+    }
+    void setTotal(int total)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_counts.total = total;
+    }
+    // One more file finished, with what it saved (0 when left as it was).
+    void fileDone(int64_t saved)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_counts.done;
+        m_counts.saved += saved;
+    }
+    void setCancelled(bool v)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_cancelled = v;
+    }
+    bool cancelled() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_cancelled;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    Counts m_counts;
+    bool m_cancelled = false;
+};
 
 }  // namespace korvane

@@ -1,12 +1,101 @@
+// The search's lifecycle, the copy to keep, trashing the extra copies and
+// the common questions. The merge job, the cloud comparison and the
+// compress job have files of their own (DuplicatesMerge.cpp,
+// DuplicatesCompare.cpp, DuplicatesCompress.cpp).
 #include "model/duplicates/DuplicatesState.h"
 
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/DuplicateResolver.h"
+#include "model/duplicates/FolderCompressor.h"
+#include "model/jobs/Job.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
 #include "model/state/StateTypes.h"
+#include "model/trash/History.h"
+#include "platform/FileDigest.h"
+#include "platform/FileStatus.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <unistd.h>
 
 namespace korvane {
 
-DuplicatesState::DuplicatesState(AppState& app) : FeatureState(app) {}
+namespace {
+constexpr int kDupPollMs = 200;
 
-void DuplicatesState::findDuplicates() {}
+std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t expectedSize)
+{
+    const int fd = platform::openRegularForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::lseek(fd, 0, SEEK_END) != expectedSize)
+        return std::nullopt;
+    return platform::sha256OfFile(fd);
+}
+}  // namespace
+
+DuplicatesState::DuplicatesState(AppState& app) : FeatureState(app)
+{
+    mergeCopy = [](const QByteArray& keeper, const QByteArray& copy, double mtime) {
+        DuplicateResolver::merge(keeper, copy, mtime);
+    };
+    privateSizeOf = &DuplicateSearch::privateSizeOr;
+    compressFolder = [](const QByteArray& folder, CompressProgress& progress) {
+        return FolderCompressor::compress(folder, progress);
+    };
+    cloudDigest = &dupStateDiskDigest;
+}
+
+DuplicatesState::~DuplicatesState() = default;
+
+void DuplicatesState::findDuplicates()
+{
+    FileNode* root = app().root();
+    if (!root || dupSearching())
+        return;
+    auto search = std::make_shared<DuplicateSearch>(reader);
+    dupSearch = search;
+    dupSearching.set(true);
+    dupProgress.set(0);
+
+    QPointer<AppState> owner(&app());
+    auto* poll = new QTimer(&app());
+    poll->setInterval(kDupPollMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, owner, search] {
+        if (owner && dupSearch == search)
+            dupProgress.set(std::min(1.0, search->fraction()));
+    });
+    poll->start();
+
+    const bool cloud = app().cloud().cloudDrive().has_value();
+    const TreeHandle tree = app().tree();
+    whenFinished(&app(), QtConcurrent::run([search, tree, root, cloud] { return search->run(tree, root, cloud); }),
+                 [this, search, poll](QList<DuplicateGroup> groups) {
+                     poll->stop();
+                     poll->deleteLater();
+                     if (dupSearch != search)
+                         return;  // a newer search or a reset replaced it
+                     dupSearching.set(false);
+                     if (search->cancelled())
+                         return;
+                     dupGroups.set(std::move(groups));
+                     dupDidRun.set(true);
+                 });
+}
+
+void DuplicatesState::cancelDuplicates()
+{
+    if (dupSearch)
+        dupSearch->setCancelled(true);
+    dupSearching.set(false);
+}
 
 int64_t DuplicatesState::dupReclaimable() const
 {
@@ -16,6 +105,61 @@ int64_t DuplicatesState::dupReclaimable() const
             sum += g.reclaimable;
     }
     return sum;
+}
+
+QList<DuplicateGroup> DuplicatesState::dupMergeable() const
+{
+    QList<DuplicateGroup> out;
+    for (const DuplicateGroup& g : dupGroups()) {
+        if (g.canMerge)
+            out.append(g);
+    }
+    return out;
+}
+
+void DuplicatesState::setKeeper(const DuplicateGroup& group, int index)
+{
+    QList<DuplicateGroup> groups = dupGroups();
+    for (DuplicateGroup& g : groups) {
+        if (g.id != group.id)
+            continue;
+        if (index < 0 || index >= g.files.size())
+            return;
+        g.keeperIndex = index;
+        dupGroups.set(groups);
+        return;
+    }
+}
+
+void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
+{
+    QList<AppState::CleanRequest> items;
+    for (const DuplicateGroup& g : groups) {
+        if (!g.verified || !g.keeper())
+            continue;
+        const QString title = QStringLiteral("Extra copy of ") + g.keeper()->name();
+        for (FileNode* extra : g.extras())
+            items.append({extra, CleanAction::Trash, title});
+    }
+    app().requestClean(items, PendingClean::Origin::DeleteList);
+}
+
+bool DuplicatesState::jobRunning(bool compressArea) const
+{
+    const auto kind = compressArea ? Job::Area::Kind::Compress : Job::Area::Kind::Duplicates;
+    for (const Job& j : app().jobs()) {
+        if (j.running() && j.area.kind == kind)
+            return true;
+    }
+    return false;
+}
+
+void DuplicatesState::addHistory(const QString& name, const QString& path, int64_t size, bool compressed)
+{
+    const HistoryEntry entry = HistoryEntry::make(
+        name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
+    app().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
+    History::save(app().history());
 }
 
 void DuplicatesState::reset()
@@ -33,7 +177,7 @@ void DuplicatesState::forget(const Covered& covered)
 {
     QList<DuplicateGroup> groups;
     for (DuplicateGroup g : dupGroups()) {
-        FileNode* keeper = g.keep;
+        FileNode* keeper = g.keeper();
         QList<FileNode*> files;
         for (FileNode* f : g.files) {
             if (!covered(f))
@@ -42,7 +186,7 @@ void DuplicatesState::forget(const Covered& covered)
         if (files.size() < 2)
             continue;
         g.files = files;
-        g.keep = files.contains(keeper) ? keeper : files.first();
+        g.keeperIndex = std::max<qsizetype>(0, files.indexOf(keeper));
         groups.append(g);
     }
     dupGroups.set(groups);

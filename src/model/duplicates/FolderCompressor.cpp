@@ -1,12 +1,16 @@
 #include "model/duplicates/FolderCompressor.h"
 
 #include "model/scan/PersonalFiles.h"
+#include "model/cloud/CloudFiles.h"
+#include "model/scan/DiskScanner.h"
+#include "platform/CompressInPlace.h"
 #include "platform/DirReader.h"
 
 #include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -159,6 +163,15 @@ FileNode* FolderCompressor::find(const QString& path, FileNode* node)
     return nodeAtPath(node, path.toUtf8());
 }
 
+bool FolderCompressor::availableFor(FileNode* root, const std::shared_ptr<Probe>& probe)
+{
+    if (!root)
+        return false;
+    const std::shared_ptr<Probe> disk = probe ? probe : std::make_shared<Probe>();
+    FileNode* start = find(PersonalFiles::home(), root);
+    return disk->canCompress((start ? start : root)->pathBytes());
+}
+
 bool FolderCompressor::isCloudSynced(const QString& path, Probe& probe)
 {
     static const char* const prefixes[] = {"dropbox", "google drive", "onedrive", "box", "icloud drive"};
@@ -231,6 +244,44 @@ QList<CompressFolder> FolderCompressor::candidates(const TreeHandle& tree, FileN
                          return a.expectedSaving() > b.expectedSaving();
                      });
     return picker.found;
+}
+
+int64_t FolderCompressor::compressFile(const QByteArray& path)
+{
+    if (CloudFiles::isOnlineOnly(QFile::decodeName(path)))
+        return 0;
+    const platform::CompressFileResult r = platform::compressFile(path);
+    return r.status == platform::CompressFileResult::Status::Compressed ? r.saved : 0;
+}
+
+int64_t FolderCompressor::compress(const QByteArray& folder, CompressProgress& progress, const FileStep& fileStep)
+{
+    const FileStep step = fileStep ? fileStep : FileStep(&FolderCompressor::compressFile);
+    const platform::CompressListing listing = platform::listForCompression(
+        folder,
+        [](const QByteArray& name) {
+            const QString n = QFile::decodeName(name);
+            return !skipPackages().contains(compressExt(n)) && !DiskScanner::isPackageName(name.toStdString());
+        },
+        [](const QByteArray& name) { return !skipExts().contains(compressExt(QFile::decodeName(name))); });
+    const int n = int(listing.files.size());
+    progress.setTotal(n);
+    const int workers = std::max(1, std::min(n, kWorkers));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    for (int k = 0; k < workers; ++k) {
+        threads.emplace_back([&, k] {
+            for (int i = k; i < n; i += kWorkers) {
+                if (progress.cancelled())
+                    return;
+                progress.fileDone(std::max<int64_t>(0, step(listing.files.at(size_t(i)))));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    platform::restoreFolderDates(listing);
+    return progress.counts().saved;
 }
 
 }  // namespace korvane

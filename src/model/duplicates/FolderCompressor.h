@@ -6,11 +6,14 @@
 // touches the disk only to sample at most 400 files per folder considered
 // whole. Only btrfs compresses transparently here: elsewhere nothing is
 // proposed. Runs on the calling (background) thread; the shrink-candidate
-// search of the state stores the result as the folder list.
+// search of the state stores the result as the folder list. compress()
+// compresses a chosen folder in place, losing nothing if it is stopped or
+// killed midway.
 #include "model/duplicates/DuplicateTypes.h"
 
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,8 +49,25 @@ public:
     static QList<CompressFolder> candidates(const TreeHandle& tree, FileNode* root, double now,
                                             const std::shared_ptr<Probe>& probe = {});
     static FileNode* find(const QString& path, FileNode* node);
+    // Whether the place candidates() searches below `root` lies on a file
+    // system that compresses transparently (the Folders tab says so when not).
+    static bool availableFor(FileNode* root, const std::shared_ptr<Probe>& probe = {});
     static bool isCloudSynced(const QString& path, Probe& probe);
     static double uncompressedShare(const FileNode* folder, const QString& path, Probe& probe);
+
+    // ---- Compressing a folder in place ----
+    static constexpr int kWorkers = 6;
+    // Compresses one file (the file system's transparent compression, see
+    // platform/CompressInPlace.h); the bytes saved, 0 when it was left as
+    // it was. Online-only files are never fetched to be compressed.
+    using FileStep = std::function<int64_t(const QByteArray& path)>;
+    static int64_t compressFile(const QByteArray& path);
+    // Compresses every suitable file below `folder` with up to six workers,
+    // each on its own stripe of the list (positions k, k + 6, …); sets the
+    // progress's total once, counts every finished file and stops starting
+    // files once cancelled. The folders' dates are put back afterwards.
+    // Blocks; returns the bytes saved. `fileStep` replaces compressFile.
+    static int64_t compress(const QByteArray& folder, CompressProgress& progress, const FileStep& fileStep = {});
 };
 
 }  // namespace korvane

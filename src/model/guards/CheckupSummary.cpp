@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <cmath>
 
 namespace korvane::Checkup {
@@ -70,6 +71,31 @@ std::optional<Summary> readSummary()
     if (!read.ok())
         return std::nullopt;
     return decodeSummary(read.data);
+}
+
+QByteArray encodeSummary(const Summary& summary)
+{
+    const QJsonObject o{
+        {QStringLiteral("date"), summary.date.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("freeable"), double(summary.freeable)},
+        {QStringLiteral("available"), double(summary.available)},
+        {QStringLiteral("total"), double(summary.total)},
+        {QStringLiteral("top"), QJsonArray::fromStringList(summary.top)},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool writeSummary(const Summary& summary)
+{
+    QSaveFile f(summaryPath());
+    if (!f.open(QIODevice::WriteOnly) || f.write(encodeSummary(summary)) < 0)
+        return false;
+    return f.commit();
+}
+
+void dismissSummary()
+{
+    QFile::remove(summaryPath());
 }
 
 }  // namespace korvane::Checkup

@@ -1,9 +1,9 @@
 #pragma once
 // What the last background check-up found, as it left it in
 // "last-checkup.json" in the application's data folder. The check-up writes
-// that file; the start screen reads it to offer a review. Until a check-up
-// has written one there is none, and reading answers nothing.
-// Deleting it: Checkup::dismissSummary() (SizeSnapshot.h).
+// that file (as a whole: a write cut short leaves the previous one); the
+// start screen reads it to offer a review. Until a check-up has written one
+// there is none, and reading answers nothing.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -34,5 +34,12 @@ std::optional<Summary> decodeSummary(const QByteArray& json);
 // Reads and decodes the file; nothing, silently, when it is missing,
 // unreadable or does not decode.
 std::optional<Summary> readSummary();
+
+// The file's JSON, compact, the date in ISO 8601 (UTC, whole seconds).
+QByteArray encodeSummary(const Summary& summary);
+// Replaces the file; false when it could not be written.
+bool writeSummary(const Summary& summary);
+// Deletes the file; a failure (no such file) is ignored.
+void dismissSummary();
 
 }  // namespace korvane::Checkup

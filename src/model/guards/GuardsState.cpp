@@ -1,6 +1,13 @@
 #include "model/guards/GuardsState.h"
 
+#include "model/guards/CheckupSchedule.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/SizeGuards.h"
+#include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
 
@@ -9,6 +16,72 @@ GuardsState::GuardsState(AppState& app) : FeatureState(app) {}
 void GuardsState::reset()
 {
     growth.set({});
+}
+
+void GuardsState::addGuard(FileNode* node, int64_t limit)
+{
+    if (!node)
+        return;
+    SizeGuards::add({node->path(), limit});
+    guardsVersion.set(guardsVersion() + 1);
+    (void)QtConcurrent::run([] { Checkup::ensureWatcher(); });
+    trimNow(node);
+}
+
+void GuardsState::trimNow(FileNode* node)
+{
+    if (!node)
+        return;
+    const QString path = node->path();
+    const QString name = node->name();
+    const QList<SizeGuard> guards = SizeGuards::all();
+    const auto guard = std::find_if(guards.cbegin(), guards.cend(), [&](const SizeGuard& g) { return g.path == path; });
+    if (guard == guards.cend())
+        return;
+    const int64_t limit = guard->limit;
+    AppState& state = app();
+    whenFinished(&state, QtConcurrent::run([path, limit] { return SizeGuards::trim(path, limit); }),
+                 [&state, path, name, limit](int64_t freed) {
+                     if (freed <= 0)
+                         return;
+                     // Found again by path: the scan may have changed meanwhile.
+                     if (FileNode* n = state.node(path))
+                         state.propagate(n, -std::min(freed, n->size), 0);
+                     QList<Growth> growth = state.guards().growth();
+                     growth.removeIf([&](const Growth& g) { return g.path == path; });
+                     state.guards().growth.set(growth);
+                     state.treeVersion.set(state.treeVersion() + 1);
+                     CleanResult result;
+                     result.freed = freed;
+                     result.changedDisk = true;
+                     result.headline = QStringLiteral("freed by trimming ") + name;
+                     result.note = QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
+                         + QStringLiteral(", checking every hour.");
+                     state.cleanResult.set(result);
+                 });
+}
+
+void GuardsState::addFolderGuard(FileNode* node, int days)
+{
+    if (!node)
+        return;
+    const QString path = node->path();
+    FolderGuards::add({path, days});
+    guardsVersion.set(guardsVersion() + 1);
+    AppState& state = app();
+    whenFinished(&state, QtConcurrent::run([path, days] {
+                     Checkup::ensureWatcher();
+                     return FolderGuards::stale(path, days);
+                 }),
+                 [&state](const QStringList& stale) {
+                     QList<AppState::RunItem> items;
+                     for (const QString& item : stale) {
+                         if (FileNode* n = state.node(item))
+                             items.append({n, CleanAction::Trash});
+                     }
+                     if (!items.isEmpty())
+                         state.trashNow(items);
+                 });
 }
 
 void GuardsState::holdPreventTree(StateNotifier& owner, FileNode* const& v)

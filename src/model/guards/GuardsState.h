@@ -1,7 +1,9 @@
 #pragma once
 // The guards area's part of the application state: the folders that grew
-// since the last scan and the sheet that keeps one from growing back (its
-// node outlives a new scan: the part holds that node's tree).
+// since the last scan, the sheet that keeps one from growing back (its node
+// outlives a new scan: the part holds that node's tree), and setting guards
+// from the windows: each stores the guard, raises `guardsVersion`, makes
+// sure the hourly watch timer runs and acts at once.
 #include "model/guards/SizeSnapshot.h"
 #include "model/scan/ScanTree.h"
 #include "model/state/FeatureState.h"
@@ -24,6 +26,16 @@ public:
     StateValue<bool> growthSeen{notifier(), "growthSeen", true};
 
     void reset() override;
+
+    // Keeps the file under `limit` bytes from now on and trims it now.
+    void addGuard(FileNode* node, int64_t limit);
+    // Trims the file in the background when a size guard names its path;
+    // freed bytes leave the tree's sizes and are shown as a clean result.
+    void trimNow(FileNode* node);
+    // Clears the folder's items older than `days` from now on; the old items
+    // that are part of the current scan go to the Trash now (the rest is left
+    // to the hourly pass).
+    void addFolderGuard(FileNode* node, int days);
 
 private:
     static void holdPreventTree(StateNotifier& owner, FileNode* const& v);

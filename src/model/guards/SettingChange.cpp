@@ -1,5 +1,6 @@
 #include "model/guards/SettingChange.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace korvane {
@@ -10,7 +11,9 @@ QString SettingChange::render(double v) const
         return v != 0 ? QStringLiteral("on") : QStringLiteral("off");
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15)
         return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
+    // The shortest decimal that reads back as the same number (0.1, not
+    // 0.100000000000000006; 1e+20 stays exact).
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace korvane

@@ -1,9 +1,10 @@
 #include "model/guards/SizeSnapshot.h"
 
+#include "model/guards/GuardsClock.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -14,23 +15,23 @@ namespace {
 constexpr int64_t kMinSize = 200'000'000;
 constexpr int kMaxEntries = 20'000;
 
-// Returns false once the entry limit ended the walk.
-bool walk(const FileNode* node, const QString& path, QHash<QString, int64_t>& sizes)
+void walk(const FileNode* node, const QString& path, QHash<QString, int64_t>& sizes)
 {
     for (const FileNode* child : node->children()) {
         if (child->isSynthetic())
             continue;
         if (child->size < kMinSize)
-            return true;
+            return;
         const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + child->name()
                                                             : path + QLatin1Char('/') + child->name();
         sizes.insert(childPath, child->size);
+        // Past the cap this folder ends here; its parent, back in its own
+        // loop, records one more child and ends the same way.
         if (sizes.size() > kMaxEntries)
-            return false;
-        if (child->isDirectory() && !walk(child, childPath, sizes))
-            return false;
+            return;
+        if (child->isDirectory())
+            walk(child, childPath, sizes);
     }
-    return true;
 }
 }  // namespace
 
@@ -44,7 +45,7 @@ SizeSnapshot SizeSnapshot::take(const FileNode* root, bool complete)
             total += c->size;
     }
     s.total = total;
-    s.date = QDateTime::currentDateTimeUtc();
+    s.date = GuardsClock::now().toUTC();
     s.complete = complete;
     return s;
 }
@@ -101,42 +102,9 @@ void SizeSnapshot::save(const QString& root) const
         o.insert(QStringLiteral("complete"), *complete);
     if (total)
         o.insert(QStringLiteral("total"), double(*total));
-    QFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    QSaveFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
+    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) >= 0)
+        f.commit();
 }
-
-namespace GrowthCheck {
-QList<Growth> compare(const SizeSnapshot&, const SizeSnapshot&, std::optional<int64_t>)
-{
-    return {};
-}
-QList<Growth> refine(const QList<Growth>& growth, const FileNode*, const SizeSnapshot&)
-{
-    return growth;
-}
-
-QList<Growth> plausible(const QList<Growth>& growth, std::optional<int64_t> diskSize,
-                        std::optional<int64_t> oldTotal, int64_t newTotal)
-{
-    QList<Growth> kept;
-    for (const Growth& g : growth) {
-        const int64_t grown = g.after - g.before;
-        if (diskSize && grown >= *diskSize)
-            continue;
-        if (oldTotal && grown / 2 > newTotal - *oldTotal)
-            continue;
-        kept.append(g);
-    }
-    return kept;
-}
-}  // namespace GrowthCheck
-
-namespace Checkup {
-void dismissSummary()
-{
-    QFile::remove(AppPaths::appSupportDir() + QStringLiteral("/last-checkup.json"));
-}
-}  // namespace Checkup
 
 }  // namespace korvane

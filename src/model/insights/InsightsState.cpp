@@ -34,10 +34,8 @@ std::unique_ptr<AIBackend> InsightsState::backend() const
     if (makeBackend)
         return makeBackend();
     const StateServices& services = app().services();
-    if (services.aiUnavailable) {
-        if (const auto why = services.aiUnavailable())
-            throw AIError::notConfigured(*why);
-    }
+    if (services.makeBackend)
+        return services.makeBackend();
     return AppSettings::shared().makeBackend();
 }
 

@@ -102,6 +102,28 @@ QString home()
     return AppPaths::home();
 }
 
+QString relativeDate(double seconds, double now)
+{
+    const auto ago = int64_t(now - seconds);
+    struct Unit {
+        int64_t length;
+        const char* name;
+        const char* last;  // the name of one unit back, when it has one
+    };
+    static const Unit units[] = {{31'536'000, "year", "last year"}, {2'592'000, "month", "last month"},
+                                 {604'800, "week", "last week"},     {86'400, "day", "yesterday"},
+                                 {3'600, "hour", nullptr},          {60, "minute", nullptr}};
+    for (const Unit& u : units) {
+        const int64_t n = ago / u.length;
+        if (n < 1)
+            continue;
+        if (n == 1 && u.last)
+            return QString::fromLatin1(u.last);
+        return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(u.name)).arg(n == 1 ? "" : "s");
+    }
+    return QStringLiteral("now");
+}
+
 QString tilde(const QString& path)
 {
     const QString h = home();

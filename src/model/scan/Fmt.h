@@ -25,6 +25,10 @@ QString shortTime(const QTime& time, const QLocale& locale);
 // A moment in the local time zone: abbreviated date, a space, short time.
 QString dateAndTime(const QDateTime& when);
 QString dateAndTime(const QDateTime& when, const QLocale& locale);
+// How long ago `seconds` was at `now` (both seconds since 1970), in the
+// largest whole unit, naming the unit next to now: "now", "5 minutes ago",
+// "yesterday", "3 days ago", "last week", "last month", "2 years ago".
+QString relativeDate(double seconds, double now);
 // "%04d-%02d-%02d" in the local time zone; "?" when seconds is not above 0.
 QString isoDate(double seconds);
 // The home folder (from HOME, else the platform's answer). Re-read on every

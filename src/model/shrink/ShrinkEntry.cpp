@@ -1,6 +1,8 @@
 #include "model/shrink/ShrinkEntry.h"
 
 #include "model/shrink/ShrinkFinder.h"
+#include "model/trash/HistoryEntry.h"
+#include "platform/NoReplaceMove.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +150,19 @@ size_t qHash(const ShrinkInfo& i, size_t seed)
 {
     return qHashMulti(seed, ShrinkInfo::rawValue(i.kind), i.source, i.size, i.width, i.height, i.bitrate, i.fps, i.hdr,
                       i.sampleRate, i.bits, i.onlineOnly);
+}
+
+bool ShrunkPairs::comparable(const HistoryEntry& e, const std::function<bool(const QString&)>& exists)
+{
+    const auto present = [&](const QString& path) {
+        return exists ? exists(path) : platform::existsNoFollow(path);
+    };
+    if (e.kind != HistoryEntry::Kind::Shrunk || e.restored || !e.trashPath || !present(*e.trashPath))
+        return false;
+    if (!e.replacement || !present(*e.replacement))
+        return false;
+    const QString ext = ShrinkFinder::extensionOf(e.path.mid(e.path.lastIndexOf(QLatin1Char('/')) + 1));
+    return ShrinkFinder::videoExts().contains(ext) || ShrinkFinder::photoExts().contains(ext);
 }
 
 }  // namespace korvane

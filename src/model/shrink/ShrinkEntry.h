@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace korvane {
@@ -80,6 +82,11 @@ struct ShrunkPairs {
     QUuid id = QUuid::createUuid();
     QList<std::shared_ptr<const HistoryEntry>> entries;
     bool operator==(const ShrunkPairs& o) const { return id == o.id; }
+
+    // A shrunk video or photo whose original is in the Trash and whose
+    // smaller file is in place. `exists` answers for a path without following
+    // a link (unset: the file system).
+    static bool comparable(const HistoryEntry& entry, const std::function<bool(const QString&)>& exists = {});
 };
 
 }  // namespace korvane

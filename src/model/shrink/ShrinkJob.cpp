@@ -14,6 +14,7 @@
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
@@ -128,8 +129,10 @@ void ShrinkState::findShrinkable(FileNode* root)
     };
 
     if (search->cloud) {
-        if (app().root() == root)
+        if (app().root() == root) {
             compressItems.set({});
+            dropKept();
+        }
         walk();
         return;
     }
@@ -137,8 +140,10 @@ void ShrinkState::findShrinkable(FileNode* root)
     const double now = double(QDateTime::currentSecsSinceEpoch());
     auto future = QtConcurrent::run([tree, root, now] { return FolderCompressor::candidates(tree, root, now); });
     whenFinished(notifier(), future, [this, search, walk](const QList<CompressFolder>& folders) {
-        if (app().root() == search->root)
+        if (app().root() == search->root) {
             compressItems.set(folders);
+            dropKept();
+        }
         walk();
     });
 }
@@ -179,8 +184,10 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
 
 void ShrinkState::endSearch(const std::shared_ptr<Search>& search, bool publish)
 {
-    if (publish && app().root() == search->root)
+    if (publish && app().root() == search->root) {
         shrinkItems.set(largestFirst(search->entries));
+        dropKept();
+    }
     shrinkChecking.set(false);
     shrinkDidRun.set(true);
 }

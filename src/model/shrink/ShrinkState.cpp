@@ -1,5 +1,6 @@
 #include "model/shrink/ShrinkState.h"
 
+#include "model/insights/InsightsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateSettings.h"
 
@@ -15,6 +16,41 @@ ShrinkState::ShrinkState(AppState& app) : FeatureState(app)
         photoShrink.init(*v);
     if (auto v = StateSettings::loadSetting<AudioShrinkSettings>(QStringLiteral("audioShrink")))
         audioShrink.init(*v);
+    // A keep rule made anywhere ("Leave as it is", the rules in the settings)
+    // takes its items off the lists at once.
+    QObject::connect(&app, &StateNotifier::changed, &app, [this, &app](const StateValueBase* which) {
+        if (which == &app.userRules)
+            dropKept();
+    });
+}
+
+void ShrinkState::dropKept()
+{
+    const InsightsState& insights = app().insights();
+    QSet<QUuid> gone;
+    QList<ShrinkEntry> left;
+    for (const ShrinkEntry& e : shrinkItems()) {
+        if (insights.keepRuleFor(e.node))
+            gone.insert(e.id);
+        else
+            left.append(e);
+    }
+    if (!gone.isEmpty()) {
+        shrinkItems.set(left);
+        shrinkSelected.set(shrinkSelected() - gone);
+    }
+    QList<CompressFolder> folders;
+    QSet<QUuid> goneFolders;
+    for (const CompressFolder& f : compressItems()) {
+        if (insights.keepRuleFor(f.node))
+            goneFolders.insert(f.id);
+        else
+            folders.append(f);
+    }
+    if (!goneFolders.isEmpty()) {
+        compressItems.set(folders);
+        compressSelected.set(compressSelected() - goneFolders);
+    }
 }
 
 void ShrinkState::persistShrinkCompare(StateNotifier&, const bool& v)

@@ -81,6 +81,9 @@ public:
     // Unset: no cloud client here keeps local copies to give back.
     std::function<bool(const QString& path)> removeDownload;
 
+    // Takes files and folders covered by the person's keep rules off both lists.
+    void dropKept();
+
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;

@@ -13,6 +13,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/trash/TrashState.h"
 #include "model/automation/TestMode.h"
+#include "model/guards/CheckupSummary.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
 #include "model/scan/Fmt.h"

@@ -193,6 +193,9 @@ public:
 
     // ---- Operations of the feature areas (their own files) ----
     void printReportIfTesting(const std::optional<QString>& error);
+    // Nothing when an AI connection can be made now (the one made to learn
+    // it is dropped), else the sentence that says what to set.
+    std::optional<QString> aiUnavailable() const;
 
 private:
     struct ScanRun;

@@ -3,6 +3,7 @@
 // after a bounded wait for the AI overview.
 #include "model/duplicates/DuplicatesState.h"
 #include "model/insights/InsightsState.h"
+#include "ai/AIError.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 
@@ -18,7 +19,19 @@ constexpr int kWaitSteps = 50;  // 10 seconds in all
 
 bool AppState::aiAvailable() const
 {
-    return !m_services.noAI && !m_services.aiUnavailable();
+    return !m_services.noAI && !aiUnavailable();
+}
+
+std::optional<QString> AppState::aiUnavailable() const
+{
+    // A backend made here is only a test and is dropped at once.
+    try {
+        if (m_services.makeBackend && m_services.makeBackend())
+            return std::nullopt;
+        return QStringLiteral("AI not configured");
+    } catch (...) {
+        return describeAIFailure(std::current_exception());
+    }
 }
 
 void AppState::startBackgroundWork(FileNode* scanRoot)

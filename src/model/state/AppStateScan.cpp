@@ -4,7 +4,7 @@
 #include "model/addons/AddonHost.h"
 #include "model/cloud/CloudState.h"
 #include "model/guards/GuardsState.h"
-#include "model/guards/SizeSnapshot.h"
+#include "model/guards/GrowthCheck.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
@@ -275,8 +275,10 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     postScanFinished(config);
 
     step("advisor");
-    if (m_services.aiUnavailable() || m_services.noAI)
+    if (m_services.noAI)
         printReportIfTesting(QStringLiteral("AI not set up"));
+    else if (const auto unavailable = aiUnavailable())
+        printReportIfTesting(*unavailable);
     else
         m_advisor->runAdvisor();
 
@@ -290,21 +292,11 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
 void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
 {
     const bool complete = hasFullDiskAccess() || lockedFolders(scanRoot).isEmpty();
-    const SizeSnapshot fresh = SizeSnapshot::take(scanRoot, complete);
     std::optional<int64_t> diskSize;
     if (scannedVolume())
         diskSize = scannedVolume()->total;
-    const std::optional<SizeSnapshot> old = SizeSnapshot::load(config.path);
-    const bool oldComplete = old && old->complete.value_or(false);
-
-    QList<Growth> list;
-    if (old && oldComplete && complete && old->date.secsTo(fresh.date) > kGrowthMinAgeSeconds) {
-        const QList<Growth> raw = GrowthCheck::refine(GrowthCheck::compare(*old, fresh, diskSize), scanRoot, *old);
-        list = GrowthCheck::plausible(raw, diskSize, old->total, fresh.total.value_or(0));
-    }
-    // An incomplete snapshot never replaces a complete one.
-    if (complete || !old || !oldComplete)
-        fresh.save(config.path);
+    const QList<Growth> list =
+        GrowthCheck::snapshotRound(scanRoot, config.path, complete, diskSize, kGrowthMinAgeSeconds, true).growth;
     m_guards->growth.set(list);
     m_guards->growthSeen.set(list.isEmpty());
 }

@@ -5,6 +5,7 @@
 // person's rules, the AI connection, notifications and the process's own
 // facts (arguments, whether it is frontmost). The application fills them with
 // the real functions (app/RealServices.h); tests fill in fakes.
+#include "ai/BackendFactory.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
 #include "model/cloud/CloudDrive.h"
@@ -55,16 +56,18 @@ struct StateServices {
     // The candidate finder's ready-made suggestions for a finished tree,
     // with the running applications at that moment.
     std::function<QList<Suggestion>(FileNode* root, const TreeHandle& tree)> ruleSuggestions;
-    // The suggestions the person's clean rules make for the current tree.
+    // The suggestions the person's clean rules make for the current tree;
+    // unset (the application): the advisor's own, from the rules.
     std::function<QList<Suggestion>(FileNode* root, const TreeHandle& tree)> userRuleSuggestions;
     // What cleaning a suggestion really does (the cleaner's rules).
     std::function<CleanAction(const Suggestion&)> effectiveAction;
     // The Mail folders of removed accounts in a finished tree.
     std::function<QList<FileNode*>(FileNode* root, const TreeHandle& tree)> removedMailFolders;
 
-    // Nothing when an AI backend can be made now; otherwise the sentence
-    // that says what to set.
-    std::function<std::optional<QString>()> aiUnavailable;
+    // The AI connection of every AI request, made anew for each: the
+    // settings' own; it throws AIError::notConfigured with the sentence that
+    // says what to set. Tests put a fake AI in here.
+    BackendFactory makeBackend;
     std::function<void()> detectCLIIfNeeded;
 
     // Lists and measures what lies in the person's Trash folders; nothing

@@ -129,7 +129,7 @@ void TrashState::checkTrashItems()
     std::shared_ptr<AIBackend> backend;
     if (!app().services().noAI) {
         try {
-            backend = makeTrashBackend ? makeTrashBackend() : AppSettings::shared().makeBackend();
+            backend = makeTrashBackend ? makeTrashBackend() : app().services().makeBackend();
         } catch (...) {
             backend.reset();  // no AI connection: the local verdicts stand
         }

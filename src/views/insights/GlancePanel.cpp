@@ -34,8 +34,7 @@ constexpr int kDot = 8;
 
 bool glanceBackendWorks(AppState& app)
 {
-    const auto& unavailable = app.services().aiUnavailable;
-    return !(unavailable && unavailable());
+    return !app.aiUnavailable();
 }
 }  // namespace
 

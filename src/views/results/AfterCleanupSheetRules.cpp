@@ -1,6 +1,7 @@
 #include "views/results/AfterCleanupSheetRules.h"
 
 #include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkEntry.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -61,17 +62,6 @@ QString compareLabel(int count)
     return count == 1 ? QStringLiteral("Compare with the original…") : QStringLiteral("Compare with the originals…");
 }
 
-static bool comparableKind(const QString& path)
-{
-    // The kinds the shrinker makes smaller copies of and can show side by side.
-    static const QSet<QString> media{
-        QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("avi"),
-        QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("tif"),
-        QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("bmp")};
-    return media.contains(QFileInfo(path).suffix().toLower());
-}
-
 QList<HistoryEntry> shrunkPairs(const CleanResult& r, const QList<HistoryEntry>& history, Exists exists)
 {
     if (r.trashed.isEmpty() || r.permanentlyDeleted)
@@ -83,11 +73,7 @@ QList<HistoryEntry> shrunkPairs(const CleanResult& r, const QList<HistoryEntry>&
         trashed.insert(url.toLocalFile());
     QList<HistoryEntry> out;
     for (const HistoryEntry& e : history) {
-        if (!e.trashPath || !trashed.contains(*e.trashPath) || e.kind != HistoryEntry::Kind::Shrunk || e.restored)
-            continue;
-        if (!exists(*e.trashPath) || !e.replacement || !exists(*e.replacement))
-            continue;
-        if (comparableKind(e.path))
+        if (e.trashPath && trashed.contains(*e.trashPath) && ShrunkPairs::comparable(e, exists))
             out.append(e);
     }
     return out;

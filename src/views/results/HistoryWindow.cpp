@@ -1,6 +1,7 @@
 #include "views/results/HistoryWindow.h"
 
 #include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkEntry.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "views/results/HistoryWindowRules.h"
@@ -131,7 +132,7 @@ QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDate
     size->setFont(Theme::digits(TextStyle::callout));
     h->addWidget(size);
     if (inTrash) {
-        if (openCompare && e.kind == HistoryEntry::Kind::Shrunk) {
+        if (openCompare && ShrunkPairs::comparable(e)) {
             auto* cmp = new QPushButton(QStringLiteral("Compare"), row);
             Style::setRole(cmp, Style::Role::Secondary);
             Style::setSize(cmp, Style::Size::Small);

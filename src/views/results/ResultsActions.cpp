@@ -6,7 +6,7 @@
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
-#include "views/style/EmptyState.h"
+#include "views/advisor/ExplainView.h"
 
 
 namespace korvane {
@@ -66,21 +66,9 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->requestCleanSingle = [s](FileNode* node, CleanAction action, const QString& title) {
         s->requestClean({AppState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
     };
-    a->keep = [](FileNode*, const QString&) {};
-    a->removeRule = [s](const UserRule& rule) {
-        std::vector<UserRule> rules = s->userRules();
-        std::erase(rules, rule);
-        s->userRules.set(rules);
-    };
-    a->suggestion = [s](FileNode* node) -> std::optional<Suggestion> {
-        for (const Suggestion& sug : s->advisor().suggestions())
-            if (sug.node == node)
-                return sug;
-        for (const Suggestion& sug : s->advisor().kept())
-            if (sug.node == node)
-                return sug;
-        return std::nullopt;
-    };
+    a->keep = [s](FileNode* node, const QString& title) { s->advisor().keep(node, title); };
+    a->removeRule = [s](const UserRule& rule) { s->advisor().removeRule(rule); };
+    a->suggestion = [s](FileNode* node) { return s->advisor().suggestion(node); };
     a->measureTrash = [s] { s->trash().measureTrash(); };
     a->putBackTrash = [s](const TrashItem& item) { s->putBack(item); };
     a->deleteForGood = [s](const QList<TrashItem>& items) { s->deleteForGood(items); };
@@ -91,10 +79,7 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->putBackAll = [s](const QList<QUrl>& trashed) { s->putBackAll(trashed); };
     a->deleteCleanupPermanently = [s](const CleanResult&) { s->deleteLastCleanupPermanently(); };
     a->refreshVolumes = [s] { s->refreshVolumes(); };
-    a->makeExplainView = [](FileNode*, QWidget* parent) -> QWidget* {
-        return new EmptyState(QStringLiteral("sparkles"), QStringLiteral("No explanation yet"),
-                              QStringLiteral("The detailed explanation of this item isn't available yet."), parent);
-    };
+    a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* { return new ExplainView(*s, node, parent); };
     return a;
 }
 

@@ -457,19 +457,23 @@ void ResultsScreen::refreshCompare()
     const auto& maker = FeatureViews::installed().comparePane;
     const bool pane = ResultsTexts::showsComparePane(m_app.shrink().shrinkCompare(), entry.has_value(), bool(maker));
     const std::optional<QUuid> shown = pane ? std::optional<QUuid>(entry->id) : std::nullopt;
-    if (shown != m_compareEntry || (pane && !m_comparePane)) {
-        delete m_comparePane;
+    if (!pane) {
+        // Later: the pane's own back button may be what asked for the chart.
+        if (m_comparePane) {
+            m_comparePane->hide();
+            m_comparePane->deleteLater();
+        }
         m_comparePane = nullptr;
         m_compareEntry = std::nullopt;
-        if (pane) {
-            // A new pane (with its own preview) for each entry compared.
-            m_comparePane = maker(m_app, *entry, m_chartArea);
-            if (m_comparePane) {
-                m_chartArea->layout()->addWidget(m_comparePane);
-                m_compareEntry = shown;
-            }
-        }
+    } else if (!m_comparePane) {
+        // Made when the chart gives way to it; the pane then follows the
+        // compared entry itself, keeping its model (and whether it plays).
+        m_comparePane = maker(m_app, *entry, m_chartArea);
+        if (m_comparePane)
+            m_chartArea->layout()->addWidget(m_comparePane);
     }
+    if (m_comparePane)
+        m_compareEntry = shown;
     m_chart->setVisible(!m_comparePane);
 }
 

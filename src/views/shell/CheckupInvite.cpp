@@ -1,6 +1,7 @@
 #include "views/shell/CheckupInvite.h"
 
 #include "model/guards/CheckupSchedule.h"
+#include "model/state/FutureWatch.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Style.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
 
@@ -48,13 +50,20 @@ CheckupInvite::CheckupInvite(QWidget* parent) : QFrame(parent)
             m_onDismiss();
     });
     connect(m_enable, &QPushButton::clicked, this, [this] {
-        if (auto problem = turnOnCheckups(CheckupFrequency::Monthly)) {
-            m_problem->setText(*problem);
-            m_problem->show();
-            return;
-        }
-        m_problem->hide();
-        Q_EMIT enabled();
+        // The schedule is set up by systemctl, which may take a moment: off
+        // the main thread, the button held until it answers.
+        m_enable->setEnabled(false);
+        whenFinished(this, QtConcurrent::run([] { return Checkup::setFrequency(CheckupFrequency::Monthly); }),
+                     [this](const std::optional<QString>& problem) {
+                         m_enable->setEnabled(true);
+                         if (problem) {
+                             m_problem->setText(*problem);
+                             m_problem->show();
+                             return;
+                         }
+                         m_problem->hide();
+                         Q_EMIT enabled();
+                     });
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The start screen's invitation to the monthly background check-up: "Turn on"
-// registers it and stores the frequency only when that worked, otherwise the
-// card shows the returned sentence; "No thanks" calls the dismiss action
+// sets the frequency to monthly (in the background; the frequency is stored
+// only when the schedule is on) and the card shows the returned sentence
+// when that failed; "No thanks" calls the dismiss action
 // (the start screen stores "checkupInviteDismissed").
 #include <QFrame>
 #include <functional>

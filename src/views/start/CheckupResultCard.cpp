@@ -1,5 +1,6 @@
 #include "views/start/CheckupResultCard.h"
 
+#include "model/guards/CheckupSummary.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/state/AppState.h"
 #include "views/start/StartCards.h"

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
+#include <algorithm>
 #include <QVariantAnimation>
 
 namespace korvane {
@@ -131,6 +133,28 @@ int Segmented::addSegment(const QString& text, const QString& symbol, const QStr
     updateGeometry();
     update();
     return count() - 1;
+}
+
+void Segmented::setSegmentText(int index, const QString& text)
+{
+    if (index < 0 || index >= count() || m_segments[size_t(index)].text == text)
+        return;
+    m_segments[size_t(index)].text = text;
+    updateGeometry();
+    update();
+}
+
+void Segmented::setSegments(const QStringList& texts, int current)
+{
+    m_animation->stop();
+    m_segments.clear();
+    for (const QString& t : texts)
+        m_segments.push_back({t, QString(), QString(), QString()});
+    m_current = texts.isEmpty() ? -1 : std::clamp(current, 0, int(texts.size()) - 1);
+    m_thumbPos = std::max(0, m_current);
+    m_hover = -1;
+    updateGeometry();
+    update();
 }
 
 void Segmented::setSecondLine(int index, const QString& text)

@@ -18,6 +18,11 @@ public:
 
     int addSegment(const QString& text, const QString& symbol = QString(), const QString& secondLine = QString());
     void setSecondLine(int index, const QString& text);
+    // For live figures in the titles.
+    void setSegmentText(int index, const QString& text);
+    // Replaces every segment (text only) and selects `current` without
+    // animating or signalling.
+    void setSegments(const QStringList& texts, int current);
     void setSegmentToolTip(int index, const QString& tip);
 
     int count() const { return int(m_segments.size()); }

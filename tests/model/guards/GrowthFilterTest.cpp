@@ -1,6 +1,6 @@
 // The filters a scan's end puts on the folders that grew: growth larger than
 // the disk, and growth the whole scan's change cannot account for, are dropped.
-#include "model/guards/SizeSnapshot.h"
+#include "model/guards/GrowthCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "ai/AIError.h"
 #include "app/RealServices.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
@@ -17,7 +18,7 @@ StateServices quietServices()
     s.notifications.reset();
     s.arguments = {QStringLiteral("korvane")};
     s.runEvictionLoop = false;
-    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    s.makeBackend = []() -> std::unique_ptr<AIBackend> { throw AIError::notConfigured(QStringLiteral("AI not configured")); };
     s.detectCLIIfNeeded = [] {};
     return s;
 }

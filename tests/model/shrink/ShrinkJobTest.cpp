@@ -10,6 +10,7 @@
 #include "support/TreeBuilder.h"
 
 #include <QFile>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -38,10 +39,16 @@ struct FakeCloud : CloudFiles::Backend {
     QSet<QString> failing;
     int64_t free = 100'000'000'000;
     QStringList downloaded;
-    bool isOnlineOnly(const QString& path) override { return online.contains(path); }
+    std::mutex lock;  // downloads run on pool threads, side by side
+    bool isOnlineOnly(const QString& path) override
+    {
+        std::lock_guard hold(lock);
+        return online.contains(path);
+    }
     int64_t freeHere() override { return free; }
     void download(const QString& path) override
     {
+        std::lock_guard hold(lock);
         if (failing.contains(path))
             throw CloudFiles::Failure::notDownloaded();
         downloaded.append(path);
@@ -311,7 +318,8 @@ TEST(ShrinkFetch, DownloadsProbesAndKeepsTheEntryOrSaysWhy)
     f.shrink().fetchForCompare(big);                      // already fetching: nothing
     f.shrink().fetchForCompare(odd);
     ASSERT_TRUE(waitUntil([&] { return c.cloudFetching().isEmpty(); }));
-    EXPECT_EQ(cloud.fake->downloaded, (QStringList{dir + "big.mov", dir + "odd.mov"}));
+    EXPECT_EQ(QSet<QString>(cloud.fake->downloaded.begin(), cloud.fake->downloaded.end()),
+              (QSet<QString>{dir + "big.mov", dir + "odd.mov"}));
     ASSERT_EQ(f.shrink().shrinkItems().size(), 1);
     EXPECT_EQ(f.shrink().shrinkItems().first().id, big.id);
     EXPECT_EQ(f.shrink().shrinkItems().first().info.source, QStringLiteral("h264"));

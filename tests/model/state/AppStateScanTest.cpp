@@ -10,6 +10,22 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+namespace {
+// An AI connection that can be made but never answers.
+class SilentScanBackend : public korvane::AIBackend {
+public:
+    QString label() const override { return QStringLiteral("silent"); }
+    QFuture<QByteArray> complete(const QString&, const QString&, const QJsonObject&, const QString&) const override
+    {
+        return QFutureInterface<QByteArray>(QFutureInterfaceBase::Started).future();
+    }
+};
+std::unique_ptr<korvane::AIBackend> silentBackend()
+{
+    return std::make_unique<SilentScanBackend>();
+}
+}  // namespace
+
 using namespace korvane;
 using namespace korvane::test;
 
@@ -314,7 +330,7 @@ TEST(AppStateScan, NoWaitWhenNoOverviewIsBeingWritten)
     const QString dir = makeFixture();
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
-    services.aiUnavailable = [] { return std::optional<QString>(); };
+    services.makeBackend = silentBackend;
     AppState state(services);
     state.startScan(ScanConfig{dir, QStringLiteral("Fixture"), std::nullopt, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
@@ -326,7 +342,7 @@ TEST(AppStateScan, WaitsForAIOverviewWhenABackendCanBeMade)
     const QString dir = makeFixture();
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
-    services.aiUnavailable = [] { return std::optional<QString>(); };
+    services.makeBackend = silentBackend;
     // Stands in for the overview run, which marks itself as loading.
     AppState* watched = nullptr;
     services.onFinishStep = [&watched](const char* step) {

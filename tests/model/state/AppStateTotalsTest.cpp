@@ -146,5 +146,7 @@ TEST(AppStateTotals, SuggestionsDropSameNodeAndNested)
                           suggest(inner, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep inner")});
     base = titles(state.advisor().baseSuggestions);
     EXPECT_EQ(base, (QStringList{"keep outer", "user other"}));
-    EXPECT_TRUE(state.advisor().selected().isEmpty());
+    // Only the person's own rule entry starts ticked.
+    ASSERT_EQ(state.advisor().selected().size(), 1);
+    EXPECT_EQ(titles(state.advisor().selectedSuggestions()), QStringList{"user other"});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the state tests: services with fakes for every outside
 // area, a notification fake, and waiting on the event loop for a condition.
+#include "ai/AIError.h"
 #include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "platform/DesktopNotifications.h"
@@ -49,7 +50,7 @@ inline StateServices fakeServices(StateFakes& fakes)
     };
     s.ruleSuggestions = [](FileNode*, const TreeHandle&) { return QList<Suggestion>(); };
     s.effectiveAction = [](const Suggestion& sg) { return sg.action; };
-    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    s.makeBackend = []() -> std::unique_ptr<AIBackend> { throw AIError::notConfigured(QStringLiteral("AI not configured")); };
     s.detectCLIIfNeeded = [] {};
     s.scanTrash = [] { return std::optional<QList<TrashItem>>(QList<TrashItem>()); };
     s.adminScan = [](const QStringList&) {

@@ -16,6 +16,8 @@
 #include "views/start/CheckupResultCard.h"
 #include "views/start/SetupCard.h"
 #include "support/FakeEjector.h"
+#include "support/FakeSystemctl.h"
+#include "support/PrivateBus.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -162,11 +164,15 @@ TEST_F(StartViewTest, CardButtonsChangeWhatShows)
     access = true;
     app->refreshVolumes();
     ASSERT_TRUE(view.invite());
-    // "Turn on" can't schedule anything here: it says so, stores nothing
-    // and stays.
-    view.invite()->enableButton()->click();
+    // "Turn on" where no systemd user manager runs: it says so, stores
+    // nothing and stays.
+    {
+        test::FakeSystemctl systemctl;
+        systemctl.setManagerRunning(false);
+        view.invite()->enableButton()->click();
+        ASSERT_TRUE(test::waitFor([&] { return view.invite() && !view.invite()->problemText().isEmpty(); }));
+    }
     ASSERT_TRUE(view.invite());
-    EXPECT_FALSE(view.invite()->problemText().isEmpty());
     EXPECT_EQ(checkupFrequency(), CheckupFrequency::Off);
     // "No thanks": remembered, gone.
     view.invite()->dismissButton()->click();

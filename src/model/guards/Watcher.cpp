@@ -1,0 +1,94 @@
+#include "model/guards/Watcher.h"
+
+#include "model/guards/Alerts.h"
+#include "model/guards/BackgroundRun.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/FreeSpaceWatch.h"
+#include "model/guards/SizeGuards.h"
+#include "model/guards/SizeSnapshot.h"
+#include "model/scan/Fmt.h"
+#include "platform/FolderAges.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace korvane::Watcher {
+
+namespace {
+constexpr int64_t kTrimmedWorthTelling = 500'000'000;
+constexpr int kTidiedWorthTelling = 20;
+constexpr int64_t kFastGrowth = 5'000'000'000;
+
+QString nameOf(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+}  // namespace
+
+void run(const BackgroundRun& services)
+{
+    const QString openResults = QStringLiteral("open-results");
+    const QString review = QStringLiteral("review-checkup");
+
+    // 1. Files kept small.
+    const auto trimmed = SizeGuards::enforce();
+    int64_t freed = 0;
+    QStringList names;
+    for (const auto& [path, bytes] : trimmed) {
+        freed += bytes;
+        names << nameOf(path);
+    }
+    if (freed > kTrimmedWorthTelling)
+        services.notify(QStringLiteral("trimmed"),
+                        QStringLiteral("Kept ") + names.join(QStringLiteral(", ")) + QStringLiteral(" small"),
+                        QStringLiteral("Korvane trimmed it by ") + Fmt::bytes(freed) + QStringLiteral(" as you asked."),
+                        openResults);
+
+    // 2. Folders kept tidy: only the folder that moved most is named.
+    const auto tidied = FolderGuards::enforce();
+    if (!tidied.isEmpty()) {
+        auto most = tidied.cbegin();
+        for (auto it = tidied.cbegin(); it != tidied.cend(); ++it) {
+            if (it->second > most->second)
+                most = it;
+        }
+        if (most->second >= kTidiedWorthTelling)
+            services.notify(QStringLiteral("tidied"), QStringLiteral("Tidied ") + nameOf(most->first),
+                            QString::number(most->second)
+                                + QStringLiteral(" old items went to the Trash, as you asked."),
+                            openResults);
+    }
+
+    // 3. Big files that grow fast.
+    if (const auto snapshot = SizeSnapshot::load(QStringLiteral("/"))) {
+        std::optional<Growth> fastest;
+        const QList<SizeGuard> guards = SizeGuards::all();
+        for (auto it = snapshot->sizes.cbegin(); it != snapshot->sizes.cend(); ++it) {
+            const auto now = platform::regularFileAllocated(QFile::encodeName(it.key()));
+            if (!now || *now - it.value() < kFastGrowth)
+                continue;
+            if (std::any_of(guards.cbegin(), guards.cend(), [&](const SizeGuard& g) { return g.path == it.key(); }))
+                continue;
+            const Growth g{it.key(), it.value(), *now, snapshot->date};
+            if (!fastest || g.after - g.before > fastest->after - fastest->before)
+                fastest = g;
+        }
+        if (fastest && Alerts::shouldAlert(fastest->path, fastest->after))
+            services.notify(QStringLiteral("growth"), nameOf(fastest->path) + QStringLiteral(" is growing fast"),
+                            QStringLiteral("It grew by ") + Fmt::bytes(fastest->after - fastest->before)
+                                + QStringLiteral(" since ") + Fmt::abbreviatedDate(fastest->since.toLocalTime().date())
+                                + QStringLiteral(". Open Korvane to stop it."),
+                            review);
+    }
+
+    // 4. Free space of the start-up disk.
+    const std::optional<VolumeInfo> volume = startupVolume(services.listVolumes(), services.home);
+    if (!volume)
+        return;
+    if (const auto drop = FreeSpaceWatch::sample(volume->importantAvailable))
+        services.notify(QStringLiteral("space-drop"),
+                        QStringLiteral("Your free space dropped by ") + Fmt::bytes(*drop) + QStringLiteral(" today"),
+                        QStringLiteral("Something is filling your disk. Open Korvane to see what."), review);
+}
+
+}  // namespace korvane::Watcher

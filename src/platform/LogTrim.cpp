@@ -1,0 +1,132 @@
+#include "platform/LogTrim.h"
+
+#include "platform/CheckedRead.h"
+#include "platform/NoFollowWalk.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::platform {
+
+namespace {
+class TrimFd {
+public:
+    explicit TrimFd(int fd) : m_fd(fd) {}
+    ~TrimFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TrimFd(const TrimFd&) = delete;
+    TrimFd& operator=(const TrimFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+const TrimIO& realTrimIO()
+{
+    static const TrimIO io{
+        [](int fd, void* buf, size_t count, off_t offset) { return ::pread(fd, buf, count, offset); },
+        [](int fd, const void* buf, size_t count, off_t offset) { return ::pwrite(fd, buf, count, offset); },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
+    };
+    return io;
+}
+
+// The whole range or false (a short write counts as failed; EINTR retried).
+bool writeAllAt(const TrimIO& io, int fd, const char* data, int64_t count, int64_t offset)
+{
+    while (count > 0) {
+        const ssize_t n = io.pwrite(fd, data, size_t(count), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool readAllAt(const TrimIO& io, int fd, char* data, int64_t count, int64_t offset)
+{
+    while (count > 0) {
+        const ssize_t n = io.pread(fd, data, size_t(count), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;  // failed, or the file shrank under us
+        data += n;
+        count -= n;
+        offset += n;
+    }
+    return true;
+}
+}  // namespace
+
+int64_t trimFile(const QByteArray& path, int64_t limit, const QByteArray& note, const TrimIO* custom)
+{
+    const TrimIO& io = custom ? *custom : realTrimIO();
+    // O_NONBLOCK so a pipe put in the file's place cannot hang the pass;
+    // keepIfRegular refuses anything but a regular file.
+    TrimFd fd(keepIfRegular(openNoFollow(path.toStdString(), O_RDWR | O_NONBLOCK)));
+    if (fd.get() < 0)
+        return 0;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const int64_t allocated = int64_t(st.st_blocks) * 512;
+    if (allocated <= limit)
+        return 0;
+
+    const int64_t size = st.st_size;
+    const int64_t keep = std::min<int64_t>(size, kTrimKeepBytes);
+    QByteArray kept(qsizetype(keep), Qt::Uninitialized);
+    if (!readAllAt(io, fd.get(), kept.data(), keep, size - keep))
+        return 0;
+
+    if (keep == 0) {
+        // Nothing to keep: the blocks go with the cut.
+        return io.truncate(fd.get(), 0) == 0 ? allocated : 0;
+    }
+    int64_t tailOffset = 0;  // within `kept`
+    const qsizetype lf = kept.indexOf('\n');
+    if (lf >= 0 && lf < kept.size() - 1)
+        tailOffset = lf + 1;
+    const int64_t tailLength = keep - tailOffset;
+    const int64_t tailStart = size - keep + tailOffset;  // in the file
+    const int64_t noteLength = note.size();
+    const char* tail = kept.constData() + tailOffset;
+
+    if (tailStart >= noteLength) {
+        // Everything moves toward the start (or stays): front to back, the
+        // byte overwritten is always one already copied.
+        if (!writeAllAt(io, fd.get(), note.constData(), noteLength, 0)
+            || !writeAllAt(io, fd.get(), tail, tailLength, noteLength))
+            return 0;
+    } else {
+        // The tail moves toward the end by `shift`: back to front, never more
+        // than `shift` bytes at once, then the note over what was copied.
+        const int64_t shift = noteLength - tailStart;
+        int64_t end = tailLength;
+        while (end > 0) {
+            const int64_t begin = std::max<int64_t>(0, end - shift);
+            if (!writeAllAt(io, fd.get(), tail + begin, end - begin, noteLength + begin))
+                return 0;
+            end = begin;
+        }
+        if (!writeAllAt(io, fd.get(), note.constData(), noteLength, 0))
+            return 0;
+    }
+    const int64_t newLength = noteLength + tailLength;
+    if (newLength < size && io.truncate(fd.get(), off_t(newLength)) != 0)
+        return 0;
+    return allocated - tailLength;
+}
+
+}  // namespace korvane::platform

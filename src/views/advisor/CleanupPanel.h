@@ -1,0 +1,68 @@
+#pragma once
+// The Clean Up tab of the results screen's side panel: a header (title, the
+// rule count, "Add Rule", the advisor's progress or what can be freed, its
+// summary, "Ask AI to check everything"), the list by verdict ("Safe to
+// remove", "Your call", what the AI recommends keeping, what the person
+// chose to keep) and a footer whose one button cleans what is ticked.
+// Keeps only its four display flags; everything else is read from the
+// state, and the list is rebuilt (once per event-loop turn) when it changes.
+// Main thread only.
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class AppState;
+class SuggestionRow;
+
+class CleanupPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CleanupPanel(AppState& app, QWidget* parent = nullptr);
+
+    // The display flags (tests and screenshots set them).
+    bool showMaybe() const { return m_showMaybe; }
+    bool showKept() const { return m_showKept; }
+    bool showKeepers() const { return m_showKeepers; }
+    void setFolds(bool maybe, bool keepers, bool kept);
+
+    // The rows shown now.
+    QList<SuggestionRow*> rows() const;
+    QPushButton* footerButton() const { return m_footerButton; }
+    QPushButton* askAIButton() const { return m_askAI; }
+    QPushButton* addRuleButton() const { return m_addRule; }
+    // Every text the header and list show now, top to bottom (tests).
+    QStringList shownTexts() const;
+    // Rebuilds now instead of on the next turn.
+    void rebuildNow();
+
+private:
+    void scheduleRebuild();
+    void rebuildHeader();
+    void rebuildList();
+    void rebuildFooter();
+    void focusRequested();
+    void openAddRule();
+
+    AppState& m_app;
+    bool m_showMaybe = true;
+    bool m_showKept = false;
+    bool m_showKeepers = false;
+    bool m_rebuildQueued = false;
+    QWidget* m_header = nullptr;
+    QVBoxLayout* m_headerLayout = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_list = nullptr;
+    QWidget* m_footer = nullptr;
+    QVBoxLayout* m_footerLayout = nullptr;
+    QPushButton* m_footerButton = nullptr;
+    QPushButton* m_askAI = nullptr;
+    QPushButton* m_addRule = nullptr;
+};
+
+}  // namespace korvane

@@ -1,0 +1,379 @@
+#include "views/duplicates/CompressFoldersView.h"
+
+#include "model/duplicates/DuplicatesState.h"
+#include "model/duplicates/FolderCompressor.h"
+#include "model/jobs/Job.h"
+#include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"
+#include "views/duplicates/DuplicatesTexts.h"
+#include "views/jobs/ActivityModel.h"
+#include "views/jobs/JobFooter.h"
+#include "views/shell/SelectAllToggle.h"
+#include "views/shell/SmallViews.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Icons.h"
+#include "views/style/Label.h"
+#include "views/style/Spinner.h"
+#include "views/style/Style.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace T = DuplicatesTexts;
+
+namespace {
+
+QFrame* compressDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QList<CompressFolder> compressTicked(const AppState& state)
+{
+    QList<CompressFolder> out;
+    const QSet<QUuid> ticks = state.shrink().compressSelected();
+    for (const CompressFolder& f : state.shrink().compressItems())
+        if (ticks.contains(f.id))
+            out.append(f);
+    return out;
+}
+
+int64_t compressSaving(const QList<CompressFolder>& folders)
+{
+    int64_t sum = 0;
+    for (const CompressFolder& f : folders)
+        sum += f.expectedSaving();
+    return sum;
+}
+
+// The explanation box: faint ink, radius 10.
+class CompressNote : public QWidget {
+public:
+    explicit CompressNote(QWidget* parent) : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+        row->setSpacing(Space::s8);
+        auto* icon = new QLabel(this);
+        Icons::bind(icon, QStringLiteral("archivebox"), 14, Token::text2);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new Label(
+            QStringLiteral("Lossless: every file stays byte-for-byte the same. Text, code, documents and apps usually "
+                           "get 30–60% smaller; photos, videos and zips are skipped because they're compressed "
+                           "already. A file that's edited later is simply stored uncompressed again."),
+            TextStyle::caption, Token::text, this);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::inkFrame());
+        p.drawRoundedRect(QRectF(rect()), Radius::group, Radius::group);
+    }
+};
+
+}  // namespace
+
+// ---- One folder ----
+
+CompressRow::CompressRow(AppState& state, const CompressFolder& item, QWidget* parent)
+    : QWidget(parent), m_state(state), m_id(item.id), m_node(item.node)
+{
+    m_tint = new HoverTint(state, item.node, 0.1, Radius::control, this);
+    m_tint->lower();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Space::s8, Space::s8, Space::s8, Space::s8);
+    row->setSpacing(Space::s8);
+    m_tick = new QCheckBox(this);
+    m_tick->setAccessibleName(item.node->name());
+    connect(m_tick, &QCheckBox::clicked, this, [this](bool on) {
+        m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {
+            if (on)
+                ids.insert(m_id);
+            else
+                ids.remove(m_id);
+        });
+    });
+    row->addWidget(m_tick, 0, Qt::AlignTop);
+    auto* icon = new FileIcon(item.node, this);
+    icon->setFixedSize(22, 22);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    auto* name = new Label(item.node->name(), TextStyle::callout, Token::text, this);
+    name->setTextStyle(TextStyle::callout, QFont::Medium);
+    name->setMinimumWidth(40);
+    top->addWidget(name, 1);
+    top->addSpacing(Space::s6);
+    auto* size = new Label(Fmt::bytes(item.node->size), TextStyle::callout, Token::text2, this);
+    size->setFont(Theme::digits(TextStyle::callout));
+    top->addWidget(size);
+    column->addLayout(top);
+    m_changed = new Label(T::folderChanged(item.lastChanged, double(QDateTime::currentSecsSinceEpoch()),
+                                           item.expectedSaving()),
+                          TextStyle::caption, Token::green, this);
+    column->addWidget(m_changed);
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(Space::s12);
+    m_parent = new Label(T::folderOf(item.node->path()), TextStyle::caption, Token::text2, this);
+    m_parent->setMinimumWidth(40);
+    bottom->addWidget(m_parent, 1);
+    auto* show = new QPushButton(QStringLiteral("Show"), this);
+    Style::setRole(show, Style::Role::Link);
+    show->setFont(Theme::font(TextStyle::caption));
+    connect(show, &QPushButton::clicked, this, [this] { m_state.reveal(m_node); });
+    bottom->addWidget(show);
+    column->addLayout(bottom);
+    row->addLayout(column, 1);
+    refreshTick();
+}
+
+void CompressRow::refreshTick()
+{
+    m_tick->setChecked(m_state.shrink().compressSelected().contains(m_id));
+}
+
+QString CompressRow::changedLine() const
+{
+    return m_changed->text();
+}
+
+QString CompressRow::parentLine() const
+{
+    return m_parent->text();
+}
+
+void CompressRow::enterEvent(QEnterEvent*)
+{
+    m_state.hovered.set(m_node);
+}
+
+void CompressRow::resizeEvent(QResizeEvent*)
+{
+    m_tint->setGeometry(rect());
+}
+
+void CompressRow::leaveEvent(QEvent*)
+{
+    // A row entered in between keeps its highlight.
+    if (m_state.hovered() == m_node)
+        m_state.hovered.set(nullptr);
+}
+
+// ---- The tab ----
+
+CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(this);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(Space::s16, 0, Space::s16, Space::s16);
+    headerColumn->setSpacing(Space::s8);
+    headerColumn->addWidget(new CompressNote(header));
+    m_searching = new QWidget(header);
+    auto* searchingRow = new QHBoxLayout(m_searching);
+    searchingRow->setContentsMargins(0, 0, 0, 0);
+    searchingRow->setSpacing(Space::s6);
+    searchingRow->addWidget(new Spinner(12, m_searching));
+    searchingRow->addWidget(new Label(QStringLiteral("Looking for old folders…"), TextStyle::caption, Token::text2,
+                                      m_searching));
+    searchingRow->addStretch();
+    headerColumn->addWidget(m_searching);
+    auto* summaryRow = new QHBoxLayout;
+    m_summary = new Label(QString(), TextStyle::caption, Token::text2, header);
+    summaryRow->addWidget(m_summary, 1);
+    m_selectAll = new SelectAllToggle(0, 0, [this](bool on) {
+        m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {
+            for (const CompressFolder& f : m_state.shrink().compressItems()) {
+                if (on)
+                    ids.insert(f.id);
+                else
+                    ids.remove(f.id);
+            }
+        });
+    }, header);
+    summaryRow->addWidget(m_selectAll);
+    headerColumn->addLayout(summaryRow);
+    column->addWidget(header);
+    column->addWidget(compressDivider(this));
+
+    m_listHost = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(m_listHost);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listText = new Label(QString(), TextStyle::body, Token::text2, m_listHost);
+    m_listText->setWordWrap(true);
+    m_listText->setAlignment(Qt::AlignCenter);
+    m_listText->setContentsMargins(Space::s20, 0, Space::s20, 0);
+    listColumn->addWidget(m_listText, 1);
+    m_scroll = new QScrollArea(m_listHost);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* inner = new QWidget(m_scroll);
+    m_rowsColumn = new QVBoxLayout(inner);
+    m_rowsColumn->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+    m_rowsColumn->setSpacing(2);
+    m_rowsColumn->addStretch();
+    m_scroll->setWidget(inner);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (v >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+            fillRows();
+    });
+    listColumn->addWidget(m_scroll, 1);
+    column->addWidget(m_listHost, 1);
+    column->addWidget(compressDivider(this));
+    m_footer = new QWidget(this);
+    m_footerColumn = new QVBoxLayout(m_footer);
+    m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
+    m_footerColumn->setSpacing(Space::s8);
+    column->addWidget(m_footer);
+
+    connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        ShrinkState& s = m_state.shrink();
+        if (which == &s.compressItems || which == &m_state.root) {
+            rebuildList();
+            rebuild();
+        } else if (which == &s.compressSelected) {
+            for (CompressRow* r : std::as_const(m_rows))
+                r->refreshTick();
+            rebuild();
+        } else if (which == &s.shrinkChecking || which == &m_state.jobs) {
+            rebuild();
+        }
+    });
+    rebuildList();
+    rebuild();
+}
+
+void CompressFoldersView::rebuild()
+{
+    const ShrinkState& s = m_state.shrink();
+    const QList<CompressFolder> items = s.compressItems();
+    const QList<CompressFolder> ticked = compressTicked(m_state);
+    m_searching->setVisible(s.shrinkChecking() && items.isEmpty());
+    m_summary->setText(T::foldersSummary(int(items.size()), compressSaving(items)));
+    m_selectAll->setCounts(int(items.size()), int(ticked.size()));
+    if (m_checkedRoot != m_state.root()) {
+        m_checkedRoot = m_state.root();
+        m_canCompress = !m_state.root() || FolderCompressor::availableFor(m_state.root());
+    }
+    const bool empty = items.isEmpty();
+    m_listText->setVisible(empty);
+    m_scroll->setVisible(!empty);
+    if (empty)
+        m_listText->setText(!m_canCompress && !s.shrinkChecking() ? T::foldersUnavailable()
+                                                                  : T::foldersEmpty(s.shrinkChecking()));
+    rebuildFooter();
+}
+
+void CompressFoldersView::rebuildList()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    fillRows();
+}
+
+void CompressFoldersView::fillRows()
+{
+    int position = 0, added = 0;
+    for (const CompressFolder& f : m_state.shrink().compressItems()) {
+        if (m_rows.contains(f.id)) {
+            ++position;
+            continue;
+        }
+        if (added >= kRowBatch && position >= kRowBatch)
+            break;
+        auto* r = new CompressRow(m_state, f, m_scroll->widget());
+        m_rows.insert(f.id, r);
+        m_rowsColumn->insertWidget(position++, r);
+        ++added;
+    }
+}
+
+void CompressFoldersView::rebuildFooter()
+{
+    while (QLayoutItem* item = m_footerColumn->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_button = nullptr;
+    if (const auto job = activity::runningJob(m_state.jobs(), Job::Area::compress())) {
+        m_footerColumn->addWidget(new JobFooter(m_state, *job, m_footer));
+        return;
+    }
+    const QList<CompressFolder> ticked = compressTicked(m_state);
+    m_button = new QPushButton(m_footer);
+    Style::setRole(m_button, Style::Role::Primary, Token::green);
+    Style::setSize(m_button, Style::Size::Large);
+    auto* column = new QVBoxLayout(m_button);
+    column->setContentsMargins(Space::s8, Space::s6, Space::s8, Space::s6);
+    column->setSpacing(1);
+    auto* top = new Label(T::foldersButton(int(ticked.size()), compressSaving(ticked)), TextStyle::headline,
+                          Token::onFill, m_button);
+    top->setAlignment(Qt::AlignHCenter);
+    top->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(top);
+    m_button->setAccessibleName(top->text());
+    if (!ticked.isEmpty()) {
+        auto* sub = new Label(QStringLiteral("nothing is deleted"), TextStyle::caption2, Token::onFill, m_button);
+        sub->setAlignment(Qt::AlignHCenter);
+        sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(sub);
+    }
+    m_button->setMinimumHeight(column->sizeHint().height());
+    m_button->setEnabled(!ticked.isEmpty());
+    connect(m_button, &QPushButton::clicked, this, [this] { openAlert()->open(); });
+    m_footerColumn->addWidget(m_button);
+}
+
+QMessageBox* CompressFoldersView::openAlert()
+{
+    const QList<CompressFolder> ticked = compressTicked(m_state);
+    QMessageBox* box = Dialogs::makeConfirm(this, T::foldersAlertTitle(int(ticked.size())), T::foldersAlertText(),
+                                            QStringLiteral("Compress"), false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::accepted, this, [this, ticked] { m_state.duplicates().compress(ticked); });
+    return box;
+}
+
+QString CompressFoldersView::summary() const
+{
+    return m_summary->text();
+}
+
+QString CompressFoldersView::listText() const
+{
+    return m_listText->isVisibleTo(const_cast<CompressFoldersView*>(this)) ? m_listText->text() : QString();
+}
+
+bool CompressFoldersView::searchingLineShown() const
+{
+    return m_searching->isVisibleTo(const_cast<CompressFoldersView*>(this));
+}
+
+}  // namespace korvane

@@ -1,0 +1,87 @@
+#pragma once
+// The Shrink panel's Folders tab: old folders that would get smaller with
+// the file system's transparent, lossless compression, ticked by the person
+// (the ticks live in the state) and compressed as one job after a
+// confirmation. Rows are made as they scroll in. Off btrfs the tab says
+// plainly that compression isn't available. Main thread.
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+class QCheckBox;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class AppState;
+class FileNode;
+class Label;
+class SelectAllToggle;
+struct CompressFolder;
+
+class CompressRow : public QWidget {
+    Q_OBJECT
+public:
+    CompressRow(AppState& state, const CompressFolder& item, QWidget* parent = nullptr);
+    QCheckBox* tick() const { return m_tick; }
+    QString changedLine() const;
+    QString parentLine() const;
+    void refreshTick();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AppState& m_state;
+    QWidget* m_tint = nullptr;
+    QUuid m_id;
+    FileNode* m_node;
+    QCheckBox* m_tick = nullptr;
+    Label* m_changed = nullptr;
+    Label* m_parent = nullptr;
+};
+
+class CompressFoldersView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CompressFoldersView(AppState& state, QWidget* parent = nullptr);
+
+    QString summary() const;
+    QString listText() const;  // the sentence in an empty list, else ""
+    bool searchingLineShown() const;
+    QPushButton* button() const { return m_button; }
+    QWidget* footer() const { return m_footer; }
+    int rowCount() const { return int(m_rows.size()); }
+    CompressRow* row(const QUuid& id) const { return m_rows.value(id); }
+    QMessageBox* openAlert();
+
+    static constexpr int kRowBatch = 25;
+
+private:
+    void rebuild();
+    void rebuildList();
+    void rebuildFooter();
+    void fillRows();
+
+    AppState& m_state;
+    QWidget* m_searching = nullptr;
+    Label* m_summary = nullptr;
+    SelectAllToggle* m_selectAll = nullptr;
+    QWidget* m_listHost = nullptr;
+    Label* m_listText = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_rowsColumn = nullptr;
+    QWidget* m_footer = nullptr;
+    QVBoxLayout* m_footerColumn = nullptr;
+    QPushButton* m_button = nullptr;
+    QHash<QUuid, CompressRow*> m_rows;
+    bool m_canCompress = true;
+    const FileNode* m_checkedRoot = nullptr;
+};
+
+}  // namespace korvane

@@ -1,0 +1,804 @@
+#include "views/duplicates/DuplicatesPanel.h"
+
+#include "model/cloud/CloudFiles.h"
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/jobs/Job.h"
+#include "model/state/AppState.h"
+#include "model/state/FutureWatch.h"
+#include "platform/FileManagerReveal.h"
+#include "views/duplicates/DuplicatesTexts.h"
+#include "views/jobs/ActivityModel.h"
+#include "views/jobs/JobFooter.h"
+#include "views/shell/SmallViews.h"
+#include "views/style/EmptyState.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Icons.h"
+#include "views/style/Label.h"
+#include "views/style/Paint.h"
+#include "views/style/Popover.h"
+#include "views/style/ProgressLine.h"
+#include "views/style/Style.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace korvane {
+
+namespace T = DuplicatesTexts;
+
+namespace {
+
+QFrame* dupDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel* dupSymbol(const QString& name, int px, Token token, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    Icons::bind(l, name, px, token);
+    l->setFixedSize(px, px);
+    return l;
+}
+
+// A large tinted button with a headline and a smaller second line.
+QPushButton* dupTwoLineButton(const QString& title, const QString& sub, Token hue, QWidget* parent)
+{
+    auto* b = new QPushButton(parent);
+    Style::setRole(b, Style::Role::Primary, hue);
+    Style::setSize(b, Style::Size::Large);
+    auto* column = new QVBoxLayout(b);
+    column->setContentsMargins(Space::s8, Space::s2 + 4, Space::s8, Space::s2 + 4);
+    column->setSpacing(1);
+    auto* top = new Label(title, TextStyle::headline, Token::onFill, b);
+    top->setAlignment(Qt::AlignHCenter);
+    top->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(top);
+    if (!sub.isEmpty()) {
+        auto* bottom = new Label(sub, TextStyle::caption2, Token::onFill, b);
+        bottom->setAlignment(Qt::AlignHCenter);
+        bottom->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(bottom);
+    }
+    b->setMinimumHeight(column->sizeHint().height());
+    b->setAccessibleName(sub.isEmpty() ? title : title + QStringLiteral(", ") + sub);
+    return b;
+}
+
+QPushButton* dupLink(const QString& text, TextStyle style, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    Style::setRole(b, Style::Role::Link);
+    b->setFont(Theme::font(style));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+int64_t dupSum(const QList<DuplicateGroup>& groups)
+{
+    int64_t sum = 0;
+    for (const DuplicateGroup& g : groups)
+        sum += g.reclaimable;
+    return sum;
+}
+
+}  // namespace
+
+// ---- Option card and explainer ----
+
+OptionCard::OptionCard(const QString& symbol, Token hue, const QString& title, const QString& text, bool howItWorks,
+                       QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Space::s8);
+    auto* icon = dupSymbol(symbol, 16, hue, this);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    column->addWidget(new Label(title, TextStyle::callout, Token::text, this));
+    static_cast<Label*>(column->itemAt(0)->widget())->setTextStyle(TextStyle::callout, QFont::DemiBold);
+    auto* body = new Label(text, TextStyle::caption, Token::text2, this);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    if (howItWorks) {
+        m_how = dupLink(QStringLiteral("How does this work?"), TextStyle::caption, this);
+        column->addWidget(m_how, 0, Qt::AlignLeft);
+        connect(m_how, &QPushButton::clicked, this, [this] {
+            auto* pop = new Popover(window());
+            pop->setAttribute(Qt::WA_DeleteOnClose);
+            pop->setPopoverWidth(360);
+            pop->setMaximumContentHeight(720);
+            pop->setContent(makeHowClonesWork(pop));
+            pop->showFor(m_how, Qt::RightEdge);
+        });
+    }
+    row->addLayout(column, 1);
+}
+
+QWidget* makeHowClonesWork(QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::s12);
+    auto* title = new Label(T::explainerTitle(), TextStyle::headline, Token::text, w);
+    column->addWidget(title);
+    for (const T::ExplainerPoint& p : T::explainerPoints()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(Space::s10);
+        auto* icon = dupSymbol(p.symbol, 16, Token::green, w);
+        icon->setFixedWidth(18);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* t = new Label(p.title, TextStyle::callout, Token::text, w);
+        t->setTextStyle(TextStyle::callout, QFont::DemiBold);
+        t->setWordWrap(true);
+        text->addWidget(t);
+        auto* body = new Label(p.text, TextStyle::callout, Token::text2, w);
+        body->setWordWrap(true);
+        text->addWidget(body);
+        row->addLayout(text, 1);
+        column->addLayout(row);
+    }
+    auto* closing = new Label(T::explainerClosing(), TextStyle::caption, Token::text2, w);
+    closing->setWordWrap(true);
+    column->addWidget(closing);
+    return w;
+}
+
+// ---- The panel ----
+
+DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_faces = new QStackedWidget(this);
+    column->addWidget(m_faces);
+
+    // Start.
+    auto* start = new QWidget(m_faces);
+    auto* startColumn = new QVBoxLayout(start);
+    startColumn->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    startColumn->setSpacing(Space::s12);
+    startColumn->addStretch();
+    startColumn->addWidget(dupSymbol(QStringLiteral("doc.on.doc"), 34, Token::text2, start), 0, Qt::AlignHCenter);
+    auto* startTitle = new Label(T::startTitle(), TextStyle::title3, Token::text, start);
+    startTitle->setTextStyle(TextStyle::title3, QFont::DemiBold);
+    startTitle->setAlignment(Qt::AlignHCenter);
+    startColumn->addWidget(startTitle);
+    auto* startText = new Label(T::startText(), TextStyle::callout, Token::text2, start);
+    startText->setWordWrap(true);
+    startText->setAlignment(Qt::AlignHCenter);
+    startColumn->addWidget(startText);
+    auto* find = new QPushButton(QStringLiteral("Find Duplicates"), start);
+    Style::setRole(find, Style::Role::Primary);
+    Style::setSize(find, Style::Size::Large);
+    connect(find, &QPushButton::clicked, this, [this] { m_state.duplicates().findDuplicates(); });
+    startColumn->addWidget(find, 0, Qt::AlignHCenter);
+    startColumn->addStretch();
+    m_faces->addWidget(start);
+
+    // Progress.
+    auto* progress = new QWidget(m_faces);
+    auto* progressColumn = new QVBoxLayout(progress);
+    progressColumn->setSpacing(Space::s10);
+    progressColumn->addStretch();
+    m_progress = new ProgressLine(progress);
+    m_progress->setRange(0, 1000);
+    m_progress->setFixedWidth(240);
+    progressColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
+    m_progressText = new Label(T::searchProgress(0), TextStyle::callout, Token::text2, progress);
+    m_progressText->setAlignment(Qt::AlignHCenter);
+    progressColumn->addWidget(m_progressText);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), progress);
+    Style::setRole(stop, Style::Role::Secondary);
+    connect(stop, &QPushButton::clicked, this, [this] { m_state.duplicates().cancelDuplicates(); });
+    progressColumn->addWidget(stop, 0, Qt::AlignHCenter);
+    progressColumn->addStretch();
+    m_faces->addWidget(progress);
+
+    // No duplicates.
+    auto* empty = new EmptyState(QStringLiteral("checkmark.circle"), T::noDuplicatesTitle(), T::noDuplicatesText(false),
+                                 m_faces);
+    m_emptyPage = empty;
+    m_faces->addWidget(empty);
+
+    m_resultsPage = new QWidget(m_faces);
+    m_faces->addWidget(m_resultsPage);
+
+    connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        DuplicatesState& d = m_state.duplicates();
+        if (which == &d.dupProgress) {
+            m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
+            m_progressText->setText(T::searchProgress(d.dupProgress()));
+        } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
+                   || which == &m_state.cloud().cloudDrive) {
+            rebuild();
+        } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
+            if (m_face == Face::Results || m_face == Face::CloudResults) {
+                rebuildFooter();
+                if (which == &d.dupComparing) {
+                    for (const DuplicateGroup& g : d.dupGroups())
+                        if (DuplicateGroupRow* r = m_rows.value(g.id))
+                            r->setGroup(g);
+                }
+                if (m_note) {
+                    m_note->setVisible(m_face == Face::CloudResults && d.dupCompareNote().has_value());
+                    m_note->setText(d.dupCompareNote().value_or(QString()));
+                }
+            }
+        }
+    });
+    rebuild();
+}
+
+void DuplicatesPanel::rebuild()
+{
+    const DuplicatesState& d = m_state.duplicates();
+    const bool cloud = m_state.cloud().cloudDrive().has_value();
+    Face face = Face::Start;
+    if (d.dupSearching())
+        face = Face::Progress;
+    else if (d.dupDidRun())
+        face = d.dupGroups().isEmpty() ? Face::Empty : (cloud ? Face::CloudResults : Face::Results);
+    m_face = face;
+    switch (face) {
+    case Face::Start:
+        m_faces->setCurrentIndex(0);
+        break;
+    case Face::Progress:
+        m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
+        m_progressText->setText(T::searchProgress(d.dupProgress()));
+        m_faces->setCurrentIndex(1);
+        break;
+    case Face::Empty:
+        static_cast<EmptyState*>(m_emptyPage)->setText(T::noDuplicatesText(cloud));
+        m_faces->setCurrentIndex(2);
+        break;
+    case Face::Results:
+    case Face::CloudResults:
+        buildResults(cloud);
+        m_faces->setCurrentIndex(3);
+        break;
+    }
+}
+
+void DuplicatesPanel::buildResults(bool cloud)
+{
+    const QList<DuplicateGroup> groups = m_state.duplicates().dupGroups();
+    // Rows of groups still listed keep their open state; the rest go.
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        if (it.value()->isOpen())
+            m_open.insert(it.key());
+    }
+    if (m_resultsPage->layout() == nullptr || m_cloudShown != cloud) {
+        qDeleteAll(m_resultsPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+        delete m_resultsPage->layout();
+        m_rows.clear();
+        m_cloudShown = cloud;
+        auto* column = new QVBoxLayout(m_resultsPage);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+
+        auto* header = new QWidget(m_resultsPage);
+        auto* headerColumn = new QVBoxLayout(header);
+        headerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
+        headerColumn->setSpacing(cloud ? Space::s8 : Space::s10);
+        m_title = new Label(QString(), TextStyle::title3, Token::text, header);
+        m_title->setTextStyle(TextStyle::title3, QFont::Bold);
+        headerColumn->addWidget(m_title);
+        m_explanation = nullptr;
+        m_note = nullptr;
+        if (cloud) {
+            m_explanation = new Label(QString(), TextStyle::caption, Token::text2, header);
+            m_explanation->setWordWrap(true);
+            headerColumn->addWidget(m_explanation);
+            m_note = new Label(QString(), TextStyle::caption, Token::orange, header);
+            m_note->setWordWrap(true);
+            headerColumn->addWidget(m_note);
+        } else {
+            headerColumn->addWidget(new OptionCard(
+                QStringLiteral("square.on.square"), Token::green, QStringLiteral("Free the space, keep every file"),
+                QStringLiteral("The extra copies stop taking space, but none of them disappear: each stays in its folder "
+                               "and opens as usual. Your computer stores the identical data once and shares it."),
+                true, header));
+            headerColumn->addWidget(new OptionCard(
+                QStringLiteral("star.fill"), Token::orange, QStringLiteral("Free the space, keep one file"),
+                QStringLiteral("The copy marked ★ stays. The others go to the Trash. Open a row to choose which copy "
+                               "to keep."),
+                false, header));
+        }
+        column->addWidget(header);
+        column->addWidget(dupDivider(m_resultsPage));
+
+        m_scroll = new QScrollArea(m_resultsPage);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* inner = new QWidget(m_scroll);
+        m_rowsColumn = new QVBoxLayout(inner);
+        m_rowsColumn->setContentsMargins(Space::s12, Space::s12, Space::s12, Space::s12);
+        m_rowsColumn->setSpacing(Space::s8);
+        m_rowsColumn->addStretch();
+        m_scroll->setWidget(inner);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+            if (v >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+                fillRows();
+        });
+        column->addWidget(m_scroll, 1);
+        column->addWidget(dupDivider(m_resultsPage));
+        m_footer = new QWidget(m_resultsPage);
+        m_footerColumn = new QVBoxLayout(m_footer);
+        m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
+        m_footerColumn->setSpacing(Space::s8);
+        column->addWidget(m_footer);
+    }
+
+    // Header texts.
+    int verified = 0, lookAlikes = 0;
+    for (const DuplicateGroup& g : groups)
+        (g.verified ? verified : lookAlikes)++;
+    if (cloud) {
+        m_title->setText(T::cloudTitle(verified, lookAlikes));
+        m_explanation->setText(T::cloudExplanation(lookAlikes));
+        const auto note = m_state.duplicates().dupCompareNote();
+        m_note->setVisible(note.has_value());
+        m_note->setText(note.value_or(QString()));
+        if (lookAlikes != m_lookAlikesMeasured)
+            measureDownloads();
+    } else {
+        m_title->setText(T::filesHaveCopies(int(groups.size())));
+    }
+
+    // Rows: drop those of groups gone, keep the rest in the groups' order.
+    QSet<QUuid> ids;
+    for (const DuplicateGroup& g : groups)
+        ids.insert(g.id);
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!ids.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (DuplicateGroupRow* r : std::as_const(m_rows))
+        m_rowsColumn->removeWidget(r);
+    m_rowOrder.clear();
+    int made = 0;
+    for (const DuplicateGroup& g : groups) {
+        m_rowOrder.append(g.id);
+        if (DuplicateGroupRow* r = m_rows.value(g.id)) {
+            r->setGroup(g);
+            m_rowsColumn->insertWidget(made++, r);
+        }
+    }
+    fillRows();
+    rebuildFooter();
+}
+
+void DuplicatesPanel::fillRows()
+{
+    // Rows are made in batches as the list scrolls toward its end.
+    const QList<DuplicateGroup> groups = m_state.duplicates().dupGroups();
+    const bool cloud = m_cloudShown;
+    int added = 0;
+    int position = 0;
+    for (const DuplicateGroup& g : groups) {
+        if (m_rows.contains(g.id)) {
+            ++position;
+            continue;
+        }
+        if (added >= kRowBatch && position >= kRowBatch)
+            break;
+        auto* r = new DuplicateGroupRow(m_state, g, cloud, m_open.contains(g.id), m_scroll->widget());
+        connect(r, &DuplicateGroupRow::openChanged, this, [this, id = g.id](bool open) {
+            if (open)
+                m_open.insert(id);
+            else
+                m_open.remove(id);
+        });
+        m_rows.insert(g.id, r);
+        m_rowsColumn->insertWidget(position++, r);
+        ++added;
+    }
+}
+
+void DuplicatesPanel::rebuildFooter()
+{
+    if (!m_footerColumn)
+        return;
+    while (QLayoutItem* item = m_footerColumn->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_merge = m_trash = m_compare = nullptr;
+    DuplicatesState& d = m_state.duplicates();
+    const QList<DuplicateGroup> groups = d.dupGroups();
+    if (m_cloudShown) {
+        if (const auto c = d.dupComparing()) {
+            auto* bar = new ProgressLine(m_footer);
+            bar->setRange(0, std::max(1, c->total));
+            bar->setValue(std::min(c->done, std::max(1, c->total)));
+            m_footerColumn->addWidget(bar);
+            auto* status = new Label(c->status, TextStyle::caption, Token::text2, m_footer);
+            status->setAlignment(Qt::AlignHCenter);
+            status->setWordWrap(true);
+            m_footerColumn->addWidget(status);
+            auto* stop = new QPushButton(c->stopping ? QStringLiteral("Stopping…") : QStringLiteral("Stop"), m_footer);
+            Style::setRole(stop, Style::Role::Secondary);
+            Style::setSize(stop, Style::Size::Small);
+            stop->setEnabled(!c->stopping);
+            connect(stop, &QPushButton::clicked, this, [this] {
+                DuplicatesState& s = m_state.duplicates();
+                if (s.dupComparing())
+                    s.dupComparing.update([](std::optional<DupComparing>& v) { v->stopping = true; });
+                CloudFiles::cancelDownloads();
+            });
+            m_footerColumn->addWidget(stop, 0, Qt::AlignHCenter);
+            return;
+        }
+        QList<DuplicateGroup> verified, lookAlikes;
+        int extras = 0;
+        for (const DuplicateGroup& g : groups) {
+            (g.verified ? verified : lookAlikes).append(g);
+            if (g.verified)
+                extras += int(g.files.size()) - 1;
+        }
+        const QString service = m_state.cloud().cloudDrive() ? m_state.cloud().cloudDrive()->service : QString();
+        if (!verified.isEmpty()) {
+            m_trash = dupTwoLineButton(T::cloudTrashTitle(d.dupReclaimable(), service), T::cloudTrashSub(extras),
+                                       Token::green, m_footer);
+            connect(m_trash, &QPushButton::clicked, this, [this] {
+                QList<DuplicateGroup> v;
+                for (const DuplicateGroup& g : m_state.duplicates().dupGroups())
+                    if (g.verified)
+                        v.append(g);
+                m_state.duplicates().trashDuplicateExtras(v);
+            });
+            m_footerColumn->addWidget(m_trash);
+        }
+        if (!lookAlikes.isEmpty()) {
+            m_compare = new QPushButton(T::cloudCompareButton(int(verified.size()), int(lookAlikes.size())), m_footer);
+            Style::setRole(m_compare, Style::Role::Secondary);
+            Style::setSize(m_compare, verified.isEmpty() ? Style::Size::Large : Style::Size::Regular);
+            connect(m_compare, &QPushButton::clicked, this, [this] {
+                QList<DuplicateGroup> u;
+                for (const DuplicateGroup& g : m_state.duplicates().dupGroups())
+                    if (!g.verified)
+                        u.append(g);
+                m_state.duplicates().compareDuplicates(u);
+            });
+            m_footerColumn->addWidget(m_compare, 0, Qt::AlignHCenter);
+            if (m_toDownload >= 1) {
+                auto* note = new Label(T::cloudDownloadNote(m_toDownload), TextStyle::caption, Token::text2, m_footer);
+                note->setWordWrap(true);
+                note->setAlignment(Qt::AlignHCenter);
+                m_footerColumn->addWidget(note);
+            }
+        }
+        return;
+    }
+    if (const auto job = activity::runningJob(m_state.jobs(), Job::Area::duplicates())) {
+        m_footerColumn->addWidget(new JobFooter(m_state, *job, m_footer));
+        return;
+    }
+    const QList<DuplicateGroup> mergeable = d.dupMergeable();
+    m_merge = dupTwoLineButton(T::mergeButton(dupSum(mergeable)), T::mergeButtonSub(), Token::green, m_footer);
+    m_merge->setEnabled(!mergeable.isEmpty());
+    connect(m_merge, &QPushButton::clicked, this, [this] { openMergeAlert()->open(); });
+    m_footerColumn->addWidget(m_merge);
+    m_trash = dupLink(T::trashLink(d.dupReclaimable()), TextStyle::callout, m_footer);
+    connect(m_trash, &QPushButton::clicked, this,
+            [this] { m_state.duplicates().trashDuplicateExtras(m_state.duplicates().dupGroups()); });
+    m_footerColumn->addWidget(m_trash, 0, Qt::AlignHCenter);
+}
+
+QMessageBox* DuplicatesPanel::openMergeAlert()
+{
+    const int64_t amount = dupSum(m_state.duplicates().dupMergeable());
+    QMessageBox* box = Dialogs::makeConfirm(this, T::mergeAlertTitle(), T::mergeAlertText(),
+                                            T::mergeAlertConfirm(amount), false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::accepted, this, [this] {
+        m_state.duplicates().mergeDuplicates(m_state.duplicates().dupMergeable());
+    });
+    return box;
+}
+
+void DuplicatesPanel::measureDownloads()
+{
+    QList<QString> paths;
+    QList<int64_t> sizes;
+    int lookAlikes = 0;
+    for (const DuplicateGroup& g : m_state.duplicates().dupGroups()) {
+        if (g.verified)
+            continue;
+        ++lookAlikes;
+        for (FileNode* f : g.files) {
+            paths.append(f->path());
+            sizes.append(f->size);
+        }
+    }
+    m_lookAlikesMeasured = lookAlikes;
+    const int generation = ++m_measureGeneration;
+    whenFinished(this, QtConcurrent::run([paths, sizes] {
+                     int64_t sum = 0;
+                     for (qsizetype i = 0; i < paths.size(); ++i)
+                         if (CloudFiles::isOnlineOnly(paths.at(i)))
+                             sum += sizes.at(i);
+                     return sum;
+                 }),
+                 [this, generation](int64_t sum) {
+                     if (generation != m_measureGeneration)
+                         return;  // only the newest measurement is kept
+                     m_toDownload = sum;
+                     rebuildFooter();
+                 });
+}
+
+// ---- One group's row ----
+
+struct DuplicateGroupRow::Data {
+    DuplicateGroup group;
+    QList<QPushButton*> stars;
+    QList<Label*> roles;
+    QList<QPushButton*> actions;
+    QString actionNote;
+    Label* name = nullptr;
+    Label* detail = nullptr;
+    Label* keeper = nullptr;
+    QString keeperText;
+    Label* gain = nullptr;
+    QLabel* chevron = nullptr;
+    FileIcon* icon = nullptr;
+    const FileNode* iconNode = nullptr;
+    QHBoxLayout* headerRow = nullptr;
+};
+
+DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& group, bool cloud, bool open,
+                                     QWidget* parent)
+    : QWidget(parent), m_state(state), d(new Data), m_cloud(cloud), m_open(open)
+{
+    d->group = group;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
+    column->setSpacing(Space::s6);
+    m_header = new QPushButton(this);
+    Style::setRole(m_header, Style::Role::Borderless);
+    m_header->setFlat(true);
+    d->headerRow = new QHBoxLayout(m_header);
+    d->headerRow->setContentsMargins(0, 0, 0, 0);
+    d->headerRow->setSpacing(Space::s8);
+    d->chevron = new QLabel(m_header);
+    d->chevron->setFixedSize(12, 12);
+    d->headerRow->addWidget(d->chevron);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    d->name = new Label(QString(), TextStyle::callout, Token::text, m_header);
+    d->name->setTextStyle(TextStyle::callout, QFont::Medium);
+    d->detail = new Label(QString(), TextStyle::caption, Token::text2, m_header);
+    d->keeper = new Label(QString(), TextStyle::caption, Token::text2, m_header);
+    for (Label* l : {d->name, d->detail, d->keeper}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setMinimumWidth(40);
+        lines->addWidget(l);
+    }
+    d->gain = new Label(QString(), TextStyle::caption, Token::green, m_header);
+    d->gain->setFont(Theme::digits(TextStyle::caption));
+    d->gain->setAttribute(Qt::WA_TransparentForMouseEvents);
+    d->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_header, &QPushButton::clicked, this, [this] { setOpen(!m_open); });
+    column->addWidget(m_header);
+    m_body = new QWidget(this);
+    column->addWidget(m_body);
+    new QVBoxLayout(m_body);
+    m_body->layout()->setContentsMargins(18, 0, 0, 0);
+    m_body->layout()->setSpacing(Space::s6);
+    // The icon and the gain sit around the three lines.
+    d->icon = nullptr;
+    d->headerRow->addLayout(lines, 1);
+    d->headerRow->addWidget(d->gain, 0, Qt::AlignVCenter);
+    setGroup(group);
+}
+
+DuplicateGroupRow::~DuplicateGroupRow()
+{
+    delete d;
+}
+
+void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
+{
+    d->group = group;
+    FileNode* keeper = group.keeper();
+    if (!d->icon || d->iconNode != keeper) {
+        delete d->icon;
+        d->icon = new FileIcon(keeper, m_header);
+        d->iconNode = keeper;
+        d->icon->setFixedSize(20, 20);
+        d->icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        d->headerRow->insertWidget(1, d->icon);
+    }
+    const QString keeperName = keeper ? keeper->name() : QString();
+    d->name->setText(QFontMetrics(d->name->font()).elidedText(keeperName, Qt::ElideMiddle, 260));
+    d->name->setToolTip(keeperName);
+    d->detail->setText(T::groupDetail(group));
+    d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
+    d->keeper->setText(QFontMetrics(d->keeper->font()).elidedText(d->keeperText, Qt::ElideMiddle, 260));
+    d->keeper->setToolTip(d->keeperText);
+    d->gain->setText(T::groupGain(group));
+    d->gain->setToken(group.verified ? Token::green : Token::text2);
+    Icons::bind(d->chevron, QStringLiteral("chevron.right"), 12, Token::text2);
+    if (m_open)
+        d->chevron->setPixmap(d->chevron->pixmap().transformed(QTransform().rotate(90)));
+    m_header->setMinimumHeight(m_header->layout()->sizeHint().height());
+    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + d->detail->text());
+    rebuildBody();
+}
+
+void DuplicateGroupRow::setOpen(bool open)
+{
+    if (m_open == open)
+        return;
+    m_open = open;
+    setGroup(d->group);
+    Q_EMIT openChanged(open);
+}
+
+void DuplicateGroupRow::rebuildBody()
+{
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        else if (QLayout* l = item->layout()) {
+            while (QLayoutItem* inner = l->takeAt(0)) {
+                if (inner->widget())
+                    inner->widget()->deleteLater();
+                delete inner;
+            }
+        }
+        delete item;
+    }
+    d->stars.clear();
+    d->roles.clear();
+    d->actions.clear();
+    d->actionNote.clear();
+    m_body->setVisible(m_open);
+    if (!m_open)
+        return;
+    const DuplicateGroup& g = d->group;
+    column->addWidget(new Label(QStringLiteral("Choose the copy to keep if you trash the others:"), TextStyle::caption,
+                                Token::text2, m_body));
+    for (int i = 0; i < g.files.size(); ++i) {
+        FileNode* f = g.files.at(i);
+        const bool kept = i == g.keeperIndex;
+        auto* line = new QWidget(m_body);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Space::s6);
+        auto* star = new QPushButton(line);
+        Style::setRole(star, Style::Role::Borderless);
+        Icons::bind(star, kept ? QStringLiteral("star.fill") : QStringLiteral("star"), 14,
+                    kept ? Token::orange : Token::text2);
+        star->setToolTip(kept ? QStringLiteral("This copy stays if you trash the others. (For “keep every file” it "
+                                               "doesn't matter: all copies stay and are equal.)")
+                              : QStringLiteral("Keep this copy instead when trashing the others"));
+        star->setAccessibleName(kept ? QStringLiteral("Kept copy") : QStringLiteral("Keep this copy"));
+        star->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
+        connect(star, &QPushButton::clicked, this, [this, i] { m_state.duplicates().setKeeper(d->group, i); });
+        row->addWidget(star);
+        d->stars.append(star);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const QString folder = T::folderOf(f->path());
+        auto* where = new Label(folder, TextStyle::caption, Token::text, line);
+        where->setText(QFontMetrics(where->font()).elidedText(folder, Qt::ElideMiddle, 240));
+        texts->addWidget(where);
+        auto* role = new Label(kept ? QStringLiteral("stays") : QStringLiteral("goes to the Trash if you trash the others"),
+                               TextStyle::caption2, kept ? Token::orange : Token::text2, line);
+        texts->addWidget(role);
+        d->roles.append(role);
+        row->addLayout(texts, 1);
+        auto* show = new QPushButton(line);
+        Style::setRole(show, Style::Role::Borderless);
+        Icons::bind(show, QStringLiteral("magnifyingglass"), 14, Token::text2);
+        show->setToolTip(QStringLiteral("Show in Folder"));
+        show->setAccessibleName(QStringLiteral("Show in Folder"));
+        show->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
+        connect(show, &QPushButton::clicked, this, [f] {
+            if (!f->isSynthetic())
+                FileManagerReveal::show(f->pathBytes());
+        });
+        row->addWidget(show);
+        column->addWidget(line);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(Space::s14);
+    if (g.verified) {
+        if (!m_cloud) {
+            if (g.canMerge) {
+                auto* merge = dupLink(T::rowMerge(g.reclaimable), TextStyle::caption, m_body);
+                merge->setToolTip(QStringLiteral("The copies stay where they are but share the same storage."));
+                connect(merge, &QPushButton::clicked, this, [this] { m_state.duplicates().mergeDuplicates({d->group}); });
+                actions->addWidget(merge);
+                d->actions.append(merge);
+            } else {
+                d->actionNote = T::rowCannotMerge(g);
+                actions->addWidget(new Label(d->actionNote, TextStyle::caption, Token::text2, m_body));
+            }
+        }
+        auto* trash = dupLink(QStringLiteral("Keep ★, trash the others"), TextStyle::caption, m_body);
+        connect(trash, &QPushButton::clicked, this, [this] { m_state.duplicates().trashDuplicateExtras({d->group}); });
+        actions->addWidget(trash);
+        d->actions.append(trash);
+    } else {
+        auto* compare = dupLink(T::rowCompare(int(g.files.size())), TextStyle::caption, m_body);
+        compare->setEnabled(!m_state.duplicates().dupComparing().has_value());
+        connect(compare, &QPushButton::clicked, this, [this] { m_state.duplicates().compareDuplicates({d->group}); });
+        actions->addWidget(compare);
+        d->actions.append(compare);
+    }
+    actions->addStretch();
+    column->addLayout(actions);
+}
+
+QPushButton* DuplicateGroupRow::star(int index) const
+{
+    return index >= 0 && index < d->stars.size() ? d->stars.at(index) : nullptr;
+}
+
+QString DuplicateGroupRow::copyRole(int index) const
+{
+    return index >= 0 && index < d->roles.size() ? d->roles.at(index)->text() : QString();
+}
+
+QString DuplicateGroupRow::headerName() const
+{
+    return d->name->toolTip();
+}
+
+QString DuplicateGroupRow::headerKeeperLine() const
+{
+    return d->keeperText;
+}
+
+QList<QPushButton*> DuplicateGroupRow::actions() const
+{
+    return d->actions;
+}
+
+QString DuplicateGroupRow::actionNote() const
+{
+    return d->actionNote;
+}
+
+void DuplicateGroupRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::inkFrame());
+    p.drawRoundedRect(QRectF(rect()), Radius::control, Radius::control);
+}
+
+}  // namespace korvane

@@ -1,0 +1,82 @@
+#include "views/guards/CheckupSettingsModel.h"
+
+#include "model/guards/AppSettingFix.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/SizeGuards.h"
+#include "model/scan/Fmt.h"
+
+namespace korvane::CheckupSettingsModel {
+
+QList<Choice> choices()
+{
+    return {{CheckupFrequency::Off, QStringLiteral("Off")},
+            {CheckupFrequency::Weekly, QStringLiteral("Every week")},
+            {CheckupFrequency::Monthly, QStringLiteral("Every month")}};
+}
+
+QString explanation()
+{
+    return QStringLiteral(
+        "Korvane quietly checks your startup disk in the background (Mondays or the 1st of the month, 11:00) and "
+        "sends a notification when there's 1 GB or more to clean up, or when your disk is almost full. It only "
+        "uses built-in rules, so it costs nothing and nothing leaves your computer.");
+}
+
+QList<Row> sizeGuardRows()
+{
+    QList<Row> rows;
+    for (const SizeGuard& g : SizeGuards::all())
+        rows.append({Fmt::tilde(g.path), QStringLiteral("under ") + Fmt::bytes(g.limit), g.path});
+    return rows;
+}
+
+QList<Row> folderGuardRows()
+{
+    QList<Row> rows;
+    for (const FolderGuard& g : FolderGuards::all())
+        rows.append({Fmt::tilde(g.path),
+                     QStringLiteral("older than ") + QString::number(g.days) + QStringLiteral(" days go to the Trash"),
+                     g.path});
+    return rows;
+}
+
+QList<ChangeRow> changeRows()
+{
+    QList<ChangeRow> rows;
+    const QList<SettingChange> changes = AppSettingFix::applied();
+    for (int i = 0; i < changes.size(); ++i) {
+        const SettingChange& c = changes.at(i);
+        rows.append({c.domain + QStringLiteral(" \u00B7 ") + c.key, c.oldText() + QStringLiteral(" \u2192 ") + c.newText(),
+                     QStringLiteral("Put the setting back to ") + c.oldText(), i});
+    }
+    return rows;
+}
+
+QString noSizeGuardsText()
+{
+    return QStringLiteral("None yet. Right-click a big log file \u203A \u201CKeep this file small\u2026\u201D.");
+}
+
+QString sizeGuardsNote()
+{
+    return QStringLiteral("Checked every hour, together with sudden drops in free space and files that grow fast.");
+}
+
+bool showsOtherFixes()
+{
+    return !FolderGuards::all().isEmpty() || !AppSettingFix::applied().isEmpty();
+}
+
+QString notificationsOnText()
+{
+    return QStringLiteral("Notifications are on");
+}
+
+QString notificationsOffText()
+{
+    return QStringLiteral(
+        "Korvane can tell you when a check-up finds something, or when a long scan finishes while you're in "
+        "another app.");
+}
+
+}  // namespace korvane::CheckupSettingsModel

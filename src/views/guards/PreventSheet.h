@@ -1,0 +1,47 @@
+#pragma once
+// The sheet "Stop it from growing back" for one scanned item: a size guard
+// for a file, an age guard for a folder the cleaner may clear, or the hint
+// of what Korvane offers instead. Guards are set through the state's guard
+// operations; the status lines follow `guardsVersion`. The checks that read
+// the disk (may the folder be guarded, how many items an age would clear)
+// run in the background and fill in when they answer. Main thread only.
+#include "views/guards/PreventSheetModel.h"
+#include "views/style/Sheet.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace korvane {
+
+class AppState;
+class FileNode;
+
+class PreventSheet : public Sheet {
+    Q_OBJECT
+public:
+    PreventSheet(AppState& app, FileNode* node, QWidget* parent);
+    ~PreventSheet() override;
+
+    const PreventSheetModel::State& state() const { return m_state; }
+    QComboBox* limitPicker() const { return m_limitPicker; }
+    QComboBox* daysPicker() const { return m_daysPicker; }
+    // The section buttons by their text, for tests and automation.
+    QPushButton* button(const QString& text) const;
+
+Q_SIGNALS:
+    // The background checks (folder allowed, the count) have answered.
+    void checked();
+
+private:
+    void rebuild();
+    void recount();
+
+    AppState& m_app;
+    FileNode* m_node;
+    PreventSheetModel::State m_state;
+    QComboBox* m_limitPicker = nullptr;
+    QComboBox* m_daysPicker = nullptr;
+    int m_counting = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,404 @@
+#include "views/shrink/ShrinkPanel.h"
+
+#include "model/cloud/CloudFiles.h"
+#include "model/cloud/CloudState.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"
+#include "views/duplicates/CompressFoldersView.h"
+#include "views/duplicates/DuplicatesPanel.h"
+#include "views/jobs/ActivityModel.h"
+#include "views/jobs/JobFooter.h"
+#include "views/shell/SelectAllToggle.h"
+#include "views/shrink/SettingsCard.h"
+#include "views/shrink/ShrinkList.h"
+#include "views/shrink/ShrinkTexts.h"
+#include "views/style/Dialogs.h"
+#include "views/style/Label.h"
+#include "views/style/Segmented.h"
+#include "views/style/Spinner.h"
+#include "views/style/Style.h"
+#include "views/style/Theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+QFrame* panelDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QString kindName(ShrinkInfo::Kind kind)
+{
+    switch (kind) {
+    case ShrinkInfo::Kind::Video:
+        return QStringLiteral("Videos");
+    case ShrinkInfo::Kind::Photo:
+        return QStringLiteral("Photos");
+    case ShrinkInfo::Kind::Audio:
+        return QStringLiteral("Audio");
+    }
+    return {};
+}
+}  // namespace
+
+ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    confirm = [this](const QString& title, const QString& text) {
+        return Dialogs::confirm(this, title, text, QStringLiteral("Shrink"), false);
+    };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* h = new QVBoxLayout(header);
+    h->setContentsMargins(Space::s16, Space::s16, Space::s16, Space::s10);
+    h->setSpacing(Space::s10);
+    auto* title = new Label(QStringLiteral("Shrink"), TextStyle::title3, Token::text, header);
+    title->setTextStyle(TextStyle::title3, QFont::Bold);
+    h->addWidget(title);
+    m_intro = new Label(QString(), TextStyle::caption, Token::text2, header);
+    m_intro->setWordWrap(true);
+    h->addWidget(m_intro);
+    m_tabs = new Segmented(header);
+    m_tabs->setAccessibleName(QStringLiteral("Kind"));
+    h->addWidget(m_tabs);
+    m_tabCombo = new QComboBox(header);
+    m_tabCombo->setAccessibleName(QStringLiteral("Kind"));
+    m_tabCombo->hide();
+    h->addWidget(m_tabCombo);
+    const auto choose = [this](int i) {
+        if (i >= 0 && i < m_tabOrder.size())
+            m_app.shrink().shrinkTab.set(m_tabOrder.at(i));
+    };
+    connect(m_tabs, &Segmented::currentChanged, this, choose);
+    connect(m_tabCombo, &QComboBox::activated, this, choose);
+    column->addWidget(header);
+
+    m_content = new QStackedWidget(this);
+    column->addWidget(m_content, 1);
+
+    // The media tab (one for the three kinds).
+    m_files = new QWidget(m_content);
+    auto* f = new QVBoxLayout(m_files);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(0);
+    auto* top = new QWidget(m_files);
+    auto* t = new QVBoxLayout(top);
+    t->setContentsMargins(Space::s16, 0, Space::s16, Space::s16);
+    t->setSpacing(Space::s10);
+    m_card = new SettingsCard(
+        app, app.shrink().shrinkTab().kind, [this] { return m_expanded; },
+        [this](bool open) {
+            m_expanded = open;
+            m_card->refresh();
+        },
+        top);
+    t->addWidget(m_card);
+    m_checking = new QWidget(top);
+    auto* c = new QHBoxLayout(m_checking);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(Space::s6);
+    c->addWidget(new Spinner(12, m_checking));
+    m_checkingText = new Label(QString(), TextStyle::caption, Token::text2, m_checking);
+    c->addWidget(m_checkingText, 1);
+    t->addWidget(m_checking);
+    auto* summaryRow = new QHBoxLayout;
+    m_summary = new Label(QString(), TextStyle::caption, Token::text2, top);
+    m_summary->setWordWrap(true);
+    summaryRow->addWidget(m_summary, 1);
+    m_selectAll = new SelectAllToggle(0, 0, [this](bool on) {
+        const ShrinkInfo::Kind kind = m_app.shrink().shrinkTab().kind;
+        const QList<ShrinkEntry> shown = listed(kind);
+        m_app.shrink().shrinkSelected.update([&](QSet<QUuid>& set) {
+            for (const ShrinkEntry& e : shown) {
+                if (on)
+                    set.insert(e.id);
+                else
+                    set.remove(e.id);
+            }
+        });
+    }, top);
+    summaryRow->addWidget(m_selectAll);
+    t->addLayout(summaryRow);
+    f->addWidget(top);
+    f->addWidget(panelDivider(m_files));
+
+    m_listOrEmpty = new QStackedWidget(m_files);
+    m_list = new ShrinkListView(app, m_listOrEmpty);
+    m_listOrEmpty->addWidget(m_list);
+    auto* empty = new QWidget(m_listOrEmpty);
+    auto* e = new QVBoxLayout(empty);
+    e->setContentsMargins(Space::s20, 0, Space::s20, 0);
+    e->setSpacing(Space::s10);
+    e->addStretch();
+    m_empty = new Label(QString(), TextStyle::body, Token::text2, empty);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    e->addWidget(m_empty);
+    m_suggest = new QPushButton(empty);
+    connect(m_suggest, &QPushButton::clicked, this, [this] {
+        ShrinkState& s = m_app.shrink();
+        if (s.shrinkTab().kind == ShrinkInfo::Kind::Photo)
+            s.photoShrink.update([](PhotoShrinkSettings& r) { r.asHEIC = true; });
+        else
+            s.audioShrink.update([](AudioShrinkSettings& r) { r.asM4A = true; });
+    });
+    e->addWidget(m_suggest, 0, Qt::AlignHCenter);
+    e->addStretch();
+    m_listOrEmpty->addWidget(empty);
+    f->addWidget(m_listOrEmpty, 1);
+    f->addWidget(panelDivider(m_files));
+    m_footer = new QWidget(m_files);
+    m_footerColumn = new QVBoxLayout(m_footer);
+    m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
+    m_footerColumn->setSpacing(Space::s8);
+    m_shrink = new QPushButton(m_footer);
+    Style::setRole(m_shrink, Style::Role::Primary, Token::green);
+    Style::setSize(m_shrink, Style::Size::Large);
+    connect(m_shrink, &QPushButton::clicked, this, [this] { pressShrink(); });
+    m_footerColumn->addWidget(m_shrink);
+    f->addWidget(m_footer);
+    m_content->addWidget(m_files);
+
+    m_folders = new CompressFoldersView(m_app, m_content);
+    m_content->addWidget(m_folders);
+    m_duplicates = new DuplicatesPanel(m_app, m_content);
+    m_content->addWidget(m_duplicates);
+
+    connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        const ShrinkState& s = m_app.shrink();
+        if (which == &s.shrinkTab || which == &s.shrinkItems || which == &s.shrinkSelected ||
+            which == &s.shrinkChecking || which == &s.shrinkDidRun || which == &s.videoShrink ||
+            which == &s.photoShrink || which == &s.audioShrink || which == &m_app.cloud().cloudDrive ||
+            which == &m_app.jobs || which == &s.compressItems || which == &m_app.duplicates().dupGroups)
+            refresh();
+        else if (which == &m_app.hovered || which == &m_app.cloud().cloudFetching || which == &s.shrinkCompare ||
+                 which == &s.shrinkPreviewID)
+            m_list->listModel()->touch();
+    });
+    refresh();
+}
+
+QList<ShrinkEntry> ShrinkPanel::listed(ShrinkInfo::Kind kind) const
+{
+    QList<ShrinkEntry> out;
+    const ShrinkState& s = m_app.shrink();
+    for (const ShrinkEntry& e : s.shrinkItems()) {
+        if (e.info.kind == kind && (e.info.onlineOnly || s.estimate(e) > 0))
+            out.append(e);
+    }
+    return out;
+}
+
+QList<ShrinkEntry> ShrinkPanel::ticked(ShrinkInfo::Kind kind) const
+{
+    QList<ShrinkEntry> out;
+    const QSet<QUuid>& selected = m_app.shrink().shrinkSelected();
+    for (const ShrinkEntry& e : listed(kind)) {
+        if (selected.contains(e.id))
+            out.append(e);
+    }
+    return out;
+}
+
+QString ShrinkPanel::summaryText() const
+{
+    return m_summary->text();
+}
+
+QString ShrinkPanel::emptyText() const
+{
+    return m_listOrEmpty->currentIndex() == 1 ? m_empty->text() : QString();
+}
+
+void ShrinkPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshTabs();  // the picker becomes a menu when its segments don't fit
+}
+
+void ShrinkPanel::refresh()
+{
+    refreshTabs();
+    const ShrinkTab tab = m_app.shrink().shrinkTab();
+    const auto drive = m_app.cloud().cloudDrive();
+    m_intro->setText(ShrinkTexts::intro(tab, drive ? std::optional<QString>(drive->service) : std::nullopt));
+    switch (tab.part) {
+    case ShrinkTab::Part::Files:
+        m_content->setCurrentWidget(m_files);
+        refreshFiles();
+        break;
+    case ShrinkTab::Part::Folders:
+        m_content->setCurrentWidget(m_folders);
+        break;
+    case ShrinkTab::Part::Duplicates:
+        m_content->setCurrentWidget(m_duplicates);
+        break;
+    }
+}
+
+void ShrinkPanel::refreshTabs()
+{
+    const ShrinkState& s = m_app.shrink();
+    QList<ShrinkTab> order;
+    QStringList titles;
+    for (ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio}) {
+        order.append({ShrinkTab::Part::Files, kind});
+        titles.append(ShrinkTexts::segmentTitle(kindName(kind), s.shrinkPotential(kind)));
+    }
+    if (!m_app.cloud().cloudDrive()) {
+        order.append({ShrinkTab::Part::Folders});
+        titles.append(ShrinkTexts::segmentTitle(QStringLiteral("Folders"), s.compressPotential()));
+    }
+    order.append({ShrinkTab::Part::Duplicates});
+    titles.append(ShrinkTexts::segmentTitle(QStringLiteral("Duplicates"), m_app.duplicates().dupReclaimable()));
+    const int current = int(order.indexOf(s.shrinkTab()));
+    if (order != m_tabOrder || m_tabs->count() != titles.size()) {
+        m_tabOrder = order;
+        m_tabs->setSegments(titles, std::max(0, current));
+    } else {
+        for (int i = 0; i < titles.size(); ++i)
+            m_tabs->setSegmentText(i, titles.at(i));
+        if (current >= 0 && m_tabs->currentIndex() != current) {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(current);
+        }
+    }
+    {
+        const QSignalBlocker block(m_tabCombo);
+        m_tabCombo->clear();
+        m_tabCombo->addItems(titles);
+        m_tabCombo->setCurrentIndex(current);
+    }
+    // A choice the picker has no segment for (Folders on a cloud drive)
+    // still shows its content; the picker then shows no choice.
+    const bool fits = m_tabs->fits(std::max(0, width() - 2 * Space::s16));
+    m_tabs->setVisible(fits);
+    m_tabCombo->setVisible(!m_tabs->isVisible());
+}
+
+void ShrinkPanel::countPlaceholders(const QList<ShrinkEntry>& ticked)
+{
+    // Asked again whenever ticks, items or jobs change (never per paint);
+    // the test does not wait on a hung cloud mount.
+    m_placeholders = 0;
+    m_downloadSize = 0;
+    for (const ShrinkEntry& e : ticked) {
+        if (m_app.isInTree(e.node) && CloudFiles::isOnlineOnly(e.node->path())) {
+            ++m_placeholders;
+            m_downloadSize += e.node->size;
+        }
+    }
+}
+
+void ShrinkPanel::refreshFiles()
+{
+    const ShrinkState& s = m_app.shrink();
+    const ShrinkInfo::Kind kind = s.shrinkTab().kind;
+    m_card->setKind(kind);
+    m_card->refresh();
+    const QList<ShrinkEntry> shown = listed(kind);
+    const QList<ShrinkEntry> tickedNow = ticked(kind);
+    int cloud = 0, leftOut = 0;
+    int64_t saving = 0;
+    for (const ShrinkEntry& e : shown) {
+        cloud += e.info.onlineOnly ? 1 : 0;
+        saving += e.info.onlineOnly ? 0 : s.estimate(e);
+    }
+    for (const ShrinkEntry& e : s.shrinkItems()) {
+        if (e.info.kind == kind && !e.info.onlineOnly && s.estimate(e) <= 0)
+            ++leftOut;
+    }
+    m_checking->setVisible(s.shrinkChecking());
+    m_checkingText->setText(QStringLiteral("Looking at your files… ") + QString::number(s.shrinkItems().size()) +
+                            QStringLiteral(" so far"));
+    m_summary->setText(ShrinkTexts::summary(kind, int(shown.size()), cloud, saving, leftOut));
+    m_summary->setToolTip(ShrinkTexts::leftOutTip(kind, leftOut));
+    m_selectAll->setCounts(int(shown.size()), int(tickedNow.size()));
+    m_list->listModel()->setEntries(shown);
+
+    const ShrinkSettings settings = s.shrinkSettings();
+    std::optional<ShrinkTexts::Suggestion> suggestion;
+    if (shown.isEmpty()) {
+        if (s.shrinkChecking()) {
+            m_empty->setText(QStringLiteral("Still looking…"));
+        } else if (s.shrinkDidRun()) {
+            suggestion = ShrinkTexts::otherFormat(kind, s.shrinkItems(), settings);
+            if (suggestion)
+                m_empty->setText(suggestion->text);
+            else if (leftOut >= 1)
+                m_empty->setText(ShrinkTexts::emptyTextLeftOut(kind, leftOut,
+                                                               ShrinkTexts::smallestHelps(s.shrinkItems(), settings),
+                                                               settings.photo, settings.audio));
+            else
+                m_empty->setText(ShrinkTexts::emptyText(kind, settings.photo, settings.audio));
+        } else {
+            m_empty->setText(QStringLiteral("Looking…"));
+        }
+    }
+    m_suggest->setVisible(suggestion.has_value());
+    if (suggestion)
+        m_suggest->setText(suggestion->button);
+    m_listOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+    countPlaceholders(tickedNow);
+    refreshFooter(kind);
+}
+
+void ShrinkPanel::refreshFooter(ShrinkInfo::Kind kind)
+{
+    const auto job = activity::runningJob(m_app.jobs(), Job::Area::shrink(kind));
+    if (job) {
+        if (!m_jobFooter || m_jobFooter->job().id != job->id) {
+            delete m_jobFooter;
+            m_jobFooter = new JobFooter(m_app, *job, m_footer);
+            m_footerColumn->addWidget(m_jobFooter);
+        }
+        m_shrink->hide();
+        m_jobFooter->setVisible(true);
+        return;
+    }
+    delete m_jobFooter;
+    m_jobFooter = nullptr;
+    m_shrink->show();
+    const QList<ShrinkEntry> tickedNow = ticked(kind);
+    int64_t saving = 0;
+    for (const ShrinkEntry& e : tickedNow)
+        saving += m_app.shrink().estimate(e);
+    const int n = int(tickedNow.size());
+    const QString second = ShrinkTexts::footerSecondLine(n, m_placeholders, m_downloadSize);
+    const QString first = ShrinkTexts::footerTitle(n, saving, m_placeholders);
+    m_shrink->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
+    m_shrink->setEnabled(n > 0);
+    m_shrink->setMinimumHeight(second.isEmpty() ? 0 : Theme::scaled(46));
+}
+
+void ShrinkPanel::pressShrink()
+{
+    const ShrinkState& s = m_app.shrink();
+    const ShrinkInfo::Kind kind = s.shrinkTab().kind;
+    const QList<ShrinkEntry> tickedNow = ticked(kind);
+    if (tickedNow.isEmpty())
+        return;
+    countPlaceholders(tickedNow);
+    const auto drive = m_app.cloud().cloudDrive();
+    const QString text = ShrinkTexts::confirmMessage(kind, s.photoShrink(), s.audioShrink(),
+                                                     drive ? std::optional<QString>(drive->service) : std::nullopt,
+                                                     m_placeholders, m_downloadSize);
+    if (confirm(ShrinkTexts::confirmTitle(int(tickedNow.size())), text))
+        m_app.shrink().shrink(tickedNow);
+}
+
+}  // namespace korvane

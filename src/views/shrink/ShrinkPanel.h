@@ -1,0 +1,88 @@
+#pragma once
+// The Shrink tab of the results side panel: one media kind at a time (the
+// videos, photos or audio worth saving smaller) with its settings card, the
+// list with ticks, and a footer whose green button shrinks the ticked files
+// after a plain confirmation (or, while that kind's job runs, the job's
+// progress strip); the tab also hosts the folders and duplicates views.
+// It reads the state and writes the chosen tab, the ticks and the settings.
+#include "model/shrink/ShrinkEntry.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace korvane {
+
+class AppState;
+class JobFooter;
+class Label;
+class Segmented;
+class SelectAllToggle;
+class SettingsCard;
+class ShrinkListView;
+
+class ShrinkPanel : public QWidget {
+    Q_OBJECT
+public:
+    ShrinkPanel(AppState& app, QWidget* parent = nullptr);
+
+    // The listed entries of a media tab and the ticked ones among them.
+    QList<ShrinkEntry> listed(ShrinkInfo::Kind kind) const;
+    QList<ShrinkEntry> ticked(ShrinkInfo::Kind kind) const;
+
+    Segmented* tabPicker() const { return m_tabs; }
+    SettingsCard* settingsCard() const { return m_card; }
+    ShrinkListView* list() const { return m_list; }
+    SelectAllToggle* selectAll() const { return m_selectAll; }
+    QPushButton* shrinkButton() const { return m_shrink; }
+    JobFooter* jobFooter() const { return m_jobFooter; }
+    QString summaryText() const;
+    QString emptyText() const;
+    QPushButton* suggestionButton() const { return m_suggest; }
+    // Asks before shrinking (tests answer through it).
+    std::function<bool(const QString& title, const QString& text)> confirm;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void refreshTabs();
+    void refreshFiles();
+    void refreshFooter(ShrinkInfo::Kind kind);
+    void pressShrink();
+    // Placeholders among the ticked files and the bytes to download first.
+    void countPlaceholders(const QList<ShrinkEntry>& ticked);
+
+    AppState& m_app;
+    bool m_expanded = false;
+    int m_placeholders = 0;
+    int64_t m_downloadSize = 0;
+    QList<ShrinkTab> m_tabOrder;
+    Label* m_intro = nullptr;
+    Segmented* m_tabs = nullptr;
+    QComboBox* m_tabCombo = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_files = nullptr;
+    QWidget* m_folders = nullptr;
+    QWidget* m_duplicates = nullptr;
+    SettingsCard* m_card = nullptr;
+    QWidget* m_checking = nullptr;
+    Label* m_checkingText = nullptr;
+    Label* m_summary = nullptr;
+    SelectAllToggle* m_selectAll = nullptr;
+    QStackedWidget* m_listOrEmpty = nullptr;
+    ShrinkListView* m_list = nullptr;
+    Label* m_empty = nullptr;
+    QPushButton* m_suggest = nullptr;
+    QWidget* m_footer = nullptr;
+    QVBoxLayout* m_footerColumn = nullptr;
+    QPushButton* m_shrink = nullptr;
+    JobFooter* m_jobFooter = nullptr;
+};
+
+}  // namespace korvane

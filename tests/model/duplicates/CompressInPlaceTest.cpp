@@ -1,0 +1,336 @@
+#include "DupTestSupport.h"
+#include "model/duplicates/FolderCompressor.h"
+#include "platform/CompressInPlace.h"
+#include "support/BtrfsImage.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+QByteArray cipEnc(const QString& p)
+{
+    return QFile::encodeName(p);
+}
+
+// Text that compresses well: lines of words, different per seed.
+QByteArray cipText(qint64 size, int seed)
+{
+    static const char* const words[] = {"storage ", "folder ", "report ", "quarterly ", "numbers ",
+                                        "copy ",    "drive ",  "linux ",  "korvane ",   "btrfs\n"};
+    QRandomGenerator gen{quint32(seed)};
+    QByteArray b;
+    b.reserve(size + 16);
+    while (b.size() < size)
+        b.append(words[gen.bounded(10)]);
+    b.truncate(size);
+    return b;
+}
+
+bool cipSetFlag(const QString& path, int flag, bool on)
+{
+    const int fd = ::open(cipEnc(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | flag) : (flags & ~flag);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+platform::CompressFileResult::Status cipStatus(const QString& path)
+{
+    return platform::compressFile(cipEnc(path)).status;
+}
+
+int64_t cipStored(const QString& path)
+{
+    const int fd = ::open(cipEnc(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int64_t s = platform::storedSize(fd);
+    ::close(fd);
+    return s;
+}
+
+// What compsize says the file takes on disk ("Disk Usage" of the TOTAL line).
+std::optional<int64_t> cipCompsize(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable("compsize");
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(tool, {"-b", path});
+    if (!p.waitForFinished(30000))
+        return std::nullopt;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QStringList parts = line.simplified().split(' ');
+        if (parts.size() >= 3 && parts.first() == "TOTAL")
+            return parts.at(2).toLongLong();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Real compression on btrfs: a text file gets smaller and keeps its bytes,
+// mode and times; files that must not or cannot gain are left exactly as
+// they were (no twin remains).
+TEST(CompressInPlace, CompressesTextAndLeavesTheRestAlone)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    using Status = platform::CompressFileResult::Status;
+    const QString dir = fs.mountPoint() + "/Archive";
+    QDir().mkpath(dir);
+
+    const QString text = dir + "/notes.txt";
+    const QByteArray textBytes = cipText(3'000'000, 1);
+    writeFile(text, textBytes);
+    ::chmod(cipEnc(text).constData(), 0640);
+    ::setxattr(cipEnc(text).constData(), "user.tag", "kept", 4, 0);
+    setMtime(text, 1'600'000'000.5);
+    const int64_t before = cipStored(text);
+    const platform::CompressFileResult r = platform::compressFile(cipEnc(text));
+    ASSERT_EQ(r.status, Status::Compressed) << r.errorCode;
+    EXPECT_EQ(readAll(text), textBytes);
+    EXPECT_EQ(mtimeOf(text), 1'600'000'000.5);
+    struct stat st {};
+    ::stat(cipEnc(text).constData(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    char tag[8] = {};
+    EXPECT_EQ(::getxattr(cipEnc(text).constData(), "user.tag", tag, sizeof tag), 4);
+    const int64_t after = cipStored(text);
+    EXPECT_EQ(r.saved, before - after);
+    EXPECT_GT(r.saved, 1'000'000);
+    if (const auto real = cipCompsize(text)) {
+        EXPECT_NEAR(double(after), double(*real), double(*real) * 0.05) << "compsize " << *real;
+    }
+    // Compressed already: nothing more to win.
+    EXPECT_EQ(cipStatus(text), Status::NotWorth);
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"small.txt", [](const QString& p) { writeFile(p, cipText(8191, 2)); }},
+        {"random.bin", [](const QString& p) { writeFile(p, dupBlob(2'000'000, 3)); }},
+        {"linked.txt",
+         [&](const QString& p) {
+             writeFile(p, cipText(400'000, 4));
+             ::link(cipEnc(p).constData(), cipEnc(dir + "/other-name.txt").constData());
+         }},
+        {"clone.txt",
+         [&](const QString& p) {
+             writeFile(dir + "/clone-source.txt", cipText(400'000, 5));
+             ASSERT_TRUE(reflinkCopy(dir + "/clone-source.txt", p));
+         }},
+        {"locked.txt",
+         [](const QString& p) {
+             writeFile(p, cipText(400'000, 6));
+             cipSetFlag(p, FS_IMMUTABLE_FL, true);
+         }},
+        {"nocow.txt",
+         [](const QString& p) {
+             writeFile(p, QByteArray());
+             cipSetFlag(p, FS_NOCOW_FL, true);
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+             f.write(cipText(400'000, 7));
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString p = dir + "/" + c.name;
+        c.make(p);
+        const QByteArray bytes = readAll(p);
+        const double mtime = mtimeOf(p);
+        EXPECT_EQ(cipStatus(p), Status::NotWorth) << c.name;
+        EXPECT_EQ(readAll(p), bytes) << c.name;
+        EXPECT_EQ(mtimeOf(p), mtime) << c.name;
+    }
+    cipSetFlag(dir + "/locked.txt", FS_IMMUTABLE_FL, false);
+    for (const QString& n : namesIn(dir))
+        EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
+}
+
+// On a file system that can't compress nothing is created: not even the
+// folder's dates change.
+TEST(CompressInPlace, RefusesOffBtrfs)
+{
+    Ext4Image fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QString path = fs.mountPoint() + "/notes.txt";
+    writeFile(path, cipText(500'000, 8));
+    setMtime(fs.mountPoint(), 1'500'000'000);
+    EXPECT_EQ(cipStatus(path), platform::CompressFileResult::Status::Unsupported);
+    EXPECT_EQ(mtimeOf(fs.mountPoint()), 1'500'000'000);
+    EXPECT_EQ(FolderCompressor::compressFile(cipEnc(path)), 0);
+}
+
+// A process killed at every step boundary of compressing, and at random
+// instants, leaves each file with its full original bytes; only hidden
+// twins may remain, and the next run in that folder removes them.
+TEST(CompressInPlace, KilledCompressionLosesNothing)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QString dir = fs.mountPoint() + "/Old";
+    QDir().mkpath(dir);
+    const QString path = dir + "/log.txt";
+    const QByteArray bytes = cipText(4'000'000, 9);
+    auto fresh = [&] {
+        QFile::remove(path);
+        writeFile(path, bytes);
+        setMtime(path, 1'600'000'000);
+    };
+    auto check = [&](const std::string& when) {
+        EXPECT_EQ(readAll(path), bytes) << when;
+        for (const QString& n : namesIn(dir))
+            EXPECT_TRUE(n == "log.txt" || n.startsWith(".korvane-compress-")) << when << " " << n.toStdString();
+    };
+    auto runChild = [&](int killAtStep) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            auto hook = [killAtStep](platform::CompressStep s) {
+                if (int(s) == killAtStep)
+                    ::raise(SIGKILL);
+            };
+            platform::compressFile(cipEnc(path), hook);
+            ::_exit(0);
+        }
+        return pid;
+    };
+    const int steps = int(platform::CompressStep::OldRemoved) + 1;
+    for (int k = 0; k < steps; ++k) {
+        fresh();
+        const pid_t pid = runChild(k);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
+        check("step " + std::to_string(k));
+    }
+    QRandomGenerator gen(7);
+    for (int round = 0; round < 12; ++round) {
+        fresh();
+        const pid_t pid = runChild(-1);
+        ASSERT_GT(pid, 0);
+        ::usleep(gen.bounded(0, 60'000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        check("random round " + std::to_string(round));
+    }
+    fresh();
+    EXPECT_EQ(cipStatus(path), platform::CompressFileResult::Status::Compressed);
+    EXPECT_EQ(namesIn(dir), QStringList({"log.txt"}));
+    check("after a clean run");
+}
+
+// The folder walk: six workers on stripes, packages and compressed formats
+// left out, hidden files included, the total set once, folder dates put
+// back, and a stop request ends the run after the files already started.
+TEST(FolderCompress, StripesSkipsAndStops)
+{
+    const QString top = home() + "/Projects";
+    for (int i = 0; i < 20; ++i)
+        writeFile(QString("%1/sub%2/f%3.txt").arg(top).arg(i % 3).arg(i, 2, 10, QChar('0')), "x");
+    writeFile(top + "/.hidden.txt", "x");
+    writeFile(top + "/photo.JPG", "x");
+    writeFile(top + "/App.app/Contents/binary", "x");
+    writeFile(top + "/Lib.photoslibrary/db.sqlite", "x");
+    setMtime(top + "/sub1", 1'400'000'000);
+    setMtime(top, 1'400'000'100);
+
+    struct Case {
+        const char* name;
+        bool stopAfterFirst;
+    };
+    for (const Case& c : {Case{"whole", false}, Case{"stopped", true}}) {
+        QMutex lock;
+        QStringList seen;
+        CompressProgress progress;
+        const int64_t saved = FolderCompressor::compress(cipEnc(top), progress, [&](const QByteArray& path) {
+            QMutexLocker hold(&lock);
+            seen.append(QFile::decodeName(path));
+            if (c.stopAfterFirst)
+                progress.setCancelled(true);
+            return int64_t(5000);
+        });
+        const CompressProgress::Counts counts = progress.counts();
+        EXPECT_EQ(counts.total, 21) << c.name;
+        for (const QString& s : seen) {
+            EXPECT_FALSE(s.contains("photo.JPG") || s.contains(".app/") || s.contains(".photoslibrary/"))
+                << s.toStdString();
+        }
+        if (c.stopAfterFirst) {
+            EXPECT_LE(counts.done, 6) << c.name;  // each worker finishes what it started
+            EXPECT_GE(counts.done, 1) << c.name;
+        } else {
+            EXPECT_EQ(counts.done, 21);
+            EXPECT_TRUE(seen.contains(top + "/.hidden.txt"));
+            seen.removeDuplicates();
+            EXPECT_EQ(seen.size(), 21);
+        }
+        EXPECT_EQ(saved, int64_t(counts.done) * 5000) << c.name;
+        EXPECT_EQ(mtimeOf(top + "/sub1"), 1'400'000'000) << c.name;
+        EXPECT_EQ(mtimeOf(top), 1'400'000'100) << c.name;
+    }
+
+    // An empty folder: total 0, nothing saved, dates still put back.
+    QDir().mkpath(home() + "/Empty");
+    setMtime(home() + "/Empty", 1'300'000'000);
+    CompressProgress progress;
+    EXPECT_EQ(FolderCompressor::compress(cipEnc(home() + "/Empty"), progress), 0);
+    EXPECT_EQ(progress.counts().total, 0);
+    EXPECT_EQ(mtimeOf(home() + "/Empty"), 1'300'000'000);
+}
+
+// Whole folders on btrfs: every file keeps its bytes, the folders their
+// dates, and the saving is what the files' stored sizes say.
+TEST(FolderCompress, CompressesAFolderOnBtrfs)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QString top = fs.mountPoint() + "/Old";
+    QMap<QString, QByteArray> files;
+    files[top + "/a.txt"] = cipText(1'000'000, 11);
+    files[top + "/deep/b.csv"] = cipText(700'000, 12);
+    files[top + "/deep/c.jpg"] = cipText(700'000, 13);  // skipped by its extension
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(it.key(), it.value());
+    setMtime(top + "/deep", 1'500'000'000);
+    setMtime(top, 1'500'000'050);
+    const int64_t jpgBefore = cipStored(top + "/deep/c.jpg");
+    CompressProgress progress;
+    const int64_t saved = FolderCompressor::compress(cipEnc(top), progress);
+    EXPECT_GT(saved, 1'000'000);
+    EXPECT_EQ(progress.counts().total, 2);
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_EQ(readAll(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(cipStored(top + "/deep/c.jpg"), jpgBefore);
+    EXPECT_EQ(mtimeOf(top + "/deep"), 1'500'000'000);
+    EXPECT_EQ(mtimeOf(top), 1'500'000'050);
+}

@@ -1,0 +1,294 @@
+// The advisor's views: the Clean Up tab's texts and decisions as tables, the
+// tab's groups and footer over a real state, the add-rule sheet's model
+// against a scripted AI, and the Rules tab of the settings window.
+#include "support/QtPrinters.h"
+#include "../../model/advisor/ScriptedBackend.h"
+#include "../../model/state/StateTestSupport.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/scan/Fmt.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/advisor/AddRuleModel.h"
+#include "views/advisor/CleanupPanel.h"
+#include "views/advisor/CleanupPanelModel.h"
+#include "views/advisor/CleanupRows.h"
+#include "views/advisor/RulesSettings.h"
+#include "views/shell/SelectAllToggle.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+namespace M = korvane::CleanupPanelModel;
+
+TEST(CleanupPanelModel, HeaderAndGroupTexts)
+{
+    struct Progress {
+        int count, remembered;
+        const char* text;
+    } progress[] = {
+        {1, 0, "AI is double-checking 1 thing\u2026"},
+        {0, 0, "AI is double-checking things\u2026"},
+        {12, 0, "AI is double-checking 12 things\u2026"},
+        {5, 1, "AI is checking 5 new things\u2026 (1 remembered from last time)"},
+        {1, 26, "AI is checking 1 new thing\u2026 (26 remembered from last time)"},
+    };
+    for (const Progress& p : progress)
+        EXPECT_EQ(M::progressText(p.count, p.remembered), QString::fromUtf8(p.text));
+    EXPECT_FALSE(M::potentialText(0));
+    EXPECT_EQ(M::potentialText(1), QStringLiteral("Up to ") + Fmt::bytes(1) + QStringLiteral(" can be freed"));
+    EXPECT_EQ(M::ruleCountText(0), QString());
+    EXPECT_EQ(M::ruleCountText(1), QStringLiteral("1 rule"));
+    EXPECT_EQ(M::ruleCountText(3), QStringLiteral("3 rules"));
+    EXPECT_EQ(M::keepersLabel(1), QStringLiteral("AI recommends keeping 1 big item"));
+    EXPECT_EQ(M::keptLabel(2), QStringLiteral("You chose to keep 2 items"));
+    // Running hides the button and the summary; a finished run hides the button.
+    EXPECT_TRUE(M::showAskAI({false, false, true}));
+    EXPECT_FALSE(M::showAskAI({true, false, true}));
+    EXPECT_FALSE(M::showAskAI({false, true, true}));
+    EXPECT_FALSE(M::showAskAI({false, false, false}));
+    EXPECT_FALSE(M::showSummary({true, false, true}, QStringLiteral("x")));
+    EXPECT_FALSE(M::showEmptyMessage(true, 0, 0));
+    EXPECT_TRUE(M::showEmptyMessage(false, 0, 0));
+    EXPECT_FALSE(M::showEmptyMessage(false, 0, 1));
+}
+
+TEST(CleanupPanelModel, LockNotesByReason)
+{
+    const QString outside = QStringLiteral("It is outside your home folder.");
+    struct Case {
+        Verdict verdict;
+        CleanAction effective;
+        bool synthetic;
+        std::optional<QString> reason;
+        std::optional<QString> note;
+    } cases[] = {
+        {Verdict::Safe, CleanAction::Trash, false, outside, std::nullopt},
+        {Verdict::Keep, CleanAction::None, false, outside, std::nullopt},
+        {Verdict::Caution, CleanAction::None, true, std::nullopt,
+         QStringLiteral("This isn't a regular file, so there's nothing to delete directly.")},
+        {Verdict::Caution, CleanAction::None, false, std::nullopt, std::nullopt},
+        {Verdict::Safe, CleanAction::None, false, outside,
+         QStringLiteral("\U0001F512 This is a system-wide folder, so the system asks for your password to remove it. "
+                        "Korvane won't do that for you: click Show and drag it to the Trash in the file manager.")},
+        {Verdict::Safe, CleanAction::None, false, QStringLiteral("Keys live here."),
+         QStringLiteral("\U0001F512 Keys live here. Korvane won't remove it.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(M::lockNote(c.verdict, c.effective, c.synthetic, c.reason), c.note);
+}
+
+namespace {
+Suggestion viewSuggestion(FileNode* node, const TreeHandle& tree, Verdict verdict, const QString& title,
+                          CleanAction action = CleanAction::Trash)
+{
+    Suggestion s;
+    s.id = QUuid::createUuid();
+    s.node = node;
+    s.tree = tree;
+    s.verdict = verdict;
+    s.title = title;
+    s.reason = QStringLiteral("Because.");
+    s.action = action;
+    return s;
+}
+
+struct PanelFixture {
+    StateFakes fakes;
+    std::shared_ptr<BackendScript> script = std::make_shared<BackendScript>();
+    std::unique_ptr<AppState> state;
+    TreeBuilder b{Fmt::home()};
+    PanelFixture()
+    {
+        StateServices s = fakeServices(fakes);
+        s.makeBackend = scriptedFactory(script);
+        state = std::make_unique<AppState>(s);
+    }
+    void start()
+    {
+        b.finish();
+        state->setTree(b.tree, b.root);
+    }
+};
+
+SelectAllToggle* toggleNear(CleanupPanel& panel, int index)
+{
+    const auto all = panel.findChildren<SelectAllToggle*>();
+    return index < all.size() ? all[index] : nullptr;
+}
+}  // namespace
+
+TEST(CleanupPanelView, GroupsTickOnlyTheirOwnAndTheFooterFollows)
+{
+    PanelFixture f;
+    FileNode* a = f.b.file("Caches/a", 3000000);
+    FileNode* c1 = f.b.file("Big/c1", 1000000);
+    FileNode* c2 = f.b.file("Big/c2", 500000);
+    FileNode* locked = f.b.file("Big/locked", 400000);
+    f.start();
+    f.state->advisor().setSuggestions({viewSuggestion(a, f.b.tree, Verdict::Safe, "a"),
+                                       viewSuggestion(c1, f.b.tree, Verdict::Caution, "c1"),
+                                       viewSuggestion(c2, f.b.tree, Verdict::Caution, "c2"),
+                                       viewSuggestion(locked, f.b.tree, Verdict::Caution, "locked", CleanAction::None)});
+    CleanupPanel panel(*f.state);
+    panel.rebuildNow();
+    EXPECT_TRUE(panel.shownTexts().contains(QStringLiteral("3 items \u00B7 ") + Fmt::bytes(1900000)));
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(3000000));
+
+    // "Your call"'s tick-all adds its two cleanable entries only.
+    SelectAllToggle* call = toggleNear(panel, 1);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->look().text, QStringLiteral("Select all (2)"));
+    call->click();
+    EXPECT_EQ(f.state->advisor().selected().size(), 3);
+    panel.rebuildNow();
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(4500000));
+    toggleNear(panel, 1)->click();
+    EXPECT_EQ(f.state->advisor().selected().size(), 1);  // the safe tick stays
+
+    // Unticking the last: the footer asks for a tick and is disabled.
+    SuggestionRow* safeRow = nullptr;
+    for (SuggestionRow* row : panel.rows())
+        if (row->suggestion().title == QStringLiteral("a"))
+            safeRow = row;
+    ASSERT_TRUE(safeRow && safeRow->tick());
+    safeRow->tick()->click();
+    panel.rebuildNow();
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Tick what you want to remove"));
+    EXPECT_FALSE(panel.footerButton()->isEnabled());
+}
+
+TEST(CleanupPanelView, OnlyKeepItemsShowTheEmptyMessageAndAnAIErrorItsNote)
+{
+    PanelFixture f;
+    FileNode* k = f.b.file("Media/k", 2000000000);
+    f.start();
+    f.state->advisor().setSuggestions({viewSuggestion(k, f.b.tree, Verdict::Keep, "k", CleanAction::None)});
+    f.state->advisor().aiError.set(QStringLiteral("Couldn't reach the AI."));
+    CleanupPanel panel(*f.state);
+    const QStringList texts = panel.shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Nothing obvious to remove here. Click \u24D8 next to anything in the "
+                                              "list to ask what it is.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("AI recommends keeping 1 big item")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Couldn't reach the AI.")));
+    EXPECT_TRUE(panel.rows().isEmpty());  // folded away
+    // The AI can be made and has not run: the button is there.
+    ASSERT_TRUE(panel.askAIButton());
+}
+
+TEST(CleanupPanelView, KeptRowShowsThePersonsRuleAndShowAgainRemovesIt)
+{
+    PanelFixture f;
+    FileNode* clip = f.b.file("Movies/clip.mov", 5000);
+    f.start();
+    f.state->userRules.set({UserRule{QUuid::createUuid(), UserRule::Kind::Keep, QStringLiteral("~/Movies"), 0,
+                                     QStringLiteral("Never touch my movies")},
+                            UserRule::keep(clip->path(), QStringLiteral("Keep \u201Cclip\u201D"))});
+    f.state->advisor().setSuggestions({viewSuggestion(clip, f.b.tree, Verdict::Safe, "clip")});
+    ASSERT_EQ(f.state->advisor().kept().size(), 1);
+    KeptRow row(*f.state, f.state->advisor().kept().first());
+    EXPECT_EQ(row.ruleLineText(), QStringLiteral("Your rule: Never touch my movies"));
+    row.showAgainButton()->click();  // the earlier rule goes
+    ASSERT_EQ(f.state->userRules().size(), 1u);
+    EXPECT_EQ(f.state->userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
+    KeptRow byKeep(*f.state, f.state->advisor().kept().first());
+    EXPECT_TRUE(byKeep.ruleLineText().isEmpty());  // an "Always keep" rule shows no line
+}
+
+namespace {
+QByteArray parsedJson(bool understood, const char* kind, const QString& pattern, int days, const char* problem = "")
+{
+    return QJsonDocument(QJsonObject{{"understood", understood}, {"problem", problem}, {"kind", kind},
+                                     {"pattern", pattern}, {"older_than_days", days},
+                                     {"summary", QStringLiteral("Summary of it")}})
+        .toJson();
+}
+}  // namespace
+
+TEST(AddRuleModel, ReadingPreviewAndSaving)
+{
+    PanelFixture f;
+    f.b.file("Projects/app/node_modules/x.js", 1500);
+    f.start();
+    AddRuleModel m([&f](const QString& s) { return f.state->advisor().parseRule(s); });
+    m.setText(QStringLiteral(" \t\n "));
+    EXPECT_FALSE(m.primaryEnabled());
+    m.make();
+    EXPECT_TRUE(f.script->calls.isEmpty());
+
+    m.setText(QStringLiteral("clean node modules"));
+    EXPECT_EQ(m.primaryText(), QStringLiteral("Make rule"));
+    m.make();
+    EXPECT_TRUE(m.working());
+    EXPECT_EQ(m.primaryText(), QStringLiteral("Thinking\u2026"));
+    EXPECT_FALSE(m.primaryEnabled());
+    m.make();  // one request at a time
+    ASSERT_EQ(f.script->calls.size(), 1);
+    f.script->answer(0, parsedJson(true, "clean", QStringLiteral("~/Projects/*/node_modules"), -4));
+    ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+    ASSERT_TRUE(m.canSave());
+    EXPECT_EQ(m.primaryText(), QStringLiteral("Save rule"));
+    EXPECT_EQ(AddRuleModel::appliesTo(*m.parsed()), QStringLiteral("Applies to: ~/Projects/*/node_modules"));
+    EXPECT_EQ(AddRuleModel::matchesLine(*m.parsed(), f.state->root()),
+              QStringLiteral("Matches 1 item (") + Fmt::bytes(1500) +
+                  QStringLiteral(") in this scan. They'll be ticked in Clean Up."));
+    EXPECT_FALSE(AddRuleModel::matchesLine(*m.parsed(), nullptr));
+    EXPECT_EQ(m.rule()->olderThanDays, 0);  // a negative age is saved as 0
+
+    // An edit, or an example, clears the preview.
+    m.setText(QStringLiteral("clean node modules please"));
+    EXPECT_FALSE(m.parsed());
+    EXPECT_EQ(m.primaryText(), QStringLiteral("Make rule"));
+    m.make();
+    f.script->answer(1, parsedJson(true, "clean", QStringLiteral("~/Downloads"), 30));
+    ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+    EXPECT_EQ(m.problem(), QStringLiteral("That would cover too much. Please name a more specific folder."));
+    EXPECT_FALSE(m.canSave());
+    EXPECT_EQ(AddRuleModel::appliesTo(*m.parsed()), QStringLiteral("Applies to: ~/Downloads (older than 30 days)"));
+    m.pickExample(AddRuleModel::examples().first());
+    EXPECT_FALSE(m.parsed());
+    EXPECT_EQ(m.text(), AddRuleModel::examples().first());
+
+    // The same place as a keep rule may be saved; a failure keeps the reading.
+    m.make();
+    f.script->answer(2, parsedJson(true, "keep", QStringLiteral("~/Downloads"), 0));
+    ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+    EXPECT_TRUE(m.canSave());
+    EXPECT_FALSE(AddRuleModel::matchesLine(*m.parsed(), f.state->root()));
+    m.make();
+    f.script->fail(3, AIError::http(500, QStringLiteral("Try later.")));
+    ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+    EXPECT_TRUE(m.error());
+    EXPECT_TRUE(m.canSave());
+}
+
+TEST(RulesSettingsView, FollowsTheRulesWhereverTheyChange)
+{
+    PanelFixture f;
+    f.start();
+    RulesSettings tab(*f.state);
+    EXPECT_TRUE(tab.showsEmptyState());
+    EXPECT_TRUE(tab.shownTexts().contains(QStringLiteral("No rules yet")));
+    EXPECT_TRUE(tab.deleteButtons().isEmpty());
+
+    const UserRule star = UserRule::keep(Fmt::home() + QStringLiteral("/Shots/*best*.png"), QStringLiteral("Keep it"));
+    f.state->advisor().addRule(star);  // added elsewhere: shown without reopening
+    f.state->advisor().addRule(UserRule{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Movies/*.mov"), 30,
+                                        QStringLiteral("Old clips")});
+    EXPECT_FALSE(tab.showsEmptyState());
+    const QStringList texts = tab.shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("~/Shots/*best*.png"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("~/Movies/*.mov \u00B7 older than 30 days")));
+    EXPECT_EQ(rulePatternLine(UserRule{QUuid(), UserRule::Kind::Clean, QStringLiteral("~/x"), 0, QString()}),
+              QStringLiteral("~/x"));
+    ASSERT_EQ(tab.deleteButtons().size(), 2);
+    tab.deleteButtons().first()->click();
+    ASSERT_EQ(tab.deleteButtons().size(), 1);
+    tab.deleteButtons().first()->click();
+    EXPECT_TRUE(f.state->userRules().empty());
+    EXPECT_TRUE(tab.showsEmptyState());
+}

@@ -1,0 +1,314 @@
+#include "model/duplicates/DuplicateResolver.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/jobs/Job.h"
+#include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/StateTestSupport.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/duplicates/CompressFoldersView.h"
+#include "views/duplicates/DuplicatesPanel.h"
+#include "views/duplicates/DuplicatesTexts.h"
+#include "views/jobs/JobFooter.h"
+
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+namespace T = DuplicatesTexts;
+
+namespace {
+
+DuplicateGroup viewGroup(const QList<FileNode*>& files, bool verified, bool canMerge, bool oneDrive,
+                         int64_t reclaimable)
+{
+    DuplicateGroup g;
+    g.files = files;
+    g.size = files.first()->size;
+    g.verified = verified;
+    g.canMerge = canMerge;
+    g.oneDrive = oneDrive;
+    g.reclaimable = reclaimable;
+    return g;
+}
+
+struct DupViews : ::testing::Test {
+    StateFakes fakes;
+    AppState state{fakeServices(fakes)};
+    TreeBuilder b{home()};
+};
+
+template <typename W>
+W* findText(QWidget* root, const QString& text)
+{
+    for (W* w : root->findChildren<W*>())
+        if (w->text() == text)
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(DuplicatesTexts, Sentences)
+{
+    struct Case {
+        QString got, want;
+    };
+    DuplicateGroup verified;
+    verified.files = {nullptr, nullptr, nullptr};
+    verified.size = 2'500'000;
+    verified.verified = true;
+    verified.reclaimable = 5'000'000;
+    DuplicateGroup lookAlike = verified;
+    lookAlike.files = {nullptr, nullptr};
+    lookAlike.verified = false;
+    const QString h = home();
+    const Case cases[] = {
+        {T::searchProgress(0), "Comparing what's inside your files… 0%"},
+        {T::searchProgress(0.999), "Comparing what's inside your files… 99%"},
+        {T::searchProgress(1), "Comparing what's inside your files… 100%"},
+        {T::filesHaveCopies(1), "1 file has identical copies"},
+        {T::filesHaveCopies(4), "4 files have identical copies"},
+        {T::groupDetail(verified), "3 identical copies · " + Fmt::bytes(2'500'000) + " each"},
+        {T::groupDetail(lookAlike), "2 files · " + Fmt::bytes(2'500'000) + " each · same size and type, not compared yet"},
+        {T::groupGain(verified), "Free " + Fmt::bytes(5'000'000)},
+        {T::groupGain(lookAlike), "Up to " + Fmt::bytes(5'000'000)},
+        {T::folderOf(h + "/a.bin"), "~"},
+        {T::folderOf(h + "/Documents/a.bin"), "~/Documents"},
+        {T::folderOf(h + "x/Documents/a.bin"), h + "x/Documents"},
+        {T::folderOf("/media/disk/a.bin"), "/media/disk"},
+        {T::keeperLine(h + "/Music/a.mp3"), "★ if trashing: keeps the one in ~/Music"},
+        {T::cloudTitle(0, 1), "1 file looks like it's stored more than once"},
+        {T::cloudTitle(0, 3), "3 files look like they're stored more than once"},
+        {T::cloudTitle(2, 3), "2 files have identical copies"},
+        {T::cloudTrashSub(1), "keeps ★ of each · 1 extra copy goes to the Trash"},
+        {T::cloudTrashSub(2), "keeps ★ of each · 2 extra copies go to the Trash"},
+        {T::cloudCompareButton(1, 4), "Compare the Other 4"},
+        {T::cloudCompareButton(0, 1), "Compare 1 Possible Copy"},
+        {T::cloudCompareButton(0, 5), "Compare 5 Possible Copies"},
+        {T::cloudTrashTitle(3'000'000, "Google Drive"), "Free " + Fmt::bytes(3'000'000) + " in Google Drive"},
+        {T::foldersSummary(1, 400'000), "1 folder untouched for 2+ months · about " + Fmt::bytes(400'000) + " to save"},
+        {T::foldersSummary(0, 0), "0 folders untouched for 2+ months · about " + Fmt::bytes(0) + " to save"},
+        {T::foldersButton(0, 0), "Tick folders to compress"},
+        {T::foldersButton(2, 800'000), "Compress 2 · save about " + Fmt::bytes(800'000)},
+        {T::foldersAlertTitle(1), "Compress 1 folder?"},
+        {T::foldersAlertTitle(0), "Compress 0 folders?"},
+        {T::foldersEmpty(true), "Still looking…"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want);
+    // No Mac-only word in anything shown.
+    QStringList all{T::mergeAlertText(), T::explainerClosing(), T::foldersAlertText(), T::foldersIntro()};
+    for (const auto& p : T::explainerPoints())
+        all << p.title << p.text;
+    for (const QString& s : all) {
+        for (const char* word : {"Mac", "Finder", "Apple", "APFS", "⌘"})
+            EXPECT_FALSE(s.contains(QLatin1String(word))) << s.toStdString();
+    }
+}
+
+TEST(DuplicatesTexts, RelativeDates)
+{
+    const double now = 2'000'000'000;
+    struct Case {
+        double ago;
+        const char* want;
+    };
+    const Case cases[] = {{30, "now"},
+                          {60, "1 minute ago"},
+                          {7'200, "2 hours ago"},
+                          {86'400 * 1.5, "yesterday"},
+                          {86'400 * 3, "3 days ago"},
+                          {86'400 * 8, "last week"},
+                          {86'400 * 20, "2 weeks ago"},
+                          {86'400 * 40, "last month"},
+                          {86'400 * 100, "3 months ago"},
+                          {86'400 * 400, "last year"},
+                          {86'400 * 800, "2 years ago"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Fmt::relativeDate(now - c.ago, now), c.want) << c.ago;
+    EXPECT_EQ(T::folderChanged(now - 86'400 * 100, now, 400'000),
+              "Last changed 3 months ago · about " + Fmt::bytes(400'000) + " smaller");
+}
+
+// The ★ moves with setKeeper: the roles under the folders swap and the
+// header names the new keeper's folder.
+TEST_F(DupViews, StarMovesWithTheKeeper)
+{
+    FileNode* a = b.file("Documents/report.pdf", 2'000'000);
+    FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
+    DuplicateGroupRow* row = panel.row(g.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents");
+    row->header()->click();
+    ASSERT_TRUE(row->isOpen());
+    EXPECT_EQ(row->copyRole(0), "stays");
+    EXPECT_EQ(row->copyRole(1), "goes to the Trash if you trash the others");
+    row->star(1)->click();
+    EXPECT_EQ(state.duplicates().dupGroups().first().keeperIndex, 1);
+    row = panel.row(g.id);
+    ASSERT_TRUE(row->isOpen());
+    EXPECT_EQ(row->copyRole(0), "goes to the Trash if you trash the others");
+    EXPECT_EQ(row->copyRole(1), "stays");
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
+}
+
+// Groups on different drives: the merge button is off, the trash link
+// shows the full amount, the row explains why and still offers trashing.
+TEST_F(DupViews, DifferentDrivesCannotMerge)
+{
+    FileNode* a = b.file("a/x.bin", 2'000'000);
+    FileNode* c = b.file("b/x.bin", 2'000'000);
+    FileNode* d = b.file("a/y.bin", 3'000'000);
+    FileNode* e = b.file("b/y.bin", 3'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g1 = viewGroup({a, c}, true, false, false, 2'000'000);
+    const DuplicateGroup g2 = viewGroup({d, e}, true, false, true, 3'000'000);
+    state.duplicates().dupGroups.set({g1, g2});
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    ASSERT_TRUE(panel.mergeButton());
+    EXPECT_FALSE(panel.mergeButton()->isEnabled());
+    EXPECT_EQ(panel.trashLink()->text(), T::trashLink(5'000'000));
+    panel.row(g1.id)->setOpen(true);
+    panel.row(g2.id)->setOpen(true);
+    EXPECT_EQ(panel.row(g1.id)->actionNote(), "On different drives, so they can't share storage.");
+    EXPECT_EQ(panel.row(g2.id)->actionNote(), "This drive's file system can't share storage between copies.");
+    ASSERT_EQ(panel.row(g1.id)->actions().size(), 1);
+    EXPECT_EQ(panel.row(g1.id)->actions().first()->text(), "Keep ★, trash the others");
+}
+
+// The merge alert reads the mergeable groups when its button is pressed,
+// and the footer swaps to the job's strip while the merge job runs.
+TEST_F(DupViews, MergeAlertAndJobFooter)
+{
+    FileNode* a = b.file("a/x.bin", 2'000'000);
+    FileNode* c = b.file("b/x.bin", 2'000'000);
+    FileNode* d = b.file("a/y.bin", 3'000'000);
+    FileNode* e = b.file("b/y.bin", 3'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g1 = viewGroup({a, c}, true, true, true, 2'000'000);
+    const DuplicateGroup g2 = viewGroup({d, e}, true, true, true, 3'000'000);
+    state.duplicates().dupGroups.set({g1});
+    state.duplicates().dupDidRun.set(true);
+    QStringList merged;
+    state.duplicates().mergeCopy = [&](const QByteArray&, const QByteArray& copy, double) {
+        merged.append(QFile::decodeName(copy));
+        if (copy.endsWith("y.bin"))
+            throw DuplicateResolver::Failure(DuplicateResolver::Failure::Kind::Changed, "y.bin");
+    };
+    state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
+    DuplicatesPanel panel(state);
+    EXPECT_TRUE(panel.mergeButton()->isEnabled());
+    QMessageBox* box = panel.openMergeAlert();
+    EXPECT_TRUE(box->text().contains(T::mergeAlertTitle()) || box->windowTitle() == T::mergeAlertTitle());
+    state.duplicates().dupGroups.set({g1, g2});  // more groups arrive while it is open
+    box->accept();
+    ASSERT_EQ(state.jobs().size(), 1);
+    EXPECT_EQ(state.jobs().first().total, 2);
+    EXPECT_TRUE(panel.footer()->findChild<JobFooter*>());
+    EXPECT_FALSE(panel.mergeButton());
+    ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
+    // The failed group stays, and the two buttons are back.
+    EXPECT_EQ(state.duplicates().dupGroups().size(), 1);
+    ASSERT_TRUE(panel.mergeButton());
+    EXPECT_TRUE(panel.trashLink());
+    EXPECT_EQ(merged.size(), 2);
+}
+
+// Rows are made as they scroll in: a long list starts with one batch.
+TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
+{
+    QList<DuplicateGroup> groups;
+    for (int i = 0; i < 120; ++i) {
+        FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
+        FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
+        groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
+    }
+    state.setTree(b.tree, b.finish());
+    state.duplicates().dupGroups.set(groups);
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    panel.resize(400, 700);
+    panel.show();
+    EXPECT_EQ(panel.rowCount(), DuplicatesPanel::kRowBatch);
+    QScrollBar* bar = panel.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_GT(panel.rowCount(), DuplicatesPanel::kRowBatch);
+}
+
+// Progress, empty and start faces follow the state.
+TEST_F(DupViews, FacesFollowTheSearch)
+{
+    state.setTree(b.tree, b.finish());
+    DuplicatesPanel panel(state);
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Start);
+    state.duplicates().dupSearching.set(true);
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Progress);
+    state.duplicates().dupSearching.set(false);
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Start);  // stopped before any search finished
+    state.duplicates().dupDidRun.set(true);
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Empty);
+}
+
+// The Folders tab: summary counts all, the button the ticked; ticking a
+// row writes the state; the hover leave clears only its own node.
+TEST_F(DupViews, FoldersTab)
+{
+    FileNode* a = b.file("Archive/a.txt", 10);
+    FileNode* o = b.file("Old/b.txt", 10);
+    state.setTree(b.tree, b.finish());
+    CompressFolder f1, f2;
+    f1.node = state.node(home() + "/Archive");
+    f1.compressible = 1'000'001;
+    f2.node = state.node(home() + "/Old");
+    f2.compressible = 2'000'000;
+    state.shrink().compressItems.set({f1, f2});
+    CompressFoldersView view(state);
+    EXPECT_EQ(view.summary(), T::foldersSummary(2, 400'000 + 800'000));
+    EXPECT_FALSE(view.button()->isEnabled());
+    EXPECT_EQ(view.button()->accessibleName(), "Tick folders to compress");
+    view.row(f1.id)->tick()->click();
+    EXPECT_TRUE(state.shrink().compressSelected().contains(f1.id));
+    EXPECT_TRUE(view.button()->isEnabled());
+    EXPECT_EQ(view.button()->accessibleName(), T::foldersButton(1, 400'000));
+    EXPECT_EQ(view.row(f1.id)->parentLine(), "~");
+    QMessageBox* box = view.openAlert();
+    EXPECT_TRUE(box->text().contains(T::foldersAlertTitle(1)) || box->windowTitle() == T::foldersAlertTitle(1));
+    box->reject();
+
+    // Hover: entering the second row before the first row's leave arrives.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QEnterEvent enterEvent(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(view.row(f1.id), &enterEvent);
+    EXPECT_EQ(state.hovered(), f1.node);
+    QCoreApplication::sendEvent(view.row(f2.id), &enterEvent);
+    QCoreApplication::sendEvent(view.row(f1.id), &leave);
+    EXPECT_EQ(state.hovered(), f2.node);
+    QCoreApplication::sendEvent(view.row(f2.id), &leave);
+    EXPECT_EQ(state.hovered(), nullptr);
+    Q_UNUSED(a);
+    Q_UNUSED(o);
+    Q_UNUSED(enter);
+
+    // No candidates while searching, then none at all.
+    state.shrink().compressItems.set({});
+    state.shrink().shrinkChecking.set(true);
+    EXPECT_TRUE(view.searchingLineShown());
+    EXPECT_EQ(view.listText(), "Still looking…");
+    state.shrink().shrinkChecking.set(false);
+    EXPECT_FALSE(view.searchingLineShown());
+    EXPECT_TRUE(view.listText() == T::foldersEmpty(false) || view.listText() == T::foldersUnavailable());
+}

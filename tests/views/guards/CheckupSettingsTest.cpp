@@ -1,0 +1,136 @@
+// The Check-ups settings tab: its rows read from the guard stores, removing
+// a guard, a schedule change that fails going back with its sentence, and
+// the notifications section following whether a server answers.
+#include "app/RealServices.h"
+#include "model/guards/CheckupSchedule.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/GuardsState.h"
+#include "model/guards/SizeGuards.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "platform/DesktopNotifications.h"
+#include "support/FakeSystemctl.h"
+#include "support/PrivateBus.h"
+#include "support/TestEnv.h"
+#include "views/guards/CheckupSettings.h"
+#include "views/guards/CheckupSettingsModel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+class SwitchableNotifications : public platform::DesktopNotifications {
+public:
+    bool allowed = false;
+    bool isAllowed() override { return allowed; }
+    void post(const QString&, const QString&, const QString&, const QString&) override {}
+};
+
+QStringList labelTexts(const QWidget& w)
+{
+    QStringList out;
+    for (const QLabel* l : w.findChildren<QLabel*>()) {
+        if (!l->text().isEmpty() && l->isVisibleTo(&w))
+            out << l->text();
+    }
+    return out;
+}
+
+struct CheckupSettingsTest : ::testing::Test {
+    void SetUp() override
+    {
+        StateServices s = realServices();
+        s.listVolumes = [] { return QList<VolumeInfo>{}; };
+        s.runEvictionLoop = false;
+        s.arguments = {"korvane"};
+        notifications = std::make_shared<SwitchableNotifications>();
+        s.notifications = notifications;
+        app = std::make_unique<AppState>(s);
+    }
+    std::shared_ptr<SwitchableNotifications> notifications;
+    std::unique_ptr<AppState> app;
+};
+}  // namespace
+
+TEST_F(CheckupSettingsTest, RowsFollowTheStores)
+{
+    EXPECT_EQ(CheckupSettingsModel::sizeGuardRows().size(), 0);
+    EXPECT_FALSE(CheckupSettingsModel::showsOtherFixes());
+    SizeGuards::add({test::home() + "/logs/app.log", 500'000'000});
+    SizeGuards::add({"/srv/data/big.log", 1'000'000'000});
+    FolderGuards::add({test::home() + "/Downloads", 30});
+    const auto sizes = CheckupSettingsModel::sizeGuardRows();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes.at(0).path, "~/logs/app.log");
+    EXPECT_EQ(sizes.at(0).detail, "under " + Fmt::bytes(500'000'000));
+    EXPECT_EQ(sizes.at(1).path, "/srv/data/big.log");
+    ASSERT_TRUE(CheckupSettingsModel::showsOtherFixes());
+    EXPECT_EQ(CheckupSettingsModel::folderGuardRows().at(0).detail, "older than 30 days go to the Trash");
+
+    CheckupSettings tab(*app);
+    EXPECT_TRUE(labelTexts(tab).contains("Other fixes Korvane keeps up"));
+    // Removing the only folder guard hides its section; the version is raised.
+    const int version = app->guards().guardsVersion();
+    QToolButton* removeFolder = nullptr;
+    for (QToolButton* b : tab.findChildren<QToolButton*>())
+        if (b->toolTip() == "Stop clearing this folder")
+            removeFolder = b;
+    ASSERT_TRUE(removeFolder);
+    removeFolder->click();
+    EXPECT_TRUE(FolderGuards::all().isEmpty());
+    EXPECT_EQ(app->guards().guardsVersion(), version + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(labelTexts(tab).contains("Other fixes Korvane keeps up"));
+    // A guard added elsewhere shows at once.
+    SizeGuards::remove("/srv/data/big.log");
+    SizeGuards::remove(test::home() + "/logs/app.log");
+    app->guards().guardsVersion.set(app->guards().guardsVersion() + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::noSizeGuardsText()));
+}
+
+TEST_F(CheckupSettingsTest, AFailedScheduleChangeGoesBackAndSaysWhy)
+{
+    test::FakeSystemctl systemctl;
+    systemctl.setManagerRunning(false);
+    CheckupSettings tab(*app);
+    EXPECT_EQ(tab.picker()->currentText(), "Off");
+    int applied = 0;
+    QObject::connect(&tab, &CheckupSettings::frequencyApplied, [&] { ++applied; });
+    tab.picker()->setCurrentIndex(1);
+    Q_EMIT tab.picker()->activated(1);
+    ASSERT_TRUE(test::waitFor([&] { return applied == 1; }));
+    EXPECT_EQ(tab.message(), "Scheduled check-ups need the systemd user service, which isn't running on this computer.");
+    EXPECT_EQ(tab.picker()->currentText(), "Off");
+
+    systemctl.setManagerRunning(true);
+    tab.picker()->setCurrentIndex(2);
+    Q_EMIT tab.picker()->activated(2);
+    ASSERT_TRUE(test::waitFor([&] { return applied == 2; }));
+    EXPECT_TRUE(tab.message().isEmpty());
+    EXPECT_EQ(tab.picker()->currentText(), "Every month");
+    EXPECT_EQ(checkupFrequency(), CheckupFrequency::Monthly);
+}
+
+TEST_F(CheckupSettingsTest, AllowNotificationsLooksAgain)
+{
+    CheckupSettings tab(*app);
+    EXPECT_FALSE(tab.notificationsAllowed());
+    EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::notificationsOffText()));
+    notifications->allowed = true;
+    QPushButton* allow = nullptr;
+    for (QPushButton* b : tab.findChildren<QPushButton*>())
+        if (b->text() == "Allow Notifications")
+            allow = b;
+    ASSERT_TRUE(allow);
+    allow->click();
+    EXPECT_TRUE(tab.notificationsAllowed());
+    EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::notificationsOnText()));
+}

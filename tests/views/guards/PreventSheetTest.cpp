@@ -1,0 +1,160 @@
+// The sheet that keeps an item from growing back: its texts and sections by
+// item kind, the picker rows for a stored limit or age that is none of the
+// choices, the count line, and the buttons' effects on the stores.
+#include "app/RealServices.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/GuardsClock.h"
+#include "model/guards/GuardsState.h"
+#include "model/guards/SizeGuards.h"
+#include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
+#include "support/FakeSystemctl.h"
+#include "support/PrivateBus.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/guards/PreventSheet.h"
+#include "views/guards/PreventSheetModel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+namespace M = PreventSheetModel;
+
+TEST(PreventSheetModel, TextsAndSectionsByItem)
+{
+    M::State file;
+    file.name = "server.log";
+    file.size = 2'400'000'000;
+    EXPECT_EQ(M::subtitle(file), "server.log \u00B7 " + Fmt::bytes(2'400'000'000));
+    EXPECT_TRUE(M::showsSize(file));
+    EXPECT_FALSE(M::showsAge(file));
+    EXPECT_FALSE(M::showsFolderHint(file));
+    EXPECT_EQ(M::keepButton(file), "Keep it under " + Fmt::bytes(500'000'000));
+
+    M::State folder;
+    folder.isDirectory = true;
+    EXPECT_FALSE(M::showsSize(folder));
+    EXPECT_FALSE(M::showsAge(folder));  // until the folder is found allowed
+    EXPECT_TRUE(M::showsFolderHint(folder));
+    folder.folderOK = true;
+    EXPECT_TRUE(M::showsAge(folder));
+    EXPECT_FALSE(M::showsFolderHint(folder));
+    EXPECT_EQ(M::clearButton(folder), "Clear what's older than 30 days");
+
+    const struct {
+        std::optional<int> count;
+        const char* line;
+    } counts[] = {{std::nullopt, ""},
+                  {0, "Right now nothing in it is that old."},
+                  {1, "Right now: 1 thing in it would go to the Trash."},
+                  {2, "Right now: 2 things in it would go to the Trash."},
+                  {12000, "Right now: 12000 things in it would go to the Trash."}};
+    for (const auto& c : counts) {
+        folder.staleCount = c.count;
+        EXPECT_EQ(M::countLine(folder), c.line);
+    }
+
+    QStringList limits;
+    for (const auto& r : M::limitChoices(500'000'000))
+        limits << r.label;
+    EXPECT_EQ(limits, (QStringList{"100 MB", "500 MB", "1 GB", "5 GB"}));
+    EXPECT_EQ(M::limitChoices(250'000'000).first().bytes, 250'000'000);  // a stored odd limit stays choosable
+    EXPECT_EQ(M::dayChoices(30), (QList<int>{7, 30, 90, 180}));
+    EXPECT_EQ(M::dayChoices(14), (QList<int>{14, 7, 30, 90, 180}));
+}
+
+namespace {
+struct PreventSheetTest : ::testing::Test {
+    void SetUp() override
+    {
+        StateServices s = realServices();
+        s.listVolumes = [] { return QList<VolumeInfo>{}; };
+        s.runEvictionLoop = false;
+        s.arguments = {"korvane"};
+        app = std::make_unique<AppState>(s);
+        host = std::make_unique<QWidget>();
+    }
+    void TearDown() override { GuardsClock::setForTesting({}); }
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<QWidget> host;
+};
+}  // namespace
+
+TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
+{
+    test::FakeSystemctl systemctl;
+    const QString dir = test::home() + "/app";
+    test::writeFile(dir + "/server.log", "line\n");
+    test::TreeBuilder b(dir);
+    FileNode* log = b.file("server.log", 5);
+    b.finish();
+    SizeGuards::add({dir + "/server.log", 250'000'000});
+    PreventSheet sheet(*app, log, host.get());
+    EXPECT_EQ(sheet.limitPicker()->currentData().toLongLong(), 250'000'000);  // the stored odd limit
+    EXPECT_FALSE(sheet.daysPicker());
+    ASSERT_TRUE(sheet.button("Stop limiting"));
+    sheet.button("Stop limiting")->click();
+    EXPECT_FALSE(SizeGuards::isGuarded(dir + "/server.log"));
+    ASSERT_TRUE(sheet.button("Keep it under " + Fmt::bytes(250'000'000)));
+    sheet.limitPicker()->setCurrentIndex(sheet.limitPicker()->findText("1 GB"));
+    Q_EMIT sheet.limitPicker()->activated(sheet.limitPicker()->currentIndex());
+    const int version = app->guards().guardsVersion();
+    sheet.button("Keep it under " + Fmt::bytes(1'000'000'000))->click();
+    EXPECT_EQ(SizeGuards::all(), (QList<SizeGuard>{{dir + "/server.log", 1'000'000'000}}));
+    EXPECT_EQ(app->guards().guardsVersion(), version + 1);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    // The hourly watch is made sure of in the background.
+    EXPECT_TRUE(test::waitFor([&] { return systemctl.enabled("korvane-watch.timer"); }));
+}
+
+TEST_F(PreventSheetTest, AFolderIsCheckedCountedAndGuarded)
+{
+    const QString folder = test::home() + "/Downloads";
+    for (int i = 0; i < 3; ++i)
+        test::writeFile(folder + QStringLiteral("/old%1.zip").arg(i), "x");
+    GuardsClock::setForTesting([] { return QDateTime::currentDateTimeUtc().addDays(100); });
+    test::TreeBuilder b(test::home());
+    b.file("Downloads/old0.zip", 1);
+    b.finish();
+    FixProposal proposal;
+    proposal.days = 7;
+    app->guards().preventProposal.set(proposal);
+    {
+        PreventSheet sheet(*app, b.find("Downloads"), host.get());
+        EXPECT_FALSE(sheet.daysPicker());  // not yet known to be allowed
+        ASSERT_TRUE(test::waitFor([&] { return sheet.state().staleCount.has_value(); }));
+        EXPECT_EQ(sheet.state().days, 7);  // the AI's proposal, one of the choices
+        EXPECT_EQ(*sheet.state().staleCount, 3);
+        ASSERT_TRUE(sheet.button("Clear what's older than 7 days"));
+    }
+    EXPECT_FALSE(app->guards().preventProposal());  // used by one presentation only
+
+    FolderGuards::add({folder, 90});
+    PreventSheet sheet(*app, b.find("Downloads"), host.get());
+    ASSERT_TRUE(test::waitFor([&] { return sheet.state().staleCount.has_value(); }));
+    EXPECT_EQ(sheet.state().days, 90);  // the stored guard wins
+    ASSERT_TRUE(sheet.button("Stop clearing"));
+    sheet.button("Stop clearing")->click();
+    EXPECT_FALSE(FolderGuards::guardFor(folder));
+}
+
+TEST_F(PreventSheetTest, AFolderItCannotClearShowsTheHint)
+{
+    QDir().mkpath(test::home() + "/Documents");
+    test::TreeBuilder b(test::home());
+    b.file("Documents/notes.txt", 1);
+    b.finish();
+    PreventSheet sheet(*app, b.find("Documents"), host.get());
+    bool done = false;
+    QObject::connect(&sheet, &PreventSheet::checked, [&] { done = true; });
+    ASSERT_TRUE(test::waitFor([&] { return done; }));
+    EXPECT_FALSE(sheet.daysPicker());
+    QStringList texts;
+    for (QLabel* l : sheet.content()->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(M::folderHint()));
+}

@@ -1,0 +1,193 @@
+// The guards' screens: the sheet that keeps an item from growing back for a
+// guarded log file, for a folder with its count of old items and for a
+// folder it cannot clear (the hint), and the Check-ups settings tab with
+// guards and a message. Everything lives in a throw-away home folder.
+#include "Gallery.h"
+
+#include "app/RealServices.h"
+#include "model/guards/AppSettingFix.h"
+#include "model/guards/FolderGuards.h"
+#include "model/guards/GuardsState.h"
+#include "model/guards/GuardsClock.h"
+#include "model/guards/SizeGuards.h"
+#include "model/scan/ScanTree.h"
+#include "model/state/AppState.h"
+#include "platform/PreferenceStore.h"
+#include "views/guards/CheckupSettings.h"
+#include "views/guards/PreventSheet.h"
+#include "views/style/Label.h"
+#include "views/style/Theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace korvane;
+
+namespace {
+
+// A settings store that takes every value and keeps none (its read-back
+// fails, as when another program holds the setting).
+class StubbornStore : public platform::PreferenceStore {
+public:
+    std::optional<QString> range(const QString&, const QString&) override { return QStringLiteral("b"); }
+    std::optional<QString> get(const QString&, const QString&) override { return QStringLiteral("true"); }
+    bool set(const QString&, const QString&, const QString&) override { return true; }
+};
+
+// A home of its own for the screen (HOME and the XDG folders inside it).
+QString guardsGalleryHome()
+{
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        qputenv("HOME", d->path().toLocal8Bit());
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(v, (d->path() + QLatin1Char('/') + QLatin1String(v)).toLocal8Bit());
+        return d;
+    }();
+    return dir->path();
+}
+
+AppState& guardsGalleryState()
+{
+    guardsGalleryHome();
+    StateServices s = realServices();
+    s.listVolumes = [] { return QList<VolumeInfo>{}; };
+    s.runEvictionLoop = false;
+    s.noAI = true;
+    s.arguments = {QStringLiteral("korvane")};
+    return *new AppState(s);  // lives as long as the gallery process
+}
+
+void guardsGalleryFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// A node of a small scan tree at `path` (a file or folder of `size` bytes).
+FileNode* guardsGalleryNode(const QString& path, int64_t size, bool folder)
+{
+    static TreeHandle tree = ScanTree::create();
+    const QString parentPath = path.section(QLatin1Char('/'), 0, -2);
+    FileNode* parent = tree->makeNode(parentPath, 0, true, 0);
+    tree->setRootPath(parent, parentPath);
+    FileNode* node = tree->makeNode(path.section(QLatin1Char('/'), -1), size, folder, 1.7e9);
+    tree->appendChild(parent, node);
+    return node;
+}
+
+// The sheet over an empty page, drawn once its background checks answered.
+QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString())
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* root = gallery::page(column);
+    column->addWidget(new Label(QStringLiteral("Results"), TextStyle::title2, Token::text2, root));
+    column->addStretch(1);
+    auto* sheet = new PreventSheet(app, node, root);
+    shot.overlay = [sheet, node, clickAfter](QImage& image, QWidget* r) {
+        QEventLoop wait;
+        QObject::connect(sheet, &PreventSheet::checked, &wait, &QEventLoop::quit);
+        const bool waits = node->isDirectory() || node->path().contains(QLatin1String("/app_userdata/"));
+        QTimer::singleShot(waits ? 5000 : 0, &wait, &QEventLoop::quit);
+        sheet->show();
+        wait.exec();
+        QCoreApplication::processEvents();
+        if (!clickAfter.isEmpty()) {
+            if (QPushButton* b = sheet->button(clickAfter))
+                b->click();
+            QCoreApplication::processEvents();
+        }
+        gallery::paintSheetOnto(image, r, sheet);
+    };
+    return root;
+}
+
+QWidget* makePreventFile(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString log = guardsGalleryHome() + QStringLiteral("/.local/share/server/logs/server.log");
+    guardsGalleryFile(log);
+    SizeGuards::add({log, 500'000'000});
+    return preventScreen(shot, app, guardsGalleryNode(log, 2'400'000'000, false));
+}
+
+QWidget* makePreventFolder(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString folder = guardsGalleryHome() + QStringLiteral("/Downloads");
+    for (int i = 0; i < 14; ++i)
+        guardsGalleryFile(folder + QStringLiteral("/installer-%1.zip").arg(i));
+    // The files were made just now: "now" is set 100 days on, so they count as old.
+    GuardsClock::setForTesting([] { return QDateTime::currentDateTimeUtc().addDays(100); });
+    return preventScreen(shot, app, guardsGalleryNode(folder, 7'800'000'000, true));
+}
+
+QWidget* makePreventHint(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString folder = guardsGalleryHome() + QStringLiteral("/Documents");
+    guardsGalleryFile(folder + QStringLiteral("/notes.txt"));
+    return preventScreen(shot, app, guardsGalleryNode(folder, 3'100'000'000, true));
+}
+
+QWidget* makePreventGodot(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString home = guardsGalleryHome();
+    guardsGalleryFile(home + QStringLiteral("/games/space-miner/project.godot"),
+                      "[application]\nconfig/name=\"Space Miner\"\n");
+    TreeHandle tree = ScanTree::create();
+    FileNode* root = tree->makeNode(home, 0, true, 0);
+    tree->setRootPath(root, home);
+    FileNode* games = tree->makeNode(QStringLiteral("games"), 0, true, 0);
+    tree->appendChild(root, games);
+    FileNode* project = tree->makeNode(QStringLiteral("space-miner"), 0, true, 0);
+    tree->appendChild(games, project);
+    tree->appendChild(project, tree->makeNode(QStringLiteral("project.godot"), 4096, false, 1.7e9));
+    app.setTree(tree, root);
+    app.root.set(root);
+    const QString log = home + QStringLiteral("/.local/share/godot/app_userdata/Space Miner/logs/godot.log");
+    guardsGalleryFile(log);
+    // The AI found the game's own switch; this settings store will not keep it.
+    AppSettingFix::setStoreForTesting(std::make_shared<StubbornStore>());
+    SettingChange change;
+    change.domain = QStringLiteral("org.example.SpaceMiner");
+    change.key = QStringLiteral("verbose-logging");
+    change.isBool = true;
+    change.oldValue = 1;
+    change.newValue = 0;
+    FixProposal proposal;
+    proposal.setting = change;
+    app.guards().preventProposal.set(proposal);
+    return preventScreen(shot, app, guardsGalleryNode(log, 1'900'000'000, false), QStringLiteral("Set it to off"));
+}
+
+QWidget* makeCheckupsTab(gallery::Shot&)
+{
+    AppState& app = guardsGalleryState();
+    const QString home = guardsGalleryHome();
+    SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
+    SizeGuards::add({QStringLiteral("/srv/games/godot/app_userdata/Space Miner/logs/godot.log"), 100'000'000});
+    FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
+    auto* tab = new CheckupSettings(app);
+    tab->showMessage(QStringLiteral(
+        "Scheduled check-ups need the systemd user service, which isn't running on this computer."));
+    return tab;
+}
+
+}  // namespace
+
+KORVANE_GALLERY_SCREEN("prevent-file", makePreventFile);
+KORVANE_GALLERY_SCREEN("prevent-folder", makePreventFolder);
+KORVANE_GALLERY_SCREEN("prevent-hint", makePreventHint);
+KORVANE_GALLERY_SCREEN("prevent-godot", makePreventGodot);
+KORVANE_GALLERY_SCREEN("settings-checkups", makeCheckupsTab);
