@@ -93,6 +93,10 @@ void start(WindowHooks windowHooks)
     if (!channel->open(&error)) {
         std::fprintf(stderr, "Korvane: %s\n", error.toLocal8Bit().constData());
         channel.reset();
+    } else {
+        // Given up while the bus connection still exists, not at static
+        // destruction after it.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { channel.reset(); });
     }
     QTimer::singleShot(0, qApp, [] { waitForMainWindow(40); });
 }

@@ -1,10 +1,10 @@
 // The automation command table: which row a text selects, what a few rows do
 // to the state, and the "korvane-state.txt" line.
-#include "app/RealServices.h"
 #include "model/automation/AutomationCommands.h"
 #include "model/automation/AutomationFiles.h"
 #include "model/jobs/Job.h"
 #include "model/state/AppState.h"
+#include "model/state/StateTestSupport.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -14,19 +14,6 @@ using namespace korvane;
 using namespace korvane::automation;
 
 namespace {
-
-StateServices automationServices()
-{
-    StateServices s = realServices();
-    s.listVolumes = [] { return QList<VolumeInfo>(); };
-    s.cloudDrives = [] { return QList<CloudDrive>(); };
-    s.notifications.reset();
-    s.arguments = {QStringLiteral("korvane")};
-    s.runEvictionLoop = false;
-    s.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
-    s.detectCLIIfNeeded = [] {};
-    return s;
-}
 
 QString readStateFile(const QString& topic)
 {
@@ -112,7 +99,8 @@ TEST(AutomationCommands, PiecesAndFakeResults)
 
 TEST(AutomationCommands, StateLineBeforeAnyScanAndWithJobs)
 {
-    AppState state(automationServices());
+    test::StateFakes fakes;
+    AppState state(test::fakeServices(fakes));
     perform(state, QStringLiteral("dump-state"));
     EXPECT_EQ(readStateFile(QStringLiteral("state")),
               QStringLiteral("root=-1 shrink=0 jobs=[] pending=none history=0 big=false leftovers=0 "
@@ -135,7 +123,8 @@ TEST(AutomationCommands, StateLineBeforeAnyScanAndWithJobs)
 
 TEST(AutomationCommands, RowsActOnTheStateAndMissingAreasSayWhy)
 {
-    AppState state(automationServices());
+    test::StateFakes fakes;
+    AppState state(test::fakeServices(fakes));
     perform(state, QStringLiteral("fake-result 2048 x"));
     ASSERT_TRUE(state.cleanResult().has_value());
     EXPECT_EQ(state.cleanResult()->freed, 2048);
