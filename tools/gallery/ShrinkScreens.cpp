@@ -6,6 +6,7 @@
 // nothing is committed.
 #include "Gallery.h"
 
+#include "ai/AIError.h"
 #include "app/RealServices.h"
 #include "model/cloud/CloudState.h"
 #include "model/shrink/ComparePreview.h"
@@ -93,7 +94,9 @@ ShrinkDemo makeShrinkDemo()
     services.cloudDrives = [] { return QList<CloudDrive>(); };
     services.fullDiskAccess = [] { return true; };
     services.detectCLIIfNeeded = [] {};
-    services.aiUnavailable = [] { return std::optional<QString>(QStringLiteral("AI not configured")); };
+    services.makeBackend = []() -> std::unique_ptr<AIBackend> {
+        throw AIError::notConfigured(QStringLiteral("AI not configured"));
+    };
     services.loadUserRules = [] { return std::vector<UserRule>(); };
     services.saveUserRules = [](const std::vector<UserRule>&) {};
     services.runEvictionLoop = false;

@@ -45,6 +45,8 @@
 #include <optional>
 #include <utility>
 
+class QTimer;
+
 namespace korvane {
 
 class AddonHost;

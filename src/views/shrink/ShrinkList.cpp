@@ -23,7 +23,7 @@ namespace korvane {
 namespace {
 constexpr int kRowHeight = 66;
 constexpr int kTickSize = 16;
-constexpr int kIconSize = 22;
+constexpr int kShrinkRowIconSize = 22;
 constexpr int kLinkGap = 12;
 const QString kInUseTip = QStringLiteral("A running task is working on this");
 const QString kCompareTip = QStringLiteral("Click to compare the original with the smaller version");
@@ -83,7 +83,7 @@ ShrinkRowDelegate::Layout ShrinkRowDelegate::layout(const QRect& row, const Shri
     Layout l;
     const QRect in = row.adjusted(Space::s8, Space::s8, -Space::s8, -Space::s8);
     l.tick = QRect(in.left(), in.top() + 2, kTickSize, kTickSize);
-    l.icon = QRect(l.tick.right() + 1 + Space::s8, in.top(), kIconSize, kIconSize);
+    l.icon = QRect(l.tick.right() + 1 + Space::s8, in.top(), kShrinkRowIconSize, kShrinkRowIconSize);
     const int x = l.icon.right() + 1 + Space::s8;
     const QFontMetrics callout(Theme::digits(TextStyle::callout));
     const QString size = entry.node ? Fmt::bytes(entry.node->size) : QString();
@@ -130,7 +130,7 @@ void ShrinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setOpacity(inUse ? 0.4 : 1.0);
     p->drawPixmap(l.tick, Icons::pixmap(tickSymbol, kTickSize, Theme::color(ticked ? Token::accent : Token::text2)));
     p->setOpacity(1.0);
-    p->drawPixmap(l.icon, FileIcon::pixmap(entry.node, kIconSize));
+    p->drawPixmap(l.icon, FileIcon::pixmap(entry.node, kShrinkRowIconSize));
 
     // Name and size.
     QFont nameFont = Theme::font(TextStyle::callout, QFont::Medium);

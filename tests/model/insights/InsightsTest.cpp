@@ -20,7 +20,8 @@ QMap<QString, int64_t> totals(const QList<Insights::Category>& cats)
 
 TEST(InsightsCategorize, WholeDiskWithAMacStyleHome)
 {
-    // Home under /Users, as the design's own fixture has it.
+    // A home under /Users, as on a Mac: the catalogue's macOS paths (Library,
+    // Users/Shared, other people's homes) must still land in their categories.
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", "/Users/jo");
     test::TreeBuilder b(QStringLiteral("/"));
