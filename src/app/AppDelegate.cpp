@@ -1,5 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "app/AutomationWindows.h"
+#include "model/automation/TestMode.h"
+
 #include "views/style/Appearance.h"
 #include "model/state/InAppNotifications.h"
 
@@ -14,6 +17,8 @@ void AppDelegate::didFinishLaunching(const QStringList& arguments)
     Appearance::apply(Appearance::current());
     // Also with "--test-window": the report run wins over the automation mode.
     m_reportRun = arguments.contains(QStringLiteral("--print-report"));
+    if (!m_reportRun && arguments.contains(QStringLiteral("--test-window")))
+        TestMode::start(automationWindowHooks());
 }
 
 void AppDelegate::activate()

@@ -5,8 +5,9 @@
 // in-app notification "korVaneNotificationAction" with {"action": text}),
 // and quits when the last window closes (Qt's default, kept). A report run
 // ("--print-report") has no presence on the desktop at all: no window, no
-// taskbar entry, nothing brought forward; the report ends the process. No
-// updater and no automation start on this platform yet. Main thread only.
+// taskbar entry, nothing brought forward; the report ends the process. With
+// "--test-window" (and no report) the automation mode starts. No updater on
+// this platform. Main thread only.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -33,6 +33,11 @@ int main(int argc, char** argv)
     // ssh and from cron.
     if (arguments.contains(QStringLiteral("--print-report")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Automation drives window positions, which Wayland ignores: with X also
+    // at hand, an automation run takes X.
+    if (arguments.contains(QStringLiteral("--test-window")) && !qEnvironmentVariableIsEmpty("DISPLAY")
+        && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));

@@ -2,6 +2,7 @@
 // not even when another part asks to bring the window forward (also with
 // the automation flag); any other run does.
 #include "app/AppDelegate.h"
+#include "model/automation/TestMode.h"
 #include "model/state/InAppNotifications.h"
 #include "support/TestEnv.h"
 
@@ -37,5 +38,7 @@ TEST(AppDelegate, ReportRunKeepsEveryWindowHidden)
         delegate.notificationClicked(QStringLiteral("open-results"));
         EXPECT_EQ(window.isVisible(), c.shows);
         EXPECT_EQ(posted, QStringList{"korVaneNotificationAction=open-results"});
+        // None of these starts the automation mode (the report run wins).
+        EXPECT_FALSE(TestMode::started());
     }
 }

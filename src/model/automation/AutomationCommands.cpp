@@ -1,0 +1,363 @@
+#include "model/automation/AutomationCommands.h"
+
+#include "model/apps/AppsState.h"
+#include "model/automation/AutomationFiles.h"
+#include "model/automation/AutomationForms.h"
+#include "model/automation/TestMode.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/cleanup/PendingClean.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/insights/InsightsState.h"
+#include "model/scan/FileNode.h"
+#include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"
+#include "model/state/AppStateTour.h"
+#include "model/state/InAppNotifications.h"
+#include "model/trash/TrashState.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace korvane::automation {
+
+namespace {
+
+using Handler = std::function<void(AppState&, const QString&)>;
+
+struct Row {
+    const char* text;
+    bool prefix;
+    // The file a row without its area in this build answers in; "" for
+    // rows that answer in the common file.
+    const char* file;
+    Handler run;  // empty: the row's area is not in this build
+};
+
+FileNode* nodeAt(const AppState& s, const QString& arg) { return s.node(Fmt::expandTilde(arg)); }
+
+void post(InAppEvent event, const QVariantMap& info = {}) { InAppNotifications::instance().post(event, info); }
+
+void showShrinkFiles(AppState& s, ShrinkInfo::Kind kind)
+{
+    s.panelTab.set(PanelTab::Shrink);
+    s.shrink().shrinkTab.set(ShrinkTab{ShrinkTab::Part::Files, kind});
+}
+
+void unavailable(const QString& file, const QString& text)
+{
+    writeStateFile(file.isEmpty() ? QStringLiteral("unavailable") : file,
+                   QStringLiteral("ERROR: the command \"%1\" is not available in this version of Korvane.")
+                       .arg(text));
+}
+
+void restoreFirst(AppState& s)
+{
+    const QList<HistoryEntry> history = s.history();
+    const HistoryEntry* newest = nullptr;
+    for (const HistoryEntry& e : history) {
+        if (e.restored || !e.trashPath)
+            continue;
+        if (e.kind != HistoryEntry::Kind::Trashed && e.kind != HistoryEntry::Kind::Shrunk)
+            continue;
+        if (!QFileInfo::exists(*e.trashPath) && !QFileInfo(*e.trashPath).isSymLink())
+            continue;
+        if (!newest || e.date > newest->date)
+            newest = &e;
+    }
+    if (newest)
+        s.restore(*newest);
+}
+
+const std::vector<Row>& table()
+{
+    static const std::vector<Row> rows = {
+        {"collect ", true, "", [](AppState& s, const QString& a) {
+             if (FileNode* n = nodeAt(s, a))
+                 s.collect(n);
+         }},
+        {"delete-collected", false, "", [](AppState& s, const QString&) {
+             QList<AppState::CleanRequest> items;
+             for (FileNode* n : s.collector())
+                 items.append({n, CleanAction::Trash, n->name()});
+             s.requestClean(items, PendingClean::Origin::DeleteList);
+         }},
+        {"clean-selected", false, "", [](AppState& s, const QString&) { s.requestCleanSelected(); }},
+        {"cancel", false, "", [](AppState& s, const QString&) { s.pendingClean.set(nullptr); }},
+        {"scan ", true, "", [](AppState& s, const QString& a) { s.scanFolder(Fmt::expandTilde(a)); }},
+        {"eject ", true, "", [](AppState& s, const QString& a) {
+             for (const VolumeInfo& v : s.volumes()) {
+                 if (v.name == a) {
+                     s.eject(v);
+                     return;
+                 }
+             }
+         }},
+        {"hop", false, "", [](AppState&, const QString&) { post(InAppEvent::Hop); }},
+        {"tab duplicates", false, "", [](AppState& s, const QString&) {
+             s.panelTab.set(PanelTab::Shrink);
+             s.shrink().shrinkTab.set(ShrinkTab{ShrinkTab::Part::Duplicates});
+         }},
+        {"tab big", false, "", [](AppState& s, const QString&) {
+             s.panelTab.set(PanelTab::BigOld);
+             if (!s.insights().bigDidRun())
+                 s.insights().loadBigOld();
+         }},
+        {"find-dups", false, "", [](AppState& s, const QString&) { s.duplicates().findDuplicates(); }},
+        {"merge-all", false, "", {}},
+        {"select-all-big", false, "", [](AppState& s, const QString&) {
+             QSet<QUuid> ids;
+             for (const BigItem& b : s.insights().bigItems())
+                 ids.insert(b.id);
+             s.insights().bigSelected.set(ids);
+         }},
+        {"close-result", false, "", [](AppState& s, const QString&) { s.cleanResult.set(std::nullopt); }},
+        {"install-example ", true, "", {}},
+        {"tab addons", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Addons); }},
+        {"scan-cloud ", true, "", {}},
+        {"cloud-guide", false, "", [](AppState&, const QString&) { post(InAppEvent::CloudGuide); }},
+        {"cloud-guide ", true, "", [](AppState&, const QString& a) {
+             // "cloud-guide " alone (12 characters) names no service.
+             if (a.isEmpty())
+                 post(InAppEvent::CloudGuide);
+             else
+                 post(InAppEvent::CloudGuide, {{QStringLiteral("object"), a}});
+         }},
+        {"gphotos", false, "", [](AppState&, const QString&) {
+             post(InAppEvent::OpenGooglePhotos);
+             QTimer::singleShot(800, qApp, [] {
+                 if (TestMode::windows().park)
+                     TestMode::windows().park();
+             });
+         }},
+        {"gphotos-show", false, "", {}},
+        {"gphotos-scan", false, "", {}},
+        {"gphotos-preview-test", false, "gphotos-preview", {}},
+        {"gphotos-trash-one", false, "gphotos-trash", {}},
+        {"gphotos-restore ", true, "gphotos-restore", {}},
+        {"gphotos-rpc ", true, "gphotos-rpc", {}},
+        {"gphotos-trash-list", false, "gphotos-trashlist", {}},
+        {"gphotos-tab ", true, "", {}},
+        {"dump-gphotos", false, "gphotos", {}},
+        {"dups-compare", false, "", {}},
+        {"fetch-first", false, "", {}},
+        {"start", false, "", [](AppState& s, const QString&) { s.backToStart(); }},
+        {"dump-cloud", false, "cloud-tab", {}},
+        {"confirm-pending", false, "", [](AppState& s, const QString&) { s.confirmPendingClean(); }},
+        {"insights", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
+        {"tab glance", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
+        {"history", false, "", [](AppState& s, const QString&) { s.showHistory.set(true); }},
+        {"feedback", false, "", [](AppState& s, const QString&) { s.showFeedback.set(true); }},
+        {"trash", false, "", [](AppState& s, const QString&) { s.trash().showEmptyTrash.set(true); }},
+        {"shrink-all", false, "", {}},
+        {"preset ", true, "", {}},
+        {"tab shrink", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Video); }},
+        {"shrink-first", false, "", {}},
+        {"compare-files ", true, "", {}},
+        {"fake-result ", true, "", [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
+        {"show-app ", true, "", [](AppState& s, const QString& a) {
+             if (FileNode* n = s.node(a))
+                 s.showInApps(n);
+         }},
+        {"dump-insights-prompt", false, "insights", {}},
+        {"cloud-provider ", true, "cloud", {}},
+        {"tour", false, "", [](AppState& s, const QString&) { showTour(s); }},
+        {"tour next", false, "", [](AppState& s, const QString&) { advanceTour(s); }},
+        {"fake-trash ", true, "", {}},
+        {"tab photos", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Photo); }},
+        {"compare zoom", false, "", [](AppState& s, const QString&) {
+             s.shrink().shrinkCompareZoomed.set(!s.shrink().shrinkCompareZoomed());
+         }},
+        {"compare chart", false, "", [](AppState& s, const QString&) {
+             // The setter stores it under "shrinkCompare".
+             s.shrink().shrinkCompare.set(!s.shrink().shrinkCompare());
+         }},
+        {"compare ", true, "", [](AppState& s, const QString& a) {
+             std::optional<QUuid> id;
+             for (const ShrinkEntry& e : s.shrink().shrinkItems()) {
+                 if (e.node && e.node->name() == a) {
+                     id = e.id;
+                     break;
+                 }
+             }
+             s.shrink().shrinkPreviewID.set(id);
+         }},
+        {"tab audio", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Audio); }},
+        {"chart ", true, "", [](AppState& s, const QString& a) {
+             s.chartStyle.set(a == QLatin1String("treemap") ? ChartStyle::Treemap : ChartStyle::Circular);
+         }},
+        {"hover ", true, "", [](AppState& s, const QString& a) { s.hovered.set(nodeAt(s, a)); }},
+        {"compress-all", false, "", {}},
+        {"dump-shrink", false, "shrink", {}},
+        {"restore-first", false, "", [](AppState& s, const QString&) { restoreFirst(s); }},
+        {"tab apps", false, "", [](AppState& s, const QString&) {
+             s.panelTab.set(PanelTab::Apps);
+             if (!s.apps().appsDidRun())
+                 s.apps().loadApps();
+         }},
+        {"dump-apps", false, "apps", {}},
+        {"dump-mail", false, "mail", {}},
+        {"dump-state", false, "state", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("state"), stateLine(s));
+         }},
+        {"prune", false, "", [](AppState& s, const QString&) { s.pruneVanished(); }},
+        {"dump-rules", false, "rules", {}},
+        {"dump-big", false, "big", {}},
+        {"search ", true, "", [](AppState& s, const QString& a) { s.searchText.set(a); }},
+        {"edit-folder ", true, "", {}},
+        {"dump-addons", false, "addons", {}},
+        {"select-addon ", true, "", {}},
+        {"put-back-first", false, "", [](AppState& s, const QString&) {
+             const QList<RemovedItem> removed = s.removed();
+             if (!removed.isEmpty())
+                 s.putBack(removed.first());
+         }},
+        {"undo-last", false, "", [](AppState& s, const QString&) {
+             if (const auto result = s.cleanResult())
+                 s.putBackAll(result->trashed);
+         }},
+        {"open-addons", false, "", [](AppState&, const QString&) { post(InAppEvent::OpenAddons); }},
+        {"make-addon ", true, "make-addon", {}},
+        {"zoom ", true, "", [](AppState& s, const QString& a) {
+             if (FileNode* n = nodeAt(s, a))
+                 s.zoom(n);
+         }},
+        {"present", false, "", [](AppState&, const QString&) {
+             if (TestMode::windows().present)
+                 TestMode::windows().present();
+         }},
+        {"stage", false, "", [](AppState&, const QString&) {
+             if (TestMode::windows().stage)
+                 TestMode::windows().stage();
+         }},
+        {"explain ", true, "", [](AppState& s, const QString& a) { s.explainRequest.set(Fmt::expandTilde(a)); }},
+        {"unexplain", false, "", [](AppState& s, const QString&) { s.explainRequest.set(std::nullopt); }},
+        {"tab clean", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
+        {"close-insights", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
+        {"unhover", false, "", [](AppState& s, const QString&) { s.hovered.set(nullptr); }},
+        {"park", false, "", [](AppState&, const QString&) {
+             const TestMode::WindowHooks& w = TestMode::windows();
+             if (w.normalLevel)
+                 w.normalLevel();
+             if (w.park)
+                 w.park();
+         }},
+        {"remove-test-addons", false, "", {}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+int matchRow(const QString& text, QString* argument)
+{
+    const std::vector<Row>& rows = table();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString words = QString::fromUtf8(rows[i].text);
+        const bool hit = rows[i].prefix ? text.startsWith(words) : text == words;
+        if (!hit)
+            continue;
+        if (argument)
+            *argument = rows[i].prefix ? text.mid(words.size()) : QString();
+        return int(i);
+    }
+    return -1;
+}
+
+QString rowText(int row)
+{
+    const std::vector<Row>& rows = table();
+    return row >= 0 && size_t(row) < rows.size() ? QString::fromUtf8(rows[size_t(row)].text) : QString();
+}
+
+void perform(const QString& text)
+{
+    const QPointer<AppState> state = TestMode::app();
+    if (state)
+        perform(*state, text);
+}
+
+void perform(AppState& state, const QString& text)
+{
+    QString argument;
+    const int row = matchRow(text, &argument);
+    if (row < 0)
+        return;
+    const Row& r = table()[size_t(row)];
+    if (r.run)
+        r.run(state, argument);
+    else
+        unavailable(QString::fromUtf8(r.file), text);
+}
+
+QStringList pieces(const QString& text, QChar separator) { return text.split(separator, Qt::SkipEmptyParts); }
+
+CleanResult fakeResult(const QString& argument)
+{
+    const QStringList parts = pieces(argument, QLatin1Char(' '));
+    CleanResult result;
+    bool ok = false;
+    const qlonglong freed = parts.isEmpty() ? 0 : parts.first().toLongLong(&ok);
+    result.freed = ok ? freed : 0;
+    result.changedDisk = true;
+    if (parts.size() >= 2)
+        result.trashed = {QUrl::fromLocalFile(QStringLiteral("/nonexistent"))};
+    return result;
+}
+
+namespace {
+QString jobWord(const Job& job)
+{
+    switch (job.area.kind) {
+    case Job::Area::Kind::Shrink: return QStringLiteral("Shrinking");
+    case Job::Area::Kind::Duplicates: return QStringLiteral("Merging");
+    case Job::Area::Kind::Compress: return QStringLiteral("Compressing");
+    case Job::Area::Kind::Worth: return QStringLiteral("Moving");
+    }
+    return QString();
+}
+}  // namespace
+
+QString stateLine(const AppState& s)
+{
+    QStringList jobs;
+    for (const Job& job : s.runningJobs()) {
+        if (job.total < 2)
+            jobs.append(jobWord(job) + QStringLiteral("…"));
+        else
+            jobs.append(QStringLiteral("%1 %2/%3").arg(jobWord(job)).arg(std::min(job.done + 1, job.total)).arg(job.total));
+    }
+    const auto pending = s.pendingClean();
+    const QString pendingWord = !pending ? QStringLiteral("none")
+        : pending->checking              ? QStringLiteral("checking")
+                                         : QStringLiteral("ready");
+    int leftovers = 0;
+    for (const BigItem& b : s.insights().bigItems())
+        leftovers += b.leftoverReason ? 1 : 0;
+    QString insights = QStringLiteral("none");
+    if (const auto& i = s.insights().insights(); i && i->overview)
+        insights = i->overview->headline;
+    else if (s.insights().insightsLoading())
+        insights = QStringLiteral("loading");
+    const FileNode* root = s.root();
+    return QStringLiteral("root=%1 shrink=%2 jobs=%3 pending=%4 history=%5 big=%6 leftovers=%7 checking=%8 "
+                          "dups=%9/%10 advisor=%11 insights=%12")
+        .arg(root ? root->size : -1)
+        .arg(s.shrink().shrinkItems().size())
+        .arg(printedList(jobs))
+        .arg(pendingWord)
+        .arg(s.history().size())
+        .arg(printedFlag(s.insights().bigDidRun()))
+        .arg(leftovers)
+        .arg(printedFlag(s.insights().leftoversChecking()))
+        .arg(printedFlag(s.duplicates().dupDidRun()))
+        .arg(s.duplicates().dupGroups().size())
+        .arg(s.advisor().aiRunning() ? QStringLiteral("running") : QStringLiteral("done"))
+        .arg(insights);
+}
+
+}  // namespace korvane::automation

@@ -1,0 +1,46 @@
+#include "model/automation/AutomationFiles.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace korvane::automation {
+
+QString stateFilePath(const QString& topic)
+{
+    const QString dir = AppPaths::privateTempDir();
+    if (dir.isEmpty())
+        return {};
+    return dir + QStringLiteral("/korvane-") + topic + QStringLiteral(".txt");
+}
+
+bool writeStateFile(const QString& topic, const QString& text)
+{
+    const QString path = stateFilePath(topic);
+    return !path.isEmpty() && writeWhole(path, text.toUtf8());
+}
+
+bool writeWhole(const QString& absolutePath, const QByteArray& data)
+{
+    if (absolutePath.isEmpty() || !QDir::isAbsolutePath(absolutePath))
+        return false;
+    // QSaveFile would write through a link to its target; a link at the
+    // final name is refused instead.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolutePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    QSaveFile file(absolutePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace korvane::automation

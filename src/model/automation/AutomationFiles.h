@@ -1,0 +1,19 @@
+#pragma once
+// The automation mode's files: each written whole (QSaveFile), never through
+// a link at the final name, never half-written. State files lie in the
+// private temporary folder as "korvane-" + topic + ".txt".
+#include <QByteArray>
+#include <QString>
+
+namespace korvane::automation {
+
+// <private temporary folder>/korvane-<topic>.txt; empty without that folder.
+QString stateFilePath(const QString& topic);
+// Writes `text` (UTF-8) as the topic's state file; false when it could not
+// (the callers ignore it: a dump that fails leaves the command's effects).
+bool writeStateFile(const QString& topic, const QString& text);
+// Writes `data` at an absolute path, replacing what is there; false for a
+// relative path, a link at that name, or a failed write.
+bool writeWhole(const QString& absolutePath, const QByteArray& data);
+
+}  // namespace korvane::automation

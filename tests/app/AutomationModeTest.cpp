@@ -1,0 +1,139 @@
+// The real executable in automation mode on its own session bus, driven only
+// through the channel with dbus-send: commands are served, a scan shows in
+// the state file, and a snapshot writes a PNG. As root, the bus, the application and the driver all run as
+// "nobody" on a fixture home that account owns.
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+class AutomationRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+            GTEST_SKIP() << "needs dbus-daemon and dbus-send";
+        if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "needs setpriv to run as another account";
+        ASSERT_TRUE(dir.isValid());
+        for (const char* sub : {"home", "runtime", "bus", "scan/inner"})
+            QDir().mkpath(path(sub));
+        test::writeFileOfSize(path("scan/inner/big.bin"), 200000);
+        test::writeFileOfSize(path("scan/notes.txt"), 1000);
+        if (test::runningAsRoot()) {
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), dir.path()});
+            QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+        }
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        start(bus, QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+               QStringLiteral("--address=unix:path=") + path("bus/socket")});
+        ASSERT_TRUE(bus.waitForReadyRead(10000));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&app, &bus}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+
+    QString path(const char* rel) const { return dir.path() + QLatin1Char('/') + QLatin1String(rel); }
+
+    // Starts `program` as the runner (ourselves, or "nobody" when root).
+    void start(QProcess& p, const QString& program, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "ANTHROPIC_API_KEY", "OPENAI_API_KEY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        if (!address.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        p.setProcessEnvironment(env);
+        if (test::runningAsRoot())
+            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program}
+                                                   + args);
+        else
+            p.start(program, args);
+        ASSERT_TRUE(p.waitForStarted());
+    }
+
+    // One call through the channel; the exit status of dbus-send.
+    int send(const QString& member, const QString& text)
+    {
+        QProcess driver;
+        start(driver, QStringLiteral("dbus-send"),
+              {QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=20000"),
+               QStringLiteral("--dest=org.korvane.Korvane.Automation"), QStringLiteral("/org/korvane/Korvane/Automation"),
+               QStringLiteral("com.korvane.test.") + member, QStringLiteral("string:") + text});
+        if (!driver.waitForFinished(30000)) {
+            driver.kill();
+            driver.waitForFinished();
+            return -1;
+        }
+        return driver.exitCode();
+    }
+
+    QString stateFile()
+    {
+        QFile f(path("runtime/korvane/korvane-state.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Sends "dump-state" until the file satisfies `done` (a guard, not a timing).
+    bool dumpUntil(const std::function<bool(const QString&)>& done)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (send(QStringLiteral("do"), QStringLiteral("dump-state")) == 0 && done(stateFile()))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/korvane-automation-XXXXXX")};
+    QProcess bus, app;
+    QString address;
+};
+
+}  // namespace
+
+TEST_F(AutomationRun, DrivenOnlyThroughTheChannel)
+{
+    start(app, QStringLiteral(KORVANE_BINARY), {QStringLiteral("--test-window"), QStringLiteral("--no-ai")});
+    ASSERT_TRUE(dumpUntil([](const QString& s) { return s.startsWith(QStringLiteral("root=-1 ")); }))
+        << app.readAllStandardError().toStdString();
+
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("scan ") + path("scan")), 0);
+    ASSERT_TRUE(dumpUntil([](const QString& s) { return !s.isEmpty() && !s.startsWith(QStringLiteral("root=-1 ")); }))
+        << stateFile().toStdString();
+    const qint64 root = stateFile().section(QLatin1Char(' '), 0, 0).mid(5).toLongLong();
+    EXPECT_GE(root, 200000);
+
+    ASSERT_EQ(send(QStringLiteral("snapshot"), path("home/main.png")), 0);
+    QFile png(path("home/main.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly)) << "no picture written";
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
+
+    // A relative path writes nothing and the channel still serves.
+    EXPECT_EQ(send(QStringLiteral("snapshot"), QStringLiteral("relative.png")), 0);
+    EXPECT_EQ(send(QStringLiteral("do"), QStringLiteral("dump-state")), 0);
+}
