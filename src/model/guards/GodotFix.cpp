@@ -2,13 +2,13 @@
 
 #include "model/scan/PersonalFiles.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileSwap.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace korvane::AppFix {
@@ -28,12 +28,28 @@ std::optional<QString> readGodotText(const QString& path, QString* error = nullp
     return QString::fromUtf8(read.data);
 }
 
-std::optional<QString> writeGodotText(const QString& path, const QString& text)
+QString godotSaveFailure(const QString& path, const QString& why)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        return QStringLiteral("Korvane couldn't save ") + QFileInfo(path).fileName() + QStringLiteral(": ")
-            + f.errorString();
+    return QStringLiteral("Korvane couldn't save ") + QFileInfo(path).fileName() + QStringLiteral(": ") + why;
+}
+
+// Rewrites the person's project file in place: the new text goes to a fresh
+// file of ours first, then into the project file's own inode, neither step
+// following a link or replacing what a link points at.
+std::optional<QString> rewriteGodotText(const QString& path, const QString& text)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const auto state = platform::fileState(target);
+    if (!state || !state->regular)
+        return godotSaveFailure(path, QStringLiteral("it is not a plain file"));
+    const QByteArray scratch = target + ".korvane-new-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    if (!platform::writeNewFileDurably(scratch, text.toUtf8()))
+        return godotSaveFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const platform::SwapOutcome written = platform::overwriteContents(target, scratch);
+    if (const auto made = platform::fileState(scratch))
+        platform::unlinkIfSame(scratch, made->id);
+    if (!written.ok)
+        return godotSaveFailure(path, written.error);
     return std::nullopt;
 }
 }  // namespace
@@ -109,11 +125,12 @@ std::optional<QString> turnOffGodotLogging(const GodotProject& project)
     if (!text)
         return error;
     const QString backup = project.projectFile + kBackupSuffix;
-    if (!QFileInfo::exists(backup) && !QFileInfo(backup).isSymLink()) {
-        if (const auto failure = writeGodotText(backup, *text))
-            return failure;
-    }
-    return writeGodotText(project.projectFile, switchedOff(*text));
+    // The first switch-off keeps the original; a backup already there (ours
+    // from before, or anything else) is never replaced.
+    if (!platform::fileState(QFile::encodeName(backup))
+        && !platform::writeNewFileDurably(QFile::encodeName(backup), text->toUtf8()))
+        return godotSaveFailure(backup, QString::fromLocal8Bit(std::strerror(errno)));
+    return rewriteGodotText(project.projectFile, switchedOff(*text));
 }
 
 std::optional<QString> undoGodotLogging(const GodotProject& project)
@@ -129,8 +146,15 @@ std::optional<QString> undoGodotLogging(const GodotProject& project)
             "The project settings changed after Korvane turned the log files off, so Korvane didn't undo it. Turn "
             "file logging back on in Godot's Project Settings.");
     // The backup takes the file's place and is used up.
-    if (std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(project.projectFile).constData()) != 0)
-        return QStringLiteral("Korvane couldn't put the project settings back: ") + QString::fromLocal8Bit(std::strerror(errno));
+    // The backup takes the file's place and is used up, only while the
+    // project file is still the one just read.
+    const QByteArray target = QFile::encodeName(project.projectFile);
+    const auto state = platform::fileState(target);
+    const platform::SwapOutcome put = state && state->regular
+        ? platform::replaceIfSame(QFile::encodeName(backup), target, state->id)
+        : platform::SwapOutcome{false, 0, QStringLiteral("it is not a plain file")};
+    if (!put.ok)
+        return QStringLiteral("Korvane couldn't put the project settings back: ") + put.error;
     return std::nullopt;
 }
 

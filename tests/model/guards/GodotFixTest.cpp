@@ -5,7 +5,9 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -80,6 +82,38 @@ TEST(GodotFix, TurnOffKeepsTheFirstBackupAndUndoOnlyWhileUnchanged)
     const AppFix::GodotProject missing{"X", dir + "/none/project.godot"};
     EXPECT_TRUE(AppFix::turnOffGodotLogging(missing));
     EXPECT_FALSE(QFile::exists(missing.projectFile + ".korvane-backup"));
+}
+
+TEST(GodotFix, EditsInPlaceAndNeverWritesThroughALink)
+{
+    const QString dir = test::makeTempDir("linked-game");
+    const AppFix::GodotProject project{"G", dir + "/project.godot"};
+    const QByteArray original = "config/name=\"G\"\n";
+    test::writeFile(project.projectFile, original);
+    QFile::setPermissions(project.projectFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(project.projectFile).constData(), &before), 0);
+
+    // Something else already stands at the backup's name: a link to a file
+    // outside the project. It is neither followed nor replaced.
+    const QString outside = test::makeTempDir("outside") + "/keep.txt";
+    test::writeFile(outside, "mine");
+    ASSERT_TRUE(QFile::link(outside, project.projectFile + ".korvane-backup"));
+
+    EXPECT_FALSE(AppFix::turnOffGodotLogging(project));
+    EXPECT_TRUE(AppFix::godotLoggingIsOff(project));
+    EXPECT_EQ(readBack(outside), "mine");
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(project.projectFile).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);  // no scratch file left
+
+    // The project file itself swapped for a link: nothing is written anywhere.
+    QFile::remove(project.projectFile);
+    ASSERT_TRUE(QFile::link(outside, project.projectFile));
+    EXPECT_TRUE(AppFix::turnOffGodotLogging(project));
+    EXPECT_EQ(readBack(outside), "mine");
 }
 
 TEST(GodotFix, FindsTheProjectByItsNameLine)
