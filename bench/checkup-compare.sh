@@ -4,8 +4,8 @@
 # Times `korvane --checkup --checkup-root TREE` (scan, built-in rules,
 # guards, folder-size snapshot, summary) against `scan_bench TREE` with
 # hyperfine on the synthetic tree of scan-compare.sh, in a throw-away home
-# with no session bus (nothing to notify, nothing to wait for). Korvane
-# refuses to run as root, so as root both run as `nobody`.
+# with no session bus (nothing to notify, nothing to wait for); as `nobody`
+# when started as root (bench/throwaway-home.sh).
 # Goal: the check-up takes at most 1.2× the bare scan; exits 1 when missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,18 +23,8 @@ fi
 KORVANE=$(realpath "$BUILD/korvane")
 SCAN=$(realpath "$BUILD/bench/scan_bench")
 
-WORK=$(mktemp -d "$(realpath "$BUILD")/checkup-compare.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/home/Downloads" "$WORK/run"
-chmod 700 "$WORK/run"
-RUNAS=""
-if [ "$(id -u)" = 0 ]; then
-  chown -R nobody:nogroup "$WORK"
-  RUNAS="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
-fi
-ENV="env -i HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share"
-ENV+=" XDG_CACHE_HOME=$WORK/home/.cache XDG_STATE_HOME=$WORK/home/.local/state XDG_RUNTIME_DIR=$WORK/run"
-ENV+=" PATH=/usr/bin:/bin LANG=C.UTF-8"
+source bench/throwaway-home.sh
+bench_home checkup-compare
 
 du -s "$TREE" >/dev/null  # warm the cache
 hyperfine --style basic --warmup 1 --runs 5 --export-json "$WORK/times.json" \

@@ -8,8 +8,8 @@
 # Trash, looks at every snapshot entry and samples the free space, timed by
 # hyperfine with no session bus. Birth times can't be backdated, so the pass
 # runs with its clock 100 days ahead (faketime) and the entries meant to
-# stay carry modification times 90 days ahead. Korvane refuses to run as
-# root, so as root everything runs as `nobody`.
+# stay carry modification times 90 days ahead. As `nobody` when started
+# as root (bench/throwaway-home.sh).
 # Goal: a pass under 1 s; exits 1 when missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,18 +22,8 @@ cmake --build "$BUILD" --target korvane watch_setup >/dev/null
 KORVANE=$(realpath "$BUILD/korvane")
 SETUP=$(realpath "$BUILD/bench/watch_setup")
 
-WORK=$(mktemp -d "$(realpath "$BUILD")/watch-pass.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/home/Downloads" "$WORK/run" "$WORK/work"
-chmod 700 "$WORK/run"
-RUNAS=""
-if [ "$(id -u)" = 0 ]; then
-  chown -R nobody:nogroup "$WORK"
-  RUNAS="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
-fi
-ENV="env -i HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share"
-ENV+=" XDG_CACHE_HOME=$WORK/home/.cache XDG_STATE_HOME=$WORK/home/.local/state XDG_RUNTIME_DIR=$WORK/run"
-ENV+=" PATH=/usr/bin:/bin LANG=C.UTF-8"
+source bench/throwaway-home.sh
+bench_home watch-pass
 PREPARE="$RUNAS $ENV $SETUP $WORK/work"
 PASS="$RUNAS $ENV faketime -f +100d $KORVANE --watch"
 

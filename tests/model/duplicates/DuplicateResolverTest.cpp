@@ -28,10 +28,11 @@ QByteArray enc(const QString& p)
 }
 
 // The sentence a merge fails with, or "" when it merged.
-QString mergeFailure(const QString& keeper, const QString& copy, double expectedMtime)
+QString mergeFailure(const QString& keeper, const QString& copy, double expectedMtime,
+                     const std::function<void(platform::MergeStep)>& hook = {})
 {
     try {
-        DuplicateResolver::merge(enc(keeper), enc(copy), expectedMtime);
+        DuplicateResolver::merge(enc(keeper), enc(copy), expectedMtime, hook);
         return {};
     } catch (const DuplicateResolver::Failure& f) {
         return f.description();
@@ -212,14 +213,9 @@ TEST(DuplicateResolver, WriterAfterTheComparisonStopsTheSwap)
         if (fd >= 0)
             ::close(fd);
     };
-    QString sentence;
-    try {
-        DuplicateResolver::merge(enc(p.keeper), enc(p.copy), p.mtime, hook);
-    } catch (const DuplicateResolver::Failure& f) {
-        sentence = f.description();
-    }
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime, hook),
+              "Couldn't merge “report copy.bin”: another program has it open for writing.");
     EXPECT_EQ(opened, -1);
-    EXPECT_EQ(sentence, "Couldn't merge “report copy.bin”: another program has it open for writing.");
     EXPECT_EQ(readAll(p.copy), p.bytes);
     EXPECT_EQ(fileStatx(p.copy).stx_ino, before.stx_ino);
     EXPECT_TRUE(noTwins(p.copyDir));
