@@ -2,11 +2,13 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/guards/GuardsState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
 #include "views/advisor/CleanupPanelModel.h"
+#include "views/FeatureViews.h"
 #include "views/advisor/ExplainView.h"
 #include "views/shell/SmallViews.h"
 #include "views/style/Card.h"
@@ -225,6 +227,82 @@ KeptRow::KeptRow(AppState& app, const Suggestion& s, QWidget* parent) : QFrame(p
             m_app.advisor().removeRule(*rule);
     });
     row->addWidget(m_showAgain);
+}
+
+// ---- GrowthRow ----
+
+GrowthRow::GrowthRow(AppState& app, const Growth& growth, QWidget* parent)
+    : QFrame(parent), m_app(app), m_growth(growth)
+{
+    auto* card = new Card(this);
+    card->setTinted(Token::red);
+    card->setContentsMargins(10, 8, 10, 8);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* symbol = new QLabel(card);
+    Icons::bind(symbol, QStringLiteral("chart.line.uptrend.xyaxis"), 16, Token::red);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(3);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(6);
+    auto* name = new Label(CleanupPanelModel::growthName(growth), TextStyle::callout, Token::text, card);
+    name->setTextStyle(TextStyle::callout, QFont::Medium);
+    name->setTextFormat(Qt::PlainText);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setToolTip(Fmt::tilde(growth.path));
+    first->addWidget(name, 1);
+    auto* amount = new Label(CleanupPanelModel::growthAmount(growth), TextStyle::callout, Token::red, card);
+    amount->setFont(Theme::digits(TextStyle::callout));
+    first->addWidget(amount, 0, Qt::AlignRight);
+    col->addLayout(first);
+    col->addWidget(wrapped(CleanupPanelModel::growthDetail(growth), TextStyle::caption, Token::text2, card, 2));
+
+    if (folder()) {
+        auto* links = new QWidget(card);
+        auto* h = new QHBoxLayout(links);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        m_explain = rowLink(QStringLiteral("What is this?"), links);
+        connect(m_explain, &QPushButton::clicked, this, [this, links] {
+            if (FileNode* node = folder())
+                openExplanation(m_app, node, links);
+        });
+        h->addWidget(m_explain);
+        m_show = rowLink(QStringLiteral("Show"), links);
+        connect(m_show, &QPushButton::clicked, this, [this] {
+            if (FileNode* node = folder())
+                m_app.reveal(node);
+        });
+        h->addWidget(m_show);
+        if (FeatureViews::installed().preventSheet) {
+            m_stop = rowLink(QStringLiteral("Stop it growing\u2026"), links);
+            connect(m_stop, &QPushButton::clicked, this, [this] {
+                FileNode* node = folder();
+                if (!node)
+                    return;
+                m_app.guards().preventNode.set(node);
+                // The sheet opens on the main window: a tray around this row steps aside.
+                if (QWidget* w = window(); w != this && (w->windowFlags() & Qt::Popup) == Qt::Popup)
+                    w->close();
+            });
+            h->addWidget(m_stop);
+        }
+        h->addStretch(1);
+        col->addWidget(links);
+    }
+    row->addLayout(col, 1);
+}
+
+FileNode* GrowthRow::folder() const
+{
+    // Looked up each time: the scan may have changed since the row was made.
+    return m_app.node(m_growth.path);
 }
 
 // ---- AINote ----
