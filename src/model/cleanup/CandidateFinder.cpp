@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 
 namespace korvane {
 
@@ -27,6 +28,25 @@ double now()
     return double(QDateTime::currentSecsSinceEpoch());
 }
 
+// The ASCII letters, digits, "." and "_" a name holds, one bit each: a
+// name without one of a keyword's characters can neither be nor contain it.
+uint64_t finderCharMask(QStringView text)
+{
+    uint64_t mask = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            mask |= uint64_t(1) << (u - u'a');
+        else if (u >= u'0' && u <= u'9')
+            mask |= uint64_t(1) << (26 + u - u'0');
+        else if (u == u'.')
+            mask |= uint64_t(1) << 36;
+        else if (u == u'_')
+            mask |= uint64_t(1) << 37;
+    }
+    return mask;
+}
+
 // Equal to a keyword, or containing one longer than three characters.
 bool matchesKeyword(const QString& lowerName)
 {
@@ -35,8 +55,19 @@ bool matchesKeyword(const QString& lowerName)
         ".gradle", ".m2",     "devicesupport", "coresimulator", "crash", "diagnostic", "backup",     "backups",
         "installer", "update", "updates",  ".vm",     "vm_bundles",    "vm.bundle",     ".bundle",    "snapshot",
         "trash",  "old",      "dump",      "artifacts", "build"};
-    for (const char* k : keywords) {
-        const QLatin1String word(k);
+    constexpr size_t count = sizeof keywords / sizeof keywords[0];
+    static const std::array<uint64_t, count> masks = [] {
+        std::array<uint64_t, count> out{};
+        for (size_t i = 0; i < count; ++i)
+            out[i] = finderCharMask(QString::fromLatin1(keywords[i]));
+        return out;
+    }();
+    // Every name of a big item is tested: the masks spare most of the searches.
+    const uint64_t name = finderCharMask(lowerName);
+    for (size_t i = 0; i < count; ++i) {
+        if (masks[i] & ~name)
+            continue;
+        const QLatin1String word(keywords[i]);
         if (lowerName == word || (word.size() > 3 && lowerName.contains(word)))
             return true;
     }
@@ -49,9 +80,14 @@ struct Walker {
     std::vector<Candidate> named, big, spread;
     std::vector<Suggestion> ready;  // old extension copies, in walk order
     QString homeTrash = Fmt::tilde(platform::homeTrashDir());
+    // Inside the home folder a child's tilde path is its parent's plus its
+    // name (not when the home folder is "/", which keeps paths as they are).
+    bool tildeByParent = Fmt::home() != QLatin1String("/");
 
-    void visit(FileNode* node, const QString& path, int depth)
+    // `tpath` is `path` written with "~" (Fmt::tilde).
+    void visit(FileNode* node, const QString& path, const QString& tpath, int depth)
     {
+        const bool parentInHome = tildeByParent && tpath.startsWith(QLatin1Char('~'));
         for (FileNode* child : node->children()) {
             if (child->size < kSmallest)
                 break;
@@ -59,7 +95,7 @@ struct Walker {
                 continue;
             const QString name = child->name();
             const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-            const QString t = Fmt::tilde(childPath);
+            const QString t = parentInHome ? tpath + QLatin1Char('/') + name : Fmt::tilde(childPath);
             // Never into the Trash: what lies there is already on its way out.
             if (t == QLatin1String("~/.Trash") || t == homeTrash)
                 continue;
@@ -72,7 +108,7 @@ struct Walker {
                     continue;
                 }
                 if (CacheFolders::roots().contains(t)) {
-                    visit(child, childPath, depth + 1);
+                    visit(child, childPath, t, depth + 1);
                     continue;
                 }
             }
@@ -88,7 +124,7 @@ struct Walker {
                 // "CoreSimulator") would hide the place: go in to find it, and
                 // leave the folder itself unoffered.
                 if (isDir && KnownRule::holdsExactPlace(t))
-                    visit(child, childPath, depth + 1);
+                    visit(child, childPath, t, depth + 1);
                 else
                     named.push_back({child, childPath, nullptr});
                 continue;
@@ -98,7 +134,7 @@ struct Walker {
                     && kSpreadShare * double(child->size) > double(child->child(0)->size))
                     spread.push_back({child, childPath, nullptr});
                 if (depth <= kMaxDepth)
-                    visit(child, childPath, depth + 1);
+                    visit(child, childPath, t, depth + 1);
             } else if (child->size > kBigFile) {
                 big.push_back({child, childPath, nullptr});
             }
@@ -126,7 +162,8 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
     if (!root)
         return result;
     Walker w{running, tree, {}, {}, {}, {}};
-    w.visit(root, root->path(), 0);
+    const QString rootPath = root->path();
+    w.visit(root, rootPath, Fmt::tilde(rootPath), 0);
     sortBySize(w.named);
     sortBySize(w.big);
     sortBySize(w.spread);
