@@ -19,7 +19,9 @@
 #include "views/advisor/AddRuleSheet.h"
 #include "views/advisor/ExplainView.h"
 #include "views/guards/GuardsViews.h"
+#include "views/shell/MultilineInput.h"
 #include "views/jobs/ActivityButton.h"
+#include "views/jobs/ActivityTray.h"
 #include "views/style/Card.h"
 #include "views/style/Label.h"
 #include "views/style/Popover.h"
@@ -153,10 +155,12 @@ QWidget* explainScreen(gallery::Shot& shot, AppState& app, FileNode* node)
     head->addWidget(new Label(QStringLiteral("Clean Up"), TextStyle::title2, Token::text, root));
     head->addStretch(1);
     column->addLayout(head);
+    // Low enough for the popover, which centres on it, to fit the picture.
+    column->addStretch(2);
     auto* anchor = new QPushButton(QStringLiteral("What is this?"), root);
     Style::setRole(anchor, Style::Role::Link);
     column->addWidget(anchor, 0, Qt::AlignLeft);
-    column->addStretch(1);
+    column->addStretch(3);
     shot.overlay = [&app, node, anchor](QImage& image, QWidget* r) {
         auto* pop = new Popover(r);
         pop->setPopoverWidth(ExplainView::kWidth);
@@ -243,7 +247,7 @@ QWidget* addRuleScreen(gallery::Shot& shot, const QString& sentence, const QJson
     column->addWidget(new Label(QStringLiteral("Clean Up"), TextStyle::title2, Token::text2, root));
     column->addStretch(1);
     auto* sheet = new AddRuleSheet(app, root);
-    sheet->model().setText(sentence);
+    sheet->input()->setText(sentence);  // as if typed: the model follows the field
     sheet->model().make();
     gallery::overlaySheet(shot, sheet);
     return root;
@@ -293,6 +297,7 @@ QWidget* makeGrowthTray(gallery::Shot& shot)
     bar->addStretch(1);
     auto* button = new ActivityButton(app, root);
     bar->addWidget(button);
+    bar->addSpacing(ActivityTray::kWidth);  // the tray opens below the button, inside the picture
     l->addLayout(bar);
     l->addStretch(1);
     shot.overlay = [button](QImage& image, QWidget* r) {
