@@ -36,6 +36,29 @@ QPushButton* rowLink(const QString& text, QWidget* parent, Token hue = Token::ac
     return b;
 }
 
+// The growth row's and the AI note's frame: a card tinted in `hue` filling
+// `self`, the hue's symbol at its left and, beside it, the column returned.
+QVBoxLayout* tintedRowCard(QFrame* self, Token hue, const QString& symbolName, int vertical, QWidget** cardOut)
+{
+    auto* card = new Card(self);
+    card->setTinted(hue);
+    card->setContentsMargins(10, vertical, 10, vertical);
+    auto* outer = new QVBoxLayout(self);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* symbol = new QLabel(card);
+    Icons::bind(symbol, symbolName, 16, hue);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(3);
+    row->addLayout(col, 1);
+    *cardOut = card;
+    return col;
+}
+
 Label* wrapped(const QString& text, TextStyle style, Token token, QWidget* parent, int maxLines)
 {
     auto* l = new Label(text, style, token, parent);
@@ -234,20 +257,8 @@ KeptRow::KeptRow(AppState& app, const Suggestion& s, QWidget* parent) : QFrame(p
 GrowthRow::GrowthRow(AppState& app, const Growth& growth, QWidget* parent)
     : QFrame(parent), m_app(app), m_growth(growth)
 {
-    auto* card = new Card(this);
-    card->setTinted(Token::red);
-    card->setContentsMargins(10, 8, 10, 8);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* symbol = new QLabel(card);
-    Icons::bind(symbol, QStringLiteral("chart.line.uptrend.xyaxis"), 16, Token::red);
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(3);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = tintedRowCard(this, Token::red, QStringLiteral("chart.line.uptrend.xyaxis"), 8, &card);
 
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
@@ -296,7 +307,6 @@ GrowthRow::GrowthRow(AppState& app, const Growth& growth, QWidget* parent)
         h->addStretch(1);
         col->addWidget(links);
     }
-    row->addLayout(col, 1);
 }
 
 FileNode* GrowthRow::folder() const
@@ -309,20 +319,8 @@ FileNode* GrowthRow::folder() const
 
 AINote::AINote(const QString& text, QWidget* parent) : QFrame(parent)
 {
-    auto* card = new Card(this);
-    card->setTinted(Token::orange);
-    card->setContentsMargins(10, 10, 10, 10);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* symbol = new QLabel(card);
-    Icons::bind(symbol, QStringLiteral("sparkles"), 16, Token::orange);
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(3);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = tintedRowCard(this, Token::orange, QStringLiteral("sparkles"), 10, &card);
     auto* head = wrapped(QStringLiteral("The AI check didn't run, so this list uses Korvane's built-in knowledge only."),
                          TextStyle::caption, Token::text, card, 0);
     head->setTextStyle(TextStyle::caption, QFont::Medium);
@@ -333,7 +331,6 @@ AINote::AINote(const QString& text, QWidget* parent) : QFrame(parent)
         InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
     });
     col->addWidget(setUp, 0, Qt::AlignLeft);
-    row->addLayout(col, 1);
 }
 
 }  // namespace korvane
