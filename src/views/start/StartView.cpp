@@ -268,8 +268,8 @@ void StartView::refreshCards()
 
 void StartView::scrollToCloud()
 {
-    // The row's bottom edge goes to the bottom of the visible area (the row
-    // is hidden while no drive is connected; its place is used all the same).
+    // The row's bottom edge (its guide link) goes to the bottom of the
+    // visible area, where the guide popover opens under it.
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int target = std::clamp(m_cloud->geometry().bottom() + 1 - m_scroll->viewport()->height(), bar->minimum(),
                                   bar->maximum());
