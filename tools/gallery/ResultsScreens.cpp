@@ -211,7 +211,8 @@ QWidget* makeResults(const Options& o)
     auto* state = new AppState(services);
     FixtureTree scan = homeScan();
     state->setTree(scan.tree, scan.root);
-    state->scannedVolume.set(disk);
+    if (!o.cloud)  // a cloud drive's scan is of no volume
+        state->scannedVolume.set(disk);
     state->focus.set(scan.root);
     state->chartStyle.set(o.style);
     state->totalFreed.set(2'430'000'000);
