@@ -5,6 +5,7 @@
 #include "model/state/InAppNotifications.h"
 #include "views/cloud/CloudCard.h"
 #include "views/cloud/CloudGuideList.h"
+#include "views/start/CardRows.h"
 #include "views/start/StartModel.h"
 #include "views/style/Popover.h"
 #include "views/style/Style.h"
@@ -102,22 +103,7 @@ void CloudDrivesRow::layoutCards(bool force)
     if (!force && k == m_perRow)
         return;
     m_perRow = k;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0))
-                delete inner;
-        }
-        delete item;
-    }
-    for (qsizetype s = 0; s < m_cards.size(); s += k) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(StartModel::kCardSpacing);
-        row->addStretch(1);
-        for (qsizetype i = s; i < std::min<qsizetype>(s + k, m_cards.size()); ++i)
-            row->addWidget(m_cards[i]);
-        row->addStretch(1);
-        m_rows->addLayout(row);
-    }
+    CardRows::arrange(m_rows, QList<QWidget*>(m_cards.begin(), m_cards.end()), k);
 }
 
 void CloudDrivesRow::resizeEvent(QResizeEvent* event)
