@@ -57,13 +57,13 @@ std::vector<QByteArray> journalNames(int dirFd)
 
 }  // namespace
 
-QHash<QByteArray, int64_t> placeholderSizesIn(const QByteArray& journal)
+QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
 {
     QHash<QByteArray, int64_t> sizes;
     // A database file starts with a 100-byte header.
-    if (journal.size() < 100 || !journal.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+    if (image.size() < 100 || !image.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return sizes;
-    QByteArray image = journal;  // our own copy: SQLite reads it in place
+    image.detach();  // our own bytes: SQLite reads them in place
     // The client keeps its journal in write-ahead-log mode (header bytes 18
     // and 19 are 2); an image in memory has no log beside it, so it is read
     // as a plain database. What is still only in the client's log is not seen
@@ -113,10 +113,10 @@ QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
     if (dirFd < 0)
         return sizes;
     for (const QByteArray& name : journalNames(dirFd)) {
-        const CheckedRead read = readCheckedFileAt(dirFd, name, kMaxBytes);
+        CheckedRead read = readCheckedFileAt(dirFd, name, kMaxBytes);
         if (!read.ok())
             continue;
-        const QHash<QByteArray, int64_t> found = placeholderSizesIn(read.data);
+        const QHash<QByteArray, int64_t> found = placeholderSizesIn(std::move(read.data));
         for (auto it = found.begin(); it != found.end(); ++it) {
             if (!sizes.contains(it.key()))
                 sizes.insert(it.key(), it.value());

@@ -30,8 +30,9 @@ inline constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
 // none or none could be read.
 QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot);
 
-// The same for one journal's bytes (for tests and the reader above).
-QHash<QByteArray, int64_t> placeholderSizesIn(const QByteArray& journal);
+// The same for one journal's bytes (for tests and the reader above). Takes
+// the bytes over: SQLite reads them in place, so a big journal is held once.
+QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray journal);
 
 }  // namespace NextcloudJournal
 
