@@ -1,0 +1,31 @@
+#pragma once
+// A set of pictures of which one is kept: look-alike shots of one moment or
+// exact copies. The constructor picks the keeper by the analyser's rule
+// (favourite, then sharper, then larger; the earlier item on a full tie);
+// callers with a rule of their own set `keeper` afterwards.
+#include "model/photos/PhotoItem.h"
+
+#include <QList>
+#include <QUuid>
+
+namespace korvane {
+
+struct PhotoGroup {
+    QUuid id;
+    QList<PhotoItem> items;  // in the order given (the analyser: oldest first)
+    int keeper = 0;          // index into items of the picture to keep
+
+    PhotoGroup() = default;
+    explicit PhotoGroup(QList<PhotoItem> members);
+
+    // items without the keeper, in order.
+    QList<PhotoItem> extras() const;
+    // Bytes freed when the extras go.
+    int64_t reclaimable() const;
+    // Index of the keeper by the analyser's rule (0 for fewer than two).
+    static int keeperOf(const QList<PhotoItem>& items);
+
+    friend bool operator==(const PhotoGroup&, const PhotoGroup&) = default;
+};
+
+}  // namespace korvane
