@@ -193,11 +193,11 @@ QFuture<void> GooglePhotos::lookAtPhotos()
     state.set(State::scanning(downloadLine(look->handled, look->total)));
 
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, look, step, guard = QPointer<GooglePhotos>(this)] {
+    *step = [this, look, weak = std::weak_ptr<std::function<void()>>(step), guard = QPointer<GooglePhotos>(this)] {
+        const auto step = weak.lock();
         if (!guard)
             return;
         if (look->next >= look->missing.size()) {
-            *step = nullptr;  // break the cycle
             if (!look->missing.isEmpty() && look->failures > look->total / 2 && look->failures >= 6) {
                 look->promise.setException(std::make_exception_ptr(GooglePhotosFailure(
                     QStringLiteral("Google Photos didn't send the previews (") + QString::number(look->failures)
@@ -210,7 +210,6 @@ QFuture<void> GooglePhotos::lookAtPhotos()
             return;
         }
         if (stopping) {
-            *step = nullptr;
             look->promise.finish();
             return;
         }
@@ -229,8 +228,7 @@ QFuture<void> GooglePhotos::lookAtPhotos()
                         return;
                     look->handled += batch;
                     state.set(State::scanning(downloadLine(look->handled, look->total)));
-                    if (*step)
-                        (*step)();
+                    (*step)();
                 });
         }
         look->next = end;

@@ -34,9 +34,9 @@ QFuture<void> GooglePhotos::readBin()
         read->promise.finish();
     };
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, read, step, fail] {
+    *step = [this, read, weak = std::weak_ptr<std::function<void()>>(step), fail] {
+        const auto step = weak.lock();
         if (read->next >= read->ids.size()) {
-            *step = nullptr;
             bin.set(Bin{int(read->ids.size()), read->bytes});
             read->promise.finish();
             return;
@@ -48,11 +48,9 @@ QFuture<void> GooglePhotos::readBin()
             this, channel().call(PhotoRequests::kDetails, PhotoRequests::details(chunk)),
             [read, step](const QJsonValue& answer) {
                 read->bytes += PhotoRequests::detailsBytes(answer);
-                if (*step)
-                    (*step)();
+                (*step)();
             },
             [step, fail](const QString& e) {
-                *step = nullptr;
                 fail(e);
             });
     };
@@ -63,7 +61,6 @@ QFuture<void> GooglePhotos::readBin()
             (*step)();
         },
         [fail, step](const QString& e) {
-            *step = nullptr;
             fail(e);
         });
     return out;

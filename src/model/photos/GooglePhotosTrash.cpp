@@ -61,9 +61,9 @@ void GooglePhotos::trash(const QStringList& ids)
     trashNote.set(std::nullopt);
 
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, job, step] {
+    *step = [this, job, weak = std::weak_ptr<std::function<void()>>(step)] {
+        const auto step = weak.lock();
         if (job->next >= job->requested.size()) {
-            *step = nullptr;
             finishTrash(job->requested, job->moved, {});
             return;
         }
@@ -77,11 +77,9 @@ void GooglePhotos::trash(const QStringList& ids)
             [job, step, batch](const QJsonValue&) {
                 for (const QString& id : batch)
                     job->moved.insert(id);
-                if (*step)
-                    (*step)();
+                (*step)();
             },
             [this, job, step](const QString& error) {
-                *step = nullptr;
                 finishTrash(job->requested, job->moved, error);
             });
     };
