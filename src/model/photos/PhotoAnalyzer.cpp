@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace korvane::PhotoAnalyzer {
 
@@ -69,25 +70,28 @@ Measure measure(const QImage& image)
 PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, PhotoRun& run,
                     const Options& options)
 {
+    // Memory stays bounded by the batch, not the library: the stills are
+    // kept as positions into `items` with their measures beside them, and
+    // fingerprints live only while a later picture can still reach them.
     PhotoReport report;
     report.count = int(items.size());
-    QList<PhotoItem> stills;
-    for (const PhotoItem& item : items) {
-        report.totalBytes += item.size;
-        if (item.isVideo)
-            report.videos.append(item);
+    std::vector<int> order;  // the stills, oldest first (stable)
+    QList<int> videos;
+    for (int i = 0; i < items.size(); ++i) {
+        report.totalBytes += items[i].size;
+        if (items[i].isVideo)
+            videos.append(i);
         else
-            stills.append(item);
+            order.push_back(i);
     }
-    std::stable_sort(report.videos.begin(), report.videos.end(),
-                     [](const PhotoItem& a, const PhotoItem& b) { return a.size > b.size; });
-    if (report.videos.size() > kMaxVideos)
-        report.videos.resize(kMaxVideos);
-    std::stable_sort(stills.begin(), stills.end(),
-                     [](const PhotoItem& a, const PhotoItem& b) { return a.date < b.date; });
-    const int n = int(stills.size());
+    std::stable_sort(videos.begin(), videos.end(), [&](int a, int b) { return items[a].size > items[b].size; });
+    for (int i = 0; i < std::min<qsizetype>(videos.size(), kMaxVideos); ++i)
+        report.videos.append(items[videos[i]]);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return items[a].date < items[b].date; });
+    const int n = int(order.size());
     report.stills = n;
     run.begin(QStringLiteral("Looking at your pictures"), n);
+    auto still = [&](int pos) -> const PhotoItem& { return items[order[pos]]; };
 
     const Distance distance = options.distance
         ? options.distance
@@ -95,10 +99,15 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
               return std::optional<double>(PhotoPrint::distance(pa, pb));
           });
 
-    std::vector<std::optional<PhotoPrint>> prints(n);
+    std::vector<Measure> measures(n);
     std::vector<bool> measured(n, false);
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
+    std::unordered_map<int, PhotoPrint> prints;  // by position, only those still reachable
+    auto printAt = [&](int pos) -> const PhotoPrint* {
+        const auto it = prints.find(pos);
+        return it == prints.end() ? nullptr : &it->second;
+    };
 
     for (int start = 0; start < n; start += kBatch) {
         if (run.cancelled())
@@ -110,7 +119,7 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
         QtConcurrent::blockingMap(photoPool(), slots, [&](int slot) {
             if (run.cancelled())
                 return;
-            const QImage thumb = source.thumbnail(stills[start + slot].id, kThumbSide);
+            const QImage thumb = source.thumbnail(still(start + slot).id, kThumbSide);
             if (!thumb.isNull())
                 looks[slot] = AnalyzerLook{PhotoPrint::of(thumb), measure(thumb)};
             run.addDone();
@@ -118,50 +127,69 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
         if (run.cancelled())
             break;
         for (int i = start; i < end; ++i) {
-            const auto& look = looks[i - start];
+            auto& look = looks[i - start];
             if (!look)
                 continue;
             measured[i] = true;
-            prints[i] = look->print;
-            stills[i].sharp = look->m.sharp;
-            stills[i].light = look->m.light;
-            stills[i].score = 0;
+            measures[i] = look->m;
+            if (look->print)
+                prints.emplace(i, *look->print);
         }
+        looks.clear();
         for (int j = std::max(start - kNeighbours, 0); j < end; ++j) {
-            if (!prints[j] || stills[j].isScreenshot)
+            const PhotoPrint* pj = printAt(j);
+            if (!pj || still(j).isScreenshot)
                 continue;
             for (int k = std::max(j + 1, start); k < end && k <= j + kNeighbours; ++k) {
-                if (stills[k].date - stills[j].date > kWindowSeconds)
+                if (still(k).date - still(j).date > kWindowSeconds)
                     break;
-                if (!prints[k] || stills[k].isScreenshot)
+                const PhotoPrint* pk = printAt(k);
+                if (!pk || still(k).isScreenshot)
                     continue;
-                const std::optional<double> d = distance(stills[j], *prints[j], stills[k], *prints[k]);
+                const std::optional<double> d = distance(still(j), *pj, still(k), *pk);
                 if (d && *d < kCut)
                     join(parent, j, k);
             }
         }
-        for (int i = 0; i < end - kNeighbours; ++i)
-            prints[i].reset();
+        for (int i = std::max(start - kNeighbours, 0); i < end - kNeighbours; ++i)
+            prints.erase(i);
         report.analyzed = end;
     }
 
-    // Look-alike sets, oldest first inside each, in the order of their oldest picture.
-    QHash<int, QList<PhotoItem>> sets;
-    QList<int> order;
+    // A still as the report gives it: the library's record with its measures.
+    auto looked = [&](int pos) {
+        PhotoItem p = still(pos);
+        if (measured[pos]) {
+            p.sharp = measures[pos].sharp;
+            p.light = measures[pos].light;
+            p.score = 0;
+        }
+        return p;
+    };
+
+    // Look-alike sets, oldest first inside each, in the order of their
+    // oldest picture. Sizes are counted first so that the many pictures
+    // alone in their set cost nothing more.
+    std::vector<int> setSize(n, 0);
+    for (int i = 0; i < n; ++i)
+        if (measured[i])
+            ++setSize[rootOf(parent, i)];
+    std::unordered_map<int, QList<PhotoItem>> sets;
+    std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
         if (!measured[i])
             continue;
         const int r = rootOf(parent, i);
-        auto it = sets.find(r);
-        if (it == sets.end()) {
-            order.append(r);
-            it = sets.insert(r, {});
-        }
-        it->append(stills[i]);
+        if (setSize[r] < 2)
+            continue;
+        auto [it, fresh] = sets.try_emplace(r);
+        if (fresh)
+            roots.push_back(r);
+        it->second.append(looked(i));
     }
-    for (int r : order)
-        if (sets[r].size() >= 2)
-            report.similar.append(PhotoGroup(sets[r]));
+    setSize = {};
+    for (int r : roots)
+        report.similar.append(PhotoGroup(sets[r]));
     std::stable_sort(report.similar.begin(), report.similar.end(), [](const PhotoGroup& a, const PhotoGroup& b) {
         const int64_t ra = a.reclaimable(), rb = b.reclaimable();
         if (ra != rb)
@@ -171,18 +199,23 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
     if (report.similar.size() > kMaxGroups)
         report.similar.resize(kMaxGroups);
 
+    std::vector<int> failed;
     for (int i = 0; i < n; ++i) {
-        const PhotoItem& s = stills[i];
-        if (s.isScreenshot)
-            report.screenshots.append(s);
-        else if (measured[i] && !s.isFavorite
-                 && (s.light < 0.06 || s.light > 0.97 || s.sharp < 0.00012 || (s.score < -0.55f && s.sharp < 0.0008)))
-            report.failed.append(s);
+        const PhotoItem& s = still(i);
+        if (s.isScreenshot) {
+            report.screenshots.append(looked(i));
+            continue;
+        }
+        if (!measured[i] || s.isFavorite)
+            continue;
+        const Measure& m = measures[i];
+        const float score = 0;  // no quality scorer here
+        if (m.light < 0.06 || m.light > 0.97 || m.sharp < 0.00012 || (score < -0.55f && m.sharp < 0.0008))
+            failed.push_back(i);
     }
-    std::stable_sort(report.failed.begin(), report.failed.end(),
-                     [](const PhotoItem& a, const PhotoItem& b) { return a.sharp < b.sharp; });
-    if (report.failed.size() > kMaxFailed)
-        report.failed.resize(kMaxFailed);
+    std::stable_sort(failed.begin(), failed.end(), [&](int a, int b) { return measures[a].sharp < measures[b].sharp; });
+    for (size_t i = 0; i < std::min<size_t>(failed.size(), kMaxFailed); ++i)
+        report.failed.append(looked(failed[i]));
     return report;
 }
 
