@@ -280,12 +280,10 @@ QFuture<void> GooglePhotos::analyseAfterPreviews(const std::shared_ptr<PhotoLook
                     return *item->spaceTaken;
                 return p.size;
             };
-            int best = 0;
-            for (int i = 1; i < g.items.size(); ++i) {
-                const int64_t a = bytesOf(g.items[i]), b = bytesOf(g.items[best]);
-                if (a < b || (a == b && g.items[i].date < g.items[best].date))
-                    best = i;
-            }
+            const int best = PhotoGroup::bestIndex(g.items, [&](const PhotoItem& c, const PhotoItem& b) {
+                const int64_t a = bytesOf(c), k = bytesOf(b);
+                return a < k || (a == k && c.date < b.date);
+            });
             g.keeper = best;
         }
         QSet<QString> proposed;

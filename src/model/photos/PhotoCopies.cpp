@@ -23,21 +23,13 @@ bool isBurst(QList<double> dates)
 
 int copyKeeper(const QList<PhotoItem>& items)
 {
-    int best = 0;
-    for (int i = 1; i < items.size(); ++i) {
-        const PhotoItem& c = items[i];
-        const PhotoItem& b = items[best];
-        if (c.isFavorite != b.isFavorite) {
-            if (c.isFavorite)
-                best = i;
-        } else if (c.size != b.size) {
-            if (c.size > b.size)
-                best = i;
-        } else if (c.date < b.date) {
-            best = i;
-        }
-    }
-    return best;
+    return PhotoGroup::bestIndex(items, [](const PhotoItem& c, const PhotoItem& b) {
+        if (c.isFavorite != b.isFavorite)
+            return c.isFavorite;
+        if (c.size != b.size)
+            return c.size > b.size;
+        return c.date < b.date;
+    });
 }
 
 QList<PhotoGroup> findDuplicates(const QList<PhotoItem>& stills, const PhotoSource& source, PhotoRun& run)

@@ -7,28 +7,25 @@ PhotoGroup::PhotoGroup(QList<PhotoItem> members)
 {
 }
 
+int PhotoGroup::bestIndex(const QList<PhotoItem>& items,
+                          const std::function<bool(const PhotoItem& candidate, const PhotoItem& best)>& better)
+{
+    int best = 0;
+    for (int i = 1; i < items.size(); ++i)
+        if (better(items[i], items[best]))
+            best = i;
+    return best;
+}
+
 int PhotoGroup::keeperOf(const QList<PhotoItem>& items)
 {
-    if (items.size() < 2)
-        return 0;
-    int best = 0;
-    for (int i = 1; i < items.size(); ++i) {
-        const PhotoItem& c = items[i];
-        const PhotoItem& b = items[best];
-        if (c.isFavorite != b.isFavorite) {
-            if (c.isFavorite)
-                best = i;
-            continue;
-        }
-        if (c.sharp != b.sharp) {
-            if (c.sharp > b.sharp)
-                best = i;
-            continue;
-        }
-        if (c.size > b.size)
-            best = i;
-    }
-    return best;
+    return bestIndex(items, [](const PhotoItem& c, const PhotoItem& b) {
+        if (c.isFavorite != b.isFavorite)
+            return c.isFavorite;
+        if (c.sharp != b.sharp)
+            return c.sharp > b.sharp;
+        return c.size > b.size;
+    });
 }
 
 QList<PhotoItem> PhotoGroup::extras() const

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QUuid>
+#include <functional>
 
 namespace korvane {
 
@@ -24,6 +25,11 @@ struct PhotoGroup {
     int64_t reclaimable() const;
     // Index of the keeper by the analyser's rule (0 for fewer than two).
     static int keeperOf(const QList<PhotoItem>& items);
+    // The index a walk from the second item keeps: a candidate replaces the
+    // best so far when `better(candidate, best)`; the earlier wins ties (0
+    // for fewer than two).
+    static int bestIndex(const QList<PhotoItem>& items,
+                         const std::function<bool(const PhotoItem& candidate, const PhotoItem& best)>& better);
 
     friend bool operator==(const PhotoGroup&, const PhotoGroup&) = default;
 };
