@@ -14,12 +14,12 @@
 #include "model/trash/History.h"
 #include "platform/FileDigest.h"
 #include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
 
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -28,16 +28,10 @@ constexpr int kDupPollMs = 200;
 
 std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t expectedSize)
 {
-    const int fd = platform::openRegularForReading(path);
-    if (fd < 0)
+    const platform::UniqueFd fd(platform::openRegularForReading(path));
+    if (!fd.ok() || platform::lengthOfOpenFile(fd.get()) != expectedSize)
         return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::lseek(fd, 0, SEEK_END) != expectedSize)
-        return std::nullopt;
-    return platform::sha256OfFile(fd);
+    return platform::sha256OfFile(fd.get());
 }
 }  // namespace
 

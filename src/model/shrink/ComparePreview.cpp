@@ -5,8 +5,10 @@
 #include "model/shrink/ShrinkPreview.h"
 #include "model/state/FutureWatch.h"
 #include "platform/CheckedRead.h"
+#include "platform/DirReader.h"
 #include "platform/HeifReader.h"
 #include "platform/MediaProbe.h"
+#include "platform/PermanentDelete.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,8 +17,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -55,7 +55,7 @@ QSize moviePixels(const QByteArray& path, double* duration = nullptr)
 void removeSample(const QByteArray& path)
 {
     if (!path.isEmpty())
-        ::unlink(path.constData());
+        platform::removeEntryNoFollow(path.toStdString());
 }
 
 QString failureText(const std::exception_ptr& e)
@@ -157,8 +157,8 @@ void ComparePreview::loadPhoto(const QByteArray& path, const PhotoShrinkSettings
         QByteArray sample;
         try {
             sample = Shrinker::previewPhoto(path, settings);
-            struct stat st {};
-            out.bytes = ::stat(sample.constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+            const platform::PathStat st = platform::statPath(sample.toStdString());
+            out.bytes = st.ok ? st.length : 0;
             QImage shrunk = picture(sample);
             removeSample(sample);
             if (shrunk.isNull())

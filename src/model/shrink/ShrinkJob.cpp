@@ -18,13 +18,13 @@
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "platform/DirReader.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace korvane {
 
@@ -327,9 +327,8 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
     if (o.done) {
         int64_t saving = o.done->saved;
         if (run->drive) {
-            struct stat st {};
-            const int64_t now =
-                ::lstat(QFile::encodeName(o.done->newPath).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+            const platform::PathStat st = platform::statPath(QFile::encodeName(o.done->newPath).toStdString());
+            const int64_t now = st.ok ? st.length : 0;
             saving = std::max<int64_t>(0, size - now);
         }
         ++run->replaced;
