@@ -205,6 +205,8 @@ QWidget* makeVideos(gallery::Shot&)
 
 QWidget* makePhotos(gallery::Shot&)
 {
+    // The Photos-library tip looks in the person's own Pictures folder.
+    qputenv("HOME", (shrinkSandbox().path() + QStringLiteral("/home")).toUtf8());
     ShrinkDemo d = makeShrinkDemo(true);
     d.state->shrink().photoShrink.set({0.9, 0, true, false});
     d.state->shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
@@ -257,9 +259,10 @@ bool makeGalleryClip(const QString& path)
 {
     if (QFile::exists(path))
         return true;
+    QDir().mkpath(QFileInfo(path).path());
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "mandelbrot=size=1280x720:rate=30", "-t", "6",
+                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=5",
                   "-c:v", "libx264", "-preset", "fast", "-b:v", "12M", "-pix_fmt", "yuv420p", path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
