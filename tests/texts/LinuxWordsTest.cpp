@@ -148,6 +148,8 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {"model/cleanup/KnownRule.cpp", "Delete old ones in Finder: click your device"},  // ~/Library/…/MobileSync row
+    // A Mac's Photos library copied here: the tip quotes the Photos app's own setting by its name.
+    {"views/shrink/PhotosLibraryTip.cpp", "choose “Optimize Mac Storage”"},
 };
 
 bool allowed(const QString& file, const QString& text)
