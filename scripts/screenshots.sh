@@ -25,6 +25,7 @@ SHOTS=(
   "shrink-audio-empty 1240x800 960x640"
   "shrink-compare-photo 1240x800 960x640"
   "shrink-compare-zoom 1240x800 960x640"
+  "shrink-compare-video 1240x800 960x640"
   "shrink-download-error 1240x800 960x640"
   "shrunk-sheet 1240x800 960x640"
   "shrink-confirm 1240x800 960x640"

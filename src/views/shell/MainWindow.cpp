@@ -210,7 +210,12 @@ void MainWindow::buildSheets()
     {
         auto [wanted, clear] = flag(app.trash().showEmptyTrash);
         bind(SheetKind::EmptyTrash, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
-                                         return new EmptyTrashReview(app, m_resultsActions, parent);
+                                         auto* sheet = new EmptyTrashReview(app, m_resultsActions, parent);
+                                         if (FeatureViews::installed().shrunkCompareSheet)
+                                             sheet->setOpenCompare([&app, sheet](const HistoryEntry& entry) {
+                                                 openCompare(app, {entry}, sheet);
+                                             });
+                                         return sheet;
                                      },
                                      clear});
     }
