@@ -22,6 +22,9 @@ enum class InAppEvent {
     OpenSettings,      // show the settings window; userInfo["tab"] names a tab
     CloudGuide,        // bring the start screen's cloud drives into view
     Hop,               // one press in the hop mini game (automation "hop")
+    // Select an entry of the "Add-ons" window; userInfo["object"] holds an
+    // installed add-on's id or "example:" + an example's id.
+    SelectAddon,
 };
 QString rawValue(InAppEvent e);
 std::optional<InAppEvent> inAppEventFromRaw(const QString& raw);
