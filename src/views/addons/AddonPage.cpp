@@ -291,46 +291,42 @@ QWidget* AddonPage::permissionList(QWidget* parent)
     return w;
 }
 
-QWidget* AddonPage::codeSection(QWidget* parent)
+// A disclosure heading over a monospaced box; `open` remembers its state
+// across rebuilds.
+QWidget* AddonPage::disclosure(const QString& title, const QString& text, TextStyle size, bool wrap, bool& open,
+                               const QString& name, QWidget* parent)
 {
-    const Addon addon = m_model->addon();
     auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::s6);
-    QToolButton* toggle = pageDisclosure(AddonTexts::codeSectionTitle(addon.code), m_showCode, w);
-    toggle->setObjectName(QStringLiteral("codeToggle"));
+    QToolButton* toggle = pageDisclosure(title, open, w);
+    toggle->setObjectName(name + QStringLiteral("Toggle"));
     v->addWidget(toggle, 0, Qt::AlignLeft);
-    QPlainTextEdit* code = pageCodeBox(addon.code, TextStyle::caption, w, false);
-    code->setVisible(m_showCode);
-    v->addWidget(code);
-    connect(toggle, &QToolButton::toggled, this, [this, toggle, code](bool open) {
-        m_showCode = open;
-        code->setVisible(open);
-        toggle->setIcon(Icons::icon((open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")), 12, Token::text2));
+    QPlainTextEdit* box = pageCodeBox(text, size, w, wrap);
+    box->setObjectName(name);
+    box->setVisible(open);
+    v->addWidget(box);
+    connect(toggle, &QToolButton::toggled, this, [&open, toggle, box](bool now) {
+        open = now;
+        box->setVisible(now);
+        toggle->setIcon(Icons::icon(now ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,
+                                    Token::text2));
     });
     return w;
 }
 
+QWidget* AddonPage::codeSection(QWidget* parent)
+{
+    const Addon addon = m_model->addon();
+    return disclosure(AddonTexts::codeSectionTitle(addon.code), addon.code, TextStyle::caption, false, m_showCode,
+                      QStringLiteral("code"), parent);
+}
+
 QWidget* AddonPage::logSection(QWidget* parent)
 {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(Space::s6);
-    QToolButton* toggle = pageDisclosure(QStringLiteral("Activity log"), m_showLog, w);
-    v->addWidget(toggle, 0, Qt::AlignLeft);
-    QPlainTextEdit* log =
-        pageCodeBox(AddonTexts::logShown(m_app.addons().log(m_model->source().id)), TextStyle::caption2, w, true);
-    log->setObjectName(QStringLiteral("activityLog"));
-    log->setVisible(m_showLog);
-    v->addWidget(log);
-    connect(toggle, &QToolButton::toggled, this, [this, toggle, log](bool open) {
-        m_showLog = open;
-        log->setVisible(open);
-        toggle->setIcon(Icons::icon((open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")), 12, Token::text2));
-    });
-    return w;
+    return disclosure(QStringLiteral("Activity log"), AddonTexts::logShown(m_app.addons().log(m_model->source().id)),
+                      TextStyle::caption2, true, m_showLog, QStringLiteral("activityLog"), parent);
 }
 
 QWidget* AddonPage::actionRow(QWidget* parent)

@@ -5,6 +5,7 @@
 // it with AI, edit it in a folder, export, delete; an example offers only
 // "Install". Its state and actions are AddonPageModel's. Main thread only.
 #include "model/addons/Addon.h"
+#include "views/style/Theme.h"
 
 #include <QScrollArea>
 #include <functional>
@@ -54,6 +55,8 @@ private:
     QWidget* header(QWidget* parent);
     QWidget* reviewCard(QWidget* parent);
     QWidget* permissionList(QWidget* parent);
+    QWidget* disclosure(const QString& title, const QString& text, TextStyle size, bool wrap, bool& open,
+                        const QString& name, QWidget* parent);
     QWidget* codeSection(QWidget* parent);
     QWidget* logSection(QWidget* parent);
     QWidget* actionRow(QWidget* parent);

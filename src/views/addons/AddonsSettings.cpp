@@ -83,9 +83,12 @@ void AddonsSettings::rebuild()
 
 QCheckBox* AddonsSettings::switchFor(const QString& addonID) const
 {
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        if (box->objectName() == addonID && box->isVisibleTo(this))
+    for (int i = 0; i < m_list->count(); ++i) {
+        QWidget* row = m_list->itemAt(i)->widget();
+        auto* box = row ? row->findChild<QCheckBox*>(addonID) : nullptr;
+        if (box)
             return box;
+    }
     return nullptr;
 }
 
