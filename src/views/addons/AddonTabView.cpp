@@ -5,6 +5,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "views/addons/AddonTexts.h"
+#include "views/apps/AppRows.h"
 #include "views/shell/SmallViews.h"
 #include "views/style/Divider.h"
 #include "views/style/Label.h"
@@ -154,12 +155,10 @@ AddonItemRow::AddonItemRow(AppState& app, const AddonNode& node, const QString& 
     }
     auto* column = new QVBoxLayout();
     column->setSpacing(Space::s2);
-    auto* title = new Label(QString(), TextStyle::callout, Token::text, this);
+    // One line, shortened in the middle when too long.
+    auto* title = new ElidedLabel(m_title, TextStyle::callout, Token::text, this, Qt::ElideMiddle);
     title->setTextFormat(Qt::PlainText);
-    title->setText(m_title);
     title->setToolTip(m_title);
-    title->setMinimumWidth(40);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(title);
     if (node.subtitle) {
         auto* sub = new Label(*node.subtitle, TextStyle::caption, Token::text2, this);

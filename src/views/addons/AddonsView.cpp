@@ -67,14 +67,15 @@ QWidget* addonsRowWidget(const AddonsWindowModel::Row& row, QWidget* parent)
         Icons::bind(icon, QStringLiteral("sparkles"), 16, Token::text2);
     else
         Icons::bind(icon, QStringLiteral("puzzlepiece.extension.fill"), 16, row.on ? Token::accent : Token::text2);
+    icon->setFixedSize(16, 16);
     h->addWidget(icon, 0, Qt::AlignVCenter);
     auto* v = new QVBoxLayout();
     v->setSpacing(Space::s2);
     auto* name = new Label(row.text, TextStyle::body, Token::text, w);
     name->setTextFormat(Qt::PlainText);
-    v->addWidget(name);
+    v->addWidget(name, 0, Qt::AlignLeft);
     if (row.kind == Kind::Installed)
-        v->addWidget(new RiskBadge(row.risk, true, w));
+        v->addWidget(new RiskBadge(row.risk, true, w), 0, Qt::AlignLeft);
     h->addLayout(v, 1);
     if (row.on)
         h->addWidget(new Label(QStringLiteral("On"), TextStyle::caption, Token::text2, w));
@@ -101,6 +102,15 @@ AddonsView::AddonsView(AppState& app, QWidget* parent) : QWidget(parent), m_app(
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAccessibleName(QStringLiteral("Add-ons"));
+    // The selected row is tinted, so its symbols and badge keep their colours.
+    auto tintSelection = [this] {
+        QPalette pal = m_list->palette();
+        pal.setColor(QPalette::Highlight, Theme::hover());
+        pal.setColor(QPalette::HighlightedText, Theme::color(Token::text));
+        m_list->setPalette(pal);
+    };
+    tintSelection();
+    connect(Theme::instance(), &Theme::schemeChanged, m_list, tintSelection);
     sv->addWidget(m_list, 1);
     m_make = new QPushButton(QStringLiteral("Make an Add-on with AI"), side);
     Style::setRole(m_make, Style::Role::Primary);

@@ -28,8 +28,7 @@ namespace korvane {
 
 namespace {
 
-constexpr int kChatHeight = 640;
-constexpr int kConversationMinHeight = 360;
+constexpr int kConversationHeight = 330;  // the sheet stays 640 high
 
 Label* chatText(const QString& text, TextStyle style, Token token, QWidget* parent)
 {
@@ -89,13 +88,17 @@ MakeAddonSheet::MakeAddonSheet(AddonHost& host, std::optional<Addon> current, st
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMinimumHeight(kConversationMinHeight);
+    m_scroll->setFixedHeight(kConversationHeight);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_conversation = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_conversation);
     m_rows->setContentsMargins(0, Space::s4, Space::s8, Space::s4);
     m_rows->setSpacing(Space::s12);
     m_scroll->setWidget(m_conversation);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_followEnd)
+            m_scroll->verticalScrollBar()->setValue(max);
+    });
     column->addWidget(m_scroll, 1);
     column->addWidget(hairline(this));
 
@@ -117,7 +120,6 @@ MakeAddonSheet::MakeAddonSheet(AddonHost& host, std::optional<Addon> current, st
             m_input->setText(m_model->draft());
         syncControls();
     });
-    setMinimumHeight(kChatHeight);
     rebuild();
 }
 
@@ -172,10 +174,10 @@ void MakeAddonSheet::rebuild()
     m_shownCount = int(messages.size());
     m_wasWorking = m_model->working();
     if (newMessages || startedWorking) {
-        QTimer::singleShot(0, this, [this] {
-            QScrollBar* bar = m_scroll->verticalScrollBar();
-            bar->setValue(bar->maximum());
-        });
+        // The range grows as the new rows are laid out; follow it a moment.
+        m_followEnd = true;
+        QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+        QTimer::singleShot(250, this, [this] { m_followEnd = false; });
     }
 }
 

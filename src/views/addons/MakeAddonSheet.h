@@ -49,6 +49,7 @@ private:
     QPushButton* m_send = nullptr;
     int m_shownCount = -1;
     bool m_wasWorking = false;
+    bool m_followEnd = false;
 };
 
 }  // namespace korvane
