@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace korvane {
@@ -593,42 +594,99 @@ QVariantList AddonHost::findItems(const QVariantMap& options) const
     FileNode* start = under ? nodeAt(*under) : nullptr;
     if (!start)
         start = app->root();
-    const QByteArray namePat = name ? name->toUtf8() : QByteArray();
-    const QByteArray pathPat = pathPattern ? Fmt::expandTilde(*pathPattern).toUtf8() : QByteArray();
+    const std::optional<platform::WildcardPattern> namePat =
+        name ? std::optional(platform::WildcardPattern(name->toUtf8(), true)) : std::nullopt;
+    const std::optional<platform::WildcardPattern> pathPat =
+        pathPattern ? std::optional(platform::WildcardPattern(Fmt::expandTilde(*pathPattern).toUtf8(), false))
+                    : std::nullopt;
     const bool foldersOnly = kind && *kind == QLatin1String("folder");
-    std::string path = start->pathBytes().toStdString();
-    std::string nameBuf;
 
-    const std::function<void(const FileNode*)> walk = [&](const FileNode* node) {
-        for (FileNode* child : node->children()) {
-            if (child->isSynthetic())
-                continue;
-            if (found.size() >= limit || child->size < minSize)
-                break;
-            const size_t len = path.size();
-            if (path.empty() || path.back() != '/')
-                path += '/';
-            path.append(child->nameBytes());
+    // One walker per top folder: the path is spelled out only when a path
+    // pattern needs it, and each walker keeps at most `limit` hits.
+    struct FindWalk {
+        const std::optional<platform::WildcardPattern>& namePat;
+        const std::optional<platform::WildcardPattern>& pathPat;
+        const std::optional<QString>& kind;
+        bool foldersOnly;
+        qint64 minSize;
+        size_t limit;
+        std::optional<double> cutoff;
+        std::string path;
+        std::vector<const FileNode*> hits;
+
+        bool taken(const FileNode* child) const
+        {
             const bool folder = child->isDirectory() && !child->isPackage();
-            bool taken = !kind || folder == foldersOnly;
-            if (taken && name) {
-                nameBuf.assign(child->nameBytes());
-                taken = platform::wildcardMatchBytes(namePat.constData(), nameBuf.c_str(), true);
+            if (kind && folder != foldersOnly)
+                return false;
+            if (namePat && !namePat->matches(child->nameBytes()))
+                return false;
+            if (pathPat && !pathPat->matches(path))
+                return false;
+            return !cutoff || child->mtime < *cutoff;
+        }
+        void enter(const FileNode* child)
+        {
+            if (pathPat) {
+                if (path.empty() || path.back() != '/')
+                    path += '/';
+                path.append(child->nameBytes());
             }
-            if (taken && pathPattern)
-                taken = platform::wildcardMatchBytes(pathPat.constData(), path.c_str(), false);
-            if (taken && cutoff)
-                taken = child->mtime < *cutoff;
-            if (taken) {
-                QVariantMap item = addonItemObject(child);
-                found << item;
+        }
+        // Children come largest first, so the first one under `minSize` ends its folder.
+        void below(const FileNode* node)
+        {
+            for (const FileNode* child : node->children()) {
+                if (child->isSynthetic())
+                    continue;
+                if (hits.size() >= limit || child->size < minSize)
+                    break;
+                const size_t len = path.size();
+                enter(child);
+                if (taken(child))
+                    hits.push_back(child);
+                if (child->isDirectory())
+                    below(child);
+                path.resize(len);
             }
-            if (child->isDirectory())
-                walk(child);
-            path.resize(len);
         }
     };
-    walk(start);
+    const FindWalk blank{namePat, pathPat, kind, foldersOnly, minSize, size_t(limit), cutoff, {}, {}};
+    const std::string startPath = pathPat ? start->pathBytes().toStdString() : std::string();
+
+    // The start's own children in walk order, then the folders among them
+    // walked side by side (the call blocks the main thread): joining each
+    // child's hit with its folder's hits gives exactly one walk's order.
+    std::vector<const FileNode*> tops;
+    for (const FileNode* child : start->children()) {
+        if (child->isSynthetic())
+            continue;
+        if (child->size < minSize)
+            break;
+        tops.push_back(child);
+    }
+    std::vector<FindWalk> walks(tops.size(), blank);
+    std::vector<char> topTaken(tops.size(), 0);
+    std::vector<size_t> order(tops.size());
+    for (size_t i = 0; i < tops.size(); ++i)
+        order[i] = i;
+    QtConcurrent::blockingMap(order, [&](size_t i) {
+        FindWalk& w = walks[i];
+        w.path = startPath;
+        w.enter(tops[i]);
+        topTaken[i] = w.taken(tops[i]);
+        if (tops[i]->isDirectory())
+            w.below(tops[i]);
+    });
+    for (size_t i = 0; i < tops.size() && found.size() < limit; ++i) {
+        if (topTaken[i])
+            found << addonItemObject(tops[i]);
+        for (const FileNode* hit : walks[i].hits) {
+            if (found.size() >= limit)
+                break;
+            found << addonItemObject(hit);
+        }
+    }
     return found;
 }
 

@@ -127,7 +127,7 @@ TEST(AddonHost, InstallReplacesInPlaceAndTabsMoveToTheEnd)
     EXPECT_EQ(AddonStore::loadAll().size(), 2);
 
     auto tab = [](const char* key, const char* addon) {
-        return AddonTab{QString::fromLatin1(key), QString::fromLatin1(addon), QStringLiteral("N"), QStringLiteral("T")};
+        return AddonTab{QString::fromLatin1(key), QString::fromLatin1(addon), QStringLiteral("N"), QStringLiteral("T"), {}, {}};
     };
     f.host().addTab(tab("a:1", "a"));
     f.host().addTab(tab("b:1", "b"));

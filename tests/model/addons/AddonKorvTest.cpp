@@ -56,6 +56,7 @@ show("path case", { path: "/r/*.LOG" });
 show("minSize", { minSize: 300 });
 show("limit0", { limit: 0 });
 show("limit2", { limit: 2 });
+show("limit6", { limit: 6 });
 show("folders", { kind: "folder" });
 show("files", { kind: "file", under: "/r/mid" });
 show("under missing", { under: "/r/nope", name: "y.txt" });
@@ -63,7 +64,7 @@ show("old", { olderThanDays: 0, name: "*.log" });
 show("nan", { minSize: NaN, limit: Infinity, name: "b.log" });
 show("wrong types", { name: 5, minSize: "1000" , kind: "folder"});
 )JS"));
-    ASSERT_TRUE(f.waitLog(QStringLiteral("finder"), 13));
+    ASSERT_TRUE(f.waitLog(QStringLiteral("finder"), 14));
     const QStringList expected = {
         "all big,big/x,big/x/deep.LOG,big/y.txt,mid,mid/a.log,mid/sub,mid/sub/b.log,small.log,App.app,App.app/Contents,"
         "App.app/Contents/bin",
@@ -73,6 +74,7 @@ show("wrong types", { name: 5, minSize: "1000" , kind: "folder"});
         "minSize big,big/x,big/x/deep.LOG,big/y.txt,mid,mid/a.log",
         "limit0 ",
         "limit2 big,big/x",
+        "limit6 big,big/x,big/x/deep.LOG,big/y.txt,mid,mid/a.log",
         "folders big,big/x,mid,mid/sub,App.app/Contents",
         "files mid/a.log,mid/sub/b.log",
         "under missing big/y.txt",

@@ -109,7 +109,7 @@ TEST(AppStatePanelTabs, OfferedTabsFollowTheScanAndTheAddonTabs)
     state.cloud().cloudDrive.set(drive);
     EXPECT_FALSE(state.panelTabs().contains(PanelTab::Apps));
 
-    state.addons().addTab(AddonTab{QStringLiteral("a:k"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Mine")});
+    state.addons().addTab(AddonTab{QStringLiteral("a:k"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Mine"), {}, {}});
     EXPECT_EQ(state.panelTabs().last(), PanelTab::Addons);
     state.addons().remove(QStringLiteral("a"));
     EXPECT_FALSE(state.panelTabs().contains(PanelTab::Addons));

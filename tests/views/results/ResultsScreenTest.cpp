@@ -102,7 +102,7 @@ TEST(ResultsScreen, SidePanelSwitchesTabsAndOffersAddonTabs)
     spinEvents(10);
     QWidget* shrink = f.screen.sidePanel()->panel(PanelTab::Shrink);
     EXPECT_TRUE(shrink->isVisible());
-    f.state.addons().addTab(AddonTab{QStringLiteral("a:k"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Mine")});
+    f.state.addons().addTab(AddonTab{QStringLiteral("a:k"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("Mine"), {}, {}});
     EXPECT_TRUE(f.state.panelTabs().contains(PanelTab::Addons));
     f.state.panelTab.set(PanelTab::Addons);
     spinEvents(10);
