@@ -90,6 +90,7 @@ SHOTS=(
   "folders-job 420x760"
   "folders-unavailable 420x760"
   "settings-checkups 540x560"
+  "settings-checkups-changes 540x560"
   "prevent-file 960x640"
   "prevent-folder 960x640"
   "prevent-hint 960x640"
