@@ -2,6 +2,7 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
