@@ -4,6 +4,7 @@
 // DuplicatesCompare.cpp, DuplicatesCompress.cpp).
 #include "model/duplicates/DuplicatesState.h"
 
+#include "model/cleanup/PendingClean.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/FolderCompressor.h"

@@ -1,6 +1,7 @@
 #include "app/RealServices.h"
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashItem.h"
 #include "views/FeatureViews.h"
 #include "views/addons/AddonApprovalSheet.h"
 #include "views/addons/AddonsViews.h"
