@@ -42,4 +42,20 @@ QStringList userFolders()
     return cached;
 }
 
+QString userFolder(UserFolder kind)
+{
+    QStandardPaths::StandardLocation location = QStandardPaths::PicturesLocation;
+    switch (kind) {
+    case UserFolder::Desktop: location = QStandardPaths::DesktopLocation; break;
+    case UserFolder::Documents: location = QStandardPaths::DocumentsLocation; break;
+    case UserFolder::Downloads: location = QStandardPaths::DownloadLocation; break;
+    case UserFolder::Pictures: location = QStandardPaths::PicturesLocation; break;
+    }
+    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
+    const QString p = QDir::cleanPath(QStandardPaths::writableLocation(location));
+    if (p.isEmpty() || p == home || p == QLatin1String("/"))
+        return {};
+    return p;
+}
+
 }  // namespace korvane::platform

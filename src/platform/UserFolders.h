@@ -10,4 +10,9 @@ namespace korvane::platform {
 
 QStringList userFolders();
 
+// One of the desktop's folders by kind, absolute and cleaned; empty when
+// the desktop has turned it off (pointed at the home folder itself).
+enum class UserFolder { Desktop, Documents, Downloads, Pictures };
+QString userFolder(UserFolder kind);
+
 }  // namespace korvane::platform

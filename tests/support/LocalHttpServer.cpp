@@ -52,6 +52,15 @@ void LocalHttpServer::onConnection()
             const QList<QByteArray> first = lines.first().trimmed().split(' ');
             req.method = first.value(0);
             req.path = first.value(1);
+            if (req.path.startsWith("http://") || req.path.startsWith("https://")) {
+                const QUrl target(QString::fromLatin1(req.path));
+                req.host = target.host().toLatin1().toLower();
+                req.path = target.path(QUrl::FullyEncoded).toLatin1();
+                if (req.path.isEmpty())
+                    req.path = "/";
+                if (target.hasQuery())
+                    req.path += "?" + target.query(QUrl::FullyEncoded).toLatin1();
+            }
             qsizetype length = 0;
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
@@ -60,6 +69,10 @@ void LocalHttpServer::onConnection()
                 const QByteArray name = lines[i].left(colon).trimmed().toLower();
                 const QByteArray value = lines[i].mid(colon + 1).trimmed();
                 req.headers.insert(name, value);
+                if (name == "host" && req.host.isEmpty())
+                    req.host = value.left(value.lastIndexOf(':') > value.lastIndexOf(']') ? value.lastIndexOf(':')
+                                                                                           : value.size())
+                                   .toLower();
                 if (name == "content-length")
                     length = value.toLongLong();
             }
@@ -83,7 +96,8 @@ void LocalHttpServer::onConnection()
 
 void LocalHttpServer::answer(QTcpSocket* socket, const HttpRequestSeen& req)
 {
-    const HttpReply reply = m_handler(req);
+    const auto own = m_hostHandlers.constFind(req.host);
+    const HttpReply reply = own != m_hostHandlers.cend() ? (*own)(req) : m_handler(req);
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

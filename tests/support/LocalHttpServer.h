@@ -1,9 +1,12 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests of anything that talks to a
-// service (AI backends, feedback): records every request (method, path,
-// headers, body) and answers from a handler that sees the request, so tests
-// speak the services' real wire formats. It can also stay silent (time-outs)
-// or drop every connection at once.
+// service (AI backends, feedback, the online photo library): records every
+// request (method, host, path, headers, body) and answers from a handler
+// that sees the request, so tests speak the services' real wire formats.
+// It also serves as an HTTP proxy (request lines in proxy form, "GET
+// http://photos.fake.test/x HTTP/1.1"): with QNetworkProxy pointed at it,
+// made-up hosts need no name lookup, and requests go to the handler set for
+// their host. It can also stay silent (time-outs) or drop every connection.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -18,7 +21,8 @@ namespace korvane::test {
 
 struct HttpRequestSeen {
     QByteArray method;
-    QByteArray path;
+    QByteArray host;  // from a proxy-form request line ("GET http://host/path"), else the Host header, port cut
+    QByteArray path;  // path and query, also for proxy-form requests
     QHash<QByteArray, QByteArray> headers;  // names lower-cased
     QByteArray body;
     QJsonObject json() const;
@@ -38,6 +42,10 @@ public:
     LocalHttpServer();
     QUrl url(const QString& path = QString()) const;
     void setHandler(Handler h) { m_handler = std::move(h); }
+    // Requests for `host` go to this handler instead of the general one.
+    void setHostHandler(const QByteArray& host, Handler h) { m_hostHandlers.insert(host.toLower(), std::move(h)); }
+    // The address to give QNetworkProxy (HttpProxy) so every request comes here.
+    quint16 port() const { return m_server.serverPort(); }
     // Answers the next requests in order, repeating the last one.
     void replyInOrder(QList<HttpReply> replies);
     // Answers every request with this status and JSON body.
@@ -60,6 +68,7 @@ private:
     void answer(QTcpSocket* socket, const HttpRequestSeen& req);
     QTcpServer m_server;
     Handler m_handler;
+    QHash<QByteArray, Handler> m_hostHandlers;
     QList<HttpRequestSeen> m_requests;
     bool m_hold = false;
     QList<Held> m_held;

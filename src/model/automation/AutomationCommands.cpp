@@ -145,8 +145,11 @@ std::optional<std::pair<QString, QString>> twoPaths(const QString& argument)
 
 HistoryEntry madeUpShrunk(const QString& original, const QString& smaller, int64_t size)
 {
-    return HistoryEntry::make(QFileInfo(original).fileName(), original, size, HistoryEntry::Kind::Shrunk, original,
-                              false, smaller);
+    HistoryEntry entry = HistoryEntry::make(QFileInfo(original).fileName(), original, size,
+                                            HistoryEntry::Kind::Shrunk, original, false, smaller);
+    // Display only: any two paths can be named, so nothing may act on them.
+    entry.madeUp = true;
+    return entry;
 }
 
 void compareFiles(AppState& s, const QString& argument)
@@ -190,6 +193,7 @@ void fakeTrash(AppState& s, const QString& argument)
         item.node = node;
         item.added = QDateTime::currentDateTimeUtc();
         item.tree = tree;
+        item.madeUp = true;
         guard->trash().trashItems.set({item});
         guard->trash().trashSize.set(TrashSize{size, 1});
     });

@@ -220,6 +220,17 @@ TEST(AutomationDumps, MadeUpPairsNeedExactlyTwoPaths)
     EXPECT_EQ(state.history().first().kind, HistoryEntry::Kind::Shrunk);
     EXPECT_EQ(state.history().first().replacement, dir + QStringLiteral("/after.jpg"));
 
+    // Made up: never put back, restored or deleted, whatever the paths name.
+    state.restore(state.history().first());
+    state.putBack(state.trash().trashItems().first());
+    state.deleteForGood(state.trash().trashItems());
+    QElapsedTimer settle;
+    settle.start();
+    dumpsWaitFor([&] { return settle.elapsed() > 500; });
+    EXPECT_TRUE(QFile::exists(original));
+    EXPECT_FALSE(state.history().first().restored);
+    EXPECT_FALSE(state.cleaning());
+
     // A vanished first file counts 0 bytes.
     perform(state, QStringLiteral("fake-trash /no/such/file.jpg|/b.jpg"));
     dumpsWaitFor([&] { return state.history().size() == 2; });

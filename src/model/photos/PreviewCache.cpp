@@ -1,0 +1,99 @@
+#include "model/photos/PreviewCache.h"
+
+#include "model/photos/FolderPhotos.h"
+#include "platform/CheckedRead.h"
+#include "platform/FileStatus.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace korvane {
+
+namespace PreviewCache {
+
+namespace {
+
+std::function<void()>& commitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool decodesAsPicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return !reader.read().isNull();
+}
+
+}  // namespace
+
+QString folder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                        + QStringLiteral("/Korvane/GooglePhotos");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString fileName(const QString& id)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    if (safe.match(id).hasMatch())
+        return id + QStringLiteral(".jpg");
+    return QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex())
+           + QStringLiteral(".jpg");
+}
+
+QString path(const QString& id)
+{
+    return folder() + QLatin1Char('/') + fileName(id);
+}
+
+bool has(const QString& id)
+{
+    return !platform::vanishedNoFollow(QFile::encodeName(path(id)));
+}
+
+bool store(const QString& id, const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > kMaxPreviewBytes || !decodesAsPicture(bytes))
+        return false;
+    QSaveFile file(path(id));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (commitHook())
+        commitHook()();
+    return file.commit();
+}
+
+QByteArray read(const QString& id)
+{
+    const platform::CheckedRead r = platform::readCheckedFile(path(id), kMaxPreviewBytes);
+    return r.ok() ? r.data : QByteArray();
+}
+
+void setBeforeCommitHook(std::function<void()> hook)
+{
+    commitHook() = std::move(hook);
+}
+
+}  // namespace PreviewCache
+
+QImage GooglePreviews::thumbnail(const QString& id, int side) const
+{
+    return FolderPhotos::thumbnailOf(PreviewCache::read(id), side);
+}
+
+}  // namespace korvane

@@ -1,0 +1,54 @@
+#pragma once
+// Downloading previews of online library items. One session per use (a
+// look-over run, a large preview, an automation command): its own network
+// manager with no disk cache, a 30-second transfer time-out, and a cookie
+// jar holding a snapshot of the profile's cookies taken when it is made.
+// An answer counts only as HTTP 200 with an "image/…" type; anything else
+// (a sign-in page, 304, 403, a network error) is retried once from inside
+// the signed-in page through the PagePreviewFetch the web session provides.
+// The result is the picture's bytes, or empty for nothing; it never fails.
+// Preview addresses are taken only over https (http only for ".test" and
+// loopback hosts).
+// Threads: main thread.
+#include "model/photos/GPhotoItem.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace korvane {
+
+// The in-page fallback: fetches `url` from inside the signed-in page with
+// the page's credentials; the body's bytes, or empty when it failed.
+class PagePreviewFetch {
+public:
+    virtual ~PagePreviewFetch() = default;
+    virtual QFuture<QByteArray> fetchInPage(const QUrl& url) = 0;
+};
+
+class PreviewSession : public QObject {
+public:
+    // `fallback` may be null (no page to ask); it must outlive the session.
+    PreviewSession(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, QObject* parent = nullptr);
+    ~PreviewSession() override;
+
+    // The item's preview address at `size` pixels ("<thumb>=w<size>-h<size>-k-no"); invalid when none.
+    static QUrl previewUrl(const GPhotoItem& item, int size);
+    QFuture<QByteArray> fetch(const GPhotoItem& item, int size);
+
+    static constexpr int kTimeoutMs = 30000;
+    void setTimeoutForTests(int ms) { m_timeoutMs = ms; }
+
+private:
+    QFuture<QByteArray> fallback(const QUrl& url);
+    QNetworkAccessManager* m_net;
+    PagePreviewFetch* m_fallback;
+    int m_timeoutMs = kTimeoutMs;
+};
+
+}  // namespace korvane
