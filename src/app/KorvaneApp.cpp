@@ -5,7 +5,9 @@
 #include "views/style/Appearance.h"
 #include "app/InstallFeatureViews.h"
 #include "app/RealServices.h"
+#include "model/automation/TestMode.h"
 #include "model/cleanup/Elevation.h"
+#include "model/cleanup/RunningApps.h"
 #include "model/scan/AdminElevation.h"
 #include "model/state/AppState.h"
 #include "platform/NotificationClicks.h"
@@ -40,6 +42,8 @@ KorvaneApp::KorvaneApp()
     Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
     Elevation::install(std::make_shared<AdminElevation>());
     connectAnswerCache(AppSettings::shared());
+    // A screen recording shows one fixed running application, not the person's.
+    RunningApps::setRecording(TestMode::isRecording());
     m_state = std::make_unique<AppState>(realServices());
     installFeatureViews(FeatureViews::installed());
     m_window = std::make_unique<MainWindow>(*m_state);

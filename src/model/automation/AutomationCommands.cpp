@@ -1,5 +1,6 @@
 #include "model/automation/AutomationCommands.h"
 
+#include "ai/AIError.h"
 #include "model/addons/AddonExamples.h"
 #include "model/addons/AddonHost.h"
 #include "model/apps/AppsState.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 
@@ -195,6 +197,59 @@ void fakeTrash(AppState& s, const QString& argument)
         guard->trash().trashItems.set({item});
         guard->trash().trashSize.set(TrashSize{size, 1});
     });
+}
+
+// Runs `done` with the finished future on the host's thread, or with the
+// failure's sentence; nothing once the host is gone.
+template <typename T, typename Done, typename Failed>
+void whenMade(AddonHost& host, QFuture<T> future, Done done, Failed failed)
+{
+    auto* watcher = new QFutureWatcher<T>(&host);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &host, [watcher, done, failed]() mutable {
+        watcher->deleteLater();
+        QFuture<T> f = watcher->future();
+        try {
+            f.waitForFinished();
+            if (f.resultCount() == 0)
+                throw AIError::badOutput(QStringLiteral("No answer."));
+            done(f.result());
+        } catch (...) {
+            failed(describeAIFailure(std::current_exception()));
+        }
+    });
+    watcher->setFuture(std::move(future));
+}
+
+QString madeAddonText(const Addon& addon, const QString& reply)
+{
+    QStringList permissions;
+    for (AddonPermission p : addon.permissions)
+        permissions.append(AddonPermissions::raw(p));
+    const AddonReview review = addon.review.value_or(AddonReview{});
+    return QStringLiteral("REPLY: ") + reply + QStringLiteral("\nNAME: ") + addon.name + QStringLiteral("\nPERMS: ")
+        + printedList(permissions) + QStringLiteral("\nRISK: ") + AddonRisks::raw(addon.risk())
+        + QStringLiteral(" \u2014 ") + review.riskReason + QStringLiteral("\nSUMMARY: ") + review.summary
+        + QStringLiteral("\nDOES: ") + printedList(review.does) + QStringLiteral("\n--- CODE\n") + addon.code;
+}
+
+// "make-addon ": the AI makes an add-on from the wish and reviews it; the
+// result goes to "korvane-make-addon.txt". Nothing is installed, saved or started.
+void makeAddon(AppState& s, const QString& wish)
+{
+    AddonHost& host = s.addons();
+    const auto failed = [](const QString& sentence) {
+        writeStateFile(QStringLiteral("make-addon"), QStringLiteral("ERROR: ") + sentence);
+    };
+    QPointer<AddonHost> alive(&host);
+    whenMade(host, host.generate(wish, std::nullopt, {}), [alive, failed](const AddonHost::Generated& made) {
+        if (!alive)
+            return;
+        whenMade(*alive, alive->review(made.addon), [made, failed](const AddonReview& review) {
+            Addon addon = made.addon;
+            addon.review = review;
+            writeStateFile(QStringLiteral("make-addon"), madeAddonText(addon, made.reply));
+        }, failed);
+    }, failed);
 }
 
 const std::vector<Row>& table()
@@ -398,7 +453,7 @@ const std::vector<Row>& table()
                  s.putBackAll(result->trashed);
          }},
         {"open-addons", false, "", [](AppState&, const QString&) { post(InAppEvent::OpenAddons); }},
-        {"make-addon ", true, "make-addon", {}},
+        {"make-addon ", true, "", [](AppState& s, const QString& a) { makeAddon(s, a); }},
         {"zoom ", true, "", [](AppState& s, const QString& a) {
              if (FileNode* n = nodeAt(s, a))
                  s.zoom(n);

@@ -1,6 +1,5 @@
 #include "views/results/AfterCleanupSheet.h"
 
-#include "model/automation/TestMode.h"
 #include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -60,7 +59,7 @@ AfterCleanupSheet::AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsAct
       m_parts(std::move(parts))
 {
     // Read where the question writes it (the user defaults), so it is asked once.
-    m_askIfUseful = !feedback::askedIfUseful() && !TestMode::isOn();
+    m_askIfUseful = !feedback::askedIfUseful() && !m_state.services().automationOn;
     m_undo = addSecondary(QStringLiteral("Undo"));
     m_undo->setToolTip(QStringLiteral("Put everything back where it was"));
     connect(m_undo, &QPushButton::clicked, this, [this] { m_actions->putBackAll(shown().trashed); });

@@ -138,6 +138,22 @@ TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
     EXPECT_EQ(got->trashed, r.trashed);
 }
 
+TEST(AfterCleanupSheet, NeverAsksIfUsefulInAutomationMode)
+{
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation);
+        StateFakes fakes;
+        StateServices services = fakeServices(fakes);
+        services.automationOn = automation;
+        AppState state(services);
+        CleanResult r;
+        r.freed = 100;
+        QWidget parent;
+        AfterCleanupSheet sheet(state, ResultsActions::defaults(state), r, &parent);
+        EXPECT_EQ(sheet.mayAskIfUseful(), !automation);
+    }
+}
+
 TEST(SelectAllToggle, LookAndPressByCounts)
 {
     struct Case {
