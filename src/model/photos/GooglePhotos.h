@@ -96,6 +96,9 @@ public:
         std::function<QStringList()> macFolders;
         // Moves one of the person's files to the Trash (unset: the freedesktop Trash move).
         std::function<platform::TrashMove(const QString& path)> moveToTrash;
+        // Makes sure the signed-in photos page is loaded before a scan's calls
+        // (the web session's); unset: nothing to wait for.
+        std::function<QFuture<void>()> ensurePhotosPage;
         PhotoAnalyzer::Options analyzer;
         int progressIntervalMs = 300;
         int previewTimeoutMs = 30000;
@@ -134,6 +137,13 @@ public:
 
     // The window's stop control: asks the scan and the look-over to stop.
     void stop();
+
+    // ---- the library scan (GooglePhotosScan.cpp) ----
+    // Quota, storage saver, the listing, the items' details in chunks of
+    // 2,000, the look-over, then the service's trash; ends `done` (also after
+    // a stop) or `failed` with the failing step's sentence. Does nothing while
+    // a scan runs.
+    void scan();
 
     // ---- look-over (previews, copies, analysis) ----
     // Fetches missing previews (batches of 6), then finds copies and runs the
