@@ -52,8 +52,14 @@ public:
         int loadTimeoutMs = 60000;
         int ensureWaitMs = 100;    // the photos page check: 150 waits of 0.1 s
         int ensureWaits = 150;
-        // Past the script's own tries and waits, a call fails with "no answer in time".
-        int outerLimitMs() const { return tries * tryTimeoutMs + backoffMs * tries * (tries - 1) / 2 + 10000; }
+        // Past the script's own tries and waits (and 10 s more), a call fails
+        // with "no answer in time"; a test may set the limit itself.
+        int outerLimitOverrideMs = 0;
+        int outerLimitMs() const
+        {
+            return outerLimitOverrideMs > 0 ? outerLimitOverrideMs
+                                            : tries * tryTimeoutMs + backoffMs * tries * (tries - 1) / 2 + 10000;
+        }
     };
 
     // Makes the profile and the page; nothing loads until start().

@@ -1,6 +1,7 @@
 // The web session and its page call channel against a local fake of the
 // photo service: the engine reaches the made-up hosts through the
 // application proxy (the local server), so nothing leaves the machine.
+#include "model/photos/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PhotoWebSession.h"
 #include "model/state/StateSettings.h"
@@ -29,6 +30,7 @@ using test::LocalHttpServer;
 struct FakePhotoService {
     LocalHttpServer server;
     bool signedIn = true;
+    QByteArray cookie;  // a Set-Cookie line for the photos page, when set
     // Status of each batch answer in order (the last repeats), and the payload line.
     QList<int> statuses{200};
     std::function<QByteArray(const HttpRequestSeen&)> batchLine;
@@ -59,7 +61,10 @@ struct FakePhotoService {
             const QByteArray globals = signedIn
                 ? R"({"SNlM0e":"tok/en+1","oPEP7c":"pat@fake.test","eptZe":"/_/PhotosUi/","FdrFJe":"-42","cfb2h":"boq_1"})"
                 : R"({"eptZe":"/_/PhotosUi/"})";
-            return html("<script>window.WIZ_global_data = " + globals + ";</script>", "photos");
+            HttpReply page = html("<script>window.WIZ_global_data = " + globals + ";</script>", "photos");
+            if (!cookie.isEmpty())
+                page.extraHeaders = "Set-Cookie: " + cookie + "\r\n";
+            return page;
         });
         server.setHostHandler("accounts.fake.test", [html](const HttpRequestSeen&) { return html("", "sign in"); });
         server.setHostHandler("www.fake.test", [html](const HttpRequestSeen&) { return html("", "main"); });
@@ -92,6 +97,7 @@ struct WebFixture : ::testing::Test {
     void SetUp() override
     {
         fake.signedIn = true;
+        fake.cookie.clear();
         fake.statuses = {200};
         fake.batchLine = nullptr;
         fake.batches.clear();
@@ -279,6 +285,68 @@ TEST_F(WebFixture, NavigationFailsThePendingCall)
     fake.server.setHold(false);
     session->show(QUrl(QStringLiteral("http://other.fake.test/")));
     EXPECT_EQ(outcome(f), QStringLiteral("!Google Photos didn't answer: the page changed before it answered."));
+    fake.server.answerHeld();
+}
+
+TEST_F(WebFixture, OuterLimitFailsACallThePageNeverAnswers)
+{
+    PhotoWebSession::Timings t;
+    t.outerLimitOverrideMs = 300;
+    t.ensureWaitMs = 20;
+    t.ensureWaits = 1;
+    session = std::make_unique<PhotoWebSession>(t);
+    photos = std::make_unique<GooglePhotos>(GooglePhotos::Services{});
+    startReady();
+    fake.server.setHold(true);
+    EXPECT_EQ(outcome(session->call(QStringLiteral("lcxiM"), QJsonArray())),
+              QStringLiteral("!Google Photos didn't answer: no answer in time."));
+    fake.server.answerHeld();
+}
+
+TEST_F(WebFixture, FirstLoadFailureAndCookies)
+{
+    // The profile's cookies reach the mirror the preview downloads use.
+    CookieMirror::shared().clear();
+    fake.cookie = "SID=abc123; Path=/";
+    startReady();
+    ASSERT_TRUE(test::spinUntil([] {
+        for (const QNetworkCookie& c : CookieMirror::shared().all())
+            if (c.name() == "SID" && c.value() == "abc123")
+                return true;
+        return false;
+    }));
+    fake.cookie.clear();
+
+    // A first load that fails shows the engine's sentence.
+    auto failing = std::make_unique<PhotoWebSession>();
+    GooglePhotos other(GooglePhotos::Services{});
+    fake.server.setDrop(true);
+    failing->start(&other);
+    const bool failed = test::spinUntil([&] { return other.state().phase == GooglePhotos::Phase::Failed; });
+    fake.server.setDrop(false);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(other.state().text.isEmpty());
+    // Retry loads again.
+    failing->retry();
+    EXPECT_EQ(other.state().phase, GooglePhotos::Phase::Loading);
+    ASSERT_TRUE(test::spinUntil([&] { return other.state().phase == GooglePhotos::Phase::Ready; }));
+}
+
+TEST_F(WebFixture, PhotosPageCheckGivesUpWithoutAnError)
+{
+    startReady();
+    // The page is sent elsewhere; the check loads the photos page and waits for it.
+    session->show(QUrl(QStringLiteral("http://other.fake.test/")));
+    ASSERT_TRUE(test::spinUntil([this] { return photos->pageHost() == QStringLiteral("other.fake.test"); }));
+    QFuture<void> back = session->ensurePhotosPage();
+    ASSERT_TRUE(test::waitFor(back));
+    EXPECT_FALSE(back.isCanceled());
+    // A photos host that never answers: the check still returns after its waits.
+    fake.server.setHold(true);
+    session->show(QUrl(QStringLiteral("http://other.fake.test/x")));
+    QFuture<void> stuck = session->ensurePhotosPage();
+    ASSERT_TRUE(test::waitFor(stuck));
+    EXPECT_FALSE(stuck.isCanceled());
     fake.server.answerHeld();
 }
 
