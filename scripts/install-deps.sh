@@ -15,7 +15,7 @@ PACKAGES=(
   libheif-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 btrfs-progs ffmpeg hyperfine gdu ncdu
-  jdupes rdfind fdupes btrfs-compsize libheif-examples
+  jdupes rdfind fdupes btrfs-compsize libheif-examples faketime
   fonts-noto-core fonts-dejavu-core
   gstreamer1.0-plugins-good gstreamer1.0-libav
   python3 bc

@@ -4,6 +4,7 @@
 #include "views/addons/AddonsViews.h"
 #include "views/advisor/AdvisorViews.h"
 #include "views/apps/AppsViews.h"
+#include "views/cloud/CloudViews.h"
 #include "views/guards/GuardsViews.h"
 #include "views/insights/InsightsViews.h"
 #include "views/shrink/ShrinkViews.h"
@@ -17,6 +18,7 @@ void installFeatureViews(FeatureViews& views)
     installAddonsViews(views);  // views/addons/AddonsViews.h
     installAdvisorViews(views);  // views/advisor/AdvisorViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
+    installCloudViews(views);  // views/cloud/CloudViews.h
     installGuardsViews(views);  // views/guards/GuardsViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
     installShrinkViews(views);  // views/shrink/ShrinkViews.h

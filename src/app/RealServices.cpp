@@ -7,6 +7,7 @@
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
 #include "model/cleanup/UserRuleStore.h"
+#include "model/cloud/PlaceholderSizes.h"
 #include "model/scan/Admin.h"
 #include "model/scan/FullDiskAccess.h"
 #include "model/scan/Volumes.h"
@@ -26,7 +27,13 @@ StateServices realServices()
     s.measureUsage = [](const VolumeInfo& v) { return DiskUsage::measure(v); };
     s.fullDiskAccess = [] { return FullDiskAccess::probe(); };
     s.cloudDrives = [] { return CloudDrive::all(); };
-    s.makeScanner = [](const QString& path, bool logical) { return DiskScanner::forPath(path, logical); };
+    s.makeScanner = [](const QString& path, bool logical) {
+        auto scanner = DiskScanner::forPath(path, logical);
+        // A cloud scan counts Nextcloud's online-only placeholders at their size in the cloud.
+        if (logical)
+            scanner->setSizeOverride(PlaceholderSizes::forScan(path));
+        return scanner;
+    };
     s.loadUserRules = [] { return UserRuleStore::load(); };
     s.saveUserRules = [](const std::vector<UserRule>& rules) { UserRuleStore::save(rules); };
     s.ruleSuggestions = [](FileNode* root, const TreeHandle& tree) {

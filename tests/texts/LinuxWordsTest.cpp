@@ -148,6 +148,8 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {"model/cleanup/KnownRule.cpp", "Delete old ones in Finder: click your device"},  // ~/Library/…/MobileSync row
+    // The BeeStation's web portal names its own menu so; the step is true on any computer.
+    {"model/cloud/CloudGuide.cpp", "Open the menu › System Settings › Advanced Settings"},
 };
 
 bool allowed(const QString& file, const QString& text)

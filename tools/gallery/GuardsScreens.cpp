@@ -1,7 +1,7 @@
 // The guards' screens: the sheet that keeps an item from growing back for a
 // guarded log file, for a folder with its count of old items and for a
 // folder it cannot clear (the hint), and the Check-ups settings tab with
-// guards and a message. Everything lives in a throw-away home folder.
+// guards and a message, and with changed settings of other applications. Everything lives in a throw-away home folder.
 #include "Gallery.h"
 
 #include "app/RealServices.h"
@@ -184,6 +184,31 @@ QWidget* makeCheckupsTab(gallery::Shot&)
     return tab;
 }
 
+// The same tab once Korvane changed two other applications' settings (a
+// switch and a number), each with its Undo.
+QWidget* makeCheckupsChanges(gallery::Shot&)
+{
+    AppState& app = guardsGalleryState();
+    const QString home = guardsGalleryHome();
+    SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
+    FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
+    SettingChange verbose;
+    verbose.domain = QStringLiteral("org.example.SpaceMiner");
+    verbose.key = QStringLiteral("verbose-logging");
+    verbose.isBool = true;
+    verbose.oldValue = 1;
+    verbose.newValue = 0;
+    verbose.date = QDateTime::currentDateTimeUtc();
+    SettingChange keep;
+    keep.domain = QStringLiteral("org.example.PhotoEditor.history");
+    keep.key = QStringLiteral("keep-snapshots-days");
+    keep.oldValue = 90;
+    keep.newValue = 7;
+    keep.date = QDateTime::currentDateTimeUtc();
+    AppSettingFix::setApplied({verbose, keep});
+    return new CheckupSettings(app);
+}
+
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("prevent-file", makePreventFile);
@@ -191,3 +216,4 @@ KORVANE_GALLERY_SCREEN("prevent-folder", makePreventFolder);
 KORVANE_GALLERY_SCREEN("prevent-hint", makePreventHint);
 KORVANE_GALLERY_SCREEN("prevent-godot", makePreventGodot);
 KORVANE_GALLERY_SCREEN("settings-checkups", makeCheckupsTab);
+KORVANE_GALLERY_SCREEN("settings-checkups-changes", makeCheckupsChanges);

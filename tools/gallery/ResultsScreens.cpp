@@ -9,6 +9,8 @@
 #include "model/advisor/AdvisorState.h"
 #include "views/FeatureViews.h"
 #include "views/advisor/AdvisorViews.h"
+#include "views/cloud/CloudViews.h"
+#include "model/cloud/CloudState.h"
 #include "model/scan/ScanTree.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/state/AppState.h"
@@ -181,6 +183,8 @@ struct Options {
     const char* hoveredName = nullptr;  // renames the hovered folder (long names in the sunburst's centre)
     // Opens the Clean Up tab with this state of the advisor.
     std::function<void(AppState&, FileNode* root, const TreeHandle&)> cleanup;
+    // Shows the scan as one of this cloud drive (its banner above the panel).
+    std::optional<CloudDrive> cloud;
 };
 
 QWidget* makeResults(const Options& o)
@@ -207,7 +211,8 @@ QWidget* makeResults(const Options& o)
     auto* state = new AppState(services);
     FixtureTree scan = homeScan();
     state->setTree(scan.tree, scan.root);
-    state->scannedVolume.set(disk);
+    if (!o.cloud)  // a cloud drive's scan is of no volume
+        state->scannedVolume.set(disk);
     state->focus.set(scan.root);
     state->chartStyle.set(o.style);
     state->totalFreed.set(2'430'000'000);
@@ -236,6 +241,12 @@ QWidget* makeResults(const Options& o)
         installAdvisorViews(FeatureViews::installed());
         o.cleanup(*state, scan.root, scan.tree);
         state->panelTab.set(PanelTab::Cleanup);
+    }
+    if (o.cloud) {
+        installCloudViews(FeatureViews::installed());
+        state->cloud().cloudDrive.set(o.cloud);
+        state->scanTitle.set(o.cloud->name);
+        scan.tree->setDisplayTitle(scan.root, o.cloud->name);
     }
     auto* screen = new ResultsScreen(*state, nullptr);
     state->setParent(screen);
@@ -326,6 +337,15 @@ QWidget* makeSunburst(gallery::Shot&)
     return makeResults({ChartStyle::Circular, true, std::nullopt, false});
 }
 
+// A Google Drive scan: the cloud banner above the side panel, with its bin link.
+QWidget* makeCloudResults(gallery::Shot&)
+{
+    Options o;
+    o.cloud = CloudDrive{QStringLiteral("/home/sam"), QStringLiteral("Google Drive"),
+                         QStringLiteral("Google Drive (gdrive)"), QUrl::fromLocalFile(QStringLiteral("/home/sam"))};
+    return makeResults(o);
+}
+
 // The locked-folders banner over the file list and treemap.
 QWidget* makeBanner(gallery::Shot&)
 {
@@ -395,6 +415,7 @@ KORVANE_GALLERY_SCREEN("cleanup-done", makeCleanupDone);
 KORVANE_GALLERY_SCREEN("cleanup-running", makeCleanupRunning);
 KORVANE_GALLERY_SCREEN("results-sunburst", makeSunburst);
 KORVANE_GALLERY_SCREEN("results-banner", makeBanner);
+KORVANE_GALLERY_SCREEN("results-cloud", makeCloudResults);
 KORVANE_GALLERY_SCREEN("sunburst-label", makeSunburstLabel);
 KORVANE_GALLERY_SCREEN("tour-map", makeTourMap);
 KORVANE_GALLERY_SCREEN("tour-overview", makeTourOverview);

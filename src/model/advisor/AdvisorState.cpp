@@ -7,8 +7,11 @@
 #include "model/advisor/AdvisorRun.h"
 #include "model/advisor/ItemExplainer.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/cloud/CloudState.h"
+#include "model/cloud/CloudSync.h"
 #include "model/duplicates/DuplicateTypes.h"
 #include "model/insights/InsightsState.h"
+#include "model/insights/MailAccounts.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 
@@ -25,13 +28,34 @@ bool advisorInside(const FileNode* node, const FileNode* folder)
     }
     return false;
 }
+
+// What the AI is told around one item: the scanned cloud drive, and what the
+// Mail and cloud areas know about the item's place.
+ItemExplainer::Context explainContext(const AppState& app, const FileNode* node)
+{
+    ItemExplainer::Context c;
+    c.cloudDrive = cloudDriveParagraph(app);
+    if (node && !node->isSynthetic()) {
+        const QString path = node->path();
+        c.notes.mail = MailAccounts::context(path);
+        c.notes.cloud = CloudSync::context(path);
+    }
+    return c;
+}
 }  // namespace
+
+std::optional<QString> cloudDriveParagraph(const AppState& app)
+{
+    const auto& drive = app.cloud().cloudDrive();
+    return drive ? std::optional<QString>(drive->aiContext()) : std::nullopt;
+}
 
 AdvisorState::AdvisorState(AppState& app) : FeatureState(app)
 {
     AppState* s = &app;
     m_explainer = new ItemExplainer(
-        [s]() -> std::unique_ptr<AIBackend> { return s->services().makeBackend(); }, {}, &app);
+        [s]() -> std::unique_ptr<AIBackend> { return s->services().makeBackend(); },
+        [s](const FileNode* node) { return explainContext(*s, node); }, &app);
     QObject::connect(m_explainer, &ItemExplainer::changed, &app,
                      [this] { explanations.set(m_explainer->explanations()); });
 }

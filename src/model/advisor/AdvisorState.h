@@ -30,6 +30,10 @@ class AdvisorRun;
 class ItemExplainer;
 struct AdvisorRunInputs;
 
+// The scanned cloud drive's paragraph that starts every AI prompt about its
+// scan; none for a disk or folder scan.
+std::optional<QString> cloudDriveParagraph(const AppState& app);
+
 class AdvisorState : public FeatureState {
 public:
     explicit AdvisorState(AppState& app);
@@ -103,6 +107,12 @@ public:
     // The AI's reading of a sentence as a rule; changes nothing. Fails
     // without sending when no AI connection can be made.
     QFuture<ParsedRule> parseRule(const QString& sentence) const;
+    // Rule changes made by a button (keeping an item, removing a rule) move
+    // rows between the Clean Up tab's groups with a spring: this count goes
+    // up by one at each, before the lists change, so the tab animates the
+    // redraw that follows. Adding a rule from a sentence does not count.
+    // Not observed.
+    int animatedRuleChanges() const { return m_animatedRuleChanges; }
 
     // ---- "What is this?" ----
     void explain(const FileNode* node, bool force = false);
@@ -120,6 +130,7 @@ private:
 
     QPointer<AdvisorRun> m_run;
     ItemExplainer* m_explainer = nullptr;
+    int m_animatedRuleChanges = 0;
 };
 
 }  // namespace korvane

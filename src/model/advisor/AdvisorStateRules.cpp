@@ -15,6 +15,7 @@ void AdvisorState::keep(FileNode* node, const QString& title)
     const auto rule = AdvisorRules::keepRuleFor(app().userRules(), node->path(), node->mtime, title);
     if (!rule)
         return;
+    ++m_animatedRuleChanges;
     std::vector<UserRule> rules = app().userRules();
     rules.push_back(*rule);
     app().userRules.set(rules);
@@ -30,6 +31,7 @@ void AdvisorState::keep(const Suggestion& s)
 {
     if (!s.node)
         return;
+    ++m_animatedRuleChanges;
     std::vector<UserRule> rules = app().userRules();
     rules.push_back(UserRule::keep(s.node->path(), AdvisorRules::keepSummary(s.title)));
     app().userRules.set(rules);
@@ -83,6 +85,7 @@ void AdvisorState::addRule(const UserRule& rule)
 
 void AdvisorState::removeRule(const UserRule& rule)
 {
+    ++m_animatedRuleChanges;
     std::vector<UserRule> rules = app().userRules();
     std::erase_if(rules, [&](const UserRule& r) { return r.id == rule.id; });
     app().userRules.set(rules);

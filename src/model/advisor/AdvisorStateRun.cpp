@@ -36,6 +36,7 @@ void AdvisorState::runAdvisor()
     in.rules = app().userRules();
     in.running = RunningApps::now();
     in.backend = std::shared_ptr<AIBackend>(std::move(backend));
+    in.cloudDrive = cloudDriveParagraph(app());
     in.summary = aiSummary();
     in.recording = TestMode::isRecording();
     if (prepareRun)

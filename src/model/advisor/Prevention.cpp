@@ -1,6 +1,7 @@
 #include "model/advisor/Prevention.h"
 
 #include "model/cloud/CloudFiles.h"
+#include "model/guards/AppSettingFix.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "platform/FileProbe.h"
@@ -80,6 +81,11 @@ bool growsLikeALog(const Item& item, const QList<Growth>& growth)
     return !item.isDirectory &&
            (hasLogName(item.name) || item.path.contains(QLatin1String("/Logs/")) ||
             item.path.contains(QLatin1String("/logs/")));
+}
+
+SettingProposalService appSettingProposals()
+{
+    return &AppSettingFix::proposal;
 }
 
 SettingProposalService noSettingProposals()

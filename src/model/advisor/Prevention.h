@@ -7,8 +7,10 @@
 // only draws their answers.
 //
 // Wiring: the panel reads the explanation, the growth list and the AI
-// settings through the advisor's state part and passes them in here; the
-// proposal service is the guards area's setting-fix check once it exists.
+// settings through the advisor's state part and passes them in here. The
+// setting proposal is the guards area's one check (AppSettingFix::proposal),
+// which reads the setting through the settings tool: it blocks, so the
+// functions that may ask it run off the main thread.
 #include "ai/AppSettings.h"
 #include "model/advisor/Explanation.h"
 #include "model/guards/SettingChange.h"
@@ -57,9 +59,13 @@ bool growsLikeALog(const Item& item, const QList<Growth>& growth);
 // nothing when the change is not possible or changes nothing.
 using SettingProposalService =
     std::function<std::optional<SettingChange>(const QString& app, const QString& key, const QString& value)>;
-// The service until the guards area offers one: never a proposal.
+// The one real service: AppSettingFix::proposal (the app is the settings
+// domain, the key the setting's name, the value the AI's text).
+SettingProposalService appSettingProposals();
+// A service that never proposes (where no setting may be changed).
 SettingProposalService noSettingProposals();
-std::optional<SettingChange> settingProposal(const Explanation& e, const SettingProposalService& service);
+std::optional<SettingChange> settingProposal(const Explanation& e,
+                                             const SettingProposalService& service = appSettingProposals());
 
 // What the panel's probes found (false until they answer).
 struct Probes {
@@ -67,10 +73,11 @@ struct Probes {
     bool folderOK = false;
 };
 // Whether the fix the AI picked in "prevent_fix" fits this item.
-bool builtInFixFits(const Item& item, const Explanation& e, const Probes& probes, const SettingProposalService& service);
+bool builtInFixFits(const Item& item, const Explanation& e, const Probes& probes,
+                    const SettingProposalService& service = appSettingProposals());
 // "Fix it for me…" is offered: the item grows like a log or its fix fits.
 bool fixFits(const Item& item, const QList<Growth>& growth, const Explanation& e, const Probes& probes,
-             const SettingProposalService& service);
+             const SettingProposalService& service = appSettingProposals());
 // The folder guard's days handed to the fix sheet: the answer's days for
 // "clean_old_items", else none.
 std::optional<int> proposedDays(const Explanation& e);

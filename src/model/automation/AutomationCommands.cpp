@@ -1,13 +1,18 @@
 #include "model/automation/AutomationCommands.h"
 
+#include "model/addons/AddonExamples.h"
+#include "model/addons/AddonHost.h"
 #include "model/apps/AppsState.h"
+#include "model/automation/AutomationDumps.h"
 #include "model/automation/AutomationFiles.h"
 #include "model/automation/AutomationForms.h"
 #include "model/automation/TestMode.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/PendingClean.h"
 #include "model/duplicates/DuplicatesState.h"
+#include "model/cloud/CloudState.h"
 #include "model/insights/InsightsState.h"
+#include "model/insights/MailAccounts.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
@@ -17,6 +22,7 @@
 #include "model/trash/TrashState.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -73,6 +79,124 @@ void restoreFirst(AppState& s)
         s.restore(*newest);
 }
 
+
+void scanCloud(AppState& s, const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    std::optional<CloudDrive> drive;
+    for (const CloudDrive& d : s.cloud().cloudDrives()) {
+        if (d.root.path() == url.path()) {
+            drive = d;
+            break;
+        }
+    }
+    if (!drive)
+        drive = CloudDrive{url.path(), QStringLiteral("Google Drive"), QStringLiteral("Google Drive (test)"), url};
+    s.startScan(ScanConfig{drive->root.toLocalFile(), drive->name, std::nullopt, drive});
+}
+
+void shrinkAll(AppState& s)
+{
+    s.panelTab.set(PanelTab::Shrink);
+    QList<ShrinkEntry> byKind[3];
+    for (const ShrinkEntry& e : s.shrink().shrinkItems())
+        if (s.shrink().estimate(e) > 0)
+            byKind[int(e.info.kind)].append(e);
+    for (const ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio})
+        s.shrink().shrink(byKind[int(kind)]);
+}
+
+// A name that is no preset gives the "same" values.
+void applyPreset(AppState& s, const QString& name)
+{
+    const ShrinkPreset preset = shrinkPresetFromRaw(name).value_or(ShrinkPreset::Same);
+    VideoShrinkSettings video;
+    PhotoShrinkSettings photo;
+    AudioShrinkSettings audio;
+    if (preset == ShrinkPreset::Smaller) {
+        video.quality = 0.55;
+        photo.quality = 0.75;
+        audio.format = AudioShrinkSettings::Format::Aac256;
+        audio.maxBits = 16;
+    } else if (preset == ShrinkPreset::Smallest) {
+        video.quality = 0.45;
+        video.maxShortSide = 1080;
+        photo.quality = 0.6;
+        photo.maxLongSide = 3000;
+        audio.format = AudioShrinkSettings::Format::Aac128;
+        audio.maxBits = 16;
+        audio.maxRate = 44100;
+    }
+    s.shrink().videoShrink.set(video);
+    s.shrink().photoShrink.set(photo);
+    s.shrink().audioShrink.set(audio);
+}
+
+// The two paths of "compare-files " and "fake-trash "; nothing unless exactly two.
+std::optional<std::pair<QString, QString>> twoPaths(const QString& argument)
+{
+    const QStringList parts = pieces(argument, QLatin1Char('|'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    return std::pair{parts.at(0), parts.at(1)};
+}
+
+HistoryEntry madeUpShrunk(const QString& original, const QString& smaller, int64_t size)
+{
+    HistoryEntry entry = HistoryEntry::make(QFileInfo(original).fileName(), original, size,
+                                            HistoryEntry::Kind::Shrunk, original, false, smaller);
+    // Display only: any two paths can be named, so nothing may act on them.
+    entry.madeUp = true;
+    return entry;
+}
+
+void compareFiles(AppState& s, const QString& argument)
+{
+    const auto paths = twoPaths(argument);
+    if (!paths)
+        return;
+    s.cleanResult.set(std::nullopt);
+    s.shrink().testCompare.set(std::nullopt);
+    QPointer<AppState> guard(&s);
+    QTimer::singleShot(600, &s, [guard, paths] {
+        if (!guard)
+            return;
+        ShrunkPairs pairs;
+        pairs.entries.append(std::make_shared<const HistoryEntry>(madeUpShrunk(paths->first, paths->second, 1)));
+        guard->shrink().testCompare.set(pairs);
+    });
+}
+
+void fakeTrash(AppState& s, const QString& argument)
+{
+    const auto paths = twoPaths(argument);
+    if (!paths)
+        return;
+    s.trash().showEmptyTrash.set(true);
+    QPointer<AppState> guard(&s);
+    QTimer::singleShot(1500, &s, [guard, paths] {
+        if (!guard)
+            return;
+        // Only the size is read, never through a link.
+        const QFileInfo info(paths->first);
+        const int64_t size = info.exists() && !info.isSymLink() ? info.size() : 0;
+        const TreeHandle tree = ScanTree::create();
+        FileNode* node = tree->makeNode(info.fileName(), size, false, 0);
+        tree->setRootPath(node, paths->first);
+        QList<HistoryEntry> history = guard->history();
+        history.append(madeUpShrunk(paths->first, paths->second, size));
+        guard->history.set(history);
+        TrashItem item;
+        item.url = QUrl::fromLocalFile(paths->first);
+        item.node = node;
+        item.added = QDateTime::currentDateTimeUtc();
+        item.tree = tree;
+        item.madeUp = true;
+        guard->trash().trashItems.set({item});
+        guard->trash().trashSize.set(TrashSize{size, 1});
+    });
+}
+
 const std::vector<Row>& table()
 {
     static const std::vector<Row> rows = {
@@ -108,7 +232,9 @@ const std::vector<Row>& table()
                  s.insights().loadBigOld();
          }},
         {"find-dups", false, "", [](AppState& s, const QString&) { s.duplicates().findDuplicates(); }},
-        {"merge-all", false, "", {}},
+        {"merge-all", false, "", [](AppState& s, const QString&) {
+             s.duplicates().mergeDuplicates(s.duplicates().dupMergeable());
+         }},
         {"select-all-big", false, "", [](AppState& s, const QString&) {
              QSet<QUuid> ids;
              for (const BigItem& b : s.insights().bigItems())
@@ -116,9 +242,17 @@ const std::vector<Row>& table()
              s.insights().bigSelected.set(ids);
          }},
         {"close-result", false, "", [](AppState& s, const QString&) { s.cleanResult.set(std::nullopt); }},
-        {"install-example ", true, "", {}},
+        {"install-example ", true, "", [](AppState& s, const QString& a) {
+             for (Addon example : AddonExamples::all()) {
+                 if (example.id == a) {
+                     example.enabled = true;
+                     s.addons().install(example);
+                     return;
+                 }
+             }
+         }},
         {"tab addons", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Addons); }},
-        {"scan-cloud ", true, "", {}},
+        {"scan-cloud ", true, "", [](AppState& s, const QString& a) { scanCloud(s, a); }},
         {"cloud-guide", false, "", [](AppState&, const QString&) { post(InAppEvent::CloudGuide); }},
         {"cloud-guide ", true, "", [](AppState&, const QString& a) {
              // "cloud-guide " alone (12 characters) names no service.
@@ -143,31 +277,46 @@ const std::vector<Row>& table()
         {"gphotos-trash-list", false, "gphotos-trashlist", {}},
         {"gphotos-tab ", true, "", {}},
         {"dump-gphotos", false, "gphotos", {}},
-        {"dups-compare", false, "", {}},
-        {"fetch-first", false, "", {}},
+        {"dups-compare", false, "", [](AppState& s, const QString&) {
+             s.duplicates().compareDuplicates(s.duplicates().dupGroups());
+         }},
+        {"fetch-first", false, "", [](AppState& s, const QString&) {
+             if (const auto entry = s.shrink().shrinkCompareEntry())
+                 s.shrink().fetchForCompare(*entry);
+         }},
         {"start", false, "", [](AppState& s, const QString&) { s.backToStart(); }},
-        {"dump-cloud", false, "cloud-tab", {}},
+        {"dump-cloud", false, "cloud-tab", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("cloud-tab"), cloudTabDump(s));
+         }},
         {"confirm-pending", false, "", [](AppState& s, const QString&) { s.confirmPendingClean(); }},
         {"insights", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
         {"tab glance", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
         {"history", false, "", [](AppState& s, const QString&) { s.showHistory.set(true); }},
         {"feedback", false, "", [](AppState& s, const QString&) { s.showFeedback.set(true); }},
         {"trash", false, "", [](AppState& s, const QString&) { s.trash().showEmptyTrash.set(true); }},
-        {"shrink-all", false, "", {}},
-        {"preset ", true, "", {}},
+        {"shrink-all", false, "", [](AppState& s, const QString&) { shrinkAll(s); }},
+        {"preset ", true, "", [](AppState& s, const QString& a) { applyPreset(s, a); }},
         {"tab shrink", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Video); }},
-        {"shrink-first", false, "", {}},
-        {"compare-files ", true, "", {}},
+        {"shrink-first", false, "", [](AppState& s, const QString&) {
+             if (const auto entry = s.shrink().shrinkCompareEntry())
+                 s.shrink().shrink({*entry});
+         }},
+        {"compare-files ", true, "", [](AppState& s, const QString& a) { compareFiles(s, a); }},
         {"fake-result ", true, "", [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
         {"show-app ", true, "", [](AppState& s, const QString& a) {
              if (FileNode* n = s.node(a))
                  s.showInApps(n);
          }},
-        {"dump-insights-prompt", false, "insights", {}},
-        {"cloud-provider ", true, "cloud", {}},
+        {"dump-insights-prompt", false, "insights", [](AppState& s, const QString&) {
+             if (const auto text = insightsPromptDump(s))
+                 writeStateFile(QStringLiteral("insights"), *text);
+         }},
+        {"cloud-provider ", true, "cloud", [](AppState&, const QString& a) {
+             writeStateFile(QStringLiteral("cloud"), cloudProviderDump(a));
+         }},
         {"tour", false, "", [](AppState& s, const QString&) { showTour(s); }},
         {"tour next", false, "", [](AppState& s, const QString&) { advanceTour(s); }},
-        {"fake-trash ", true, "", {}},
+        {"fake-trash ", true, "", [](AppState& s, const QString& a) { fakeTrash(s, a); }},
         {"tab photos", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Photo); }},
         {"compare zoom", false, "", [](AppState& s, const QString&) {
              s.shrink().shrinkCompareZoomed.set(!s.shrink().shrinkCompareZoomed());
@@ -191,26 +340,54 @@ const std::vector<Row>& table()
              s.chartStyle.set(a == QLatin1String("treemap") ? ChartStyle::Treemap : ChartStyle::Circular);
          }},
         {"hover ", true, "", [](AppState& s, const QString& a) { s.hovered.set(nodeAt(s, a)); }},
-        {"compress-all", false, "", {}},
-        {"dump-shrink", false, "shrink", {}},
+        {"compress-all", false, "", [](AppState& s, const QString&) {
+             s.panelTab.set(PanelTab::Shrink);
+             s.duplicates().compress(s.shrink().compressItems());
+         }},
+        {"dump-shrink", false, "shrink", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("shrink"), shrinkDump(s));
+         }},
         {"restore-first", false, "", [](AppState& s, const QString&) { restoreFirst(s); }},
         {"tab apps", false, "", [](AppState& s, const QString&) {
              s.panelTab.set(PanelTab::Apps);
              if (!s.apps().appsDidRun())
                  s.apps().loadApps();
          }},
-        {"dump-apps", false, "apps", {}},
-        {"dump-mail", false, "mail", {}},
+        {"dump-apps", false, "apps", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("apps"), appsDump(s, double(QDateTime::currentSecsSinceEpoch())));
+         }},
+        {"dump-mail", false, "mail", [](AppState&, const QString&) {
+             writeStateFile(QStringLiteral("mail"), MailAccounts::debug());
+         }},
         {"dump-state", false, "state", [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("state"), stateLine(s));
          }},
         {"prune", false, "", [](AppState& s, const QString&) { s.pruneVanished(); }},
-        {"dump-rules", false, "rules", {}},
-        {"dump-big", false, "big", {}},
+        {"dump-rules", false, "rules", [](AppState& s, const QString&) {
+             if (const auto dump = rulesDump(s)) {
+                 writeStateFile(QStringLiteral("rules"), dump->rules);
+                 writeStateFile(QStringLiteral("links"), dump->links);
+             }
+         }},
+        {"dump-big", false, "big", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("big"), bigDump(s));
+         }},
         {"search ", true, "", [](AppState& s, const QString& a) { s.searchText.set(a); }},
-        {"edit-folder ", true, "", {}},
-        {"dump-addons", false, "addons", {}},
-        {"select-addon ", true, "", {}},
+        {"edit-folder ", true, "", [](AppState& s, const QString& a) {
+             for (const Addon& addon : s.addons().addons()) {
+                 if (addon.id == a) {
+                     QString ignored;
+                     s.addons().editAsFolder(addon, &ignored);
+                     return;
+                 }
+             }
+         }},
+        {"dump-addons", false, "addons", [](AppState& s, const QString&) {
+             writeStateFile(QStringLiteral("addons"), addonsDump(s));
+         }},
+        {"select-addon ", true, "", [](AppState&, const QString& a) {
+             post(InAppEvent::SelectAddon, {{QStringLiteral("object"), a}});
+         }},
         {"put-back-first", false, "", [](AppState& s, const QString&) {
              const QList<RemovedItem> removed = s.removed();
              if (!removed.isEmpty())
@@ -246,7 +423,14 @@ const std::vector<Row>& table()
              if (w.park)
                  w.park();
          }},
-        {"remove-test-addons", false, "", {}},
+        {"remove-test-addons", false, "", [](AppState& s, const QString&) {
+             QStringList ids;
+             for (const Addon& addon : s.addons().addons())
+                 if (addon.author == QLatin1String("Korvane"))
+                     ids.append(addon.id);
+             for (const QString& id : ids)
+                 s.addons().remove(id);
+         }},
     };
     return rows;
 }

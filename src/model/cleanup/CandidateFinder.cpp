@@ -9,7 +9,10 @@
 #include "platform/Trash.h"
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 namespace korvane {
 
@@ -27,6 +30,25 @@ double now()
     return double(QDateTime::currentSecsSinceEpoch());
 }
 
+// The ASCII letters, digits, "." and "_" a name holds, one bit each: a
+// name without one of a keyword's characters can neither be nor contain it.
+uint64_t finderCharMask(QStringView text)
+{
+    uint64_t mask = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            mask |= uint64_t(1) << (u - u'a');
+        else if (u >= u'0' && u <= u'9')
+            mask |= uint64_t(1) << (26 + u - u'0');
+        else if (u == u'.')
+            mask |= uint64_t(1) << 36;
+        else if (u == u'_')
+            mask |= uint64_t(1) << 37;
+    }
+    return mask;
+}
+
 // Equal to a keyword, or containing one longer than three characters.
 bool matchesKeyword(const QString& lowerName)
 {
@@ -35,8 +57,19 @@ bool matchesKeyword(const QString& lowerName)
         ".gradle", ".m2",     "devicesupport", "coresimulator", "crash", "diagnostic", "backup",     "backups",
         "installer", "update", "updates",  ".vm",     "vm_bundles",    "vm.bundle",     ".bundle",    "snapshot",
         "trash",  "old",      "dump",      "artifacts", "build"};
-    for (const char* k : keywords) {
-        const QLatin1String word(k);
+    constexpr size_t count = sizeof keywords / sizeof keywords[0];
+    static const std::array<uint64_t, count> masks = [] {
+        std::array<uint64_t, count> out{};
+        for (size_t i = 0; i < count; ++i)
+            out[i] = finderCharMask(QString::fromLatin1(keywords[i]));
+        return out;
+    }();
+    // Every name of a big item is tested: the masks spare most of the searches.
+    const uint64_t name = finderCharMask(lowerName);
+    for (size_t i = 0; i < count; ++i) {
+        if (masks[i] & ~name)
+            continue;
+        const QLatin1String word(keywords[i]);
         if (lowerName == word || (word.size() > 3 && lowerName.contains(word)))
             return true;
     }
@@ -49,60 +82,85 @@ struct Walker {
     std::vector<Candidate> named, big, spread;
     std::vector<Suggestion> ready;  // old extension copies, in walk order
     QString homeTrash = Fmt::tilde(platform::homeTrashDir());
+    // Inside the home folder a child's tilde path is its parent's plus its
+    // name (not when the home folder is "/", which keeps paths as they are).
+    bool tildeByParent = Fmt::home() != QLatin1String("/");
 
-    void visit(FileNode* node, const QString& path, int depth)
+    // `tpath` is `path` written with "~" (Fmt::tilde).
+    void visit(FileNode* node, const QString& path, const QString& tpath, int depth)
     {
+        const bool parentInHome = tildeByParent && tpath.startsWith(QLatin1Char('~'));
         for (FileNode* child : node->children()) {
-            if (child->size < kSmallest)
+            if (!visitChild(child, path, tpath, parentInHome, depth))
                 break;
-            if (child->isSynthetic())
-                continue;
-            const QString name = child->name();
-            const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-            const QString t = Fmt::tilde(childPath);
-            // Never into the Trash: what lies there is already on its way out.
-            if (t == QLatin1String("~/.Trash") || t == homeTrash)
-                continue;
-            const QString lower = name.toLower();
-            const bool isDir = child->isDirectory();
-            if (isDir) {
-                if (OldExtensions::editors().contains(t)) {
-                    for (Suggestion& s : OldExtensions::suggestions(child, childPath, t, running, tree))
-                        ready.push_back(std::move(s));
-                    continue;
-                }
-                if (CacheFolders::roots().contains(t)) {
-                    visit(child, childPath, depth + 1);
-                    continue;
-                }
+        }
+    }
+
+    // One child of a folder at `path`; false when the child is too small,
+    // and so are all that follow it (children are sorted by size).
+    bool visitChild(FileNode* child, const QString& path, const QString& tpath, bool parentInHome, int depth)
+    {
+        if (child->size < kSmallest)
+            return false;
+        if (child->isSynthetic())
+            return true;
+        const QString name = child->name();
+        const QString childPath = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
+        const QString t = parentInHome ? tpath + QLatin1Char('/') + name : Fmt::tilde(childPath);
+        // Never into the Trash: what lies there is already on its way out.
+        if (t == QLatin1String("~/.Trash") || t == homeTrash)
+            return true;
+        const QString lower = name.toLower();
+        const bool isDir = child->isDirectory();
+        if (isDir) {
+            if (OldExtensions::editors().contains(t)) {
+                for (Suggestion& s : OldExtensions::suggestions(child, childPath, t, running, tree))
+                    ready.push_back(std::move(s));
+                return true;
             }
-            if (isDir && lower == QLatin1String("node_modules") && child->parent
-                && now() - NodeModules::lastWorked(child->parent) < kRecentProject)
-                continue;
-            if (const KnownRule* rule = KnownRule::match(t, lower, isDir)) {
-                named.push_back({child, childPath, rule});
-                continue;
-            }
-            if (matchesKeyword(lower)) {
-                // A keyword folder above a catalogue place (".gradle", ".m2",
-                // "CoreSimulator") would hide the place: go in to find it, and
-                // leave the folder itself unoffered.
-                if (isDir && KnownRule::holdsExactPlace(t))
-                    visit(child, childPath, depth + 1);
-                else
-                    named.push_back({child, childPath, nullptr});
-                continue;
-            }
-            if (isDir) {
-                if (child->size > kSpreadSize && child->childCount() > 0
-                    && kSpreadShare * double(child->size) > double(child->child(0)->size))
-                    spread.push_back({child, childPath, nullptr});
-                if (depth <= kMaxDepth)
-                    visit(child, childPath, depth + 1);
-            } else if (child->size > kBigFile) {
-                big.push_back({child, childPath, nullptr});
+            if (CacheFolders::roots().contains(t)) {
+                visit(child, childPath, t, depth + 1);
+                return true;
             }
         }
+        if (isDir && lower == QLatin1String("node_modules") && child->parent
+            && now() - NodeModules::lastWorked(child->parent) < kRecentProject)
+            return true;
+        if (const KnownRule* rule = KnownRule::match(t, lower, isDir)) {
+            named.push_back({child, childPath, rule});
+            return true;
+        }
+        if (matchesKeyword(lower)) {
+            // A keyword folder above a catalogue place (".gradle", ".m2",
+            // "CoreSimulator") would hide the place: go in to find it, and
+            // leave the folder itself unoffered.
+            if (isDir && KnownRule::holdsExactPlace(t))
+                visit(child, childPath, t, depth + 1);
+            else
+                named.push_back({child, childPath, nullptr});
+            return true;
+        }
+        if (isDir) {
+            if (child->size > kSpreadSize && child->childCount() > 0
+                && kSpreadShare * double(child->size) > double(child->child(0)->size))
+                spread.push_back({child, childPath, nullptr});
+            if (depth <= kMaxDepth)
+                visit(child, childPath, t, depth + 1);
+        } else if (child->size > kBigFile) {
+            big.push_back({child, childPath, nullptr});
+        }
+        return true;
+    }
+
+    // Appends what another walker found after what this one found.
+    void append(Walker& other)
+    {
+        for (auto* list : {&named, &big, &spread}) {
+            auto& from = list == &named ? other.named : list == &big ? other.big : other.spread;
+            list->insert(list->end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        }
+        ready.insert(ready.end(), std::make_move_iterator(other.ready.begin()),
+                     std::make_move_iterator(other.ready.end()));
     }
 };
 
@@ -126,7 +184,26 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
     if (!root)
         return result;
     Walker w{running, tree, {}, {}, {}, {}};
-    w.visit(root, root->path(), 0);
+    const QString rootPath = root->path();
+    const QString rootTilde = Fmt::tilde(rootPath);
+    const bool rootInHome = w.tildeByParent && rootTilde.startsWith(QLatin1Char('~'));
+    // The root's big children are walked side by side, each by a walker of
+    // its own (the tree is only read), and their finds joined in the root's
+    // order: the same lists, in the same order, as one walk.
+    std::vector<FileNode*> tops;
+    for (FileNode* child : root->children()) {
+        if (child->size < kSmallest)
+            break;
+        tops.push_back(child);
+    }
+    std::vector<Walker> parts(tops.size(), w);
+    std::vector<size_t> order(tops.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    QtConcurrent::blockingMap(order, [&](const size_t& i) {
+        parts[i].visitChild(tops[i], rootPath, rootTilde, rootInHome, 0);
+    });
+    for (Walker& part : parts)
+        w.append(part);
     sortBySize(w.named);
     sortBySize(w.big);
     sortBySize(w.spread);

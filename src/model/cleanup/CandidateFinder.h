@@ -3,8 +3,9 @@
 // into ready suggestions (catalogue places, forgotten node_modules folders,
 // old editor-extension copies) and candidates only the AI advisor can judge
 // (telling names, big files, big folders whose space is spread out).
-// Synchronous, no state between calls; reads the tree without locks, so the
-// tree must not change while it runs.
+// Synchronous (the root's big children are walked side by side on the
+// thread pool), no state between calls; reads the tree without locks, so
+// the tree must not change while it runs.
 #include "model/cleanup/Suggestion.h"
 
 #include <QString>

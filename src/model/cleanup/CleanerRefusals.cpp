@@ -323,7 +323,9 @@ CleanAction validated(CleanAction proposed, const QString& path)
     const QString p = cleanPath(path);
     const QString h = home();
     const QString t = Fmt::tilde(p);
-    const bool isTrash = p == h + QStringLiteral("/.Trash") || p == cleanPath(platform::homeTrashDir());
+    // The Trash folder's real path costs a walk of the disk: only for a path that could be it.
+    const bool isTrash = p == h + QStringLiteral("/.Trash") ||
+                         (p.endsWith(QStringLiteral("/Trash")) && p == cleanPath(platform::homeTrashDir()));
     switch (proposed) {
     case CleanAction::Simulators:
     case CleanAction::Homebrew:

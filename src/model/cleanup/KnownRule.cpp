@@ -2,6 +2,7 @@
 
 #include "model/cleanup/CacheFolders.h"
 
+#include <QHash>
 #include <cstring>
 
 namespace korvane {
@@ -24,13 +25,11 @@ bool directlyIn(const QString& tildePath, const QString& prefix)
 // folder and in no hidden folder.
 bool isLinuxInstaller(const QString& tildePath, const QString& lowerName)
 {
-    if (!tildePath.startsWith(QLatin1String("~/")) || tildePath.contains(QLatin1String("/.")))
-        return false;
-    for (const char* ext : {".deb", ".rpm", ".iso"}) {
-        if (lowerName.endsWith(QLatin1String(ext)) && lowerName.size() > qsizetype(std::strlen(ext)))
-            return true;
-    }
-    return false;
+    // The name first: it is short, and most items fail on it.
+    bool installerName = false;
+    for (const char* ext : {".deb", ".rpm", ".iso"})
+        installerName = installerName || (lowerName.endsWith(QLatin1String(ext)) && lowerName.size() > qsizetype(std::strlen(ext)));
+    return installerName && tildePath.startsWith(QLatin1String("~/")) && !tildePath.contains(QLatin1String("/."));
 }
 
 std::vector<KnownRule> build()
@@ -205,13 +204,52 @@ const std::vector<KnownRule>& KnownRule::all()
     return rows;
 }
 
+namespace {
+// The rows split for matching: a row made by exact() matches only its own
+// places, so all of them are one look-up of the path; the other rows keep
+// their tests, tried in order. The candidate search asks for every big
+// item of a scan (hundreds of thousands), where testing each exact row
+// meant hashing the path once per row.
+struct KnownRuleIndex {
+    QHash<QString, size_t> firstExact;  // place → the first exact row naming it
+    std::vector<size_t> tested;         // the other rows, in catalogue order
+};
+
+const KnownRuleIndex& knownRuleIndex()
+{
+    static const KnownRuleIndex index = [] {
+        KnownRuleIndex out;
+        const std::vector<KnownRule>& rows = KnownRule::all();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].places.isEmpty()) {
+                out.tested.push_back(i);
+                continue;
+            }
+            for (const QString& place : rows[i].places) {
+                if (!out.firstExact.contains(place))
+                    out.firstExact.insert(place, i);
+            }
+        }
+        return out;
+    }();
+    return index;
+}
+}  // namespace
+
 const KnownRule* KnownRule::match(const QString& tildePath, const QString& lowerName, bool isDir)
 {
-    for (const KnownRule& r : all()) {
-        if (r.test(tildePath, lowerName, isDir))
-            return &r;
+    const std::vector<KnownRule>& rows = all();
+    const KnownRuleIndex& index = knownRuleIndex();
+    const auto found = index.firstExact.constFind(tildePath);
+    const size_t exact = found == index.firstExact.constEnd() ? rows.size() : *found;
+    // The first row in catalogue order wins: tested rows before the exact one.
+    for (const size_t i : index.tested) {
+        if (i > exact)
+            break;
+        if (rows[i].test(tildePath, lowerName, isDir))
+            return &rows[i];
     }
-    return nullptr;
+    return exact < rows.size() ? &rows[exact] : nullptr;
 }
 
 QSet<QString> KnownRule::placesOf(CleanAction action)

@@ -1,5 +1,6 @@
 #include "model/cloud/CloudDrive.h"
 
+#include "model/cloud/CloudGuide.h"
 #include "model/insights/CloudFolder.h"
 #include "model/scan/PersonalFiles.h"
 #include "platform/CloudClients.h"
@@ -8,7 +9,7 @@ namespace korvane {
 
 QUrl googleDriveBinUrl()
 {
-    return QUrl(QStringLiteral("https://drive.google.com/drive/trash"));
+    return cloudAddress(CloudAddress::GoogleDriveBin);
 }
 
 QList<CloudDrive> CloudDrive::all()

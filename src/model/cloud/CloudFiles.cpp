@@ -79,7 +79,11 @@ std::optional<bool> CloudFiles::uploadState(const QString& path)
 
 bool CloudFiles::removeDownload(const QString& path)
 {
-    return cloudBackend()->removeDownload(path);
+    // Freeing a copy the cloud doesn't have yet would lose the only one.
+    const std::shared_ptr<Backend> backend = cloudBackend();
+    if (backend->uploadState(path) == std::optional<bool>(false))
+        return false;
+    return backend->removeDownload(path);
 }
 
 QString CloudFiles::keepsEveryFile(const QString& service)

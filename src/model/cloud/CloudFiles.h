@@ -65,7 +65,8 @@ public:
     // cannot tell.
     static std::optional<bool> uploadState(const QString& path);
     // Frees the file's local copy and keeps it in the cloud; false when its
-    // client can't (see keepsEveryFile) or isn't reachable.
+    // client says it is not uploaded yet (nothing is asked then), can't
+    // (see keepsEveryFile) or isn't reachable.
     static bool removeDownload(const QString& path);
     // Why a client that keeps every synced file here can't free a local copy.
     static QString keepsEveryFile(const QString& service);

@@ -1,5 +1,6 @@
 #include "model/insights/Insights.h"
 
+#include "model/cloud/CloudFiles.h"
 #include "model/scan/PersonalFiles.h"
 #include "model/state/StateSettings.h"
 
@@ -478,10 +479,10 @@ int64_t process(const std::function<bool(const QString&)>& removeDownload)
             done.insert(path);  // nothing there any more
             continue;
         }
-        // No cloud client here offers to drop a local copy on request, so
-        // without one given the item stays listed until one can.
+        // A file not uploaded yet, or whose client can't free it, stays
+        // listed for a later pass.
         const int64_t size = info.size();
-        if (removeDownload && removeDownload(path)) {
+        if (removeDownload ? removeDownload(path) : CloudFiles::removeDownload(path)) {
             freed += size;
             done.insert(path);
         }

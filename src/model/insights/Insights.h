@@ -85,8 +85,8 @@ namespace PendingUploads {
 void add(const QString& path);
 // Works through the paths listed under "pendingCloudEvictions": vanished
 // paths are dropped, the others are asked to give up their local copy
-// (`removeDownload`, the cloud drives area's; none given: none can) and
-// stay listed when they cannot. Paths added meanwhile are kept. Returns
+// (`removeDownload`; none given: CloudFiles', which frees only uploaded
+// files) and stay listed when they cannot. Paths added meanwhile are kept. Returns
 // the bytes freed. Runs on a background thread.
 int64_t process(const std::function<bool(const QString& path)>& removeDownload = {});
 }  // namespace PendingUploads

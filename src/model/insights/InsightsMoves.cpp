@@ -99,16 +99,20 @@ QList<Destination> InsightsState::destinations() const
            + CloudFolder::all();
 }
 
-bool InsightsState::canFree(const BigItem& item) const
+bool InsightsState::canFree(const BigItem& item, const QList<Destination>& destinations)
 {
     if (!item.cloud || !item.node)
         return false;
+    // The deepest listed cloud folder holding the item decides (a folder
+    // can lie inside another client's).
     const QString path = item.node->path();
-    for (const Destination& d : destinations()) {
-        if (d.kind == Destination::Kind::Cloud && d.canFreeLocalCopy && path.startsWith(d.url + QLatin1Char('/')))
-            return true;
+    const Destination* best = nullptr;
+    for (const Destination& d : destinations) {
+        if (d.kind == Destination::Kind::Cloud && path.startsWith(d.url + QLatin1Char('/'))
+            && (!best || d.url.size() > best->url.size()))
+            best = &d;
     }
-    return false;
+    return best && best->canFreeLocalCopy;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "ai/AppSettings.h"
 #include "model/advisor/AdvisorPrompts.h"
 #include "model/advisor/AdvisorState.h"
+#include "model/cloud/CloudState.h"
+#include "model/cloud/CloudSync.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/guards/GuardsState.h"
 #include "model/insights/BigOldFinder.h"
@@ -14,6 +16,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "platform/CloudClients.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -65,7 +68,13 @@ void InsightsState::loadBigOld()
         return;
     bigLoading.set(true);
     const TreeHandle tree = app().tree();
-    whenFinished(&app(), QtConcurrent::run([root, tree] { return BigOldFinder::find(root, tree); }),
+    auto search = [root, tree] {
+        // The cloud folders the items' cloud names come from, read once for
+        // this search (a client set up since the last look counts).
+        platform::CloudClients::discoverNow(PersonalFiles::home());
+        return BigOldFinder::find(root, tree);
+    };
+    whenFinished(&app(), QtConcurrent::run(search),
                  [this, root](const QList<BigItem>& found) {
                      bigLoading.set(false);
                      if (app().root() != root) {
@@ -127,25 +136,17 @@ std::optional<UserRule> InsightsState::keepRuleFor(const FileNode* node) const
     return std::nullopt;
 }
 
-void InsightsState::keep(const FileNode* node, const QString& title)
+void InsightsState::keep(FileNode* node, const QString& title)
 {
-    if (!node || keepRuleFor(node))
-        return;
-    std::vector<UserRule> rules = app().userRules();
-    rules.push_back(UserRule::keep(node->path(), title));
-    app().userRules.set(rules);
+    // One "Always keep" everywhere: the advisor's, which also marks the node
+    // as kept and takes it off every list.
+    app().advisor().keep(node, title);
 }
 
 void InsightsState::undoKeep(const FileNode* node)
 {
-    const std::optional<UserRule> rule = keepRuleFor(node);
-    if (!rule)
-        return;
-    std::vector<UserRule> rules = app().userRules();
-    const auto at = std::find(rules.begin(), rules.end(), *rule);
-    if (at != rules.end())
-        rules.erase(at);
-    app().userRules.set(rules);
+    if (const std::optional<UserRule> rule = keepRuleFor(node))
+        app().advisor().removeRule(*rule);
 }
 
 void InsightsState::dropKept()
@@ -248,6 +249,8 @@ void InsightsState::askOverview(FileNode* root)
 QString InsightsState::insightsPrompt(const Insights& summary) const
 {
     InsightsPromptInput in;
+    if (const std::optional<CloudDrive>& drive = app().cloud().cloudDrive())
+        in.cloudDriveContext = drive->aiContext();
     if (const auto& volume = app().scannedVolume())
         in.scannedVolume = InsightsPromptInput::Volume{volume->name, volume->total, volume->importantAvailable};
     in.root = app().root();
@@ -266,51 +269,18 @@ QString InsightsState::insightsPrompt(const Insights& summary) const
     in.mailIsAccountFolder = [](const QString& p) { return MailAccounts::accountFolder(p).has_value(); };
     in.mailIsLeftover = &MailAccounts::isLeftover;
     in.mailContext = &MailAccounts::context;
+    in.cloudContext = &CloudSync::context;
     return korvane::insightsPrompt(summary, in);
 }
 
-namespace {
-
-bool insightsIsAncestor(const FileNode* maybe, const FileNode* node)
-{
-    for (const FileNode* p = node ? node->parent : nullptr; p; p = p->parent) {
-        if (p == maybe)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 std::optional<Suggestion> InsightsState::cleanUpItem(const FileNode* node) const
 {
-    if (!node)
-        return std::nullopt;
-    QList<Suggestion> cleanable;
-    for (const Suggestion& s : app().advisor().suggestions()) {
-        if (s.canClean())
-            cleanable.append(s);
-    }
-    for (const Suggestion& s : cleanable) {
-        if (s.node == node || insightsIsAncestor(s.node, node))
-            return s;
-    }
-    std::optional<Suggestion> best;
-    for (const Suggestion& s : cleanable) {
-        if (insightsIsAncestor(node, s.node) && (!best || s.node->size > best->node->size))
-            best = s;
-    }
-    return best;
+    return app().advisor().cleanUpItem(node);
 }
 
 QList<Suggestion> InsightsState::cleanUpItems(const FileNode* folder) const
 {
-    QList<Suggestion> out;
-    for (const Suggestion& s : app().advisor().suggestions()) {
-        if (s.canClean() && insightsIsAncestor(folder, s.node))
-            out.append(s);
-    }
-    return out;
+    return app().advisor().cleanUpItems(folder);
 }
 
 // ---- Common questions ----

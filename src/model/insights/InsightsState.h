@@ -46,8 +46,9 @@ public:
     // The drives to move to, then the cloud folders; unset: the mounted
     // drives that are not this computer's own disk.
     std::function<QList<Destination>()> listDestinations;
-    // Frees the local copy of a cloud file (CloudFiles'; tests replace it);
-    // unset: no client can, moved files wait in the eviction queue.
+    // Frees the local copy of a cloud file once it is uploaded (CloudFiles';
+    // tests replace it); unset: none can, moved files wait in the eviction
+    // queue.
     std::function<bool(const QString& path)> removeDownload = &CloudFiles::removeDownload;
     // What a move asks of the file system besides the move itself; unset
     // parts: the cleaner's refusals and the drive's free space read again.
@@ -67,8 +68,9 @@ public:
     void move(const QList<BigItem>& items, const Destination& to, bool leaveLink);
     // Frees the local copies of the cloud items as one job.
     void freeDownloads(const QList<BigItem>& items);
-    // Whether the client of the folder holding `item` can leave it online-only.
-    bool canFree(const BigItem& item) const;
+    // Whether the client of the listed cloud folder holding `item` can leave
+    // it online-only (`destinations` as destinations() gave them).
+    static bool canFree(const BigItem& item, const QList<Destination>& destinations);
 
     // ---- At a glance ----
     // The breakdown and the AI overview for the current tree; ignored while
@@ -76,18 +78,18 @@ public:
     void loadInsights();
     // The user text of the overview request for `summary`.
     QString insightsPrompt(const Insights& summary) const;
-    // The Clean Up look-ups the overview and its tips use: the cleanable
-    // entry for a node (its own or an enclosing one, else the largest
-    // inside it) and the cleanable entries strictly inside a folder.
+    // The Clean Up look-ups the overview and its tips use (the advisor's):
+    // the cleanable entry for a node (its own or an enclosing one, else the
+    // largest inside it) and the cleanable entries strictly inside a folder.
     std::optional<Suggestion> cleanUpItem(const FileNode* node) const;
     QList<Suggestion> cleanUpItems(const FileNode* folder) const;
     // The first keep rule covering a node, if any.
     std::optional<UserRule> keepRuleFor(const FileNode* node) const;
-    // "Always keep" from this area's rows: a keep rule for exactly the
-    // node's path (none is added when one already covers it); the rules'
-    // change takes the node off every list. "Undo" removes the first
-    // covering keep rule.
-    void keep(const FileNode* node, const QString& title);
+    // "Always keep" from this area's rows, through the advisor: a keep rule
+    // for exactly the node's path (none is added when one already covers
+    // it), which takes the node off every list. "Undo" removes the first
+    // covering keep rule through the advisor.
+    void keep(FileNode* node, const QString& title);
     void undoKeep(const FileNode* node);
 
     void reset() override;

@@ -261,8 +261,12 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
             subfolders.emplace_back(child, std::move(childPath));
             bytes += ownBlocks;
         } else {
-            const int64_t size =
-                accountedSize(e.dev, e.ino, e.links, e.alloc, e.length, e.privateSize, e.cloneKey);
+            int64_t length = e.length;
+            if (m_logical && m_sizeOverride) {
+                if (const auto counted = m_sizeOverride(path, std::string_view(name, e.nameLen), length))
+                    length = *counted;
+            }
+            const int64_t size = accountedSize(e.dev, e.ino, e.links, e.alloc, length, e.privateSize, e.cloneKey);
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, size, false, e.mtime);
             child->setIdentity(e.dev, e.ino);
             child->parent = node;

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,14 @@ public:
     void setCancelled(bool value);
 
     bool logical() const { return m_logical; }
+
+    // Logical scans only: the size a file counts with instead of its length,
+    // or none to keep its length (a cloud client's placeholder stands for a
+    // bigger file that is only in the cloud). Gets the file's folder path and
+    // name as bytes. Called from the walk's threads; set before scan().
+    using SizeOverride =
+        std::function<std::optional<int64_t>(std::string_view folder, std::string_view name, int64_t length)>;
+    void setSizeOverride(SizeOverride sizeOverride) { m_sizeOverride = std::move(sizeOverride); }
     const QSet<uint64_t>& allowedDevices() const { return m_allowedDevices; }
     const QSet<QString>& skipPaths() const { return m_skipPaths; }
 
@@ -93,6 +102,7 @@ private:
     QSet<QString> m_skipPaths;
     std::unordered_set<std::string> m_skipPathBytes;
     bool m_logical = false;
+    SizeOverride m_sizeOverride;
     TreeHandle m_tree;
 
     mutable std::mutex m_lock;  // guards the fields below

@@ -6,9 +6,9 @@ namespace korvane {
 
 namespace {
 // In InAppEvent order.
-constexpr std::array<const char*, 6> kInAppEventNames{
+constexpr std::array<const char*, 7> kInAppEventNames{
     "korVaneNotificationAction", "korvane.openAddons", "korvane.openGooglePhotos", "korvane.openSettings",
-    "korvane.cloudGuide",        "korvane.hop"};
+    "korvane.cloudGuide",        "korvane.hop",              "korvane.selectAddon"};
 }  // namespace
 
 QString rawValue(InAppEvent e)

@@ -22,6 +22,7 @@ enum class InAppEvent {
     OpenSettings,      // show the settings window; userInfo["tab"] names a tab
     CloudGuide,        // bring the start screen's cloud drives into view
     Hop,               // one press in the hop mini game (automation "hop")
+    SelectAddon,       // the "Add-ons" window selects the add-on whose id is userInfo["object"]
 };
 QString rawValue(InAppEvent e);
 std::optional<InAppEvent> inAppEventFromRaw(const QString& raw);

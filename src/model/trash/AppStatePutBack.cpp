@@ -258,6 +258,8 @@ QString AppState::putBackTarget(const TrashItem& item) const
 
 void AppState::putBack(const TrashItem& item)
 {
+    if (item.madeUp)
+        return;
     const TrashOrigin from = origin(item);
     if (from.removed) {
         putBack(*from.removed);
@@ -331,7 +333,7 @@ void AppState::putBack(const TrashItem& item)
 
 void AppState::restore(const HistoryEntry& entry)
 {
-    if ((entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) || entry.restored ||
+    if (entry.madeUp || (entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) || entry.restored ||
         !entry.trashPath || !platform::existsNoFollow(*entry.trashPath))
         return;
     const QString trashPath = *entry.trashPath;

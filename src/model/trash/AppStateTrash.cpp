@@ -19,7 +19,9 @@ namespace korvane {
 
 void AppState::saveHistory()
 {
-    History::save(history());
+    QList<HistoryEntry> real = history();
+    real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
+    History::save(real);
 }
 
 QList<RemovedItem> AppState::inTrash() const
@@ -47,8 +49,11 @@ QStringList stillPresent(const QStringList& paths)
 }
 }  // namespace
 
-void AppState::deleteForGood(const QList<TrashItem>& items)
+void AppState::deleteForGood(const QList<TrashItem>& chosen)
 {
+    // Made-up test items name files that are not in the Trash at all.
+    QList<TrashItem> items = chosen;
+    items.removeIf([](const TrashItem& t) { return t.madeUp; });
     if (items.isEmpty() || cleaning())
         return;
     cleaning.set(true);

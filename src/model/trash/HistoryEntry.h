@@ -30,6 +30,8 @@ struct HistoryEntry {
     bool restored = false;             // set once when put back, never cleared
     bool admin = false;                // moved to the Trash with administrator rights
     std::optional<QString> replacement;  // shrunk only: the smaller file in the original's place
+    // Test data the automation mode made up: shown, never saved, never acted on.
+    bool madeUp = false;
 
     // A new entry: fresh random id, the current time in whole seconds, not restored.
     static HistoryEntry make(const QString& name, const QString& path, int64_t size, Kind kind,

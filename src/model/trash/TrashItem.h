@@ -22,6 +22,7 @@ struct TrashItem {
     FileNode* owner = nullptr;           // the scan root of its Trash folder (node's parent); null when unknown
     std::optional<QString> originalPath; // absolute place it had before, when a trustworthy record says so
     TreeHandle tree;                     // keeps node and owner allocated
+    bool madeUp = false;                 // automation test data: shown, never put back or deleted
 
     QString path() const { return url.toLocalFile(); }
     // Its exact bytes, for deleting or moving it (a name that is not UTF-8

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +60,22 @@ protected:
 private:
     Token m_hue;
 };
+
+// Opens a row that arrived in its group from nothing, with the house
+// spring; its height is free again once it settles.
+void slideRowIn(QWidget* row, int width)
+{
+    const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    auto* anim = new QPropertyAnimation(row, "maximumHeight", row);
+    anim->setObjectName(QStringLiteral("slideIn"));
+    anim->setDuration(Motion::springMs);
+    anim->setEasingCurve(QEasingCurve::OutBack);
+    anim->setStartValue(0);
+    anim->setEndValue(std::max(height, row->sizeHint().height()));
+    QObject::connect(anim, &QAbstractAnimation::finished, row, [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
+    row->setMaximumHeight(0);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 // A fold-out label: a chevron, an optional symbol and the text.
 QPushButton* disclosure(const QString& text, const QString& symbol, bool open, QWidget* parent)
@@ -117,6 +134,7 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
             scheduleRebuild();
         }
     });
+    m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
     rebuildNow();
     if (m_app.listFocus())
         focusRequested();
@@ -128,6 +146,16 @@ void CleanupPanel::setFolds(bool maybe, bool keepers, bool kept)
     m_showKeepers = keepers;
     m_showKept = kept;
     rebuildNow();
+}
+
+int CleanupPanel::slidingRows() const
+{
+    int n = 0;
+    if (m_list) {
+        for (auto* anim : m_list->findChildren<QPropertyAnimation*>(QStringLiteral("slideIn")))
+            n += anim->state() == QAbstractAnimation::Running ? 1 : 0;
+    }
+    return n;
 }
 
 QList<SuggestionRow*> CleanupPanel::rows() const
@@ -245,6 +273,18 @@ void CleanupPanel::rebuildHeader()
 void CleanupPanel::rebuildList()
 {
     const int scrollY = m_scroll->verticalScrollBar()->value();
+    const bool slide = m_app.advisor().animatedRuleChanges() != m_ruleChangesSeen;
+    m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
+    const QSet<QString> before = std::exchange(m_rowKeys, {});
+    QList<QWidget*> arriving;
+    // Every row goes through here: noted by group, and sliding in when it is new there.
+    auto placed = [&](QVBoxLayout* bv, QWidget* row, const char* group, const QUuid& id) {
+        const QString key = QLatin1String(group) + id.toString();
+        m_rowKeys.insert(key);
+        if (slide && !before.contains(key))
+            arriving.append(row);
+        bv->addWidget(row);
+    };
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(list);
@@ -311,7 +351,7 @@ void CleanupPanel::rebuildList()
                                Token::green, safe);
         bv->addSpacing(6);
         for (const Suggestion& s : std::as_const(safe))
-            bv->addWidget(new SuggestionRow(m_app, s, box));
+            placed(bv, new SuggestionRow(m_app, s, box), "safe", s.id);
         col->addWidget(box);
     }
     if (!caution.isEmpty()) {
@@ -326,7 +366,7 @@ void CleanupPanel::rebuildList()
         bv->addWidget(fold, 0, Qt::AlignLeft);
         if (m_showMaybe) {
             for (const Suggestion& s : std::as_const(caution))
-                bv->addWidget(new SuggestionRow(m_app, s, box));
+                placed(bv, new SuggestionRow(m_app, s, box), "caution", s.id);
         }
         col->addWidget(box);
     }
@@ -349,14 +389,14 @@ void CleanupPanel::rebuildList()
         folded(CleanupPanelModel::keepersLabel(keepers.size()), QStringLiteral("hand.raised"), &m_showKeepers,
                [&](QVBoxLayout* bv, QWidget* box) {
                    for (const Suggestion& s : std::as_const(keepers))
-                       bv->addWidget(new SuggestionRow(m_app, s, box));
+                       placed(bv, new SuggestionRow(m_app, s, box), "keepers", s.id);
                });
     }
     if (!a.kept().isEmpty()) {
         folded(CleanupPanelModel::keptLabel(a.kept().size()), QStringLiteral("hand.raised.fill"), &m_showKept,
                [&](QVBoxLayout* bv, QWidget* box) {
                    for (const Suggestion& s : a.kept())
-                       bv->addWidget(new KeptRow(m_app, s, box));
+                       placed(bv, new KeptRow(m_app, s, box), "kept", s.id);
                });
     }
     col->addStretch(1);
@@ -366,6 +406,9 @@ void CleanupPanel::rebuildList()
     if (old)
         old->deleteLater();
     m_scroll->verticalScrollBar()->setValue(scrollY);
+    const int width = m_scroll->viewport()->width() - 32;
+    for (QWidget* row : std::as_const(arriving))
+        slideRowIn(row, width);
 }
 
 void CleanupPanel::rebuildFooter()

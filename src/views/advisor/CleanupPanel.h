@@ -4,10 +4,15 @@
 // summary, "Ask AI to check everything"), the list by verdict ("Safe to
 // remove", "Your call", what the AI recommends keeping, what the person
 // chose to keep) and a footer whose one button cleans what is ticked.
-// Keeps only its four display flags; everything else is read from the
-// state, and the list is rebuilt (once per event-loop turn) when it changes.
+// After keeping an item or removing a rule by a button, the rows that
+// arrive in a group slide open with a spring. Keeps only its four display
+// flags (and what the last build showed, for that slide); everything else
+// is read from the state, and the list is rebuilt (once per event-loop
+// turn) when it changes.
 // Main thread only.
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -40,6 +45,8 @@ public:
     QStringList shownTexts() const;
     // Rebuilds now instead of on the next turn.
     void rebuildNow();
+    // Rows sliding into their group after a rule change made by a button.
+    int slidingRows() const;
 
 private:
     void scheduleRebuild();
@@ -63,6 +70,11 @@ private:
     QPushButton* m_footerButton = nullptr;
     QPushButton* m_askAI = nullptr;
     QPushButton* m_addRule = nullptr;
+    // The rows of the last build, by group and suggestion id, and the rule
+    // change count it was built at: rows new to a group slide in when a
+    // button's rule change caused the rebuild.
+    QSet<QString> m_rowKeys;
+    int m_ruleChangesSeen = 0;
 };
 
 }  // namespace korvane

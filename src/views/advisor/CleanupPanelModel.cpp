@@ -115,4 +115,23 @@ std::optional<QString> ruleLine(const std::optional<UserRule>& rule)
     return QStringLiteral("Your rule: ") + rule->summary;
 }
 
+QString growthName(const Growth& g)
+{
+    const qsizetype slash = g.path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? g.path : g.path.mid(slash + 1);
+}
+
+QString growthAmount(const Growth& g)
+{
+    return QStringLiteral("+") + Fmt::bytes(g.after - g.before);
+}
+
+QString growthDetail(const Growth& g)
+{
+    const qsizetype slash = g.path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash > 0 ? g.path.left(slash) : QStringLiteral("/");
+    return Fmt::bytes(g.before) + QStringLiteral(" \u2192 ") + Fmt::bytes(g.after) + QStringLiteral(" since ")
+           + Fmt::abbreviatedDate(g.since.toLocalTime().date()) + QStringLiteral(" \u00B7 ") + Fmt::tilde(parent);
+}
+
 }  // namespace korvane::CleanupPanelModel

@@ -3,6 +3,7 @@
 // group labels, the footer, a row's lock note and a kept row's rule line.
 // No widgets; the panel and its rows draw what these say.
 #include "model/cleanup/Suggestion.h"
+#include "model/guards/SizeSnapshot.h"
 #include "model/cleanup/UserRule.h"
 
 #include <QList>
@@ -55,5 +56,12 @@ std::optional<QString> lockNote(Verdict verdict, CleanAction effective, bool syn
 std::optional<UserRule> keepingRule(const std::vector<UserRule>& rules, const QString& path, double mtime);
 // "Your rule: <summary>" unless the rule is one "Always keep" made.
 std::optional<QString> ruleLine(const std::optional<UserRule>& rule);
+
+// A growth row's words: the folder's name (the path's last component), "+"
+// and how much it grew, and "<before> → <after> since <date> · <parent>"
+// with the parent written from the home folder ("~", "~/…", else in full).
+QString growthName(const Growth& g);
+QString growthAmount(const Growth& g);
+QString growthDetail(const Growth& g);
 
 }  // namespace korvane::CleanupPanelModel

@@ -2,11 +2,13 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/guards/GuardsState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
 #include "views/advisor/CleanupPanelModel.h"
+#include "views/FeatureViews.h"
 #include "views/advisor/ExplainView.h"
 #include "views/shell/SmallViews.h"
 #include "views/style/Card.h"
@@ -32,6 +34,29 @@ QPushButton* rowLink(const QString& text, QWidget* parent, Token hue = Token::ac
     b->setFont(Theme::font(TextStyle::caption));
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+// The growth row's and the AI note's frame: a card tinted in `hue` filling
+// `self`, the hue's symbol at its left and, beside it, the column returned.
+QVBoxLayout* tintedRowCard(QFrame* self, Token hue, const QString& symbolName, int vertical, QWidget** cardOut)
+{
+    auto* card = new Card(self);
+    card->setTinted(hue);
+    card->setContentsMargins(10, vertical, 10, vertical);
+    auto* outer = new QVBoxLayout(self);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* symbol = new QLabel(card);
+    Icons::bind(symbol, symbolName, 16, hue);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(3);
+    row->addLayout(col, 1);
+    *cardOut = card;
+    return col;
 }
 
 Label* wrapped(const QString& text, TextStyle style, Token token, QWidget* parent, int maxLines)
@@ -227,24 +252,75 @@ KeptRow::KeptRow(AppState& app, const Suggestion& s, QWidget* parent) : QFrame(p
     row->addWidget(m_showAgain);
 }
 
+// ---- GrowthRow ----
+
+GrowthRow::GrowthRow(AppState& app, const Growth& growth, QWidget* parent)
+    : QFrame(parent), m_app(app), m_growth(growth)
+{
+    QWidget* card = nullptr;
+    QVBoxLayout* col = tintedRowCard(this, Token::red, QStringLiteral("chart.line.uptrend.xyaxis"), 8, &card);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(6);
+    auto* name = new Label(CleanupPanelModel::growthName(growth), TextStyle::callout, Token::text, card);
+    name->setTextStyle(TextStyle::callout, QFont::Medium);
+    name->setTextFormat(Qt::PlainText);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setToolTip(Fmt::tilde(growth.path));
+    first->addWidget(name, 1);
+    auto* amount = new Label(CleanupPanelModel::growthAmount(growth), TextStyle::callout, Token::red, card);
+    amount->setFont(Theme::digits(TextStyle::callout));
+    first->addWidget(amount, 0, Qt::AlignRight);
+    col->addLayout(first);
+    col->addWidget(wrapped(CleanupPanelModel::growthDetail(growth), TextStyle::caption, Token::text2, card, 2));
+
+    if (folder()) {
+        auto* links = new QWidget(card);
+        auto* h = new QHBoxLayout(links);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        m_explain = rowLink(QStringLiteral("What is this?"), links);
+        connect(m_explain, &QPushButton::clicked, this, [this, links] {
+            if (FileNode* node = folder())
+                openExplanation(m_app, node, links);
+        });
+        h->addWidget(m_explain);
+        m_show = rowLink(QStringLiteral("Show"), links);
+        connect(m_show, &QPushButton::clicked, this, [this] {
+            if (FileNode* node = folder())
+                m_app.reveal(node);
+        });
+        h->addWidget(m_show);
+        if (FeatureViews::installed().preventSheet) {
+            m_stop = rowLink(QStringLiteral("Stop it growing\u2026"), links);
+            connect(m_stop, &QPushButton::clicked, this, [this] {
+                FileNode* node = folder();
+                if (!node)
+                    return;
+                m_app.guards().preventNode.set(node);
+                // The sheet opens on the main window: a tray around this row steps aside.
+                if (QWidget* w = window(); w != this && (w->windowFlags() & Qt::Popup) == Qt::Popup)
+                    w->close();
+            });
+            h->addWidget(m_stop);
+        }
+        h->addStretch(1);
+        col->addWidget(links);
+    }
+}
+
+FileNode* GrowthRow::folder() const
+{
+    // Looked up each time: the scan may have changed since the row was made.
+    return m_app.node(m_growth.path);
+}
+
 // ---- AINote ----
 
 AINote::AINote(const QString& text, QWidget* parent) : QFrame(parent)
 {
-    auto* card = new Card(this);
-    card->setTinted(Token::orange);
-    card->setContentsMargins(10, 10, 10, 10);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* symbol = new QLabel(card);
-    Icons::bind(symbol, QStringLiteral("sparkles"), 16, Token::orange);
-    row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(3);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = tintedRowCard(this, Token::orange, QStringLiteral("sparkles"), 10, &card);
     auto* head = wrapped(QStringLiteral("The AI check didn't run, so this list uses Korvane's built-in knowledge only."),
                          TextStyle::caption, Token::text, card, 0);
     head->setTextStyle(TextStyle::caption, QFont::Medium);
@@ -255,7 +331,6 @@ AINote::AINote(const QString& text, QWidget* parent) : QFrame(parent)
         InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
     });
     col->addWidget(setUp, 0, Qt::AlignLeft);
-    row->addLayout(col, 1);
 }
 
 }  // namespace korvane

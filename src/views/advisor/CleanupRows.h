@@ -2,9 +2,11 @@
 // The rows of the Clean Up tab: one suggestion (tick or hand or lock, icon,
 // title, size, reason, lock note, "What is this?", "Show", "Always keep"),
 // one kept item (its rule and "Show again") and the note that the AI check
-// did not run. Rows hold only their suggestion; every action goes to the
+// did not run; and the activity tray's row of a folder that grew fast. Rows
+// hold only their suggestion or growth entry; every action goes to the
 // application state. Main thread only.
 #include "model/cleanup/Suggestion.h"
+#include "model/guards/SizeSnapshot.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -62,6 +64,30 @@ private:
     Suggestion m_s;
     QString m_ruleLine;
     QPushButton* m_showAgain = nullptr;
+};
+
+// One folder that grew fast since the last scan, on a light red card: its
+// name and growth, its sizes, date and place, and, while the scan holds the
+// folder, "What is this?", "Show" and "Stop it growing…" (the last only
+// while the prevent sheet is installed).
+class GrowthRow : public QFrame {
+    Q_OBJECT
+public:
+    GrowthRow(AppState& app, const Growth& growth, QWidget* parent = nullptr);
+    const Growth& growth() const { return m_growth; }
+    // Null when the row has no such button.
+    QPushButton* explainButton() const { return m_explain; }
+    QPushButton* showButton() const { return m_show; }
+    QPushButton* stopButton() const { return m_stop; }
+
+private:
+    FileNode* folder() const;
+
+    AppState& m_app;
+    Growth m_growth;
+    QPushButton* m_explain = nullptr;
+    QPushButton* m_show = nullptr;
+    QPushButton* m_stop = nullptr;
 };
 
 // "The AI check didn't run, …" with the reason and "Set up AI…".

@@ -1,5 +1,6 @@
 #include "views/duplicates/CompressFoldersView.h"
 
+#include "model/advisor/AdvisorState.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/duplicates/FolderCompressor.h"
 #include "model/jobs/Job.h"
@@ -136,6 +137,15 @@ CompressRow::CompressRow(AppState& state, const CompressFolder& item, QWidget* p
     show->setFont(Theme::font(TextStyle::caption));
     connect(show, &QPushButton::clicked, this, [this] { m_state.reveal(m_node); });
     bottom->addWidget(show);
+    m_keep = new QPushButton(QStringLiteral("Leave as it is"), this);
+    Style::setRole(m_keep, Style::Role::Link);
+    m_keep->setFont(Theme::font(TextStyle::caption));
+    m_keep->setToolTip(QStringLiteral("Takes it off this list for good. Korvane won't offer to compress or clean it "
+                                      "again. Undo in Settings › Rules."));
+    // A keep rule: the folder leaves this list and the ticks at once, and no
+    // later search, cleanup or shrink offers it again.
+    connect(m_keep, &QPushButton::clicked, this, [this] { m_state.advisor().keep(m_node, m_node->name()); });
+    bottom->addWidget(m_keep);
     column->addLayout(bottom);
     row->addLayout(column, 1);
     refreshTick();
@@ -283,7 +293,13 @@ void CompressFoldersView::rebuild()
 
 void CompressFoldersView::rebuildList()
 {
-    qDeleteAll(m_rows);
+    // Later, not now: the list changes while a row's own button ("Leave as
+    // it is") is still delivering its click.
+    for (CompressRow* r : std::as_const(m_rows)) {
+        r->hide();
+        m_rowsColumn->removeWidget(r);
+        r->deleteLater();
+    }
     m_rows.clear();
     fillRows();
 }

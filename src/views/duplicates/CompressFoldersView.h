@@ -27,6 +27,7 @@ class CompressRow : public QWidget {
 public:
     CompressRow(AppState& state, const CompressFolder& item, QWidget* parent = nullptr);
     QCheckBox* tick() const { return m_tick; }
+    QPushButton* keepButton() const { return m_keep; }
     QString changedLine() const;
     QString parentLine() const;
     void refreshTick();
@@ -42,6 +43,7 @@ private:
     QUuid m_id;
     FileNode* m_node;
     QCheckBox* m_tick = nullptr;
+    QPushButton* m_keep = nullptr;
     Label* m_changed = nullptr;
     Label* m_parent = nullptr;
 };

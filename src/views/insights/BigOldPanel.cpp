@@ -255,7 +255,8 @@ void BigOldPanel::rebuildFooter()
         return;
     }
     const BigOldPanelModel::Footer f = BigOldPanelModel::footer(
-        selected, m_app.cloud().cloudDrive().has_value(), [&part](const BigItem& b) { return part.canFree(b); });
+        selected, m_app.cloud().cloudDrive().has_value(),
+        [this](const BigItem& b) { return InsightsState::canFree(b, m_destinations); });
     auto* line = new Label(QString(), TextStyle::callout, Token::text, m_footer);
     line->setTextStyle(TextStyle::callout, QFont::Medium);
     line->setText(f.selectedLine);

@@ -6,6 +6,7 @@
 #include "model/state/AppState.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/results/ResultsActions.h"
+#include "views/results/VerdictButton.h"
 #include "views/shell/SmallViews.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
@@ -54,6 +55,7 @@ BigRow::BigRow(AppState& app, const BigItem& item, QWidget* parent) : QWidget(pa
     name->setText(QFontMetrics(name->font()).elidedText(node->name(), Qt::ElideMiddle, 260));
     name->setToolTip(node->name());
     top->addWidget(name);
+    top->addWidget(new VerdictButton(app, node, ResultsActions::defaults(app), this));
     top->addStretch(1);
     auto* size = new Label(Fmt::bytes(node->size), TextStyle::callout, Token::text2, this);
     size->setFont(Theme::digits(TextStyle::callout));

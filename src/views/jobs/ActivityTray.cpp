@@ -1,8 +1,8 @@
 #include "views/jobs/ActivityTray.h"
 
 #include "model/guards/GuardsState.h"
-#include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "views/advisor/CleanupRows.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobRow.h"
 #include "views/style/Divider.h"
@@ -15,30 +15,6 @@
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-
-// One folder that grew fast: its place and how much it grew. The Clean Up
-// tab's own growth row, with its actions, takes this place once it exists.
-QWidget* growthRow(const Growth& g, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(Space::s2);
-    auto* path = new Label(QString(), TextStyle::callout, Token::text, w);
-    path->setTextStyle(TextStyle::callout, QFont::Medium);
-    const QString shown = Fmt::tilde(g.path);
-    path->setText(QFontMetrics(path->font()).elidedText(shown, Qt::ElideMiddle, ActivityTray::kWidth - 40));
-    path->setToolTip(shown);
-    l->addWidget(path);
-    auto* sizes = new Label(Fmt::bytes(g.before) + QStringLiteral(" → ") + Fmt::bytes(g.after), TextStyle::caption,
-                            Token::text2, w);
-    l->addWidget(sizes);
-    return w;
-}
-
-}  // namespace
 
 ActivityTray::ActivityTray(AppState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
@@ -122,7 +98,7 @@ void ActivityTray::rebuild()
         head->addWidget(sub);
         m_column->addWidget(headBox);
         for (const Growth& g : growth) {
-            m_column->addWidget(growthRow(g, this));
+            m_column->addWidget(new GrowthRow(m_state, g, this));
             ++m_growthRows;
         }
     }

@@ -146,6 +146,8 @@ void ShrunkCompareSheet::showEntry(int index)
     m_prev->setEnabled(index > 0);
     m_next->setEnabled(index < m_entries.size() - 1);
     m_position->setText(QString::number(index + 1) + QStringLiteral(" of ") + QString::number(m_entries.size()));
+    // A made-up test pair is for looking only.
+    m_putBack->setEnabled(!e.madeUp);
 
     // New halves for each entry: Fit, centred.
     m_zoomed = false;
@@ -177,7 +179,7 @@ void ShrunkCompareSheet::showEntry(int index)
 
 void ShrunkCompareSheet::putBack()
 {
-    if (m_index < 0 || m_index >= m_entries.size())
+    if (m_index < 0 || m_index >= m_entries.size() || m_entries.at(m_index).madeUp)
         return;
     m_model->clear();
     m_app.restore(m_entries.at(m_index));

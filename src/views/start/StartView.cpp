@@ -9,6 +9,7 @@
 #include "views/shell/CheckupInvite.h"
 #include "views/shell/FolderPicker.h"
 #include "views/start/AppMark.h"
+#include "views/start/CardRows.h"
 #include "views/start/CheckupResultCard.h"
 #include "views/start/DiskCard.h"
 #include "views/start/SetupCard.h"
@@ -268,8 +269,8 @@ void StartView::refreshCards()
 
 void StartView::scrollToCloud()
 {
-    // The row's bottom edge goes to the bottom of the visible area (the row
-    // is hidden while no drive is connected; its place is used all the same).
+    // The row's bottom edge (its guide link) goes to the bottom of the
+    // visible area, where the guide popover opens under it.
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int target = std::clamp(m_cloud->geometry().bottom() + 1 - m_scroll->viewport()->height(), bar->minimum(),
                                   bar->maximum());
@@ -301,23 +302,7 @@ void StartView::layoutCards()
     if (k == m_perRow && m_rows->count() > 0)
         return;
     m_perRow = k;
-    // Take the old rows apart; the cards stay.
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0))
-                delete inner;
-        }
-        delete item;
-    }
-    for (qsizetype s = 0; s < m_cards.size(); s += k) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(StartModel::kCardSpacing);
-        row->addStretch(1);
-        for (qsizetype i = s; i < std::min<qsizetype>(s + k, m_cards.size()); ++i)
-            row->addWidget(m_cards[i]);
-        row->addStretch(1);
-        m_rows->addLayout(row);
-    }
+    CardRows::arrange(m_rows, QList<QWidget*>(m_cards.begin(), m_cards.end()), k);
 }
 
 void StartView::showEjectError()

@@ -6,6 +6,8 @@
 #include "ScriptedBackend.h"
 #include "model/advisor/AdvisorRun.h"
 #include "model/advisor/AdvisorState.h"
+#include "model/advisor/Prompts.h"
+#include "model/cloud/CloudState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/StateTestSupport.h"
@@ -316,4 +318,35 @@ TEST_F(AdvisorStateTest, TwoOpeningsOfAnExplanationAskOnce)
     EXPECT_TRUE(advisor().explanations().contains(item->path()));
     advisor().explain(item);  // a failed one is asked again
     EXPECT_EQ(script->calls.size(), 2);
+}
+
+TEST_F(AdvisorStateTest, ACloudDriveScanStartsTheRunsAndTheExplanationsPromptsWithItsParagraph)
+{
+    FileNode* one = b.file("Stuff/one.bin", 30000000);
+    start();
+    advisor().prepareRun = [one](AdvisorRunInputs& in) {
+        in.find = [one](FileNode*, const RunningApps&, const TreeHandle&) {
+            CandidateFinder::Result r;
+            r.candidates.push_back({one, one->path(), nullptr});
+            return r;
+        };
+        in.loadAnswers = [] { return AIAnswerCache::Store{}; };
+        in.saveAnswers = [](const AIAnswerCache::Store&) {};
+    };
+    // A disk scan: the item prompt alone.
+    advisor().explain(one);
+    ASSERT_EQ(script->calls.size(), 1);
+    EXPECT_FALSE(script->calls[0].prompt.startsWith(QStringLiteral("IMPORTANT")));
+
+    const CloudDrive drive{QStringLiteral("/home/x/Dropbox"), QStringLiteral("Dropbox"), QStringLiteral("Dropbox"),
+                           QUrl::fromLocalFile(QStringLiteral("/home/x/Dropbox"))};
+    state->cloud().cloudDrive.set(drive);
+    const QString head = drive.aiContext() + QStringLiteral("\n\n");
+    advisor().explain(one, true);
+    ASSERT_EQ(script->calls.size(), 2);
+    EXPECT_EQ(script->calls[1].prompt, head + Prompts::explainPrompt(one));
+    advisor().runAdvisor();
+    ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 3; }));
+    EXPECT_TRUE(script->calls[2].prompt.startsWith(head));
+    EXPECT_FALSE(script->calls[2].prompt.mid(head.size()).startsWith(QLatin1Char('\n')));
 }

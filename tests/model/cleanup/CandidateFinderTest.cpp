@@ -308,3 +308,29 @@ TEST_F(CandidateFinderTest, OldEditorExtensions)
         EXPECT_EQ(s->expertCommand, QStringLiteral("rm -rf '") + oldest->path() + QLatin1Char('\''));
     }
 }
+
+TEST_F(CandidateFinderTest, TopFoldersWalkedSideBySideJoinInTheTreesOrder)
+{
+    // Equal sizes keep the walk's order through the stable sort: the result
+    // must list them as one walk of the root's children (biggest first)
+    // would, however the side-by-side walks finish.
+    TreeBuilder b(test::home());
+    std::vector<FileNode*> expected;
+    for (int i = 0; i < 24; ++i) {
+        const QString top = QStringLiteral("top%1").arg(i, 2, 10, QLatin1Char('0'));
+        // Folder sizes fall with i, so the root's children stay in this order.
+        b.file(top + QStringLiteral("/filler.bin"), (30 - i) * MB);
+        for (int j = 0; j < 3; ++j)
+            expected.push_back(b.file(top + QStringLiteral("/deep/big%1.bin").arg(j), 300 * MB));
+    }
+    for (int round = 0; round < 5; ++round) {
+        const auto r = run(b);
+        std::vector<FileNode*> big;
+        for (const Candidate& c : r.candidates) {
+            if (c.node->name().startsWith(QLatin1String("big")))
+                big.push_back(c.node);
+        }
+        ASSERT_EQ(big.size(), 30u);  // the big-file cap
+        EXPECT_TRUE(std::equal(big.begin(), big.end(), expected.begin()));
+    }
+}

@@ -172,6 +172,45 @@ TEST(CompressInPlace, CompressesTextAndLeavesTheRestAlone)
         EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
 }
 
+// A file is replaced only when the twin saves more than 4,096 bytes. Stored
+// sizes are whole 4,096-byte blocks, so the closest savings are one block
+// (left as it was) and two (replaced): 8,192 and 12,288 bytes of text both
+// deflate into one block.
+TEST(CompressInPlace, SavingOfExactlyOneBlockIsNotWorthIt)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    using Status = platform::CompressFileResult::Status;
+    const QString dir = fs.mountPoint() + "/Edge";
+    QDir().mkpath(dir);
+    const struct {
+        qint64 size;
+        Status status;
+        int64_t saved;
+    } cases[] = {
+        {8'192, Status::NotWorth, 0},         // 8,192 → 4,096: exactly 4,096 saved
+        {12'288, Status::Compressed, 8'192},  // 12,288 → 4,096
+    };
+    static_assert(platform::kCompressMinimumGain == 4'096);
+    for (const auto& c : cases) {
+        const QString p = dir + QStringLiteral("/text-%1.txt").arg(c.size);
+        const QByteArray bytes = cipText(c.size, 11);
+        writeFile(p, bytes);
+        setMtime(p, 1'600'000'000);
+        ::sync();
+        ASSERT_EQ(cipStored(p), c.size);
+        const platform::CompressFileResult r = platform::compressFile(cipEnc(p));
+        EXPECT_EQ(r.status, c.status) << c.size << " " << r.errorCode;
+        EXPECT_EQ(r.saved, c.saved) << c.size;
+        EXPECT_EQ(cipStored(p), c.size - c.saved) << c.size;
+        EXPECT_EQ(readAll(p), bytes) << c.size;
+        EXPECT_EQ(mtimeOf(p), 1'600'000'000) << c.size;
+    }
+    for (const QString& n : namesIn(dir))
+        EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
+}
+
 // On a file system that can't compress nothing is created: not even the
 // folder's dates change.
 TEST(CompressInPlace, RefusesOffBtrfs)

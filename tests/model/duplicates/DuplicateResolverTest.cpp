@@ -28,10 +28,11 @@ QByteArray enc(const QString& p)
 }
 
 // The sentence a merge fails with, or "" when it merged.
-QString mergeFailure(const QString& keeper, const QString& copy, double expectedMtime)
+QString mergeFailure(const QString& keeper, const QString& copy, double expectedMtime,
+                     const std::function<void(platform::MergeStep)>& hook = {})
 {
     try {
-        DuplicateResolver::merge(enc(keeper), enc(copy), expectedMtime);
+        DuplicateResolver::merge(enc(keeper), enc(copy), expectedMtime, hook);
         return {};
     } catch (const DuplicateResolver::Failure& f) {
         return f.description();
@@ -132,6 +133,18 @@ TEST(DuplicateResolver, FailuresLeaveTheCopyAlone)
              f.write("edited");
          },
          0.25, "“report copy.bin” is no longer identical to the copy being kept."},
+        // Changed since the search, its time put back (as some tools do): only
+        // the fresh digests of both files show it.
+        {"copy edited, time put back",
+         [](Pair& p) {
+             QFile f(p.copy);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(900'000);
+             f.write("edited");
+             f.close();
+             setMtime(p.copy, p.mtime + 0.25);
+         },
+         0.25, "“report copy.bin” is no longer identical to the copy being kept."},
         {"deleted copy", [](Pair& p) { QFile::remove(p.copy); }, 0.25,
          "Couldn't merge “report copy.bin”: No such file or directory"},
         {"keeper on another file system",
@@ -177,6 +190,35 @@ TEST(DuplicateResolver, FileOpenForWritingIsLeftAlone)
     ::close(writer);
     EXPECT_TRUE(noTwins(p.copyDir));
     EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime), "");
+}
+
+// A program that opens the copy for writing after the contents were compared
+// (between the check and the swap) stops the merge: its writes would go to
+// the file being replaced.
+TEST(DuplicateResolver, WriterAfterTheComparisonStopsTheSwap)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    Pair p(fs.mountPoint());
+    const struct statx before = fileStatx(p.copy);
+    int opened = 0;
+    const auto hook = [&](platform::MergeStep s) {
+        if (s != platform::MergeStep::Verified)
+            return;
+        // Non-blocking: the open is refused while the lease is being broken,
+        // and the break is what the merge must notice.
+        const int fd = ::open(enc(p.copy).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        opened = fd >= 0 ? 1 : (errno == EWOULDBLOCK ? -1 : -2);
+        if (fd >= 0)
+            ::close(fd);
+    };
+    EXPECT_EQ(mergeFailure(p.keeper, p.copy, p.mtime, hook),
+              "Couldn't merge “report copy.bin”: another program has it open for writing.");
+    EXPECT_EQ(opened, -1);
+    EXPECT_EQ(readAll(p.copy), p.bytes);
+    EXPECT_EQ(fileStatx(p.copy).stx_ino, before.stx_ino);
+    EXPECT_TRUE(noTwins(p.copyDir));
 }
 
 // On a file system that cannot clone nothing at all is created: the copy's

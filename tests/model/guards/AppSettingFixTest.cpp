@@ -2,6 +2,7 @@
 // reading values, proposals from the AI's text, apply and undo against a
 // fake store (one that does not keep what it is told), and the real store
 // over a stand-in `gsettings`.
+#include "model/advisor/Prevention.h"
 #include "model/guards/AppSettingFix.h"
 #include "platform/PreferenceStore.h"
 #include "support/TestEnv.h"
@@ -18,13 +19,16 @@ public:
     QMap<QString, QPair<QString, QString>> keys;  // "schema key" → (type, value text)
     bool keepsWrites = true;
     QStringList sets;
+    int reads = 0;
     std::optional<QString> range(const QString& s, const QString& k) override
     {
+        ++reads;
         const auto it = keys.constFind(s + ' ' + k);
         return it == keys.cend() ? std::nullopt : std::optional<QString>(it->first);
     }
     std::optional<QString> get(const QString& s, const QString& k) override
     {
+        ++reads;
         const auto it = keys.constFind(s + ' ' + k);
         return it == keys.cend() ? std::nullopt : std::optional<QString>(it->second);
     }
@@ -93,6 +97,57 @@ TEST_F(AppSettingFixTest, ReadsAndProposes)
         if (p && c.wanted)
             EXPECT_EQ(p->newValue, *c.wanted);
     }
+}
+
+// The "What is this?" answer's setting fix is exactly this proposal: the
+// app is the settings domain, the key the setting, the value the AI's text.
+TEST_F(AppSettingFixTest, TheExplanationsSettingFixIsThisProposal)
+{
+    store->keys["org.gnome.desktop.interface clock-show-seconds"] = {"b", "false"};
+    const auto answer = [](const char* fix, std::optional<QString> app, std::optional<QString> key,
+                           std::optional<QString> value) {
+        Explanation e;
+        e.title = "Editor log";
+        e.preventFix = QString::fromLatin1(fix);
+        e.preventSettingApp = std::move(app);
+        e.preventSettingKey = std::move(key);
+        e.preventSettingValue = std::move(value);
+        return e;
+    };
+    const struct {
+        const char* name;
+        Explanation e;
+        std::optional<SettingChange> change;  // without its date
+    } cases[] = {
+        {"switch on", answer("change_setting", "org.example.editor", "autosave", " On"),
+         SettingChange{"org.example.editor", "autosave", true, 0, 1, {}}},
+        {"number", answer("change_setting", "org.example.editor", "log-days", "7"),
+         SettingChange{"org.example.editor", "log-days", false, 30, 7, {}}},
+        {"already so", answer("change_setting", "org.example.editor", "log-days", "30"), std::nullopt},
+        {"a word for a number", answer("change_setting", "org.example.editor", "log-days", "fewer"), std::nullopt},
+        {"the desktop's own setting", answer("change_setting", "org.gnome.desktop.interface", "clock-show-seconds", "on"),
+         std::nullopt},
+        {"missing setting", answer("change_setting", "org.example.editor", "gone", "on"), std::nullopt},
+    };
+    const Prevention::Item file{"/home/p/.local/share/editor/editor.log", "editor.log", 10, false, false};
+    for (const auto& c : cases) {
+        std::optional<SettingChange> got = Prevention::settingProposal(c.e);
+        if (got)
+            got->date = {};
+        EXPECT_EQ(got, c.change) << c.name;
+        EXPECT_EQ(Prevention::builtInFixFits(file, c.e, {}), c.change.has_value()) << c.name;
+        std::optional<SettingChange> direct = AppSettingFix::proposal(*c.e.preventSettingApp, *c.e.preventSettingKey,
+                                                                      *c.e.preventSettingValue);
+        if (direct)
+            direct->date = {};
+        EXPECT_EQ(got, direct) << c.name;
+    }
+
+    // An answer without the whole fix reads no setting at all.
+    store->reads = 0;
+    EXPECT_FALSE(Prevention::settingProposal(answer("change_setting", "org.example.editor", std::nullopt, "on")));
+    EXPECT_FALSE(Prevention::settingProposal(answer("cap_file_size", "org.example.editor", "autosave", "on")));
+    EXPECT_EQ(store->reads, 0);
 }
 
 TEST_F(AppSettingFixTest, ApplyKeepsTheFirstOldValueAndUndoRestoresIt)

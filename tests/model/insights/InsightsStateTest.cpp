@@ -294,6 +294,62 @@ TEST(InsightsStateMove, FreeingCloudCopiesCountsWhatWasFreedAndNamesTheRest)
     EXPECT_EQ(items[2].node->size, 1000);
 }
 
+// "Always keep" and "Undo" from this area's rows are the advisor's: the
+// rule is worded as the advisor words it, the node is marked kept, and Undo
+// takes the first covering rule away with its mark. The Clean Up look-ups
+// are the advisor's too: an entry the cleaner would not act on is no tip's.
+TEST(InsightsStateKeep, KeepUndoAndCleanUpLookupsAreTheAdvisors)
+{
+    StateFakes fakes;
+    StateServices services = fakeServices(fakes);
+    services.effectiveAction = [](const Suggestion& s) {
+        return s.title == QStringLiteral("refused") ? CleanAction::None : s.action;
+    };
+    AppState state(services);
+    TreeBuilder b(home());
+    FileNode* trip = b.file(QStringLiteral("Movies/trip.mov"), 300 * kMB);
+    FileNode* cache = b.file(QStringLiteral("Library/Caches/app/blob"), 40 * kMB)->parent;
+    FileNode* refused = b.file(QStringLiteral("Library/Caches/other/blob"), 90 * kMB)->parent;
+    state.setTree(b.tree, b.finish());
+    InsightsState& part = state.insights();
+    BigItem item;
+    item.node = trip;
+    item.tree = b.tree;
+    part.bigItems.set({item});
+    part.bigSelected.set({item.id});
+
+    part.keep(trip, QStringLiteral("trip.mov"));
+    part.keep(trip, QStringLiteral("trip.mov"));  // already kept: no second rule
+    ASSERT_EQ(state.userRules().size(), 1u);
+    EXPECT_EQ(state.userRules()[0].summary, QStringLiteral("Keep “trip.mov”"));
+    EXPECT_EQ(state.advisor().flagged().value(trip, Verdict::Safe), Verdict::Keep);
+    EXPECT_TRUE(part.bigItems().isEmpty());
+    EXPECT_TRUE(part.bigSelected().isEmpty());
+    part.undoKeep(trip);
+    EXPECT_TRUE(state.userRules().empty());
+    EXPECT_FALSE(state.advisor().flagged().contains(trip));
+
+    auto suggestion = [&](FileNode* node, const char* title) {
+        Suggestion s;
+        s.id = QUuid::createUuid();
+        s.node = node;
+        s.tree = b.tree;
+        s.verdict = Verdict::Safe;
+        s.title = QString::fromLatin1(title);
+        s.action = CleanAction::Trash;
+        return s;
+    };
+    state.advisor().setSuggestions({suggestion(cache, "cache"), suggestion(refused, "refused")});
+    FileNode* caches = cache->parent;
+    const QList<Suggestion> inside = part.cleanUpItems(caches);
+    ASSERT_EQ(inside.size(), 1);
+    EXPECT_EQ(inside[0].title, QStringLiteral("cache"));
+    ASSERT_TRUE(part.cleanUpItem(caches));
+    EXPECT_EQ(part.cleanUpItem(caches)->title, QStringLiteral("cache"));
+    EXPECT_FALSE(part.cleanUpItem(refused));
+    EXPECT_EQ(part.cleanUpItem(cache->child(0))->title, QStringLiteral("cache"));  // from the folder around it
+}
+
 TEST(InsightsStateMail, ARemovedAccountsFolderFromARealScanIsOfferedAndTheCleanerAcceptsItAlone)
 {
     const QString profile = home() + QStringLiteral("/.thunderbird/abcd.default");

@@ -1,3 +1,5 @@
+#include "model/cleanup/UserRuleStore.h"
+#include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/jobs/Job.h"
@@ -10,8 +12,11 @@
 #include "views/duplicates/DuplicatesPanel.h"
 #include "views/duplicates/DuplicatesTexts.h"
 #include "views/jobs/JobFooter.h"
+#include "views/shrink/ShrinkPanel.h"
+#include "views/style/Segmented.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEnterEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -311,4 +316,90 @@ TEST_F(DupViews, FoldersTab)
     state.shrink().shrinkChecking.set(false);
     EXPECT_FALSE(view.searchingLineShown());
     EXPECT_TRUE(view.listText() == T::foldersEmpty(false) || view.listText() == T::foldersUnavailable());
+}
+
+// "Leave as it is" keeps the folder for good: a keep rule with the folder's
+// name is saved, the row and its tick go at once, and a later search of
+// the same folder does not bring it back.
+TEST_F(DupViews, FoldersLeaveAsItIs)
+{
+    b.file("Archive/a.txt", 10);
+    b.file("Old/b.txt", 10);
+    state.setTree(b.tree, b.finish());
+    CompressFolder archive, old;
+    archive.node = state.node(home() + "/Archive");
+    archive.compressible = 1'000'000;
+    old.node = state.node(home() + "/Old");
+    old.compressible = 2'000'000;
+    state.shrink().compressItems.set({archive, old});
+    state.shrink().compressSelected.set({archive.id, old.id});
+    CompressFoldersView view(state);
+    ASSERT_EQ(view.rowCount(), 2);
+    EXPECT_EQ(view.row(archive.id)->keepButton()->toolTip(),
+              "Takes it off this list for good. Korvane won't offer to compress or clean it again. "
+              "Undo in Settings › Rules.");
+
+    view.row(archive.id)->keepButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rowCount(), 1);
+    EXPECT_EQ(view.row(archive.id), nullptr);
+    ASSERT_EQ(state.shrink().compressItems().size(), 1);
+    EXPECT_EQ(state.shrink().compressItems().first().id, old.id);
+    EXPECT_EQ(state.shrink().compressSelected(), QSet<QUuid>{old.id});
+    EXPECT_EQ(view.summary(), T::foldersSummary(1, 800'000));
+    EXPECT_EQ(view.button()->accessibleName(), T::foldersButton(1, 800'000));
+
+    // Saved as the one keep rule for exactly that folder, and kept across launches.
+    const auto kept = [&](const std::vector<UserRule>& rules) {
+        return std::count_if(rules.begin(), rules.end(), [&](const UserRule& r) {
+            return r.kind == UserRule::Kind::Keep && r.covers(home() + "/Archive", 0)
+                   && r.summary == "Keep “Archive”" && !r.covers(home() + "/Old", 0);
+        });
+    };
+    EXPECT_EQ(kept(state.userRules()), 1);
+    EXPECT_EQ(kept(UserRuleStore::load()), 1);
+
+    // A new search that finds the folder again: it stays off the list.
+    CompressFolder again = archive;
+    again.id = QUuid::createUuid();
+    state.shrink().compressItems.set({again, old});
+    state.shrink().dropKept();
+    ASSERT_EQ(state.shrink().compressItems().size(), 1);
+    EXPECT_EQ(state.shrink().compressItems().first().id, old.id);
+}
+
+// A scan of a cloud drive (or a cloud client's folder) offers no Folders
+// segment: its files live online and are not compressed here. Any other scan
+// offers it again.
+TEST_F(DupViews, CloudScansHaveNoFoldersSegment)
+{
+    const QString place = makeTempDir("drive");
+    QDir().mkpath(place + "/Photos");
+    CloudDrive drive;
+    drive.id = place;
+    drive.service = "Dropbox";
+    drive.name = "Dropbox";
+    drive.root = QUrl::fromLocalFile(place);
+    ShrinkPanel panel(state);
+    panel.resize(1400, 800);
+    const auto segments = [&] {
+        QStringList names;
+        for (int i = 0; i < panel.tabPicker()->count(); ++i)
+            names << panel.tabPicker()->segmentText(i).section(" · ", 0, 0);
+        return names;
+    };
+    const QStringList local{"Videos", "Photos", "Audio", "Folders", "Duplicates"};
+    EXPECT_EQ(segments(), local);
+
+    state.startScan(ScanConfig{place, drive.service, std::nullopt, drive});
+    EXPECT_EQ(segments(), QStringList({"Videos", "Photos", "Audio", "Duplicates"}));
+    ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
+    EXPECT_EQ(segments(), QStringList({"Videos", "Photos", "Audio", "Duplicates"}));
+    ASSERT_TRUE(waitUntil([&] { return !state.shrink().shrinkChecking(); }));
+    EXPECT_TRUE(state.shrink().compressItems().isEmpty());
+
+    state.startScan(ScanConfig{place, "drive", std::nullopt, std::nullopt});
+    EXPECT_EQ(segments(), local);
+    ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
+    ASSERT_TRUE(waitUntil([&] { return !state.shrink().shrinkChecking(); }));
 }

@@ -2,6 +2,7 @@
 // how a tip row follows its folder (done, kept, Undo), the waiting state,
 // ticks across filters, the footer's job strip, and the move sheet's texts.
 #include "../../model/state/StateTestSupport.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
@@ -12,11 +13,14 @@
 #include "views/insights/GlanceModel.h"
 #include "views/insights/GlancePanel.h"
 #include "views/insights/MoveSheet.h"
+#include "views/results/VerdictButton.h"
 #include "views/shell/SelectAllToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -218,6 +222,82 @@ TEST(BigOldPanel, MoveToTrashEmptiesTheTicksEvenOfItemsAJobUses)
     ASSERT_NE(panel.trashButton(), nullptr);
     panel.trashButton()->click();
     EXPECT_TRUE(f.part().bigSelected().isEmpty());
+}
+
+// The free button counts a ticked cloud item only inside a listed cloud
+// folder whose client can leave it online-only; the move menu's cloud
+// section lists only such folders. It frees every ticked cloud item.
+TEST(BigOldPanel, FreeUpSpaceOnlyForItemsWhoseClientCanFreeThem)
+{
+    InsightsViewsFixture f;
+    FileNode* c = f.b.file(QStringLiteral("pCloudDrive/c.mov"), 200'000'000);
+    FileNode* d = f.b.file(QStringLiteral("Dropbox/d.zip"), 100'000'000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    Destination pcloud;
+    pcloud.id = pcloud.url = home() + QStringLiteral("/pCloudDrive");
+    pcloud.kind = Destination::Kind::Cloud;
+    pcloud.name = QStringLiteral("pCloud Drive");
+    pcloud.canFreeLocalCopy = true;
+    Destination dropbox = pcloud;
+    dropbox.id = dropbox.url = home() + QStringLiteral("/Dropbox");
+    dropbox.name = QStringLiteral("Dropbox");
+    dropbox.canFreeLocalCopy = false;
+    f.part().listDestinations = [pcloud, dropbox] { return QList<Destination>{pcloud, dropbox}; };
+    const QList<BigItem> items = {bigItem(c, BigItem::Kind::Video, QStringLiteral("pCloud")),
+                                  bigItem(d, BigItem::Kind::Archive, QStringLiteral("Dropbox"))};
+    f.part().bigItems.set(items);
+    f.part().bigDidRun.set(true);
+    BigOldPanel panel(*f.state);
+    panel.refreshDestinations();
+
+    f.part().bigSelected.set({items[1].id});
+    spinEvents(20);
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("Move to Trash also deletes it from Dropbox.")));
+    EXPECT_FALSE(panel.footerText().contains(QStringLiteral("Free up space")));
+    ASSERT_NE(panel.moveButton(), nullptr);
+    QStringList entries;
+    for (const QAction* a : panel.moveButton()->menu()->actions()) {
+        if (!a->text().isEmpty())  // the section's heading and the entries
+            entries.append(a->text());
+    }
+    EXPECT_EQ(entries, (QStringList{"Cloud", "pCloud Drive"}));
+
+    f.part().bigSelected.set({items[0].id, items[1].id});
+    spinEvents(20);
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("Free up space, keep them in the cloud")));
+    QPushButton* free = nullptr;
+    for (QPushButton* b : panel.findChildren<QPushButton*>()) {
+        if (b->text().startsWith(QStringLiteral("Free up space")))
+            free = b;
+    }
+    ASSERT_NE(free, nullptr);
+    free->click();
+    ASSERT_FALSE(f.state->jobs().isEmpty());
+    EXPECT_EQ(f.state->jobs().last().title, QStringLiteral("Freeing 2 downloaded items"));
+}
+
+// A row shows the advisor's verdict mark beside the name only when the
+// advisor judged its node, and follows "Always keep" at once.
+TEST(BigRow, ShowsTheAdvisorsVerdictMarkOfItsNode)
+{
+    InsightsViewsFixture f;
+    FileNode* a = f.b.file(QStringLiteral("Movies/a.mov"), 300'000'000);
+    f.state->setTree(f.b.tree, f.b.finish());
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* row = new BigRow(*f.state, bigItem(a, BigItem::Kind::Video), &host);
+    layout->addWidget(row);
+    host.show();
+    VerdictButton* mark = row->findChild<VerdictButton*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisibleTo(&host));
+    f.state->advisor().flagged.set({{a, Verdict::Caution}});
+    EXPECT_TRUE(mark->isVisibleTo(&host));
+    EXPECT_EQ(mark->symbol(), QStringLiteral("exclamationmark.circle.fill"));
+    f.state->advisor().flagged.set({});
+    f.part().keep(a, a->name());
+    EXPECT_TRUE(mark->isVisibleTo(&host));
+    EXPECT_EQ(mark->symbol(), QStringLiteral("hand.raised.fill"));
 }
 
 TEST(MoveSheet, TextsFollowTheDestinationAndTheCount)

@@ -11,6 +11,7 @@
 #include "model/state/StateSettings.h"
 #include "platform/VolumeEjector.h"
 #include "model/state/InAppNotifications.h"
+#include "views/cloud/CloudCard.h"
 #include "views/cloud/CloudDrivesRow.h"
 #include "views/shell/CheckupInvite.h"
 #include "views/start/CheckupResultCard.h"
@@ -265,8 +266,10 @@ TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
     makeApp();
     {
         StartView empty(*app);
-        EXPECT_TRUE(empty.cloudRow()->buttons().isEmpty());
-        EXPECT_FALSE(empty.cloudRow()->isVisibleTo(&empty));  // no drive connected: nothing to show
+        EXPECT_TRUE(empty.cloudRow()->cards().isEmpty());
+        // No drive connected: the link to the connection guides shows all the same.
+        EXPECT_TRUE(empty.cloudRow()->isVisibleTo(&empty));
+        EXPECT_TRUE(empty.cloudRow()->guideLink()->isVisibleTo(&empty));
     }
 
     const QString folder = test::makeTempDir("Dropbox");
@@ -294,10 +297,11 @@ TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
     }
     EXPECT_EQ(bar->value() + visible, bottom + 1);  // its bottom edge at the bottom of the view
 
-    ASSERT_EQ(view.cloudRow()->buttons().size(), 1);
-    view.cloudRow()->buttons().first()->click();
+    ASSERT_EQ(view.cloudRow()->cards().size(), 1);
+    view.cloudRow()->cards().first()->scanButton()->click();
     ASSERT_TRUE(app->lastScan());
     EXPECT_EQ(app->lastScan()->path, folder);
+    EXPECT_EQ(app->lastScan()->title, "Dropbox");
     ASSERT_TRUE(app->lastScan()->cloud);
     EXPECT_EQ(app->lastScan()->cloud->service, "Dropbox");
 }

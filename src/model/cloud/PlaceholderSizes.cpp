@@ -1,0 +1,78 @@
+#include "model/cloud/PlaceholderSizes.h"
+
+#include "platform/CloudClients.h"
+#include "platform/NextcloudJournal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <mutex>
+
+namespace korvane::PlaceholderSizes {
+
+namespace {
+
+constexpr std::string_view kPlaceholderSuffixBytes = ".nextcloud";
+
+struct JournalSizes {
+    std::string root;  // the synced folder's real path (bytes)
+    JournalReader read;
+    QString rootPath;
+    std::once_flag loaded;
+    QHash<QByteArray, int64_t> sizes;
+};
+
+// The folder's real path, so it compares with the scanner's (link-free) paths.
+QString placeholderRealPath(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
+}
+
+}  // namespace
+
+DiskScanner::SizeOverride forScan(const QString& scanPath, const QList<platform::CloudRoot>& roots,
+                                  JournalReader read)
+{
+    for (const platform::CloudRoot& r : roots) {
+        if (!r.placeholders)
+            continue;
+        const QString root = placeholderRealPath(r.path);
+        if (scanPath != root && !scanPath.startsWith(root + QLatin1Char('/')))
+            continue;
+        auto journal = std::make_shared<JournalSizes>();
+        journal->root = QFile::encodeName(root).toStdString();
+        journal->rootPath = root;
+        journal->read = std::move(read);
+        return [journal](std::string_view folder, std::string_view name, int64_t length) -> std::optional<int64_t> {
+            // A placeholder is exactly one byte; anything else is a real file.
+            if (length != 1 || name.size() <= kPlaceholderSuffixBytes.size()
+                || name.substr(name.size() - kPlaceholderSuffixBytes.size()) != kPlaceholderSuffixBytes)
+                return std::nullopt;
+            std::call_once(journal->loaded, [&] { journal->sizes = journal->read(journal->rootPath); });
+            if (journal->sizes.isEmpty())
+                return std::nullopt;
+            QByteArray relative;
+            if (folder.size() > journal->root.size()) {
+                // folder = root + "/" + the rest
+                const std::string_view rest = folder.substr(journal->root.size() + 1);
+                relative.append(rest.data(), qsizetype(rest.size()));
+                relative.append('/');
+            }
+            relative.append(name.data(), qsizetype(name.size()));
+            const auto it = journal->sizes.constFind(relative);
+            if (it == journal->sizes.constEnd())
+                return std::nullopt;
+            return *it;
+        };
+    }
+    return {};
+}
+
+DiskScanner::SizeOverride forScan(const QString& scanPath)
+{
+    return forScan(scanPath, platform::CloudClients::lastDiscovery(),
+                   [](const QString& root) { return platform::NextcloudJournal::placeholderSizes(root); });
+}
+
+}  // namespace korvane::PlaceholderSizes

@@ -1,0 +1,415 @@
+// "What is this?" beyond the answer's texts: the "Keep it from coming back"
+// section as its probes answer (fixture files on disk), what its buttons
+// hand on (the prevent sheet's proposal, the request for another AI, the
+// Claude Code hand-off's failure), the Thunderbird box for a Trash or Junk
+// folder; the growth rows in the activity tray; and the rows sliding into
+// their group after a rule change made by a button.
+#include "support/QtPrinters.h"
+#include "../../model/advisor/ScriptedBackend.h"
+#include "../../model/state/StateTestSupport.h"
+#include "ai/AppSettings.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/advisor/Explanation.h"
+#include "model/advisor/Prevention.h"
+#include "model/guards/GuardsState.h"
+#include "model/insights/MailAccounts.h"
+#include "model/scan/Fmt.h"
+#include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
+#include "views/FeatureViews.h"
+#include "views/advisor/CleanupPanel.h"
+#include "views/advisor/CleanupPanelModel.h"
+#include "views/advisor/CleanupRows.h"
+#include "views/advisor/ExplainView.h"
+#include "views/jobs/ActivityTray.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+// The prevent sheet's slot as the application has it, for one test.
+struct PreventSheetInstalled {
+    explicit PreventSheetInstalled(bool on)
+        : saved(FeatureViews::installed().preventSheet)
+    {
+        FeatureViews::installed().preventSheet =
+            on ? [](AppState&, FileNode*, QWidget*) -> QDialog* { return nullptr; } : decltype(saved)();
+    }
+    ~PreventSheetInstalled() { FeatureViews::installed().preventSheet = saved; }
+    decltype(FeatureViews::preventSheet) saved;
+};
+
+struct ExplainFixture {
+    StateFakes fakes;
+    std::shared_ptr<BackendScript> script = std::make_shared<BackendScript>();
+    std::unique_ptr<AppState> state;
+    TreeBuilder b{Fmt::home()};
+    QStringList copied;
+    QList<std::pair<QString, QString>> handoffs;
+    std::optional<QString> handoffFails;
+    QList<MailAccounts::Mailbox> shown;
+
+    ExplainFixture()
+    {
+        StateServices s = fakeServices(fakes);
+        s.makeBackend = scriptedFactory(script);
+        state = std::make_unique<AppState>(s);
+    }
+    void start()
+    {
+        b.finish();
+        state->setTree(b.tree, b.root);
+    }
+    // A view for the node, shown, with the AI's answer in and the probes done.
+    std::unique_ptr<ExplainView> open(FileNode* node, const Explanation& answer)
+    {
+        auto view = std::make_unique<ExplainView>(*state, node);
+        ExplainView::Hooks hooks;
+        hooks.copy = [this](const QString& text) { copied << text; };
+        hooks.handoff = [this](const QString& prompt, const QString& path) {
+            handoffs.append({prompt, path});
+            return handoffFails;
+        };
+        hooks.showMailbox = [this](const MailAccounts::Mailbox& box) {
+            shown << box;
+            return false;
+        };
+        view->setHooks(hooks);
+        QSignalSpy probed(view.get(), &ExplainView::probed);
+        const qsizetype calls = script->calls.size();
+        view->show();
+        // Asked once per item: an item asked before keeps its answer.
+        if (script->calls.size() > calls)
+            script->answer(calls, QJsonDocument(answer.toJson()).toJson());
+        EXPECT_TRUE(waitUntil([&] {
+            const auto s = state->advisor().explanation(node);
+            return s && s->kind == ExplainState::Kind::Loaded && (node->isSynthetic() || !probed.isEmpty());
+        }));
+        spinEvents(20);
+        return view;
+    }
+    static QString path(const QString& rel) { return Fmt::home() + QLatin1Char('/') + rel; }
+};
+
+Explanation explainAnswer(const char* fix = "none", const char* prevent = "")
+{
+    Explanation e;
+    e.title = QStringLiteral("Server log");
+    e.whatItIs = QStringLiteral("A log file.");
+    e.ifDeleted = QStringLiteral("Nothing breaks.");
+    e.verdict = Verdict::Safe;
+    e.action = CleanAction::Trash;
+    e.preventFix = QString::fromUtf8(fix);
+    e.prevent = QString::fromUtf8(prevent);
+    return e;
+}
+
+QStringList labelTexts(const QWidget& w)
+{
+    QStringList out;
+    for (const QLabel* l : w.findChildren<QLabel*>()) {
+        if (!l->isHidden() && l->parent() && !l->text().isEmpty())
+            out << l->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MailEraseText, CommandsAndSentencesByKindAndState)
+{
+    struct Case {
+        MailAccounts::Kind kind;
+        std::optional<bool> opened;
+        const char* text;
+    } cases[] = {
+        {MailAccounts::Kind::Trash, std::nullopt,
+         "Korvane opens Thunderbird. There, right-click this account's Trash folder and choose Empty Trash. That "
+         "deletes these emails for good, also on the mail server and your other devices, and Thunderbird frees the "
+         "space here."},
+        {MailAccounts::Kind::Junk, std::nullopt,
+         "Korvane opens Thunderbird. There, right-click this account's Junk folder and choose Empty Junk. That "
+         "deletes these emails for good, also on the mail server and your other devices, and Thunderbird frees the "
+         "space here."},
+        {MailAccounts::Kind::Junk, false,
+         "Thunderbird is open, but Korvane couldn't select the folder. Right-click this account's Junk folder, then "
+         "choose Empty Junk."},
+        {MailAccounts::Kind::Trash, false,
+         "Thunderbird is open, but Korvane couldn't select the folder. Right-click this account's Trash folder, then "
+         "choose Empty Trash."},
+        {MailAccounts::Kind::Trash, true,
+         "Thunderbird is open with this folder selected. Right-click it and choose Empty Trash."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MailEraseText::text(c.kind, c.opened), QString::fromUtf8(c.text));
+    EXPECT_EQ(MailEraseText::command(MailAccounts::Kind::Junk), QStringLiteral("Empty Junk"));
+    EXPECT_EQ(MailEraseText::command(MailAccounts::Kind::Trash), QStringLiteral("Empty Trash"));
+}
+
+TEST(ExplainViewPrevention, ATextFilesFixAppearsOnceItsProbeAnswersAndHandsOnAProposal)
+{
+    PreventSheetInstalled sheet(true);
+    ExplainFixture f;
+    FileNode* text = f.b.file("Stuff/data.bin", 60000000);
+    FileNode* binary = f.b.file("Stuff/other.bin", 60000000);
+    f.start();
+    writeFile(ExplainFixture::path("Stuff/data.bin"), QByteArray("line of a log\r\n\tmore\x1b[0m\n").repeated(50));
+    writeFile(ExplainFixture::path("Stuff/other.bin"), QByteArray("text\0more", 9).repeated(50));
+
+    // Before the probe answers, "cap_file_size" does not fit: no section.
+    auto early = std::make_unique<ExplainView>(*f.state, text);
+    f.state->advisor().explain(text);
+    f.script->answer(0, QJsonDocument(explainAnswer("cap_file_size").toJson()).toJson());
+    ASSERT_TRUE(waitUntil([&] { return f.state->advisor().explanation(text)->kind == ExplainState::Kind::Loaded; }));
+    EXPECT_FALSE(early->button(QStringLiteral("Fix it for me\u2026")));
+    EXPECT_FALSE(early->textLike());
+
+    auto view = f.open(text, explainAnswer("cap_file_size"));
+    EXPECT_TRUE(view->textLike());
+    QPushButton* fix = view->button(QStringLiteral("Fix it for me\u2026"));
+    ASSERT_TRUE(fix);
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("Keep it from coming back")));
+    EXPECT_FALSE(view->button(QStringLiteral("Copy prompt for your AI")));  // no by-hand steps
+
+    // The proposal is set before the node that opens the sheet.
+    QStringList order;
+    QObject::connect(f.state.get(), &StateNotifier::changed, view.get(), [&](const StateValueBase* which) {
+        if (which == &f.state->guards().preventProposal)
+            order << QStringLiteral("proposal");
+        if (which == &f.state->guards().preventNode)
+            order << QStringLiteral("node");
+    });
+    QSignalSpy dismissed(view.get(), &ExplainView::dismissRequested);
+    fix->click();
+    EXPECT_EQ(order, (QStringList{"proposal", "node"}));
+    EXPECT_EQ(f.state->guards().preventProposal(), FixProposal{});
+    EXPECT_EQ(f.state->guards().preventNode(), text);
+    EXPECT_EQ(dismissed.size(), 1);
+
+    // A zero byte in the head: no text, so the fix never fits.
+    auto other = f.open(binary, explainAnswer("cap_file_size"));
+    EXPECT_FALSE(other->textLike());
+    EXPECT_FALSE(other->button(QStringLiteral("Fix it for me\u2026")));
+}
+
+TEST(ExplainViewPrevention, FoldersGetTheirDaysAndOnlyWhileTheSheetExists)
+{
+    ExplainFixture f;
+    FileNode* downloads = f.b.file("Downloads/old.zip", 90000000)->parent;
+    FileNode* log = f.b.file("Games/logs/server.out", 80000000);
+    f.start();
+    QDir().mkpath(ExplainFixture::path("Downloads"));
+    writeFile(ExplainFixture::path("Games/logs/server.out"), "started\n");
+    Explanation days = explainAnswer("clean_old_items", "Clear old downloads now and then.");
+    days.preventDays = 30;
+    {
+        PreventSheetInstalled sheet(true);
+        auto view = f.open(downloads, days);
+        EXPECT_TRUE(view->folderOK());
+        QPushButton* fix = view->button(QStringLiteral("Fix it for me\u2026"));
+        ASSERT_TRUE(fix);
+        fix->click();
+        ASSERT_TRUE(f.state->guards().preventProposal());
+        EXPECT_EQ(f.state->guards().preventProposal()->days, std::optional<int>(30));
+        EXPECT_FALSE(f.state->guards().preventProposal()->setting);
+    }
+    // Without the sheet: a log-like file still shows its steps and the copy
+    // button, but no "Fix it for me…".
+    PreventSheetInstalled none(false);
+    auto view = f.open(log, explainAnswer("none", "Lower the server's log level."));
+    EXPECT_FALSE(view->button(QStringLiteral("Fix it for me\u2026")));
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("Lower the server's log level.")));
+    ASSERT_TRUE(view->button(QStringLiteral("Copy prompt for your AI")));
+}
+
+TEST(ExplainViewPrevention, CopyAndClaudeCodeHandOnTheRequest)
+{
+    PreventSheetInstalled sheet(false);
+    ExplainFixture f;
+    FileNode* cache = f.b.file("Stuff/cache.db", 70000000);
+    f.start();
+    const Explanation answer = explainAnswer("none", "Turn off the cache in the app's settings.");
+    auto view = f.open(cache, answer);
+    QPushButton* copy = view->button(QStringLiteral("Copy prompt for your AI"));
+    ASSERT_TRUE(copy);
+    copy->click();
+    spinEvents(20);
+    EXPECT_EQ(f.copied, QStringList{Prevention::aiPrompt(Prevention::itemOf(cache), answer)});
+    EXPECT_TRUE(view->button(QStringLiteral("Copied")));
+    EXPECT_FALSE(view->button(QStringLiteral("Copy prompt for your AI")));
+
+    // Claude Code chosen with an executable tool: its button instead; a
+    // failed hand-off shows its sentence and the popover stays.
+    const QString tool = ExplainFixture::path("bin/claude");
+    writeFile(tool, "#!/bin/sh\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppSettings::shared().setCliPath(tool);
+    AppSettings::shared().setBackend(AppSettings::Backend::Cli);
+    spinEvents(20);
+    QPushButton* claude = view->button(QStringLiteral("Fix with Claude Code"));
+    ASSERT_TRUE(claude);
+    EXPECT_FALSE(view->button(QStringLiteral("Copied")));
+    f.handoffFails = QStringLiteral("Terminal couldn't be opened.");
+    QSignalSpy dismissed(view.get(), &ExplainView::dismissRequested);
+    claude->click();
+    spinEvents(20);
+    ASSERT_EQ(f.handoffs.size(), 1);
+    EXPECT_EQ(f.handoffs[0].second, tool);
+    EXPECT_EQ(f.handoffs[0].first, Prevention::aiPrompt(Prevention::itemOf(cache), answer));
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("Terminal couldn't be opened.")));
+    EXPECT_EQ(dismissed.size(), 0);
+    f.handoffFails.reset();
+    view->button(QStringLiteral("Fix with Claude Code"))->click();
+    EXPECT_EQ(dismissed.size(), 1);
+
+    // The tool no longer executable: back to copying.
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner);
+    AppSettings::shared().setCliPath(QString());
+    AppSettings::shared().setBackend(AppSettings::Backend::Auto);
+}
+
+TEST(ExplainViewPrevention, ASyntheticItemNeverShowsTheSectionNorActions)
+{
+    PreventSheetInstalled sheet(true);
+    ExplainFixture f;
+    f.start();
+    FileNode* hidden = f.b.tree->makeNode(std::string_view("Hidden space"), 90000000, false, 0);
+    hidden->setIsSynthetic(true);
+    f.b.tree->appendChild(f.b.root, hidden);
+    auto view = f.open(hidden, explainAnswer("cap_file_size", "Nothing to do."));
+    EXPECT_FALSE(labelTexts(*view).contains(QStringLiteral("Keep it from coming back")));
+    EXPECT_FALSE(view->button(QStringLiteral("Fix it for me\u2026")));
+    EXPECT_FALSE(view->button(QStringLiteral("Copy prompt for your AI")));
+}
+
+TEST(ExplainViewMail, AThunderbirdTrashFolderGetsTheBoxAndTheManualStepsAfterOpening)
+{
+    PreventSheetInstalled sheet(false);
+    writeFile(Fmt::home() + QStringLiteral("/.thunderbird/profiles.ini"),
+              "[Profile0]\nName=default\nIsRelative=1\nPath=ab.default\nDefault=1\n");
+    ExplainFixture f;
+    const QString rel = QStringLiteral(".thunderbird/ab.default/ImapMail/imap.example.com/Junk");
+    FileNode* junk = f.b.file(rel, 40000000);
+    FileNode* inbox = f.b.file(".thunderbird/ab.default/ImapMail/imap.example.com/INBOX", 40000000);
+    f.start();
+    Explanation answer = explainAnswer();
+    answer.verdict = Verdict::Keep;
+    auto view = f.open(junk, answer);
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("Free it in Thunderbird")));
+    EXPECT_TRUE(labelTexts(*view).contains(MailEraseText::text(MailAccounts::Kind::Junk, std::nullopt)));
+    QPushButton* open = view->button(QStringLiteral("Open in Thunderbird"));
+    ASSERT_TRUE(open);
+    open->click();
+    spinEvents(20);
+    ASSERT_EQ(f.shown.size(), 1);
+    EXPECT_EQ(f.shown[0].name, QStringLiteral("Junk"));
+    EXPECT_TRUE(labelTexts(*view).contains(MailEraseText::text(MailAccounts::Kind::Junk, false)));
+    EXPECT_FALSE(view->button(QStringLiteral("Open in Thunderbird")));
+
+    auto other = f.open(inbox, answer);  // not a Trash or Junk folder
+    EXPECT_FALSE(labelTexts(*other).contains(QStringLiteral("Free it in Thunderbird")));
+}
+
+TEST(GrowthRowTexts, NamePlaceAndAmount)
+{
+    const QDateTime since(QDate(2026, 3, 4), QTime(12, 0));
+    const Growth inHome{Fmt::home() + QStringLiteral("/.cache"), 1000, 5000, since};
+    const Growth deeper{Fmt::home() + QStringLiteral("/Projects/app/build"), 0, 2000000, since};
+    const Growth outside{QStringLiteral("/var/lib/docker"), 100, 300, since};
+    EXPECT_EQ(CleanupPanelModel::growthName(deeper), QStringLiteral("build"));
+    EXPECT_EQ(CleanupPanelModel::growthAmount(deeper), QStringLiteral("+") + Fmt::bytes(2000000));
+    const QString date = Fmt::abbreviatedDate(since.date());
+    EXPECT_EQ(CleanupPanelModel::growthDetail(inHome),
+              Fmt::bytes(1000) + QStringLiteral(" \u2192 ") + Fmt::bytes(5000) + QStringLiteral(" since ") + date +
+                  QStringLiteral(" \u00B7 ~"));
+    EXPECT_TRUE(CleanupPanelModel::growthDetail(deeper).endsWith(QStringLiteral(" \u00B7 ~/Projects/app")));
+    EXPECT_TRUE(CleanupPanelModel::growthDetail(outside).endsWith(QStringLiteral(" \u00B7 /var/lib")));
+}
+
+TEST(GrowthRowView, TheTrayShowsOneRowPerEntryWithButtonsOnlyForFoldersInTheScan)
+{
+    ExplainFixture f;
+    FileNode* cache = f.b.file(".cache/yarn/pkg.tgz", 9000000)->parent;
+    f.start();
+    const Growth kept{cache->path(), 1000, 9000000, QDateTime::currentDateTime()};
+    const Growth gone{QStringLiteral("/var/lib/docker"), 1000, 9000000, QDateTime::currentDateTime()};
+    f.state->guards().growth.set({kept, gone});
+
+    {
+        PreventSheetInstalled sheet(true);
+        ActivityTray tray(*f.state);
+        const QList<GrowthRow*> rows = tray.findChildren<GrowthRow*>();
+        ASSERT_EQ(rows.size(), 2);
+        GrowthRow* inScan = rows[0]->growth() == kept ? rows[0] : rows[1];
+        GrowthRow* outOfScan = inScan == rows[0] ? rows[1] : rows[0];
+        EXPECT_FALSE(outOfScan->explainButton() || outOfScan->showButton() || outOfScan->stopButton());
+        ASSERT_TRUE(inScan->explainButton() && inScan->showButton() && inScan->stopButton());
+        EXPECT_EQ(inScan->stopButton()->text(), QStringLiteral("Stop it growing\u2026"));
+        inScan->showButton()->click();
+        EXPECT_EQ(f.state->hovered(), cache);
+        inScan->stopButton()->click();
+        EXPECT_EQ(f.state->guards().preventNode(), cache);
+    }
+    PreventSheetInstalled none(false);
+    GrowthRow row(*f.state, kept);
+    EXPECT_TRUE(row.explainButton() && row.showButton());
+    EXPECT_FALSE(row.stopButton());
+}
+
+TEST(CleanupPanelMotion, RowsSlideInAfterAButtonsRuleChangeOnly)
+{
+    ExplainFixture f;
+    FileNode* a = f.b.file("Caches/a", 3000000);
+    FileNode* c = f.b.file("Caches/c", 2000000);
+    f.start();
+    Suggestion sa;
+    sa.id = QUuid::createUuid();
+    sa.node = a;
+    sa.tree = f.b.tree;
+    sa.verdict = Verdict::Safe;
+    sa.title = QStringLiteral("a");
+    sa.action = CleanAction::Trash;
+    Suggestion sc = sa;
+    sc.id = QUuid::createUuid();
+    sc.node = c;
+    sc.title = QStringLiteral("c");
+    f.state->advisor().setSuggestions({sa, sc});
+    CleanupPanel panel(*f.state);
+    panel.setFolds(true, true, true);
+    EXPECT_EQ(panel.slidingRows(), 0);
+
+    // "Always keep": the row arrives in the kept group.
+    const int before = f.state->advisor().animatedRuleChanges();
+    f.state->advisor().keep(f.state->advisor().suggestions().first());
+    EXPECT_EQ(f.state->advisor().animatedRuleChanges(), before + 1);
+    panel.rebuildNow();
+    EXPECT_EQ(panel.slidingRows(), 1);
+    // A redraw for another reason slides nothing.
+    f.state->advisor().selected.set({});
+    panel.rebuildNow();
+    EXPECT_EQ(panel.slidingRows(), 0);
+
+    // "Show again": back in its group, sliding.
+    const auto rule = CleanupPanelModel::keepingRule(f.state->userRules(), a->path(), a->mtime);
+    ASSERT_TRUE(rule);
+    f.state->advisor().removeRule(*rule);
+    panel.rebuildNow();
+    EXPECT_EQ(panel.slidingRows(), 1);
+
+    // A rule from a sentence changes the list without the spring.
+    const int counted = f.state->advisor().animatedRuleChanges();
+    f.state->advisor().addRule(UserRule::keep(c->path(), QStringLiteral("Keep my c")));
+    EXPECT_EQ(f.state->advisor().animatedRuleChanges(), counted);
+    panel.rebuildNow();
+    EXPECT_EQ(panel.slidingRows(), 0);
+    EXPECT_EQ(f.state->advisor().kept().size(), 1);
+}
