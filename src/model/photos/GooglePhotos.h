@@ -8,10 +8,10 @@
 //
 // This file holds the state and the look-over run; GooglePhotosTrash.cpp the
 // move to the service's trash, GooglePhotosStorage.cpp the storage figures,
-// GooglePhotosMatch.cpp the pictures also on this computer. The web session
-// (page, sign-in, channel) and the library scan plug in from outside:
-// they set `state`, `items`, `quota`, `account`, `storageSaver`, `pageHost`
-// and call lookAtPhotos() / readBin().
+// GooglePhotosMatch.cpp the pictures also on this computer,
+// GooglePhotosScan.cpp the library scan. The web session (PhotoWebSession:
+// page, sign-in, channel) plugs in from outside: it sets `state`, `account`
+// and `pageHost` and answers the channel's calls.
 //
 // Threads: main thread only. Long work runs on the photo pool and hands its
 // results back here; the PhotoRun carries the progress between them.

@@ -114,6 +114,33 @@ const char kWebSessionCall[] = R"JS(
 }).apply(null, %1);
 )JS";
 
+// One preview fetched with the page's credentials, returned as Base64 in
+// slices of 32768 bytes (a longer argument list overflows the engine).
+const char kWebSessionPreview[] = R"JS(
+(function (nonce, url, timeoutMs) {
+  const send = function (r) {
+    if (window.__korvaneSend) window.__korvaneSend(r);
+  };
+  (async function () {
+    const abort = new AbortController();
+    const timer = setTimeout(function () { abort.abort(); }, timeoutMs);
+    try {
+      const r = await fetch(url, {credentials: 'include', signal: abort.signal});
+      if (!r.ok) return null;
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 32768)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+      return btoa(text);
+    } finally {
+      clearTimeout(timer);
+    }
+  })().then(function (value) { send({nonce: nonce, ok: true, value: value}); },
+            function (e) { send({nonce: nonce, ok: false, message: String(e)}); });
+  return true;
+}).apply(null, %1);
+)JS";
+
 // The account of the signed-in page ('' when unnamed), or null when signed out.
 const char kWebSessionAccount[] = R"JS(
 (function () {
@@ -158,6 +185,7 @@ void PageCallResults::settle(const QJsonObject& result)
 
 struct PhotoWebSession::Pending {
     QPromise<QJsonValue> promise;
+    bool raw = false;  // the value as the page gave it (previews), not a payload to parse
     QTimer limit;
 };
 
@@ -378,9 +406,11 @@ QFuture<void> PhotoWebSession::ensurePhotosPage()
     return out;
 }
 
-QFuture<QJsonValue> PhotoWebSession::call(const QString& id, const QJsonValue& request)
+QFuture<QJsonValue> PhotoWebSession::runInPage(const std::function<QString(const QString& nonce)>& script, bool raw,
+                                               int limitMs)
 {
     auto pending = std::make_shared<Pending>();
+    pending->raw = raw;
     pending->promise.start();
     QFuture<QJsonValue> out = pending->promise.future();
     const QString nonce = webSessionNonce();
@@ -388,23 +418,55 @@ QFuture<QJsonValue> PhotoWebSession::call(const QString& id, const QJsonValue& r
     pending->limit.setSingleShot(true);
     connect(&pending->limit, &QTimer::timeout, this,
             [this, nonce] { finish(nonce, nullptr, kWebSessionNoAnswer + QStringLiteral("no answer in time.")); });
-    pending->limit.start(m_timings.outerLimitMs() + m_timings.ensureWaitMs * m_timings.ensureWaits);
+    pending->limit.start(limitMs);
 
-    const QString requestJson = scriptLiteral(request);
     QPointer<PhotoWebSession> self(this);
-    ensurePhotosPage().then(this, [self, nonce, id, requestJson] {
+    ensurePhotosPage().then(this, [self, nonce, script] {
         if (!self || !self->m_pending.contains(nonce))
             return;
-        const QUrl photos = PhotoHosts::current().photos;
-        const QString origin = photos.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                                   .toString(QUrl::FullyEncoded);
-        const QString script = callScript(nonce, id, requestJson, origin, self->m_timings);
-        self->m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, nonce](const QVariant& started) {
+        self->m_page->runJavaScript(script(nonce), QWebEngineScript::MainWorld, [self, nonce](const QVariant& started) {
             if (self && !started.toBool())
                 self->finish(nonce, nullptr, kWebSessionNoAnswer + QStringLiteral("the page didn't take the call."));
         });
     });
     return out;
+}
+
+QFuture<QJsonValue> PhotoWebSession::call(const QString& id, const QJsonValue& request)
+{
+    const QString requestJson = scriptLiteral(request);
+    const Timings timings = m_timings;
+    return runInPage(
+        [id, requestJson, timings](const QString& nonce) {
+            const QUrl photos = PhotoHosts::current().photos;
+            const QString origin = photos.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                       .toString(QUrl::FullyEncoded);
+            return callScript(nonce, id, requestJson, origin, timings);
+        },
+        false, m_timings.outerLimitMs() + m_timings.ensureWaitMs * m_timings.ensureWaits);
+}
+
+QFuture<QByteArray> PhotoWebSession::fetchInPage(const QUrl& url)
+{
+    if (!url.isValid() || !PhotoHosts::allowed(url))
+        return QtFuture::makeReadyFuture(QByteArray());
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const int timeout = m_timings.previewTimeoutMs;
+    return runInPage(
+               [address, timeout](const QString& nonce) {
+                   const QJsonArray args{nonce, address, timeout};
+                   return QString::fromLatin1(kWebSessionPreview).arg(scriptLiteral(args));
+               },
+               true, timeout + 10000 + m_timings.ensureWaitMs * m_timings.ensureWaits)
+        .then([](const QJsonValue& value) {
+            if (!value.isString())
+                return QByteArray();
+            const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            return decoded ? *decoded : QByteArray();
+        })
+        .onFailed([] { return QByteArray(); })
+        .onCanceled([] { return QByteArray(); });
 }
 
 void PhotoWebSession::onSettled(const QJsonObject& result)
@@ -422,6 +484,10 @@ void PhotoWebSession::onSettled(const QJsonObject& result)
         return;
     }
     const QJsonValue value = result.value(QStringLiteral("value"));
+    if (m_pending.value(nonce)->raw) {
+        finish(nonce, &value, {});
+        return;
+    }
     if (!value.isString()) {
         finish(nonce, nullptr, QStringLiteral("Google Photos sent something Korvane can't read."));
         return;
@@ -474,21 +540,27 @@ PhotoSharedParts& photoShared()
     static PhotoSharedParts parts;
     if (!parts.model) {
         auto* session = new PhotoWebSession;
-        // A channel the model can hold that forwards to the session while it lives.
-        struct SessionChannel : PhotoChannel {
+        // The channel and page fetch the model holds: they forward to the
+        // session while it lives (it goes at quit, before the model).
+        struct SessionChannel : PhotoChannel, PagePreviewFetch {
             QPointer<PhotoWebSession> session;
             QFuture<QJsonValue> call(const QString& id, const QJsonValue& request) override
             {
                 if (!session)
-                    return QtFuture::makeExceptionalFuture<QJsonValue>(std::make_exception_ptr(
-                        GooglePhotosFailure(kWebSessionNoAnswer + QStringLiteral("the page changed before it answered."))));
+                    return QtFuture::makeExceptionalFuture<QJsonValue>(std::make_exception_ptr(GooglePhotosFailure(
+                        kWebSessionNoAnswer + QStringLiteral("the page changed before it answered."))));
                 return session->call(id, request);
+            }
+            QFuture<QByteArray> fetchInPage(const QUrl& url) override
+            {
+                return session ? session->fetchInPage(url) : QtFuture::makeReadyFuture(QByteArray());
             }
         };
         auto channel = std::make_shared<SessionChannel>();
         channel->session = session;
         GooglePhotos::Services services;
         services.channel = channel;
+        services.pageFetch = channel.get();
         services.ensurePhotosPage = [guard = QPointer<PhotoWebSession>(session)] {
             return guard ? guard->ensurePhotosPage() : QtFuture::makeReadyFuture();
         };

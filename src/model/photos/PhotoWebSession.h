@@ -11,6 +11,7 @@
 // or bodies).
 // Threads: main thread.
 #include "model/photos/PhotoChannel.h"
+#include "model/photos/PreviewSession.h"
 
 #include <QFuture>
 #include <QHash>
@@ -41,7 +42,7 @@ Q_SIGNALS:
     void settled(const QJsonObject& result);
 };
 
-class PhotoWebSession : public QObject, public PhotoChannel {
+class PhotoWebSession : public QObject, public PhotoChannel, public PagePreviewFetch {
     Q_OBJECT
 public:
     // The waits of the session; the service's values by default, short ones in tests.
@@ -52,6 +53,7 @@ public:
         int loadTimeoutMs = 60000;
         int ensureWaitMs = 100;    // the photos page check: 150 waits of 0.1 s
         int ensureWaits = 150;
+        int previewTimeoutMs = 30000;
         // Past the script's own tries and waits (and 10 s more), a call fails
         // with "no answer in time"; a test may set the limit itself.
         int outerLimitOverrideMs = 0;
@@ -82,6 +84,9 @@ public:
 
     // PhotoChannel: the service's batch call made from inside the page.
     QFuture<QJsonValue> call(const QString& id, const QJsonValue& request) override;
+    // PagePreviewFetch: the preview fetched from inside the page with its
+    // credentials (30-second abort), its bytes, or empty for anything else.
+    QFuture<QByteArray> fetchInPage(const QUrl& url) override;
 
     // The profile's folder ($XDG_DATA_HOME/Korvane/WebProfile/GooglePhotos), made 0700.
     static QString profileDir();
@@ -100,6 +105,8 @@ private:
     void onSettled(const QJsonObject& result);
     void failAll(const QString& sentence);
     void finish(const QString& nonce, const QJsonValue* value, const QString& failure);
+    // Runs `script` (taking the nonce) in the page; the outcome's value as the page gave it.
+    QFuture<QJsonValue> runInPage(const std::function<QString(const QString& nonce)>& script, bool raw, int limitMs);
 
     Timings m_timings;
     QWebEngineProfile* m_profile = nullptr;

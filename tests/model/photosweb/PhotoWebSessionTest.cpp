@@ -24,6 +24,15 @@ using test::HttpReply;
 using test::HttpRequestSeen;
 using test::LocalHttpServer;
 
+// n bytes of every value, so a wrong slice or a lost high byte shows.
+QByteArray previewBytes(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 7 + i / 256) & 0xff);
+    return b;
+}
+
 // The fake service: a signed-in photos page (or one without the token), the
 // sign-in page, the maker's main host and the batch endpoint, whose answers
 // a test scripts per call.
@@ -55,6 +64,12 @@ struct FakePhotoService {
                 const QByteArray line = batchLine ? batchLine(r) : QByteArray();
                 return HttpReply{200, ")]}'\n\n123\n" + line + "\n25\n[[\"e\",4,null,null,99]]\n",
                                  "application/json; charset=utf-8"};
+            }
+            if (r.path.startsWith("/img/")) {
+                const int n = r.path.mid(5).toInt();
+                if (n == 403)
+                    return HttpReply{403, "no", "text/plain"};
+                return HttpReply{200, previewBytes(n), "image/jpeg"};
             }
             if (r.path.startsWith("/favicon"))
                 return HttpReply{404, "", "text/plain"};
@@ -348,6 +363,24 @@ TEST_F(WebFixture, PhotosPageCheckGivesUpWithoutAnError)
     ASSERT_TRUE(test::waitFor(stuck));
     EXPECT_FALSE(stuck.isCanceled());
     fake.server.answerHeld();
+}
+
+TEST_F(WebFixture, PreviewFromInsideThePageIsByteExact)
+{
+    startReady();
+    for (int n : {32768, 32769, 1}) {
+        SCOPED_TRACE(n);
+        QFuture<QByteArray> f = session->fetchInPage(QUrl(QStringLiteral("http://photos.fake.test/img/%1").arg(n)));
+        ASSERT_TRUE(test::waitFor(f));
+        EXPECT_EQ(f.result(), previewBytes(n));
+    }
+    QFuture<QByteArray> refused = session->fetchInPage(QUrl(QStringLiteral("http://photos.fake.test/img/403")));
+    ASSERT_TRUE(test::waitFor(refused));
+    EXPECT_TRUE(refused.result().isEmpty());
+    // Plain http only to test hosts and loopback.
+    QFuture<QByteArray> plain = session->fetchInPage(QUrl(QStringLiteral("http://example.com/img/5")));
+    ASSERT_TRUE(test::waitFor(plain));
+    EXPECT_TRUE(plain.result().isEmpty());
 }
 
 TEST(PhotoWebSessionScript, ArgumentsAreOneJsonLiteral)
