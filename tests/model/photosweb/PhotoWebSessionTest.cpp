@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace korvane {
 namespace {
@@ -49,6 +50,10 @@ struct FakePhotoService {
 
     FakePhotoService()
     {
+        // The engine refuses to start its sandbox as root (the test machines
+        // run as root); set before the first profile starts the engine.
+        if (::geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
         clock.start();
         auto html = [](const QByteArray& head, const QByteArray& body) {
             return HttpReply{200, "<html><head>" + head + "</head><body>" + body + "</body></html>",
