@@ -1,6 +1,7 @@
 #include "platform/ArchiveMove.h"
 
 #include "platform/PermanentDelete.h"
+#include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
 
@@ -38,23 +39,6 @@ QByteArray archiveName(const QByteArray& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
 }
-
-class ArchiveFd {
-public:
-    explicit ArchiveFd(int fd = -1) : m_fd(fd) {}
-    ~ArchiveFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ArchiveFd(const ArchiveFd&) = delete;
-    ArchiveFd& operator=(const ArchiveFd&) = delete;
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 bool archiveWriteAll(int fd, const char* data, size_t n)
 {
@@ -94,8 +78,8 @@ int archiveCopyAt(int srcDir, const char* srcName, int dstDir, const char* dstNa
     if (S_ISDIR(st.st_mode)) {
         if (mkdirat(dstDir, dstName, 0700) != 0)
             return errno;
-        ArchiveFd src(openat(srcDir, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        ArchiveFd dst(openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd src(openat(srcDir, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd dst(openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!src.ok() || !dst.ok())
             return errno ? errno : EIO;
         const int listFd = dup(src.get());
@@ -124,10 +108,10 @@ int archiveCopyAt(int srcDir, const char* srcName, int dstDir, const char* dstNa
     }
     if (!S_ISREG(st.st_mode))
         return EINVAL;
-    ArchiveFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd in(openat(srcDir, srcName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!in.ok())
         return errno;
-    ArchiveFd out(openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.ok())
         return errno;
     std::vector<char> buf(1 << 20);
@@ -207,8 +191,8 @@ ArchiveMoveResult moveItem(const QByteArray& from, const QByteArray& to, const s
     // half-made copy never stands at the target's name.
     const QByteArray targetDir = archiveParent(to);
     const QByteArray temp = targetDir + "/.korvane-move-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    ArchiveFd srcDir(open(archiveParent(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ArchiveFd dstDir(open(targetDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd srcDir(open(archiveParent(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dstDir(open(targetDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!srcDir.ok() || !dstDir.ok())
         return archiveFailure(errno);
     const int copied = archiveCopyAt(srcDir.get(), archiveName(from).constData(), dstDir.get(),

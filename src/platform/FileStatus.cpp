@@ -14,7 +14,7 @@ std::optional<NodeMode> modeNoFollow(const QByteArray& path)
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return std::nullopt;
-    return NodeMode{S_ISDIR(st.st_mode), unsigned(st.st_mode & 07777)};
+    return NodeMode{S_ISDIR(st.st_mode), unsigned(st.st_mode & 07777), S_ISLNK(st.st_mode)};
 }
 
 bool vanishedNoFollow(const QByteArray& path)
@@ -40,6 +40,11 @@ bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions)
         }
     }
     return true;
+}
+
+bool writableByUser(const QByteArray& path)
+{
+    return ::access(path.constData(), W_OK) == 0;
 }
 
 }  // namespace korvane::platform

@@ -10,6 +10,7 @@ namespace korvane::platform {
 struct NodeMode {
     bool isDirectory = false;
     unsigned permissions = 0;  // the mode's low 12 bits
+    bool isLink = false;       // a symbolic link (itself, not what it points to)
 };
 
 // The kind and permissions of what is at `path`, or nothing when it cannot be read.
@@ -23,5 +24,10 @@ bool vanishedNoFollow(const QByteArray& path);
 // at first and then with `permissions` when given. False when it could not
 // be made.
 bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions);
+
+// Whether the person running Korvane may write to what is at `path`, as the
+// system's own access check answers it (a final link is followed there).
+// False when nothing is there.
+bool writableByUser(const QByteArray& path);
 
 }  // namespace korvane::platform

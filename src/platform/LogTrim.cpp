@@ -2,6 +2,7 @@
 
 #include "platform/CheckedRead.h"
 #include "platform/NoFollowWalk.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -11,22 +12,6 @@
 namespace korvane::platform {
 
 namespace {
-class TrimFd {
-public:
-    explicit TrimFd(int fd) : m_fd(fd) {}
-    ~TrimFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TrimFd(const TrimFd&) = delete;
-    TrimFd& operator=(const TrimFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 const TrimIO& realTrimIO()
 {
     static const TrimIO io{
@@ -74,7 +59,7 @@ int64_t trimFile(const QByteArray& path, int64_t limit, const QByteArray& note, 
     const TrimIO& io = custom ? *custom : realTrimIO();
     // O_NONBLOCK so a pipe put in the file's place cannot hang the pass;
     // keepIfRegular refuses anything but a regular file.
-    TrimFd fd(keepIfRegular(openNoFollow(path.toStdString(), O_RDWR | O_NONBLOCK)));
+    UniqueFd fd(keepIfRegular(openNoFollow(path.toStdString(), O_RDWR | O_NONBLOCK)));
     if (fd.get() < 0)
         return 0;
     struct stat st {};

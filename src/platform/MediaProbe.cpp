@@ -9,8 +9,12 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
+
+#include <cmath>
 
 namespace korvane::platform {
 
@@ -22,6 +26,21 @@ int probeComponentBits(const AVCodecParameters* p)
             return d->comp[0].depth;
     }
     return p->bits_per_raw_sample;
+}
+
+// The quarter turn a player applies (the same reading as ffmpeg's own
+// autorotate): the display matrix's counter-clockwise angle, negated.
+int probeDisplayRotation(const AVStream* s)
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (!std::isfinite(angle))
+        return 0;
+    const int quarter = int(std::lround(-angle / 90.0));
+    return ((quarter % 4) + 4) % 4 * 90;
 }
 }  // namespace
 
@@ -45,6 +64,7 @@ std::optional<MediaFacts> probeMedia(const QByteArray& path, MediaContainer cont
             if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0)
                 v.frameRate = av_q2d(s->avg_frame_rate);
             v.bitsPerComponent = probeComponentBits(p);
+            v.rotation = probeDisplayRotation(s);
             v.hdr = p->color_trc == AVCOL_TRC_ARIB_STD_B67 || p->color_trc == AVCOL_TRC_SMPTE2084
                 || v.bitsPerComponent >= 9;
             facts.video = v;

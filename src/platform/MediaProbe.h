@@ -20,6 +20,7 @@ struct VideoTrackFacts {
     double frameRate = 0;  // 0 when unknown
     bool hdr = false;      // HLG or PQ transfer, or 9 or more bits per component
     int bitsPerComponent = 0;
+    int rotation = 0;  // the clockwise quarter turn a player shows it with: 0, 90, 180 or 270
 };
 
 struct AudioTrackFacts {

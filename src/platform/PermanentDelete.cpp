@@ -1,6 +1,7 @@
 #include "platform/PermanentDelete.h"
 
 #include "platform/NoFollowWalk.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -164,6 +165,28 @@ void grantOwnerOnFolders(const std::string& path)
         grantBelow(fd);
         close(fd);
     }
+}
+
+std::optional<std::vector<std::string>> listFolderNoFollow(const std::string& path, int* error)
+{
+    const UniqueFd fd(openNoFollow(path, O_RDONLY | O_DIRECTORY));
+    if (!fd.ok()) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    return listNames(fd.get());
+}
+
+bool removeEntryNoFollow(const std::string& path, int* error)
+{
+    const HeldParent parent = openParentNoFollow(path);
+    int code = parent.ok() ? 0 : parent.error();
+    if (code == 0 && unlinkat(parent.fd(), parent.name().c_str(), 0) != 0)
+        code = errno;  // EISDIR for a folder
+    if (code != 0 && error)
+        *error = code;
+    return code == 0;
 }
 
 }  // namespace korvane::platform

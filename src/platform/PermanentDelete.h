@@ -5,6 +5,7 @@
 // its way swapped for a link deletes nothing (ELOOP). Plain C++ (no Qt) so
 // it can also run in a forked child that dropped privileges.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,15 @@ bool existsNoFollow(const std::string& path);
 // The entry names of the folder open at `dirFd`, as bytes ("." and ".."
 // left out). The descriptor stays open and keeps its position.
 std::vector<std::string> listNames(int dirFd);
+
+// The entry names of the folder at `path`, reached by the no-follow walk
+// (a link in its place, or on the way, is not listed through). Nothing when
+// it can't be opened; *error then gets the reason (ENOENT: nothing there).
+std::optional<std::vector<std::string>> listFolderNoFollow(const std::string& path, int* error = nullptr);
+
+// Removes the one entry at `path` that is not a folder (a link as itself,
+// never its target), reached by the no-follow walk. False, with *error set,
+// when it could not (ENOENT: nothing there; EISDIR: a folder is there).
+bool removeEntryNoFollow(const std::string& path, int* error = nullptr);
 
 }  // namespace korvane::platform

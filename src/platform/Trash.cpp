@@ -2,6 +2,7 @@
 
 #include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,41 +48,18 @@ int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
     return int(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
 }
 
-// A descriptor that closes itself.
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-    Fd& operator=(Fd&& o) noexcept
-    {
-        if (this != &o) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = std::exchange(o.fd, -1);
-        }
-        return *this;
-    }
-    bool ok() const { return fd >= 0; }
-};
-
 // The real folder `name` inside `dirFd` (made 0700 when missing and
 // `create`), never through a link.
-Fd openSubfolder(int dirFd, const char* name, bool create)
+UniqueFd openSubfolder(int dirFd, const char* name, bool create)
 {
     if (create && ::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST)
-        return Fd();
-    return Fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return UniqueFd();
+    return UniqueFd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 struct OpenTrash {
     QString base;
-    Fd fd;
+    UniqueFd fd;
     QString refusal;
 };
 
@@ -90,19 +68,19 @@ OpenTrash openDriveTrash(const QString& top, bool create, bool wantShared, bool 
 {
     OpenTrash out;
     const QString prefix = top == QLatin1String("/") ? QString() : top;
-    Fd topFd(openNoFollow(QFile::encodeName(top).toStdString(), O_PATH | O_DIRECTORY));
+    UniqueFd topFd(openNoFollow(QFile::encodeName(top).toStdString(), O_PATH | O_DIRECTORY));
     if (!topFd.ok())
         return out;
     const uid_t uid = getuid();
     const QByteArray uidName = QByteArray::number(uint(uid));
 
     if (wantShared) {
-        Fd shared(::openat(topFd.fd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd shared(::openat(topFd.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (shared.ok() && ::fstat(shared.fd, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-            Fd mine = openSubfolder(shared.fd, uidName.constData(), create);
+        if (shared.ok() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+            UniqueFd mine = openSubfolder(shared.get(), uidName.constData(), create);
             struct stat ms {};
-            if (mine.ok() && ::fstat(mine.fd, &ms) == 0 && ms.st_uid == uid) {
+            if (mine.ok() && ::fstat(mine.get(), &ms) == 0 && ms.st_uid == uid) {
                 out.base = prefix + QStringLiteral("/.Trash/") + QString::fromLatin1(uidName);
                 out.fd = std::move(mine);
                 return out;
@@ -114,19 +92,19 @@ OpenTrash openDriveTrash(const QString& top, bool create, bool wantShared, bool 
         return out;
     const QByteArray privateName = ".Trash-" + uidName;
     const QString shown = QString::fromLatin1(privateName);
-    if (create && ::mkdirat(topFd.fd, privateName.constData(), 0700) != 0 && errno != EEXIST) {
+    if (create && ::mkdirat(topFd.get(), privateName.constData(), 0700) != 0 && errno != EEXIST) {
         out.refusal = QStringLiteral("The drive's Trash folder “%1” couldn't be made: %2.")
                           .arg(shown, QString::fromLocal8Bit(strerror(errno)));
         return out;
     }
-    Fd own(::openat(topFd.fd, privateName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd own(::openat(topFd.get(), privateName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!own.ok()) {
         if (errno != ENOENT)
             out.refusal = QStringLiteral("The drive's Trash folder “%1” isn't a real folder, so it isn't used.").arg(shown);
         return out;
     }
     struct stat st {};
-    if (::fstat(own.fd, &st) != 0)
+    if (::fstat(own.get(), &st) != 0)
         return out;
     if (st.st_uid != uid) {
         out.refusal =
@@ -312,14 +290,14 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
     struct stat homeSt {};
     const bool homeOk = ::lstat(QFile::encodeName(dataHome).constData(), &homeSt) == 0;
     QString trash;
-    Fd trashFd;
+    UniqueFd trashFd;
     QByteArray recorded;
     // A copy always goes to the home Trash: the item's own drive took none.
     if (how == TrashPlacing::Copy || (homeOk && homeSt.st_dev == item.st_dev)) {
         trash = homeTrash;
-        Fd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (data.ok())
-            trashFd = openSubfolder(data.fd, "Trash", true);
+            trashFd = openSubfolder(data.get(), "Trash", true);
         recorded = path;
     } else {
         const QString top = topDir(shownPath, item.st_dev);
@@ -339,14 +317,14 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
     {
         // Never trash the Trash or what already lies in it.
         struct stat ts {};
-        if (::fstat(trashFd.fd, &ts) == 0 && ts.st_dev == item.st_dev && ts.st_ino == item.st_ino)
+        if (::fstat(trashFd.get(), &ts) == 0 && ts.st_dev == item.st_dev && ts.st_ino == item.st_ino)
             return fail(EINVAL);
         const QByteArray trashBytes = QFile::encodeName(trash);
         if (path.startsWith(trashBytes + '/'))
             return fail(EINVAL);
     }
-    const Fd files = openSubfolder(trashFd.fd, "files", true);
-    const Fd info = openSubfolder(trashFd.fd, "info", true);
+    const UniqueFd files = openSubfolder(trashFd.get(), "files", true);
+    const UniqueFd info = openSubfolder(trashFd.get(), "info", true);
     if (!files.ok() || !info.ok())
         return fail(errno ? errno : EACCES);
 
@@ -361,7 +339,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
         const QByteArray candidate = numbered(name, n);
         const QByteArray infoName = candidate + ".trashinfo";
         // The info file is created exclusively: it claims the name.
-        const int fd = ::openat(info.fd, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -374,7 +352,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
         const int closeErr = ::close(fd);
         if (!written || closeErr != 0) {
             const int code = errno ? errno : EIO;
-            ::unlinkat(info.fd, infoName.constData(), 0);
+            ::unlinkat(info.get(), infoName.constData(), 0);
             return fail(code);
         }
         if (how != TrashPlacing::Copy && renameHook())
@@ -383,12 +361,12 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
         int code = 0;
         switch (how) {
         case TrashPlacing::Rename:
-            placed = renameNoReplaceAt(parent.fd(), parent.name().c_str(), files.fd, candidate.constData());
+            placed = renameNoReplaceAt(parent.fd(), parent.name().c_str(), files.get(), candidate.constData());
             code = errno;
             break;
         case TrashPlacing::HardLink:
             // linkat without AT_SYMLINK_FOLLOW links the entry itself.
-            placed = ::linkat(parent.fd(), parent.name().c_str(), files.fd, candidate.constData(), 0);
+            placed = ::linkat(parent.fd(), parent.name().c_str(), files.get(), candidate.constData(), 0);
             code = errno;
             break;
         case TrashPlacing::Copy:
@@ -401,19 +379,19 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
             // checked; anything that took its place in between goes back.
             struct stat moved {};
             if (how != TrashPlacing::Copy &&
-                (::fstatat(files.fd, candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+                (::fstatat(files.get(), candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
                  moved.st_dev != item.st_dev || moved.st_ino != item.st_ino)) {
                 if (how == TrashPlacing::HardLink) {
-                    ::unlinkat(files.fd, candidate.constData(), 0);
-                    ::unlinkat(info.fd, infoName.constData(), 0);
-                } else if (renameNoReplaceAt(files.fd, candidate.constData(), parent.fd(), parent.name().c_str()) == 0) {
-                    ::unlinkat(info.fd, infoName.constData(), 0);
+                    ::unlinkat(files.get(), candidate.constData(), 0);
+                    ::unlinkat(info.get(), infoName.constData(), 0);
+                } else if (renameNoReplaceAt(files.get(), candidate.constData(), parent.fd(), parent.name().c_str()) == 0) {
+                    ::unlinkat(info.get(), infoName.constData(), 0);
                 }
                 return fail(ESTALE);
             }
             if (how == TrashPlacing::Rename) {
                 std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
-                countLinks(files.fd, candidate.constData(), linked, 0);
+                countLinks(files.get(), candidate.constData(), linked, 0);
                 for (const auto& [key, c] : linked) {
                     if (c.seen < c.links) {
                         out.keptAllocated += c.allocated;
@@ -421,14 +399,14 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
                     }
                 }
             } else {
-                ::fsync(files.fd);
-                ::fsync(info.fd);
+                ::fsync(files.get());
+                ::fsync(info.get());
             }
             out.ok = true;
             out.trashPath = trash + QStringLiteral("/files/") + QString::fromUtf8(candidate);
             return out;
         }
-        ::unlinkat(info.fd, infoName.constData(), 0);
+        ::unlinkat(info.get(), infoName.constData(), 0);
         if (code == EEXIST)
             continue;  // an item without info file holds the name
         return fail(code);

@@ -1,5 +1,8 @@
 // Re-creating an emptied folder in its place: the right mode, never through
-// a link that took the place of a folder on the way.
+// a link that took the place of a folder on the way. What the model asks of
+// a path: the entry itself (a link is not its target), and whether we may
+// write there.
+#include "platform/DirReader.h"
 #include "platform/FileStatus.h"
 #include "support/TestEnv.h"
 
@@ -33,4 +36,58 @@ TEST(RemakeFolder, RefusesAParentSwappedForALink)
     ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/app")));
     EXPECT_FALSE(platform::remakeFolder(QFile::encodeName(base + QStringLiteral("/app/Cache")), 0700u));
     EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/Cache")));
+}
+
+TEST(StatPath, TellsALinkFromItsTarget)
+{
+    const QString base = test::makeTempDir(QStringLiteral("statpath"));
+    const QString file = base + QStringLiteral("/photo.heic");
+    test::writeFile(file, "12345");
+    ASSERT_TRUE(QFile::link(file, base + QStringLiteral("/link")));
+    ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("folder")));
+
+    const auto at = [&](const char* name) {
+        return platform::statPath(QFile::encodeName(base + QLatin1String(name)).toStdString());
+    };
+    const platform::PathStat target = at("/photo.heic");
+    const platform::PathStat link = at("/link");
+    const platform::PathStat folder = at("/folder");
+    ASSERT_TRUE(target.ok && link.ok && folder.ok);
+    EXPECT_TRUE(target.regular);
+    EXPECT_EQ(target.length, 5);
+    EXPECT_FALSE(link.regular);  // the link itself, never what it points to
+    EXPECT_NE(link.ino, target.ino);
+    EXPECT_EQ(link.dev, target.dev);
+    EXPECT_FALSE(folder.regular);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(target.dev, uint64_t(st.st_dev));  // the numbers `stat -c %d:%i` prints
+    EXPECT_EQ(target.ino, uint64_t(st.st_ino));
+    EXPECT_FALSE(at("/missing").ok);
+}
+
+TEST(ModeNoFollow, TellsALinkFromTheFolderItPointsTo)
+{
+    const QString base = test::makeTempDir(QStringLiteral("mode"));
+    ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/folder"), base + QStringLiteral("/link")));
+    const auto folder = platform::modeNoFollow(QFile::encodeName(base + QStringLiteral("/folder")));
+    const auto link = platform::modeNoFollow(QFile::encodeName(base + QStringLiteral("/link")));
+    ASSERT_TRUE(folder && link);
+    EXPECT_TRUE(folder->isDirectory);
+    EXPECT_FALSE(folder->isLink);
+    EXPECT_TRUE(link->isLink);
+    EXPECT_FALSE(link->isDirectory);
+    EXPECT_FALSE(platform::modeNoFollow(QFile::encodeName(base + QStringLiteral("/missing"))));
+}
+
+TEST(WritableByUser, AnswersForWhatIsThere)
+{
+    const QString base = test::makeTempDir(QStringLiteral("writable"));
+    const QString file = base + QStringLiteral("/Tool.AppImage");
+    test::writeFile(file, "x");
+    EXPECT_TRUE(platform::writableByUser(QFile::encodeName(file)));
+    EXPECT_TRUE(platform::writableByUser(QFile::encodeName(base)));
+    EXPECT_FALSE(platform::writableByUser(QFile::encodeName(base + QStringLiteral("/missing"))));
 }

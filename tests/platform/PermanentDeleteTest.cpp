@@ -6,11 +6,13 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvane;
 
@@ -122,4 +124,58 @@ TEST(PermanentDelete, CountsEveryEntryOnce)
                                           [&entries] { ++entries; });
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(entries, 1 + 3 + 30);
+}
+
+// Removing one entry: a link goes as itself, a folder is refused, and a
+// folder on the way swapped for a link stops the removal.
+TEST(RemoveEntryNoFollow, RemovesOnlyTheEntryItself)
+{
+    const std::string base = QFile::encodeName(test::makeTempDir(QStringLiteral("entry"))).toStdString();
+    const std::string outside = QFile::encodeName(test::makeTempDir(QStringLiteral("entry-outside"))).toStdString();
+    ASSERT_TRUE(makeFile(base + "/file", 0644));
+    ASSERT_TRUE(makeFile(outside + "/kept", 0644));
+    ASSERT_EQ(mkdir((base + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((outside + "/kept").c_str(), (base + "/filelink").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (base + "/swapped").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        bool removed;
+        int error;
+    };
+    for (const Case& c : {Case{"/file", true, 0}, Case{"/filelink", true, 0}, Case{"/folder", false, EISDIR},
+                          Case{"/missing", false, ENOENT}, Case{"/swapped/kept", false, ELOOP}}) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        EXPECT_EQ(platform::removeEntryNoFollow(base + c.name, &error), c.removed);
+        EXPECT_EQ(error, c.error);
+        if (c.removed)
+            EXPECT_FALSE(platform::existsNoFollow(base + c.name));
+    }
+    EXPECT_TRUE(platform::existsNoFollow(base + "/folder"));
+    EXPECT_TRUE(platform::existsNoFollow(outside + "/kept"));  // neither the link nor the swap reached it
+}
+
+TEST(ListFolderNoFollow, ListsARealFolderOnly)
+{
+    const std::string base = QFile::encodeName(test::makeTempDir(QStringLiteral("list"))).toStdString();
+    const std::string outside = QFile::encodeName(test::makeTempDir(QStringLiteral("list-outside"))).toStdString();
+    ASSERT_EQ(mkdir((base + "/files").c_str(), 0700), 0);
+    ASSERT_TRUE(makeFile(base + "/files/a", 0600));
+    ASSERT_TRUE(makeFile(base + "/files/.hidden", 0600));
+    ASSERT_TRUE(makeFile(outside + "/secret", 0600));
+    ASSERT_EQ(symlink(outside.c_str(), (base + "/link").c_str()), 0);
+
+    const auto names = platform::listFolderNoFollow(base + "/files");
+    ASSERT_TRUE(names.has_value());
+    std::vector<std::string> sorted = *names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{".hidden", "a"}));
+
+    int error = 0;
+    EXPECT_FALSE(platform::listFolderNoFollow(base + "/missing", &error).has_value());
+    EXPECT_EQ(error, ENOENT);
+    error = 0;
+    EXPECT_FALSE(platform::listFolderNoFollow(base + "/link", &error).has_value());  // a link in its place
+    EXPECT_EQ(error, ELOOP);
 }

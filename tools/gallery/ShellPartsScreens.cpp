@@ -5,6 +5,7 @@
 #include "app/RealServices.h"
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashItem.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"

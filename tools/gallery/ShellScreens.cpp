@@ -132,11 +132,6 @@ QWidget* makeWrapUp(gallery::Shot&)
     return window;
 }
 
-QWidget* makeAddonsWindow(gallery::Shot&)
-{
-    return new SingleWindow(SingleWindowKind::addons(), nullptr);
-}
-
 QWidget* makePhotosWindow(gallery::Shot&)
 {
     return new SingleWindow(SingleWindowKind::googlePhotos(), nullptr);
@@ -144,7 +139,6 @@ QWidget* makePhotosWindow(gallery::Shot&)
 
 }  // namespace
 
-KORVANE_GALLERY_SCREEN("addons-window", makeAddonsWindow);
 KORVANE_GALLERY_SCREEN("photos-window", makePhotosWindow);
 KORVANE_GALLERY_SCREEN("start", makeStart);
 KORVANE_GALLERY_SCREEN("start-linux", makeStartLinux);

@@ -1,9 +1,9 @@
 // The Shrink tab and the comparisons on the results screen of a made-up
 // scan: Videos with the list, open settings and a running job; Photos with
-// the HEIC suggestion; Audio's empty state; the compare pane for a photo at
-// Fit and Zoom; the download view with an error; the shrunk-pair sheet; the
-// confirmation. The photos are painted at start into a throw-away folder;
-// nothing is committed.
+// the Photos-library tip and the HEIC suggestion; Audio's empty state; the
+// compare pane for a photo at Fit and Zoom and for a paused video; the
+// download view with an error; the shrunk-pair sheet; the confirmation. The photos are painted at start into a throw-away folder and
+// the clip is made there by ffmpeg; nothing is committed.
 #include "Gallery.h"
 
 #include "ai/AIError.h"
@@ -16,6 +16,7 @@
 #include "model/state/AppStateTour.h"
 #include "views/FeatureViews.h"
 #include "views/results/ResultsScreen.h"
+#include "views/shrink/CompareSides.h"
 #include "views/shrink/SettingsCard.h"
 #include "views/shrink/ShrinkPanel.h"
 #include "views/shrink/ShrinkTexts.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -76,7 +78,7 @@ FileNode* addFile(ShrinkDemo& d, FileNode* parent, const QString& name, int64_t 
     return f;
 }
 
-ShrinkDemo makeShrinkDemo()
+ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
 {
     const QString base = shrinkSandbox().path();
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -137,6 +139,8 @@ ShrinkDemo makeShrinkDemo()
         e.info.bits = 16;
         d.entries.append(e);
     }
+    if (photosLibrary)
+        addFile(d, pictures, QStringLiteral("Photos Library.photoslibrary"), 38'400'000'000);
     for (FileNode* folder : {movies, pictures, music}) {
         int64_t sum = 0;
         for (FileNode* c : folder->children())
@@ -201,7 +205,9 @@ QWidget* makeVideos(gallery::Shot&)
 
 QWidget* makePhotos(gallery::Shot&)
 {
-    ShrinkDemo d = makeShrinkDemo();
+    // The Photos-library tip looks in the person's own Pictures folder.
+    qputenv("HOME", (shrinkSandbox().path() + QStringLiteral("/home")).toUtf8());
+    ShrinkDemo d = makeShrinkDemo(true);
     d.state->shrink().photoShrink.set({0.9, 0, true, false});
     d.state->shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
     return resultsOf(d);
@@ -245,6 +251,50 @@ QWidget* makeComparePhoto(gallery::Shot& shot)
 QWidget* makeComparePhotoZoom(gallery::Shot& shot)
 {
     return comparePhoto(shot, true);
+}
+
+// A clip for the video comparison, made once per run with the ffmpeg
+// program (the shrunk side is then the engine's own sample of it).
+bool makeGalleryClip(const QString& path)
+{
+    if (QFile::exists(path))
+        return true;
+    QDir().mkpath(QFileInfo(path).path());
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=5",
+                  "-c:v", "libx264", "-preset", "fast", "-b:v", "12M", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// A paused video: both halves stopped on the same frame.
+QWidget* makeCompareVideo(gallery::Shot& shot)
+{
+    ShrinkDemo d = makeShrinkDemo();
+    ShrinkState& s = d.state->shrink();
+    const ShrinkEntry& clip = d.entries[1];
+    makeGalleryClip(clip.node->path());
+    s.shrinkPreviewID.set(clip.id);
+    s.shrinkCompare.set(true);
+    QWidget* w = resultsOf(d);
+    if (auto* model = w->findChild<ComparePreview*>())
+        model->togglePlaying();  // paused before the players start
+    shot.overlay = [](QImage& image, QWidget* r) {
+        const auto ready = [r] {
+            auto* model = r->findChild<ComparePreview*>();
+            auto* sides = r->findChild<CompareSides*>();
+            return model && sides && !model->working() && model->shrunkPlayer() && !sides->frame(true).isNull()
+                   && !sides->frame(false).isNull();
+        };
+        // The engine writes a four-second sample first.
+        for (int i = 0; i < 6000 && !ready(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        settle([] { return false; });  // a last frame or two
+        image = r->grab().toImage();
+    };
+    return w;
 }
 
 QWidget* makeDownloadError(gallery::Shot&)
@@ -318,6 +368,7 @@ KORVANE_GALLERY_SCREEN("shrink-photos", makePhotos);
 KORVANE_GALLERY_SCREEN("shrink-audio-empty", makeAudioEmpty);
 KORVANE_GALLERY_SCREEN("shrink-compare-photo", makeComparePhoto);
 KORVANE_GALLERY_SCREEN("shrink-compare-zoom", makeComparePhotoZoom);
+KORVANE_GALLERY_SCREEN("shrink-compare-video", makeCompareVideo);
 KORVANE_GALLERY_SCREEN("shrink-download-error", makeDownloadError);
 KORVANE_GALLERY_SCREEN("shrunk-sheet", makeShrunkSheet);
 KORVANE_GALLERY_SCREEN("shrink-confirm", makeConfirm);

@@ -9,6 +9,7 @@
 #include "model/advisor/AdvisorState.h"
 #include "model/charts/SunburstLayout.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/guards/GuardsState.h"

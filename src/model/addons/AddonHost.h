@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -106,6 +107,21 @@ public:
     void requestKeepSmall(const QString& path, qint64 limit, const QString& addonID, const QString& addonName);
     void notifyFrom(const QString& addonID, const QString& title, const QString& body);
     void askAI(const QString& question, const QString& addonName, std::function<void(bool ok, const QString&)> done);
+
+    // ---- Making and reviewing with the AI (AddonHostAI.cpp) ----
+    // Each makes a fresh AI connection at the call and changes nothing of the
+    // host. Both finish on the main thread; failures (no connection, the
+    // request, an unreadable answer) arrive as exceptions in the future
+    // (describeAIFailure gives the sentence).
+    struct Generated {
+        Addon addon;  // off, no review, version one above `current`'s (1 when new)
+        QString reply;
+    };
+    // A new add-on from the wish, or a new version of `current`; `history`
+    // is the person's earlier wishes, oldest first.
+    QFuture<Generated> generate(const QString& wish, const std::optional<Addon>& current, const QStringList& history);
+    // The AI's plain-words review of the add-on's code, stamped with its codeHash.
+    QFuture<AddonReview> review(const Addon& addon);
     // From a runtime: dropped unless `runtime` is the add-on's current one.
     void addTabFrom(const QString& addonID, const void* runtime, const AddonTab& tab);
     void setTabContentFrom(const QString& addonID, const void* runtime, const QString& key,

@@ -5,6 +5,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "platform/FileStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +13,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace korvane {
 
 namespace {
 bool writableByMe(const QString& path)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return platform::writableByUser(QFile::encodeName(path));
 }
 }  // namespace
 

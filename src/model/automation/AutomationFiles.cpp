@@ -1,12 +1,11 @@
 #include "model/automation/AutomationFiles.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DirReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-
-#include <sys/stat.h>
 
 namespace korvane::automation {
 
@@ -30,8 +29,8 @@ bool writeWhole(const QString& absolutePath, const QByteArray& data)
         return false;
     // QSaveFile would write through a link to its target; a link at the
     // final name is refused instead.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(absolutePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    const platform::PathStat st = platform::statPath(QFile::encodeName(absolutePath).toStdString());
+    if (st.ok && !st.regular)
         return false;
     QSaveFile file(absolutePath);
     if (!file.open(QIODevice::WriteOnly))

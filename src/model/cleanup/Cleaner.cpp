@@ -17,8 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace korvane::Cleaner {
 
@@ -236,16 +234,16 @@ Performed perform(CleanAction action, const CleanTarget& target)
         // included, each named by its exact bytes; each item's info file
         // goes with it. Whatever stays is a failure, never an "OK".
         const QByteArray files = QFile::encodeName(platform::homeTrashDir() + QStringLiteral("/files"));
-        const int fd = platform::openNoFollow(files.toStdString(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) {
-            if (errno == ENOENT)
+        int error = 0;
+        const auto names = platform::listFolderNoFollow(files.toStdString(), &error);
+        if (!names) {
+            if (error == ENOENT)
                 return {};
             throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The Trash couldn't be read."));
         }
         QList<QByteArray> items;
-        for (const std::string& n : platform::listNames(fd))
+        for (const std::string& n : *names)
             items.append(files + '/' + QByteArray(n.data(), qsizetype(n.size())));
-        ::close(fd);
         deleteFromTrash(items, {});
         QStringList stayed;
         for (const QByteArray& item : std::as_const(items)) {
@@ -333,8 +331,7 @@ void removeInfoFileOf(const QByteArray& itemInTrash)
     if (slash <= 0 || !folder.endsWith("/files"))
         return;
     const QByteArray info = folder.left(folder.size() - 6) + "/info/" + itemInTrash.mid(slash + 1) + ".trashinfo";
-    if (const platform::HeldParent held = platform::openParentNoFollow(info.toStdString()); held.ok())
-        ::unlinkat(held.fd(), held.name().c_str(), 0);
+    platform::removeEntryNoFollow(info.toStdString());
 }
 }  // namespace
 

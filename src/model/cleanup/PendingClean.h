@@ -11,9 +11,12 @@
 
 namespace korvane {
 
+// Where a removal request comes from (PendingClean::Origin). Declared on its
+// own so the application state's header names it without this one.
+enum class CleanOrigin { CleanupList, DeleteList, Single };
+
 struct PendingClean {
-    // Where a removal request comes from.
-    enum class Origin { CleanupList, DeleteList, Single };
+    using Origin = CleanOrigin;
 
     QUuid id = QUuid::createUuid();
     Origin origin = Origin::Single;

@@ -2,13 +2,14 @@
 
 #include "model/cloud/OnlineFiles.h"
 #include "model/scan/PersonalFiles.h"
+#include "platform/ArchiveMove.h"
 #include "platform/CloudClients.h"
+#include "platform/DirReader.h"
+#include "platform/FileStatus.h"
 #include "platform/VolumeSource.h"
 
 #include <QFile>
 #include <condition_variable>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <thread>
 
 namespace korvane {
@@ -36,16 +37,18 @@ std::optional<platform::CloudRoot> cloudRootOf(const QString& path)
     return best;
 }
 
-bool cloudStatNoFollow(const QString& path, struct stat& st)
+platform::PathStat cloudStatNoFollow(const QString& path)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return platform::statPath(QFile::encodeName(path).toStdString());
 }
 
 // A Nextcloud virtual file: "<name>.nextcloud" of exactly one byte.
 bool isNextcloudPlaceholder(const QString& path)
 {
-    struct stat st {};
-    return path.endsWith(kPlaceholderSuffix) && cloudStatNoFollow(path, st) && S_ISREG(st.st_mode) && st.st_size == 1;
+    if (!path.endsWith(kPlaceholderSuffix))
+        return false;
+    const platform::PathStat st = cloudStatNoFollow(path);
+    return st.ok && st.regular && st.length == 1;
 }
 
 QString withoutPlaceholderSuffix(const QString& path)
@@ -75,10 +78,7 @@ bool ClientCloudFiles::isOnlineOnly(const QString& path)
 
 int64_t ClientCloudFiles::freeHere()
 {
-    struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(PersonalFiles::home()).constData(), &vfs) != 0)
-        return 0;
-    return int64_t(vfs.f_bavail) * int64_t(vfs.f_frsize);
+    return platform::availableBytes(QFile::encodeName(PersonalFiles::home())).value_or(0);
 }
 
 void ClientCloudFiles::download(const QString& path)
@@ -86,16 +86,18 @@ void ClientCloudFiles::download(const QString& path)
     const auto root = cloudRootOf(path);
     if (!root || !(root->fuse || root->placeholders))
         return;  // these clients keep every synced file here
-    struct stat st {};
+    platform::PathStat st;
     if (root->fuse) {
         // A missing path is no download: the caller's own open reports it.
-        if (!cloudStatNoFollow(path, st) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
+        const auto mode = platform::modeNoFollow(QFile::encodeName(path));
+        if (!mode || mode->isDirectory || mode->isLink)
             return;
+        st = cloudStatNoFollow(path);
     } else if (!isNextcloudPlaceholder(path)) {
         return;
     }
     const auto deadline =
-        std::chrono::steady_clock::now() + allowance(root->fuse ? int64_t(st.st_size) : 0, m_timing);
+        std::chrono::steady_clock::now() + allowance(root->fuse ? st.length : 0, m_timing);
 
     auto pending = std::make_shared<Pending>();
     {
@@ -134,8 +136,7 @@ void ClientCloudFiles::download(const QString& path)
         std::unique_lock<std::mutex> wait(pending->m);
         while (asked && !pending->cancelled) {
             wait.unlock();
-            struct stat realSt {}, placeholderSt {};
-            ok = cloudStatNoFollow(real, realSt) && !cloudStatNoFollow(path, placeholderSt);
+            ok = cloudStatNoFollow(real).ok && !cloudStatNoFollow(path).ok;
             wait.lock();
             if (ok)
                 break;

@@ -1,14 +1,32 @@
 #include "model/cloud/CloudState.h"
 
+#include "model/cloud/CloudFiles.h"
+
+#include <QThreadPool>
+
 namespace korvane {
 
 CloudState::CloudState(AppState& app) : FeatureState(app) {}
 
 void CloudState::releaseFetched()
 {
-    // No cloud client here keeps on-demand copies to give back, so there is
-    // nothing to evict; the list is simply emptied.
+    if (cloudFetched.isEmpty())
+        return;
+    const QStringList paths(cloudFetched.begin(), cloudFetched.end());
     cloudFetched.clear();
+    // Asking a client and freeing a copy can each wait on its socket: off the
+    // main thread, behind the pool's ordinary work.
+    QThreadPool::globalInstance()->start(
+        [paths] {
+            for (const QString& path : paths) {
+                const QString local = CloudFiles::readablePath(path);
+                // Changes the cloud doesn't have yet would be lost with the copy.
+                if (CloudFiles::uploadState(local) == std::optional<bool>(false))
+                    continue;
+                CloudFiles::removeDownload(local);  // a copy that stays is no harm
+            }
+        },
+        -1);
 }
 
 void CloudState::reset()

@@ -25,7 +25,10 @@ public:
     // Paths downloaded for a comparison (not observed).
     QSet<QString> cloudFetched;
 
-    // Gives back the files downloaded for a before/after comparison.
+    // Gives back the files downloaded for a before/after comparison: empties
+    // cloudFetched at once and, on the pool, makes each file online-only again
+    // unless its client says the cloud lacks some of its changes. Returns at
+    // once; nothing is started when nothing was fetched.
     void releaseFetched();
 
     void reset() override;

@@ -3,13 +3,13 @@
 #include "model/scan/PersonalFiles.h"
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
+#include "platform/UniqueFd.h"
 
 #include <QHash>
 #include <algorithm>
 #include <atomic>
 #include <shared_mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace korvane {
@@ -124,18 +124,16 @@ DuplicateSearch::DuplicateSearch(std::shared_ptr<DuplicateReader> reader)
 
 std::optional<QByteArray> DuplicateSearch::quickPrint(const QByteArray& path)
 {
-    const int fd = platform::openRegularForReading(path);
-    if (fd < 0)
+    const platform::UniqueFd fd(platform::openRegularForReading(path));
+    if (!fd.ok())
         return std::nullopt;
-    auto print = platform::quickPrintOfFile(fd);
-    ::close(fd);
-    return print;
+    return platform::quickPrintOfFile(fd.get());
 }
 
 std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, DuplicateSearch* progress)
 {
-    const int fd = platform::openRegularForReading(path);
-    if (fd < 0)
+    const platform::UniqueFd fd(platform::openRegularForReading(path));
+    if (!fd.ok())
         return std::nullopt;
     std::function<bool()> before;
     std::function<void(qint64)> onRead;
@@ -143,9 +141,7 @@ std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, Dupl
         before = [progress] { return !progress->cancelled(); };
         onRead = [progress](qint64 n) { progress->addHashed(n); };
     }
-    auto digest = platform::sha256OfFile(fd, before, onRead);
-    ::close(fd);
-    return digest;
+    return platform::sha256OfFile(fd.get(), before, onRead);
 }
 
 int64_t DuplicateSearch::privateSizeOr(const QByteArray& path, int64_t scanSize)

@@ -4,6 +4,7 @@
 // DuplicatesCompare.cpp, DuplicatesCompress.cpp).
 #include "model/duplicates/DuplicatesState.h"
 
+#include "model/cleanup/PendingClean.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/FolderCompressor.h"
@@ -14,12 +15,12 @@
 #include "model/trash/History.h"
 #include "platform/FileDigest.h"
 #include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
 
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -28,16 +29,10 @@ constexpr int kDupPollMs = 200;
 
 std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t expectedSize)
 {
-    const int fd = platform::openRegularForReading(path);
-    if (fd < 0)
+    const platform::UniqueFd fd(platform::openRegularForReading(path));
+    if (!fd.ok() || platform::lengthOfOpenFile(fd.get()) != expectedSize)
         return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::lseek(fd, 0, SEEK_END) != expectedSize)
-        return std::nullopt;
-    return platform::sha256OfFile(fd);
+    return platform::sha256OfFile(fd.get());
 }
 }  // namespace
 

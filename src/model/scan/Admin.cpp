@@ -2,6 +2,7 @@
 
 #include "model/cleanup/Cleaner.h"
 #include "platform/AdminPrompt.h"
+#include "platform/DirReader.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
 #include "platform/TrashRecord.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 namespace korvane::Admin {
 
@@ -38,10 +38,10 @@ bool entryExists(const QString& path)
 // `stat -c %d:%i` prints it; empty when there is none.
 QString entryIdentity(const QString& path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const platform::PathStat st = platform::statPath(QFile::encodeName(path).toStdString());
+    if (!st.ok)
         return {};
-    return QString::number(qulonglong(st.st_dev)) + QLatin1Char(':') + QString::number(qulonglong(st.st_ino));
+    return QString::number(qulonglong(st.dev)) + QLatin1Char(':') + QString::number(qulonglong(st.ino));
 }
 
 // The shell words that make the administrator stand in the person's Trash

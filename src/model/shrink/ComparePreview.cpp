@@ -1,22 +1,24 @@
 #include "model/shrink/ComparePreview.h"
 
+#include "model/cloud/CloudFiles.h"
 #include "model/shrink/ShrinkFailure.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkPreview.h"
 #include "model/state/FutureWatch.h"
 #include "platform/CheckedRead.h"
+#include "platform/DirReader.h"
 #include "platform/HeifReader.h"
 #include "platform/MediaProbe.h"
+#include "platform/PermanentDelete.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -26,6 +28,8 @@ constexpr qint64 kPictureMaxBytes = 1'000'000'000;
 constexpr double kSampleSeconds = 4;
 constexpr int kReadyTries = 60;
 constexpr int kReadyStepMs = 50;
+constexpr int kStartLeadMs = 100;
+constexpr double kInStepTolerance = 0.12;  // about three frames at 25 fps
 
 struct PhotoLoad {
     std::shared_ptr<const QImage> original;
@@ -37,25 +41,30 @@ struct PhotoLoad {
 struct VideoLoad {
     Shrinker::VideoSample sample;
     QSize pixels;
+    int rotation = 0;
     double duration = 0;
     std::optional<QString> error;
 };
 
-// The picture size of a movie's first video track, as shown.
-QSize moviePixels(const QByteArray& path, double* duration = nullptr)
+// The picture size of a movie's first video track as shown (a phone's
+// portrait clip, stored on its side, reads taller than wide), and its turn.
+QSize moviePixels(const QByteArray& path, double* duration = nullptr, int* rotation = nullptr)
 {
     const auto facts = platform::probeMedia(path, platform::MediaContainer::Movie);
     if (duration)
         *duration = facts ? facts->durationSeconds : 0;
     if (!facts || !facts->video)
         return {};
-    return QSize(int(std::abs(facts->video->width)), int(std::abs(facts->video->height)));
+    if (rotation)
+        *rotation = facts->video->rotation;
+    const QSize stored(int(std::abs(facts->video->width)), int(std::abs(facts->video->height)));
+    return facts->video->rotation % 180 == 90 ? stored.transposed() : stored;
 }
 
 void removeSample(const QByteArray& path)
 {
     if (!path.isEmpty())
-        ::unlink(path.constData());
+        platform::removeEntryNoFollow(path.toStdString());
 }
 
 QString failureText(const std::exception_ptr& e)
@@ -78,7 +87,14 @@ ComparePreview::PlayerMaker& ComparePreview::playerMaker()
     return maker;
 }
 
-ComparePreview::ComparePreview(QObject* parent) : StateNotifier(parent) {}
+ComparePreview::ComparePreview(QObject* parent) : StateNotifier(parent)
+{
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    clock = [steady] { return double(steady->nsecsElapsed()) / 1e9; };
+    m_stepTimer = new QTimer(this);
+    connect(m_stepTimer, &QTimer::timeout, this, [this] { keepInStep(); });
+}
 
 ComparePreview::~ComparePreview()
 {
@@ -125,7 +141,13 @@ void ComparePreview::load(const ShrinkEntry& entry, const ShrinkSettings& settin
         m_shownID = entry.id;
     }
     const int gen = ++m_generation;
-    const QByteArray path = entry.node ? entry.node->pathBytes() : QByteArray();
+    QByteArray path;
+    if (entry.node) {
+        // A cloud client may keep a downloaded file's bytes under another name.
+        const QString named = entry.node->path();
+        const QString readable = CloudFiles::readablePath(named);
+        path = readable == named ? entry.node->pathBytes() : QFile::encodeName(readable);
+    }
     working.set(true);
     error.set(std::nullopt);
     const ShrinkInfo::Kind kind = entry.info.kind;
@@ -157,8 +179,8 @@ void ComparePreview::loadPhoto(const QByteArray& path, const PhotoShrinkSettings
         QByteArray sample;
         try {
             sample = Shrinker::previewPhoto(path, settings);
-            struct stat st {};
-            out.bytes = ::stat(sample.constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+            const platform::PathStat st = platform::statPath(sample.toStdString());
+            out.bytes = st.ok ? st.length : 0;
             QImage shrunk = picture(sample);
             removeSample(sample);
             if (shrunk.isNull())
@@ -202,7 +224,7 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
         try {
             out.sample = Shrinker::previewVideo(path, settings, kSampleSeconds, quit.get());
             if (needOriginal) {
-                out.pixels = moviePixels(path);
+                out.pixels = moviePixels(path, nullptr, &out.rotation);
                 if (out.pixels.isEmpty()) {
                     // Not adopted: the next run's first load tidies it away.
                     throw Shrinker::Failure::cantRead();
@@ -224,6 +246,7 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
         }
         if (!originalPlayer()) {
             pixels.set(r.pixels);
+            rotation.set(r.rotation);
             if (ComparePlayer* p = makePlayer()) {
                 p->open(QFile::decodeName(path), r.sample.range.start, r.sample.range.duration);
                 originalPlayer.set(p);
@@ -257,18 +280,16 @@ void ComparePreview::start(double at)
     ComparePlayer* b = shrunkPlayer();
     if (!a || !b)
         return;
+    stopClock();
     const int gen = m_generation;
+    const int serial = ++m_startSerial;  // a newer start drops this one
     a->pause();
     b->pause();
-    const double end = a->duration();
-    const double target = std::isfinite(at) && at < end - 0.2 ? std::max(0.0, at) : 0;
-    a->seek(target);
-    b->seek(target);
     auto tries = std::make_shared<int>(0);
     auto timer = new QTimer(this);
     timer->setInterval(kReadyStepMs);
-    const auto attempt = [this, gen, a, b, tries, timer] {
-        if (gen != m_generation || originalPlayer() != a || shrunkPlayer() != b) {
+    const auto attempt = [this, gen, serial, at, a, b, tries, timer] {
+        if (gen != m_generation || serial != m_startSerial || originalPlayer() != a || shrunkPlayer() != b) {
             timer->deleteLater();
             return;
         }
@@ -276,15 +297,57 @@ void ComparePreview::start(double at)
         if (!both && ++*tries <= kReadyTries)
             return;  // wait for the next step
         timer->deleteLater();
-        if (both && playing()) {
-            // Both begin in one turn of the event loop.
+        if (!both)
+            return;  // one never loaded: both stay paused
+        const double end = a->duration();
+        const double target = std::isfinite(at) && at < end - 0.2 ? std::max(0.0, at) : 0;
+        a->seek(target);
+        b->seek(target);
+        if (!playing())
+            return;  // paused on the same frame
+        // One start instant for both, a moment ahead so both seeks can land.
+        QTimer::singleShot(kStartLeadMs, this, [this, gen, serial, a, b, target] {
+            if (gen != m_generation || serial != m_startSerial || !playing() || originalPlayer() != a
+                || shrunkPlayer() != b)
+                return;
             a->play();
             b->play();
-        }
+            m_clockOrigin = clock();
+            m_clockItem = target;
+            m_clockRunning = true;
+            m_stepTimer->start(stepCheckMs);
+        });
     };
     connect(timer, &QTimer::timeout, this, attempt);
     timer->start();
     attempt();
+}
+
+void ComparePreview::stopClock()
+{
+    m_clockRunning = false;
+    if (m_stepTimer)
+        m_stepTimer->stop();
+}
+
+void ComparePreview::keepInStep()
+{
+    ComparePlayer* a = originalPlayer();
+    ComparePlayer* b = shrunkPlayer();
+    if (!m_clockRunning || !playing() || !a || !b)
+        return;
+    const double now = clock();
+    double expected = m_clockItem + (now - m_clockOrigin);
+    // The original is what the person judges against: when it stalls or
+    // jumps, the clock follows it rather than pushing it around.
+    const double original = a->position();
+    if (std::abs(original - expected) > kInStepTolerance) {
+        m_clockOrigin = now;
+        m_clockItem = original;
+        expected = original;
+    }
+    if (std::abs(b->position() - expected) > kInStepTolerance && expected < b->duration())
+        b->seek(expected);
 }
 
 void ComparePreview::togglePlaying()
@@ -298,6 +361,8 @@ void ComparePreview::togglePlaying()
         start(a->position());
         return;
     }
+    stopClock();
+    ++m_startSerial;
     a->pause();
     b->pause();
     b->seek(a->position());
@@ -306,6 +371,7 @@ void ComparePreview::togglePlaying()
 void ComparePreview::clear()
 {
     ++m_generation;
+    stopClock();
     for (ComparePlayer* p : {originalPlayer(), shrunkPlayer()}) {
         if (p) {
             p->disconnect(this);
@@ -320,6 +386,7 @@ void ComparePreview::clear()
     shrunkBytes.set(std::nullopt);
     sampleSeconds.set(0);
     pixels.set(QSize(0, 0));
+    rotation.set(0);
     error.set(std::nullopt);
     working.set(false);
     m_shownID.reset();
@@ -337,7 +404,7 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
     if (video) {
         auto future = QtConcurrent::run([a] {
             VideoLoad out;
-            out.pixels = moviePixels(a, &out.duration);
+            out.pixels = moviePixels(a, &out.duration, &out.rotation);
             if (out.pixels.isEmpty())
                 out.error = Shrinker::Failure::cantRead().message();
             return out;
@@ -350,6 +417,7 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
                 return;
             }
             pixels.set(r.pixels);
+            rotation.set(r.rotation);
             ComparePlayer* p = makePlayer();
             ComparePlayer* q = makePlayer();
             if (p && q) {

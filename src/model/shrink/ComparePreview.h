@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace korvane {
 
 // One muted player showing a window of a file: times are seconds from the
@@ -59,6 +61,9 @@ public:
     StateValue<bool> working{this, "working", false};
     StateValue<std::optional<QString>> error{this, "error"};
     StateValue<QSize> pixels{this, "pixels", QSize(0, 0)};
+    // The videos' clockwise display turn (0, 90, 180, 270); `pixels` is
+    // already turned. Views turn frames a player hands over unturned.
+    StateValue<int> rotation{this, "rotation", 0};
     StateValue<std::shared_ptr<const QImage>> originalImage{this, "originalImage"};
     StateValue<std::shared_ptr<const QImage>> shrunkImage{this, "shrunkImage"};
     StateValue<ComparePlayer*> originalPlayer{this, "originalPlayer", nullptr};
@@ -78,6 +83,15 @@ public:
 
     // The pause that folds a burst of loads into one sample (tests shorten it).
     int settleMs = 250;
+    // The clock both players start by: seconds on a steady clock (tests turn
+    // it by hand). Both begin at one instant 0.1 s after they are ready; then
+    // every `stepCheckMs` keepInStep() measures them against it.
+    std::function<double()> clock;
+    int stepCheckMs = 250;
+    // Puts the shrunk side back on the clock when it drifted by more than
+    // about three frames; the clock follows the original when that one
+    // stalled or jumped. Called by a timer while both play.
+    void keepInStep();
     // Where the current video sample lies (tests check it goes).
     QByteArray samplePath() const { return m_sample; }
 
@@ -87,11 +101,17 @@ private:
     ComparePlayer* makePlayer();
     void loopAtEnd();
     void start(double at);
+    void stopClock();
     void fail(int gen, const QString& sentence);
 
     std::optional<QUuid> m_shownID;
     QByteArray m_sample;
     int m_generation = 0;
+    int m_startSerial = 0;
+    QTimer* m_stepTimer = nullptr;
+    bool m_clockRunning = false;
+    double m_clockOrigin = 0;  // clock() when both began
+    double m_clockItem = 0;    // the item time they began at
     std::shared_ptr<std::atomic<bool>> m_quit = std::make_shared<std::atomic<bool>>(false);
 };
 

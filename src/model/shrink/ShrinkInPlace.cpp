@@ -6,11 +6,11 @@
 #include "model/shrink/ShrinkVideo.h"
 #include "platform/FileSwap.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 
 #include <QFile>
 #include <QUuid>
-#include <unistd.h>
 
 namespace korvane::Shrinker {
 
@@ -39,7 +39,7 @@ QString newExtensionFor(const QByteArray& path, const ShrinkSettings& s)
 
 void removeQuietly(const QByteArray& path)
 {
-    ::unlink(path.constData());
+    platform::removeEntryNoFollow(path.toStdString());
 }
 
 // The encoders by kind.
@@ -90,7 +90,7 @@ bool putBack(const QString& trashPath, const QByteArray& path)
 // A second name of the original in the Trash is no longer needed.
 void dropTrashLink(const QString& trashPath)
 {
-    if (::unlink(QFile::encodeName(trashPath).constData()) == 0)
+    if (platform::removeEntryNoFollow(QFile::encodeName(trashPath).toStdString()))
         platform::forgetTrashRecord(trashPath);
 }
 

@@ -18,13 +18,13 @@
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "platform/DirReader.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace korvane {
 
@@ -293,7 +293,10 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
     app().updateJob(run->id,
                     QStringLiteral("Shrinking %1 (%2 of %3)…").arg(name).arg(run->i + 1).arg(run->entries.size()),
                     run->i);
-    const QByteArray bytes = app().isInTree(entry.node) ? entry.node->pathBytes() : QFile::encodeName(path);
+    // A cloud client may keep a downloaded file's bytes under another name.
+    const QString readable = CloudFiles::readablePath(path);
+    const QByteArray bytes = readable == path && app().isInTree(entry.node) ? entry.node->pathBytes()
+                                                                            : QFile::encodeName(readable);
     auto engine = shrinker;
     auto quit = m_quit;
     const ShrinkSettings settings = run->settings;
@@ -319,6 +322,8 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
 {
     const ShrinkEntry entry = run->entries.at(run->i);
     const QString path = run->paths.at(run->i);
+    // Where the bytes were read and swapped: the original goes back there.
+    const QString readable = CloudFiles::readablePath(path);
     const bool alive = app().isInTree(entry.node);
     const QString name = alive ? entry.node->name() : shrinkLastComponent(path);
     const int64_t size = alive ? entry.node->size : entry.info.size;
@@ -327,9 +332,8 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
     if (o.done) {
         int64_t saving = o.done->saved;
         if (run->drive) {
-            struct stat st {};
-            const int64_t now =
-                ::lstat(QFile::encodeName(o.done->newPath).constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+            const platform::PathStat st = platform::statPath(QFile::encodeName(o.done->newPath).toStdString());
+            const int64_t now = st.ok ? st.length : 0;
             saving = std::max<int64_t>(0, size - now);
         }
         ++run->replaced;
@@ -338,7 +342,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
         app().history.update([&](QList<HistoryEntry>& list) {
-            list.append(HistoryEntry::make(name, path, saving, HistoryEntry::Kind::Shrunk, o.done->trashed, false,
+            list.append(HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed, false,
                                            o.done->newPath));
         });
         History::save(app().history());
@@ -378,7 +382,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         return;
     }
     auto evict = removeDownload;
-    whenFinished(notifier(), QtConcurrent::run([evict, path] { evict(path); }), next);
+    whenFinished(notifier(), QtConcurrent::run([evict, readable] { evict(readable); }), next);
 }
 
 void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
@@ -411,9 +415,9 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     }
     if (done < total)
         note += QStringLiteral(" Stopped after %1 of %2; the rest are untouched.").arg(done).arg(total);
-    // Only Google Drive keeps an online bin whose files still count.
-    if (run->drive && service == QLatin1String("Google Drive"))
-        note += QStringLiteral(" Google Drive's bin keeps deleted files for 30 days, and they count until it's emptied.");
+    // A drive with an online bin still counts the originals it keeps there.
+    if (const auto bin = run->drive ? run->drive->bin() : std::nullopt)
+        note += QStringLiteral(" %1 keeps deleted files for 30 days, and they count until it's emptied.").arg(bin->name);
     if (run->drive && run->downloadFailures >= 2 && run->replaced == 0)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
@@ -436,7 +440,8 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
         return;
     const QUuid id = entry.id;
     const int64_t size = entry.node->size;
-    const QByteArray bytes = entry.node->pathBytes();
+    const QString readable = CloudFiles::readablePath(path);
+    const QByteArray bytes = readable == path ? entry.node->pathBytes() : QFile::encodeName(readable);
     cloud.cloudFetching.update([&](QSet<QUuid>& s) { s.insert(id); });
     cloud.cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.remove(id); });
 

@@ -12,7 +12,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace korvane::Shrinker {
 
@@ -56,7 +55,7 @@ QByteArray previewPhoto(const QByteArray& path, const PhotoShrinkSettings& setti
     try {
         savePhoto(path, out, settings);
     } catch (...) {
-        ::unlink(out.constData());
+        platform::removeEntryNoFollow(out.toStdString());
         throw;
     }
     return out;
@@ -81,10 +80,10 @@ VideoSample previewVideo(const QByteArray& path, const VideoShrinkSettings& sett
     try {
         transcodeVideo(path, out, VideoFileType::QuickTime, settings, range, cancel);
     } catch (const Failure&) {
-        ::unlink(out.constData());
+        platform::removeEntryNoFollow(out.toStdString());
         throw;
     } catch (const std::exception& e) {
-        ::unlink(out.constData());
+        platform::removeEntryNoFollow(out.toStdString());
         throw Failure::exportFailed(QString::fromLocal8Bit(e.what()));
     }
     return {out, range};

@@ -3,10 +3,10 @@
 #include "model/shrink/EncodeOutcome.h"
 #include "model/shrink/ShrinkEntry.h"
 #include "platform/MediaProbe.h"
+#include "platform/PermanentDelete.h"
 #include "platform/VideoTranscoder.h"
 
 #include <cmath>
-#include <unistd.h>
 
 namespace korvane::Shrinker {
 
@@ -59,7 +59,7 @@ void sameLength(const QByteArray& original, const QByteArray& copy)
     // A length that can't be read, or isn't a number, fails the check.
     if (a && b && std::isfinite(*a) && std::isfinite(*b) && std::abs(*a - *b) < 0.5)
         return;
-    ::unlink(copy.constData());
+    platform::removeEntryNoFollow(copy.toStdString());
     throw Failure::mismatch();
 }
 

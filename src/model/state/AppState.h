@@ -19,9 +19,10 @@
 // spread over files by concern: AppState.cpp (start-up, settings),
 // AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
 // AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
-// feature areas' own AppState*.cpp files.
-#include "model/cleanup/PendingClean.h"
-#include "model/cleanup/Suggestion.h"
+// cleaning run, putting back and deleting for good in trash/ (CleanRun.cpp,
+// PutBack.cpp, DeleteForGood.cpp).
+#include "model/cleanup/CleanupVocabulary.h"
+// Held by value in the observable lists (Qt's QList needs complete types).
 #include "model/jobs/Job.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/DiskUsage.h"
@@ -29,7 +30,6 @@
 #include "model/state/StateServices.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryEntry.h"
-#include "model/trash/TrashItem.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -61,6 +61,9 @@ class ShrinkState;
 class TrashState;
 class SunburstLayout;
 struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
+enum class CleanOrigin;
+struct Suggestion;
+struct TrashItem;
 
 class AppState : public StateNotifier {
     Q_OBJECT
@@ -256,7 +259,7 @@ public:
         std::optional<HistoryEntry> entry;
     };
 
-    void requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
+    void requestClean(const QList<CleanRequest>& items, CleanOrigin origin,
                       const std::optional<QString>& verified = std::nullopt);
     void requestCleanSelected();
     void trashNow(const QList<RunItem>& items);

@@ -2,6 +2,7 @@
 // the previous results and the finishing steps that turn a walked tree into
 // the results.
 #include "model/addons/AddonHost.h"
+#include "model/cleanup/Suggestion.h"
 #include "model/cloud/CloudState.h"
 #include "model/guards/GuardsState.h"
 #include "model/guards/GrowthCheck.h"

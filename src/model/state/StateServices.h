@@ -6,13 +6,12 @@
 // facts (arguments, whether it is frontmost). The application fills them with
 // the real functions (app/RealServices.h); tests fill in fakes.
 #include "ai/BackendFactory.h"
-#include "model/cleanup/Suggestion.h"
+#include "model/cleanup/CleanupVocabulary.h"
 #include "model/cleanup/UserRule.h"
 #include "model/cloud/CloudDrive.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/DiskUsage.h"
 #include "model/scan/VolumeInfo.h"
-#include "model/trash/TrashItem.h"
 
 #include <QHash>
 #include <QList>
@@ -28,6 +27,8 @@ namespace korvane {
 namespace platform {
 class DesktopNotifications;
 }
+struct Suggestion;
+struct TrashItem;
 
 // What the administrator scan of locked folders returns: on success the
 // trees read (keyed by requested path, their nodes in `tree`) and the paths

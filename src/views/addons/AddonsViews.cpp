@@ -2,6 +2,8 @@
 
 #include "views/FeatureViews.h"
 #include "views/addons/AddonApprovalSheet.h"
+#include "views/addons/AddonsSettings.h"
+#include "views/addons/AddonsView.h"
 
 namespace korvane {
 
@@ -9,6 +11,10 @@ void installAddonsViews(FeatureViews& views)
 {
     views.addonApprovalSheet = [](AppState& app, const AddonApproval& approval, QWidget* parent) -> QDialog* {
         return new AddonApprovalSheet(app, approval, parent);
+    };
+    views.addonsView = [](AppState& app, QWidget* parent) -> QWidget* { return new AddonsView(app, parent); };
+    views.settingsTabs[QStringLiteral("addons")] = [](AppState& app, QWidget* parent) -> QWidget* {
+        return new AddonsSettings(app, parent);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/guards/GuardsState.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"

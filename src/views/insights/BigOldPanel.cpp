@@ -1,5 +1,6 @@
 #include "views/insights/BigOldPanel.h"
 
+#include "model/cleanup/PendingClean.h"
 #include "model/cloud/CloudState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"

@@ -2,6 +2,7 @@
 
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
+#include "model/shrink/ShrinkEntry.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
@@ -115,6 +116,12 @@ void EmptyTrashReview::refresh()
     m_review.checks = m_state.trash().trashChecks();
     auto actions = m_actions;
     m_review.isShrunkOriginal = [actions](const TrashItem& i) { return actions->shrunkOriginal(i).has_value(); };
+    rebuild();
+}
+
+void EmptyTrashReview::setOpenCompare(std::function<void(const HistoryEntry&)> open)
+{
+    m_openCompare = std::move(open);
     rebuild();
 }
 
@@ -249,6 +256,21 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     auto* size = new Label(Fmt::bytes(item.node ? item.node->size : 0), TextStyle::callout, Token::text2, row);
     size->setFont(Theme::digits(TextStyle::callout));
     h->addWidget(size, 0, Qt::AlignTop);
+
+    if (shrunk && m_openCompare) {
+        const auto entry = m_actions->shrunkOriginal(item);
+        if (entry && ShrunkPairs::comparable(*entry)) {
+            auto* compare = new QPushButton(QStringLiteral("Compare"), row);
+            Style::setRole(compare, Style::Role::Secondary);
+            Style::setSize(compare, Style::Size::Small);
+            compare->setToolTip(QStringLiteral("See the original next to the smaller version before deleting it"));
+            connect(compare, &QPushButton::clicked, this, [this, e = *entry] {
+                if (m_openCompare)
+                    m_openCompare(e);
+            });
+            h->addWidget(compare, 0, Qt::AlignTop);
+        }
+    }
 
     auto* putBack = new QPushButton(QStringLiteral("Put back"), row);
     Style::setRole(putBack, Style::Role::Secondary);

@@ -8,6 +8,7 @@
 #include "views/results/EmptyTrashReviewRules.h"
 #include "views/style/Sheet.h"
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace korvane {
 
 class AppState;
+struct HistoryEntry;
 struct ResultsActions;
 
 // Asks for an item's name before a risky tick or deletion.
@@ -44,6 +46,9 @@ public:
     void deleteOne(const TrashItem& item);
     // Opens the name prompt (for tests and the gallery: not executed modally).
     TypeToConfirm* prompt() const { return m_prompt; }
+    // Shows a shrunk original beside its smaller file; rows of comparable
+    // shrunk originals offer "Compare" while it is set.
+    void setOpenCompare(std::function<void(const HistoryEntry&)> open);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +68,7 @@ private:
     TrashReview m_review;
     QPushButton* m_delete = nullptr;
     TypeToConfirm* m_prompt = nullptr;
+    std::function<void(const HistoryEntry&)> m_openCompare;
 };
 
 }  // namespace korvane

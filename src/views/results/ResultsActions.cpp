@@ -1,4 +1,5 @@
 #include "model/advisor/AdvisorState.h"
+#include "model/cleanup/PendingClean.h"
 #include "views/results/ResultsActions.h"
 
 #include "model/charts/SunburstLayout.h"

@@ -2,6 +2,7 @@
 #include "views/results/SidePanel.h"
 
 #include "model/addons/AddonHost.h"
+#include "views/addons/AddonTabView.h"
 #include "model/apps/AppsState.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicatesState.h"
@@ -268,22 +269,24 @@ void AddonTabsPanel::rebuild()
     const QString shown = !m_selected.isEmpty() ? m_selected : (tabs.isEmpty() ? QString() : tabs.first().key);
     m_picker->setCurrentIndex(m_picker->findData(shown));
 
-    while (m_stack->count() > 0) {
-        QWidget* w = m_stack->widget(0);
-        m_stack->removeWidget(w);
-        w->deleteLater();
-    }
     const AddonTab* match = nullptr;
     for (const AddonTab& t : tabs)
         if (t.key == shown) {
             match = &t;
             break;
         }
-    // The add-on's own view comes with the add-on runtime; until then the
-    // chosen tab says so plainly.
-    m_stack->addWidget(match ? new EmptyState(QStringLiteral("puzzlepiece.extension"), match->title,
-                                              QStringLiteral("This add-on's tab can't be shown in this version."),
-                                              m_stack)
+    // The tab on screen follows its own content; only another tab replaces it.
+    auto* current = qobject_cast<AddonTabView*>(m_stack->currentWidget());
+    if (match && current && current->key() == match->key)
+        return;
+    if (!match && !current && m_stack->count() > 0)
+        return;
+    while (m_stack->count() > 0) {
+        QWidget* w = m_stack->widget(0);
+        m_stack->removeWidget(w);
+        w->deleteLater();
+    }
+    m_stack->addWidget(match ? static_cast<QWidget*>(new AddonTabView(m_app, match->key, m_stack))
                              : new EmptyState(QStringLiteral("puzzlepiece.extension"),
                                               QStringLiteral("No add-on tabs"), QString(), m_stack));
 }

@@ -210,7 +210,12 @@ void MainWindow::buildSheets()
     {
         auto [wanted, clear] = flag(app.trash().showEmptyTrash);
         bind(SheetKind::EmptyTrash, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
-                                         return new EmptyTrashReview(app, m_resultsActions, parent);
+                                         auto* sheet = new EmptyTrashReview(app, m_resultsActions, parent);
+                                         if (FeatureViews::installed().shrunkCompareSheet)
+                                             sheet->setOpenCompare([&app, sheet](const HistoryEntry& entry) {
+                                                 openCompare(app, {entry}, sheet);
+                                             });
+                                         return sheet;
                                      },
                                      clear});
     }
@@ -436,7 +441,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (!event->isAccepted() || !m_live)
         return;
     m_live = false;
-    // The sheets go with the window; their values stay for the next showing.
+    // An add-on's request on screen is answered: closing the window refuses
+    // it, as closing its sheet would (the add-on is waiting on it). The
+    // requests behind it show at the next showing.
+    if (QDialog* approval = sheet(SheetKind::AddonApproval))
+        approval->reject();
+    // The other sheets go with the window; their values stay for the next showing.
     for (SheetBinding* binding : std::as_const(m_sheets))
         binding->drop();
     // The loop ends like a cancelled wait: its last wake still runs once.

@@ -41,4 +41,17 @@ QPointF dragCenter(const QRectF& rect, QPointF from, QPointF moved)
             std::clamp(from.y() - moved.y() / rect.height(), 0.0, 1.0)};
 }
 
+int frameTurn(int fileRotation, int frameAngle, QSize frame, QSize shown)
+{
+    // Qt turns a frame's picture by the angle the player tagged it with when
+    // it makes the image (Qt 6.4's GStreamer player tags it from the file).
+    if (frameAngle != 0)
+        return 0;
+    const int turn = (fileRotation % 360 + 360) % 360;
+    if (turn % 180 == 90 && frame.width() != frame.height() && shown.width() != shown.height()
+        && (frame.width() > frame.height()) == (shown.width() > shown.height()))
+        return 0;  // a player that turned the pixels themselves
+    return turn;
+}
+
 }  // namespace korvane::CompareGeometry

@@ -3,6 +3,7 @@
 // centre for both, so they always show the same part. Pure functions.
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 namespace korvane::CompareGeometry {
@@ -18,6 +19,11 @@ bool sharpPixels(const QRectF& rect, double scale, double pixelWidth, int imageW
 QPointF clickCenter(const QRectF& rect, QPointF at);
 // The centre after dragging by `moved` points from a drag that began at `from`.
 QPointF dragCenter(const QRectF& rect, QPointF from, QPointF moved);
+// The clockwise quarter turn still to apply to the image of a video frame
+// (`frame` pixels) before it is drawn: none when the player tagged the frame
+// (`frameAngle`: its image comes turned), else the file's display turn,
+// unless the image already lies the way it is shown (`shown`, turned size).
+int frameTurn(int fileRotation, int frameAngle, QSize frame, QSize shown);
 // A pointer movement shorter than this is a click.
 inline constexpr double kDragStart = 3;
 

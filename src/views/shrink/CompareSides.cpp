@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTransform>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -86,7 +87,14 @@ void CompareSides::watchPlayers()
             continue;
         if (auto* sink = qobject_cast<QVideoSink*>(players[i]->videoOutput())) {
             connect(sink, &QVideoSink::videoFrameChanged, this, [this, i](const QVideoFrame& frame) {
-                m_frames[i] = frame.toImage();
+                QImage image = frame.toImage();
+                // A phone's portrait clip is stored on its side: shown turned,
+                // whether or not the player read the turn from the file.
+                const int turn = CompareGeometry::frameTurn(m_model.rotation(), int(frame.rotationAngle()),
+                                                            image.size(), m_model.pixels());
+                if (turn != 0 && !image.isNull())
+                    image = image.transformed(QTransform().rotate(turn));
+                m_frames[i] = std::move(image);
                 update(halfRect(i == 0));
             });
         }

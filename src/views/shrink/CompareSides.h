@@ -36,6 +36,8 @@ public:
     QRectF pictureRect() const;
     QRect halfRect(bool original) const;
     bool video() const { return m_video; }
+    // The last video frame of a half, turned upright (for tests).
+    QImage frame(bool original) const { return m_frames[original ? 0 : 1]; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,7 @@
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/shrink/PhotosLibraryTip.h"
 #include "views/shrink/SettingsCard.h"
 #include "views/shrink/ShrinkList.h"
 #include "views/shrink/ShrinkTexts.h"
@@ -108,6 +109,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_checkingText = new Label(QString(), TextStyle::caption, Token::text2, m_checking);
     c->addWidget(m_checkingText, 1);
     t->addWidget(m_checking);
+    m_photosTip = new PhotosLibraryTip(app, top);
+    t->addWidget(m_photosTip);
     auto* summaryRow = new QHBoxLayout;
     m_summary = new Label(QString(), TextStyle::caption, Token::text2, top);
     m_summary->setWordWrap(true);
@@ -176,7 +179,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
         if (which == &s.shrinkTab || which == &s.shrinkItems || which == &s.shrinkSelected ||
             which == &s.shrinkChecking || which == &s.shrinkDidRun || which == &s.videoShrink ||
             which == &s.photoShrink || which == &s.audioShrink || which == &m_app.cloud().cloudDrive ||
-            which == &m_app.jobs || which == &s.compressItems || which == &m_app.duplicates().dupGroups)
+            which == &m_app.jobs || which == &s.compressItems || which == &m_app.duplicates().dupGroups ||
+            which == &m_app.root)
             refresh();
         else if (which == &m_app.hovered || which == &m_app.cloud().cloudFetching || which == &s.shrinkCompare ||
                  which == &s.shrinkPreviewID)
@@ -303,6 +307,7 @@ void ShrinkPanel::refreshFiles()
     const ShrinkInfo::Kind kind = s.shrinkTab().kind;
     m_card->setKind(kind);
     m_card->refresh();
+    m_photosTip->setVisible(m_photosTip->refresh() && kind == ShrinkInfo::Kind::Photo);
     const QList<ShrinkEntry> shown = listed(kind);
     const QList<ShrinkEntry> tickedNow = ticked(kind);
     int cloud = 0, leftOut = 0;

@@ -20,6 +20,7 @@ namespace korvane {
 class AppState;
 class JobFooter;
 class Label;
+class PhotosLibraryTip;
 class Segmented;
 class SelectAllToggle;
 class SettingsCard;
@@ -36,6 +37,7 @@ public:
 
     Segmented* tabPicker() const { return m_tabs; }
     SettingsCard* settingsCard() const { return m_card; }
+    PhotosLibraryTip* photosTip() const { return m_photosTip; }
     ShrinkListView* list() const { return m_list; }
     SelectAllToggle* selectAll() const { return m_selectAll; }
     QPushButton* shrinkButton() const { return m_shrink; }
@@ -73,6 +75,7 @@ private:
     SettingsCard* m_card = nullptr;
     QWidget* m_checking = nullptr;
     Label* m_checkingText = nullptr;
+    PhotosLibraryTip* m_photosTip = nullptr;
     Label* m_summary = nullptr;
     SelectAllToggle* m_selectAll = nullptr;
     QStackedWidget* m_listOrEmpty = nullptr;

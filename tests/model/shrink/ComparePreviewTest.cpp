@@ -24,9 +24,11 @@ namespace {
 struct FakePlayer : ComparePlayer {
     using ComparePlayer::ComparePlayer;
     QStringList opened;
-    double start = 0, length = 0, at = 0;
+    double start = 0, length = 0, at = 0, whole = 2;
     bool playingNow = false;
     bool isReady = true;
+    std::function<double()> clock;
+    std::optional<double> startedAt;  // the clock's reading at play()
     void open(const QString& path, double s, double l) override
     {
         opened.append(path);
@@ -34,11 +36,16 @@ struct FakePlayer : ComparePlayer {
         length = l;
         at = 0;
     }
-    void play() override { playingNow = true; }
+    void play() override
+    {
+        playingNow = true;
+        if (clock)
+            startedAt = clock();
+    }
     void pause() override { playingNow = false; }
     void seek(double seconds) override { at = seconds; }
     double position() const override { return at; }
-    double duration() const override { return length > 0 ? length : 2; }
+    double duration() const override { return length > 0 ? length : whole; }
     bool ready() const override { return isReady; }
 };
 
@@ -132,7 +139,7 @@ TEST(ComparePreviewModel, ABurstMakesOneSampleAndNewSettingsKeepTheOriginalSide)
     EXPECT_EQ(original->opened, QStringList{m.path("clip.mov")});
     EXPECT_DOUBLE_EQ(model.sampleSeconds(), 2);
     EXPECT_EQ(model.pixels(), QSize(320, 240));
-    EXPECT_TRUE(original->playingNow && shrunk->playingNow);
+    ASSERT_TRUE(waitUntil([&] { return original->playingNow && shrunk->playingNow; }));
     const QByteArray first = model.samplePath();
     EXPECT_TRUE(QFile::exists(QFile::decodeName(first)));
 
@@ -222,6 +229,58 @@ TEST(ComparePreviewModel, PhotoLoadMeasuresTheSampleAndPairsDeleteNothing)
     model.loadPair(m.path("bad.jpg"), m.path("photo.jpg"), false);
     ASSERT_TRUE(waitUntil([&] { return !model.working(); }));
     EXPECT_EQ(model.error(), QStringLiteral("Korvane couldn't open it."));
+}
+
+// Both players begin at one instant of the shared clock, a moment after
+// they are ready; then the shrunk side is put back on the clock when it
+// drifts, and the clock follows the original when that one stalls.
+TEST(ComparePreviewModel, PlayersStartOnOneClockAndStayInStep)
+{
+    FakePlayers players;
+    Media m;
+    ASSERT_TRUE(makeMedia(m.path("a.mov"), testVideoInput(3) + QStringList{"-c:v", "libx264"}));
+    ASSERT_TRUE(makeMedia(m.path("b.mov"), testVideoInput(3) + QStringList{"-c:v", "libx264", "-b:v", "200k"}));
+    ComparePreview model;
+    double now = 100;
+    model.clock = [&] { return now; };
+    model.stepCheckMs = 60'000;  // the test turns the clock and checks by hand
+    model.loadPair(m.path("a.mov"), m.path("b.mov"), true);
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    FakePlayer* original = fake(model.originalPlayer());
+    FakePlayer* shrunk = fake(model.shrunkPlayer());
+    ASSERT_TRUE(original && shrunk);
+    for (FakePlayer* p : {original, shrunk}) {
+        p->clock = model.clock;
+        p->whole = 10;
+    }
+    EXPECT_FALSE(original->playingNow || shrunk->playingNow);  // both sought, not yet started
+    EXPECT_DOUBLE_EQ(original->at, shrunk->at);
+    ASSERT_TRUE(waitUntil([&] { return original->playingNow && shrunk->playingNow; }));
+    EXPECT_EQ(original->startedAt, shrunk->startedAt);
+    const double began = original->at;
+
+    struct Step {
+        double clockAdvance, original, shrunk, shrunkAfter;
+    } steps[] = {
+        {0.5, began + 0.5, began + 0.45, began + 0.45},  // within three frames: left alone
+        {0.5, began + 1.0, began + 0.6, began + 1.0},    // behind: put on the clock
+        {1.0, began + 1.2, began + 2.0, began + 1.2},    // the original stalled: the clock follows it
+        {0.5, began + 1.7, began + 1.7, began + 1.7},
+    };
+    for (const Step& s : steps) {
+        now += s.clockAdvance;
+        original->at = s.original;
+        shrunk->at = s.shrunk;
+        model.keepInStep();
+        EXPECT_NEAR(shrunk->at, s.shrunkAfter, 1e-9) << "clock " << now;
+        EXPECT_NEAR(original->at, s.original, 1e-9);  // never pushed around
+    }
+    model.togglePlaying();  // paused: the shrunk side sits on the original's frame and stays
+    now += 5;
+    original->at = began + 1.8;
+    model.keepInStep();
+    EXPECT_NEAR(shrunk->at, began + 1.7, 1e-9);
+    model.clear();
 }
 
 }  // namespace

@@ -55,6 +55,29 @@ struct FakeCloud : CloudFiles::Backend {
         online.remove(path);
     }
     void cancelDownloads() override {}
+    // Nextcloud's way: "<name>.nextcloud" stands for a file whose bytes are at "<name>".
+    QString readablePath(const QString& path) override
+    {
+        return path.endsWith(".nextcloud") ? path.chopped(10) : path;
+    }
+    QHash<QString, bool> uploaded;  // absent: the client can't tell
+    QStringList removed;
+    std::optional<bool> uploadState(const QString& path) override
+    {
+        std::lock_guard hold(lock);
+        return uploaded.contains(path) ? std::optional<bool>(uploaded.value(path)) : std::nullopt;
+    }
+    bool removeDownload(const QString& path) override
+    {
+        std::lock_guard hold(lock);
+        removed.append(path);
+        return true;
+    }
+    QStringList removedNow()
+    {
+        std::lock_guard hold(lock);
+        return removed;
+    }
 };
 
 struct CloudInstall {
@@ -325,6 +348,61 @@ TEST(ShrinkFetch, DownloadsProbesAndKeepsTheEntryOrSaysWhy)
     EXPECT_EQ(f.shrink().shrinkItems().first().info.source, QStringLiteral("h264"));
     EXPECT_EQ(c.cloudFetchErrors().value(odd.id), QStringLiteral("Korvane can't read this file, so it can't shrink it."));
     EXPECT_EQ(c.cloudFetched, (QSet<QString>{dir + "big.mov", dir + "odd.mov"}));
+}
+
+// The client keeps a downloaded file's bytes under another name: the engine
+// reads and swaps there, history points there, and a file left as it was is
+// given back from there. A drive without an online bin gets no bin sentence.
+TEST(ShrinkJob, CloudFilesAreShrunkWhereTheirClientKeepsTheBytes)
+{
+    CloudInstall cloud;
+    Fixture f;
+    f.tree.file(QStringLiteral("Drive/a.mov.nextcloud"), 300'000'000);
+    f.tree.file(QStringLiteral("Drive/b.mov.nextcloud"), 200'000'000);
+    f.show();
+    CloudDrive drive;
+    drive.service = drive.name = QStringLiteral("Nextcloud");
+    drive.id = korvane::test::home() + "/Drive";
+    f.state.cloud().cloudDrive.set(drive);
+    const QString dir = korvane::test::home() + "/Drive/";
+    cloud.fake->online = {dir + "a.mov.nextcloud", dir + "b.mov.nextcloud"};
+    QStringList read;
+    f.shrink().shrinker = [&](const QByteArray& path, const ShrinkSettings&, const std::atomic<bool>*) {
+        read.append(QFile::decodeName(path));
+        if (path.endsWith("b.mov"))
+            throw Shrinker::Failure::noGain();
+        return Shrinker::ShrinkResult{QFile::decodeName(path), korvane::test::home() + "/.local/share/Trash/files/a.mov",
+                                      100'000'000};
+    };
+    f.shrink().shrink({f.entry("Drive/a.mov.nextcloud", videoFacts(0)), f.entry("Drive/b.mov.nextcloud", videoFacts(0))});
+    ASSERT_TRUE(waitUntil([&] { return f.jobDone(); }));
+    EXPECT_EQ(cloud.fake->downloaded, (QStringList{dir + "a.mov.nextcloud", dir + "b.mov.nextcloud"}));
+    EXPECT_EQ(read, (QStringList{dir + "a.mov", dir + "b.mov"}));
+    ASSERT_EQ(f.state.history().size(), 1);
+    EXPECT_EQ(f.state.history().first().path, dir + "a.mov");
+    EXPECT_EQ(cloud.fake->removedNow(), QStringList{dir + "b.mov"});  // a.mov goes back once uploaded
+    EXPECT_FALSE(f.job()->result->note->contains(QStringLiteral("bin")));
+}
+
+// Files fetched to compare go back to the cloud at a reset, through the
+// client and off the main thread, unless the cloud lacks some of their
+// changes; the record is empty at once.
+TEST(ShrinkFetch, ResetGivesFetchedFilesBackUnlessChangesAreNotUploaded)
+{
+    CloudInstall cloud;
+    Fixture f;
+    f.show();
+    const QString dir = korvane::test::home() + "/Drive/";
+    cloud.fake->uploaded = {{dir + "sent.mov", true}, {dir + "changed.mov", false}};
+    f.state.cloud().releaseFetched();  // nothing fetched: nothing asked
+    f.state.cloud().cloudFetched = {dir + "sent.mov", dir + "changed.mov", dir + "unknown.mov",
+                                    dir + "held.mov.nextcloud"};
+    f.state.backToStart();
+    EXPECT_TRUE(f.state.cloud().cloudFetched.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return cloud.fake->removedNow().size() == 3; }));
+    QStringList removed = cloud.fake->removedNow();
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{dir + "held.mov", dir + "sent.mov", dir + "unknown.mov"}));
 }
 
 TEST(ShrinkJob, CountNamesTheKind)

@@ -3,7 +3,9 @@
 // area, a notification fake, and waiting on the event loop for a condition.
 #include "ai/AIError.h"
 #include "app/RealServices.h"
+#include "model/cleanup/Suggestion.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashItem.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 // A state over a real fixture tree in the test home ("~/Work/proj"), with the
 // real freedesktop Trash, history file and totals, for the cleaning tests.
 #include "../state/StateTestSupport.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/TrashInfo.h"
 #include "platform/Trash.h"

@@ -1,6 +1,7 @@
 #include "app/RealServices.h"
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashItem.h"
 #include "views/FeatureViews.h"
 #include "views/addons/AddonApprovalSheet.h"
 #include "views/addons/AddonsViews.h"
@@ -76,6 +77,21 @@ TEST_F(ApprovalSheetFixture, EachWayOfClosingAnswersOnceAndTheNextRequestFollows
     EXPECT_FALSE(app->addons().approval().has_value());
     EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{
                            {QStringLiteral("one"), false}, {QStringLiteral("two"), true}, {QStringLiteral("three"), false}}));
+}
+
+TEST_F(ApprovalSheetFixture, ClosingTheMainWindowRefusesTheRequestOnScreenOnce)
+{
+    app->addons().enqueueApproval(request(QStringLiteral("one"), true));
+    app->addons().enqueueApproval(request(QStringLiteral("two"), false));
+    ASSERT_NE(shown(), nullptr);
+    window->close();
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("one"), false}}));
+    // The next waits for the window; shown again, it can be allowed.
+    window->show();
+    ASSERT_NE(shown(), nullptr);
+    shown()->allowButton()->click();
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("one"), false}, {QStringLiteral("two"), true}}));
 }
 
 }  // namespace

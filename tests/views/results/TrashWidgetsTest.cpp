@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -220,4 +222,61 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     f.state->cleaning.set(false);
     settle();
     EXPECT_TRUE(forGood()->isEnabled());
+}
+
+// A shrunk original offers "Compare" only while the pair can be shown (its
+// smaller file still in place, a video or photo) and only when a comparison
+// sheet is installed; the press hands over that one history entry.
+TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
+{
+    ResultsFixture f;
+    f.actions->measureTrash = [] {};
+    const QString home = korvane::test::home();
+    QDir().mkpath(home + "/Movies");
+    const auto touch = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    const QString trash = home + "/.local/share/Trash/files/";
+    QDir().mkpath(trash);
+    const auto inTrash = [&](const QString& name, int64_t size) {
+        TrashItem t = makeItem(f.b.tree, name, size);
+        t.url = QUrl::fromLocalFile(trash + name);
+        return t;
+    };
+    const TrashItem clip = inTrash("clip.mov", 400);
+    const TrashItem song = inTrash("song.wav", 300);
+    const TrashItem gone = inTrash("gone.jpg", 200);
+    QHash<QString, HistoryEntry> entries;
+    for (const TrashItem& t : {clip, song, gone}) {
+        const QString name = t.node->name();
+        const QString smaller = home + "/Movies/" + name + ".small";
+        ASSERT_TRUE(touch(t.path()));
+        if (name != "gone.jpg")
+            ASSERT_TRUE(touch(smaller));
+        entries.insert(t.path(), HistoryEntry::make(name, home + "/Movies/" + name, 100, HistoryEntry::Kind::Shrunk,
+                                                    t.path(), false, smaller));
+    }
+    f.actions->shrunkOriginal = [&](const TrashItem& t) -> std::optional<HistoryEntry> {
+        return entries.contains(t.path()) ? std::optional<HistoryEntry>(entries.value(t.path())) : std::nullopt;
+    };
+    f.state->trash().trashItems.set({clip, song, gone});
+    QWidget parent;
+    EmptyTrashReview sheet(*f.state, f.actions, &parent);
+    const auto compareButtons = [&sheet] {
+        QList<QPushButton*> found;
+        for (QPushButton* b : sheet.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Compare"))
+                found.append(b);
+        return found;
+    };
+    EXPECT_TRUE(compareButtons().isEmpty());  // nothing to show it with
+
+    QStringList opened;
+    sheet.setOpenCompare([&](const HistoryEntry& e) { opened.append(e.name); });
+    settle();
+    ASSERT_EQ(compareButtons().size(), 1);
+    EXPECT_EQ(compareButtons().first()->toolTip(), "See the original next to the smaller version before deleting it");
+    compareButtons().first()->click();
+    EXPECT_EQ(opened, QStringList{"clip.mov"});
 }

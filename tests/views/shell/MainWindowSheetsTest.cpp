@@ -236,6 +236,42 @@ TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
     EXPECT_EQ(made.sheets[3]->parentWidget(), sheet);
 }
 
+TEST_F(MainWindowSheets, ClosingTheWindowRefusesTheRequestOnScreenOnceAndTheNextShowsLater)
+{
+    Made made;
+    FeatureViews::installed().addonApprovalSheet = [&made](AppState&, const AddonApproval& a, QWidget* parent) {
+        auto* d = new QDialog(parent);
+        made.sheets << d;
+        made.titles << a.title;
+        return d;
+    };
+    QList<std::pair<QString, bool>> answers;
+    AddonApproval one;
+    one.title = QStringLiteral("Run this command?");
+    one.decide = [&answers](bool allowed) { answers.append({QStringLiteral("one"), allowed}); };
+    AddonApproval two;
+    two.title = QStringLiteral("Change “notes.txt”?");
+    two.decide = [&answers](bool allowed) { answers.append({QStringLiteral("two"), allowed}); };
+    app->addons().enqueueApproval(one);
+    app->addons().enqueueApproval(two);
+    ASSERT_EQ(made.sheets.size(), 1);
+
+    window->close();
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("one"), false}}));
+    EXPECT_EQ(window->sheet(Kind::AddonApproval), nullptr);
+    EXPECT_EQ(made.sheets.size(), 1);  // nothing shows on a closed window
+    ASSERT_TRUE(app->addons().approval());
+    EXPECT_EQ(app->addons().approval()->id, two.id);
+
+    window->show();
+    ASSERT_EQ(made.sheets.size(), 2);
+    EXPECT_EQ(made.titles[1], two.title);
+    window->close();
+    window->close();
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("one"), false}, {QStringLiteral("two"), false}}));
+    EXPECT_FALSE(app->addons().approval());
+}
+
 TEST_F(MainWindowSheets, AddonsAndPhotosWindowsOpenOnceAndComeForward)
 {
     struct Case {

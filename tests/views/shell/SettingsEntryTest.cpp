@@ -6,6 +6,7 @@
 #include "ai/Keychain.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
+#include "model/trash/TrashItem.h"
 #include "platform/MemoryKeyStore.h"
 #include "support/TestEnv.h"
 #include "views/settings/SettingsView.h"

@@ -4,6 +4,7 @@
 #include "../../model/state/StateTestSupport.h"
 #include "model/cloud/CloudFiles.h"
 #include "model/cloud/CloudState.h"
+#include "model/scan/Fmt.h"
 #include "model/shrink/ComparePreview.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/StateSettings.h"
@@ -11,6 +12,7 @@
 #include "support/TreeBuilder.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/shrink/PhotosLibraryTip.h"
 #include "views/shrink/SettingsCard.h"
 #include "views/shrink/ShrinkComparePane.h"
 #include "views/shrink/ShrinkList.h"
@@ -327,3 +329,56 @@ TEST(ShrunkCompareSheetView, StepsPutsBackAndCloses)
 }
 
 }  // namespace
+
+namespace {
+// A scan of the home folder with Photos libraries of the given sizes in Pictures.
+struct LibraryScan {
+    StateFakes fakes;
+    AppState state{fakeServices(fakes)};
+    TreeBuilder tree{korvane::test::home()};
+    explicit LibraryScan(const QList<std::pair<const char*, int64_t>>& libraries)
+    {
+        tree.file(QStringLiteral("Pictures/p.png"), 30'000'000);
+        for (const auto& [name, size] : libraries)
+            tree.file(QStringLiteral("Pictures/") + name + "/database/Photos.sqlite", size);
+        state.setTree(tree.tree, tree.finish());
+    }
+};
+}  // namespace
+
+// The note shows above 5,000,000,000 bytes, speaks of the larger of two
+// libraries, matches the name's ending exactly, and (no Photos app here)
+// has no button.
+TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
+{
+    struct Case {
+        QList<std::pair<const char*, int64_t>> libraries;
+        std::optional<int64_t> said;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{{"Photos Library.photoslibrary", 5'000'000'000}}, std::nullopt},
+        {{{"Photos Library.photoslibrary", 5'000'000'001}}, 5'000'000'001},
+        {{{"Old.photoslibrary", 6'000'000'000}, {"New.photoslibrary", 9'000'000'000}}, 9'000'000'000},
+        {{{"Shouting.PHOTOSLIBRARY", 9'000'000'000}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.libraries.size());
+        LibraryScan scan(c.libraries);
+        EXPECT_EQ(PhotosLibraryTip::largeLibrary(scan.tree.find(QStringLiteral("Pictures"))), c.said);
+    }
+    EXPECT_EQ(PhotosLibraryTip::text(6'000'000'000),
+              QStringLiteral("Your Photos library is ") + Fmt::bytes(6'000'000'000) +
+                  QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open Photos › "
+                                 "Settings › iCloud and choose “Optimize Mac Storage”: full-size originals stay in "
+                                 "iCloud."));
+
+    LibraryScan scan({{"Photos Library.photoslibrary", 6'000'000'000}});
+    ShrinkPanel panel(scan.state);
+    scan.state.shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
+    ASSERT_NE(panel.photosTip(), nullptr);
+    EXPECT_TRUE(panel.photosTip()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.photosTip()->text(), PhotosLibraryTip::text(6'000'000'000));
+    EXPECT_EQ(panel.photosTip()->openButton(), nullptr);
+    scan.state.shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Video});
+    EXPECT_FALSE(panel.photosTip()->isVisibleTo(&panel));
+}

@@ -268,4 +268,28 @@ TEST(CompareGeometry, FitZoomClicksAndDrags)
     EXPECT_FALSE(sharpPixels(QRectF(0, 0, 400, 200), 1, 400, 400));
 }
 
+// A phone clip stored on its side (320 × 240, shown 240 × 320): a frame the
+// player tagged comes turned already; an untagged one is turned by the file's
+// turn unless it already stands the way it is shown; 180 has no such tell.
+TEST(CompareGeometry, FrameTurnByTheFileOrThePlayer)
+{
+    using CompareGeometry::frameTurn;
+    struct Case {
+        int file, frameAngle;
+        QSize frame, shown;
+        int turn;
+    } cases[] = {
+        {0, 0, {320, 240}, {320, 240}, 0},
+        {270, 270, {240, 320}, {240, 320}, 0},  // tagged by the player: its image is turned
+        {270, 0, {320, 240}, {240, 320}, 270},  // untagged: turned here
+        {90, 0, {320, 240}, {240, 320}, 90},
+        {90, 0, {240, 320}, {240, 320}, 0},     // the player turned the pixels themselves
+        {180, 0, {320, 240}, {320, 240}, 180},
+        {-90, 0, {320, 240}, {240, 320}, 270},
+        {90, 0, {300, 300}, {300, 300}, 90},    // square: no tell, the file decides
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frameTurn(c.file, c.frameAngle, c.frame, c.shown), c.turn) << c.file << "/" << c.frameAngle;
+}
+
 }  // namespace

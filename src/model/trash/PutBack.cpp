@@ -10,7 +10,9 @@
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "platform/DirReader.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -19,11 +21,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QFile>
-
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -81,10 +79,9 @@ struct Done {
 
 bool onDeviceOf(const QString& path, const QString& folder)
 {
-    struct stat a {};
-    struct stat b {};
-    return ::lstat(QFile::encodeName(parentOf(path)).constData(), &a) == 0
-           && ::lstat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
+    const platform::PathStat a = platform::statPath(QFile::encodeName(parentOf(path)).toStdString());
+    const platform::PathStat b = platform::statPath(QFile::encodeName(folder).toStdString());
+    return a.ok && b.ok && a.dev == b.dev;
 }
 
 // Whether `path` belongs with the Trash `base`: the home Trash holds items of
@@ -95,7 +92,7 @@ bool belongsToTrash(const QString& path, const QString& base)
     if (base == Cleaner::cleanPath(platform::homeTrashDir()))
         return path.startsWith(home + QLatin1Char('/')) || onDeviceOf(path, base);
     // "$top/.Trash-$uid" or "$top/.Trash/$uid".
-    const QString uid = QString::number(::getuid());
+    const QString uid = QString::number(platform::realUserId());
     QString top;
     if (lastComponent(base) == QStringLiteral(".Trash-") + uid)
         top = parentOf(base);
@@ -128,8 +125,8 @@ std::optional<QString> putBackRefusal(const HistoryEntry& entry)
             return nothing;
     }
     if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(*entry.replacement).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        const platform::PathStat st = platform::statPath(QFile::encodeName(*entry.replacement).toStdString());
+        if (st.ok && !st.regular)
             return QStringLiteral("its smaller copy is not a plain file, so nothing was changed.");
     }
     return std::nullopt;

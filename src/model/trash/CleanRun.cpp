@@ -5,6 +5,7 @@
 // records each success in the tree, the removed items, the history and the
 // freed totals.
 #include "model/advisor/AdvisorState.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/cloud/CloudState.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/cleanup/Elevation.h"
