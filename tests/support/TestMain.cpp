@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                       : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleMock(&argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for the web session's tests
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(korvane::test::makeFreshHomeListener());
     return RUN_ALL_TESTS();

@@ -8,10 +8,10 @@
 //
 // This file holds the state and the look-over run; GooglePhotosTrash.cpp the
 // move to the service's trash, GooglePhotosStorage.cpp the storage figures,
-// GooglePhotosMatch.cpp the pictures also on this computer. The web session
-// (page, sign-in, channel) and the library scan plug in from outside:
-// they set `state`, `items`, `quota`, `account`, `storageSaver`, `pageHost`
-// and call lookAtPhotos() / readBin().
+// GooglePhotosMatch.cpp the pictures also on this computer,
+// GooglePhotosScan.cpp the library scan. The web session (PhotoWebSession:
+// page, sign-in, channel) plugs in from outside: it sets `state`, `account`
+// and `pageHost` and answers the channel's calls.
 //
 // Threads: main thread only. Long work runs on the photo pool and hands its
 // results back here; the PhotoRun carries the progress between them.
@@ -96,6 +96,9 @@ public:
         std::function<QStringList()> macFolders;
         // Moves one of the person's files to the Trash (unset: the freedesktop Trash move).
         std::function<platform::TrashMove(const QString& path)> moveToTrash;
+        // Makes sure the signed-in photos page is loaded before a scan's calls
+        // (the web session's); unset: nothing to wait for.
+        std::function<QFuture<void>()> ensurePhotosPage;
         PhotoAnalyzer::Options analyzer;
         int progressIntervalMs = 300;
         int previewTimeoutMs = 30000;
@@ -134,6 +137,13 @@ public:
 
     // The window's stop control: asks the scan and the look-over to stop.
     void stop();
+
+    // ---- the library scan (GooglePhotosScan.cpp) ----
+    // Quota, storage saver, the listing, the items' details in chunks of
+    // 2,000, the look-over, then the service's trash; ends `done` (also after
+    // a stop) or `failed` with the failing step's sentence. Does nothing while
+    // a scan runs.
+    void scan();
 
     // ---- look-over (previews, copies, analysis) ----
     // Fetches missing previews (batches of 6), then finds copies and runs the

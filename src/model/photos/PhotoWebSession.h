@@ -1,0 +1,129 @@
+#pragma once
+// The web session of the online photo library: a page (no view of its own;
+// the window shows it with setPage and never owns it) on a named persistent
+// web profile under $XDG_DATA_HOME/Korvane/WebProfile/GooglePhotos (0700),
+// so the person's sign-in survives quitting. It follows the page to tell the
+// model loading → signIn → ready, mirrors the profile's cookies for preview
+// downloads, and is the model's real PhotoChannel: each call runs the
+// service's own batch request inside the signed-in page, and the page hands
+// the outcome back through a web channel object keyed by a random 128-bit
+// nonce. Nothing of the session is logged (no page console, cookies, token
+// or bodies).
+// Threads: main thread.
+#include "model/photos/PhotoChannel.h"
+#include "model/photos/PreviewSession.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+class QTimer;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineLoadingInfo;
+class QWebChannel;
+
+namespace korvane {
+
+class GooglePhotos;
+
+// The object the page calls back; one settle() per call.
+class PageCallResults : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // {nonce, ok, value | message}
+    Q_INVOKABLE void settle(const QJsonObject& result);
+Q_SIGNALS:
+    void settled(const QJsonObject& result);
+};
+
+class PhotoWebSession : public QObject, public PhotoChannel, public PagePreviewFetch {
+    Q_OBJECT
+public:
+    // The waits of the session; the service's values by default, short ones in tests.
+    struct Timings {
+        int tries = 3;
+        int tryTimeoutMs = 60000;  // each fetch's abort signal
+        int backoffMs = 2000;      // after try n, wait n times this
+        int loadTimeoutMs = 60000;
+        int ensureWaitMs = 100;    // the photos page check: 150 waits of 0.1 s
+        int ensureWaits = 150;
+        int previewTimeoutMs = 30000;
+        // Past the script's own tries and waits (and 10 s more), a call fails
+        // with "no answer in time"; a test may set the limit itself.
+        int outerLimitOverrideMs = 0;
+        int outerLimitMs() const
+        {
+            return outerLimitOverrideMs > 0 ? outerLimitOverrideMs
+                                            : tries * tryTimeoutMs + backoffMs * tries * (tries - 1) / 2 + 10000;
+        }
+    };
+
+    // Makes the profile and the page; nothing loads until start().
+    explicit PhotoWebSession(Timings timings, QObject* parent = nullptr);
+    PhotoWebSession() : PhotoWebSession(Timings{}) {}
+    // Deletes the page, then the profile (the engine wants that order).
+    ~PhotoWebSession() override;
+
+    // The model whose state, account and page host this session keeps; loads the photos page.
+    void start(GooglePhotos* model);
+
+    QWebEnginePage* page() const { return m_page; }
+    // Loads a page of the service in the session and raises the model's pageRequest.
+    void show(const QUrl& url);
+    // The window's retry control after a failed first load: loading again.
+    void retry();
+    // Resolves once the signed-in photos page is loaded and settled, or after
+    // the last wait all the same (the call that follows reports the problem).
+    QFuture<void> ensurePhotosPage();
+
+    // PhotoChannel: the service's batch call made from inside the page.
+    QFuture<QJsonValue> call(const QString& id, const QJsonValue& request) override;
+    // PagePreviewFetch: the preview fetched from inside the page with its
+    // credentials (30-second abort), its bytes, or empty for anything else.
+    QFuture<QByteArray> fetchInPage(const QUrl& url) override;
+
+    // The profile's folder ($XDG_DATA_HOME/Korvane/WebProfile/GooglePhotos), made 0700.
+    static QString profileDir();
+    // A call's page script with its arguments as one JSON literal (tested).
+    static QString callScript(const QString& nonce, const QString& id, const QString& requestJson,
+                              const QString& origin, const Timings& timings);
+    // The JSON text of `value` safe inside a script: U+2028/2029 escaped.
+    static QString scriptLiteral(const QJsonValue& value);
+
+private:
+    struct Pending;
+    void onLoading(const QWebEngineLoadingInfo& info);
+    void checkSignIn();
+    void signedOut();
+    void load(const QUrl& url);
+    void onSettled(const QJsonObject& result);
+    void failAll(const QString& sentence);
+    void finish(const QString& nonce, const QJsonValue* value, const QString& failure);
+    // Runs `script` (taking the nonce) in the page; the outcome's value as the page gave it.
+    QFuture<QJsonValue> runInPage(const std::function<QString(const QString& nonce)>& script, bool raw, int limitMs);
+
+    Timings m_timings;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
+    PageCallResults* m_results = nullptr;
+    QPointer<GooglePhotos> m_model;
+    QHash<QString, std::shared_ptr<Pending>> m_pending;
+    bool m_loading = false;
+    bool m_timedOut = false;
+    QTimer* m_loadTimer = nullptr;
+};
+
+// The one model of the online photo library with its web session, made on
+// first use; the session's page and profile go at quit (the session is
+// null from then on). The window shows googlePhotosSession()->page().
+GooglePhotos& googlePhotosShared();
+PhotoWebSession* googlePhotosSession();
+
+}  // namespace korvane
