@@ -36,18 +36,6 @@ using namespace korvane;
 
 namespace {
 
-QString addonsGalleryHome()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        qputenv("HOME", d->path().toLocal8Bit());
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(v, (d->path() + QLatin1Char('/') + QLatin1String(v)).toLocal8Bit());
-        return d;
-    }();
-    return dir->path();
-}
-
 // How the stand-in AI answers: at once with canned answers, never, or with a failure.
 enum class GalleryAI { Answers, Silent, Fails };
 
@@ -109,7 +97,7 @@ private:
 
 AppState& addonsGalleryState(GalleryAI ai = GalleryAI::Answers)
 {
-    addonsGalleryHome();
+    gallery::throwawayHome();
     StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>{}; };
     s.runEvictionLoop = false;
@@ -280,7 +268,7 @@ QWidget* makeClaudeSheet(gallery::Shot& shot)
     const Addon a = addonsGalleryLowRisk();
     app.addons().install(a);
     QWidget* window = addonsGalleryPage(app, a.id);
-    const QString folder = addonsGalleryHome() + QStringLiteral("/Korvane Add-ons/Old Logs");
+    const QString folder = gallery::throwawayHome() + QStringLiteral("/Korvane Add-ons/Old Logs");
     QDir().mkpath(folder);
     gallery::overlaySheet(shot, new EditInClaudeCodeSheet(folder, window));
     return window;

@@ -42,19 +42,6 @@ using namespace korvane;
 
 namespace {
 
-// A home of its own for the screen (HOME and the XDG folders inside it).
-QString advisorGalleryHome()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        qputenv("HOME", d->path().toLocal8Bit());
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(v, (d->path() + QLatin1Char('/') + QLatin1String(v)).toLocal8Bit());
-        return d;
-    }();
-    return dir->path();
-}
-
 void advisorGalleryFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
@@ -93,7 +80,7 @@ private:
 
 AppState& advisorGalleryState(const QByteArray& answer, const QString& failure = QString())
 {
-    advisorGalleryHome();
+    gallery::throwawayHome();
     StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>{}; };
     s.cloudDrives = [] { return QList<CloudDrive>(); };
@@ -108,7 +95,7 @@ AppState& advisorGalleryState(const QByteArray& answer, const QString& failure =
 FileNode* advisorGalleryScan(AppState& app, const QList<std::pair<QString, int64_t>>& files)
 {
     static TreeHandle tree = ScanTree::create();
-    const QString home = advisorGalleryHome();
+    const QString home = gallery::throwawayHome();
     FileNode* root = tree->makeNode(home, 0, true, 1.7e9);
     tree->setRootPath(root, home);
     for (const auto& [rel, size] : files) {
@@ -133,7 +120,7 @@ FileNode* advisorGalleryScan(AppState& app, const QList<std::pair<QString, int64
 
 FileNode* advisorGalleryFind(AppState& app, const QString& rel)
 {
-    return app.node(advisorGalleryHome() + QLatin1Char('/') + rel);
+    return app.node(gallery::throwawayHome() + QLatin1Char('/') + rel);
 }
 
 QByteArray explanationJson(void (*fill)(Explanation&))
@@ -208,7 +195,7 @@ QWidget* makeExplainLoaded(gallery::Shot& shot)
     });
     AppState& app = advisorGalleryState(answer);
     const QString log = QStringLiteral("Games/server/logs/latest.log");
-    advisorGalleryFile(advisorGalleryHome() + QLatin1Char('/') + log,
+    advisorGalleryFile(gallery::throwawayHome() + QLatin1Char('/') + log,
                        QByteArray("[12:00:01] [Server thread/INFO]: Starting minecraft server\n").repeated(200));
     advisorGalleryScan(app, {{log, 3'800'000'000}});
     return explainScreen(shot, app, advisorGalleryFind(app, log));
@@ -216,7 +203,7 @@ QWidget* makeExplainLoaded(gallery::Shot& shot)
 
 QWidget* makeExplainMail(gallery::Shot& shot)
 {
-    const QString home = advisorGalleryHome();
+    const QString home = gallery::throwawayHome();
     advisorGalleryFile(home + QStringLiteral("/.thunderbird/profiles.ini"),
                        "[Profile0]\nName=default-release\nIsRelative=1\nPath=k3x9.default-release\nDefault=1\n");
     const QByteArray answer = explanationJson([](Explanation& e) {
@@ -282,7 +269,7 @@ QWidget* makeGrowthTray(gallery::Shot& shot)
     installGuardsViews(FeatureViews::installed());
     AppState& app = advisorGalleryState(QByteArray());
     advisorGalleryScan(app, {{QStringLiteral(".cache/yarn/v6/npm-left-pad.tgz"), 6'400'000'000}});
-    const QString home = advisorGalleryHome();
+    const QString home = gallery::throwawayHome();
     const QDateTime since(QDate(2026, 11, 28), QTime(9, 30));
     app.guards().growth.set({Growth{home + QStringLiteral("/.cache/yarn"), 1'100'000'000, 6'400'000'000, since},
                              Growth{QStringLiteral("/var/lib/docker/overlay2"), 8'000'000'000, 12'600'000'000, since}});

@@ -66,6 +66,10 @@ QWidget* page(QVBoxLayout*& column, QMargins margins);
 // rules, no eviction loop, no arguments.
 StateServices quietServices(const QList<VolumeInfo>& volumes);
 
+// A home of the gallery's own (HOME and the XDG folders inside it), made on
+// first use and kept for the whole run, so screens never touch the real one.
+QString throwawayHome();
+
 }  // namespace korvane::gallery
 
 #define KORVANE_GALLERY_CONCAT2(a, b) a##b

@@ -7,6 +7,8 @@
 #include "model/scan/VolumeInfo.h"
 #include "model/state/StateServices.h"
 
+#include <QTemporaryDir>
+
 namespace korvane::gallery {
 
 StateServices quietServices(const QList<VolumeInfo>& volumes)
@@ -24,6 +26,18 @@ StateServices quietServices(const QList<VolumeInfo>& volumes)
     services.runEvictionLoop = false;
     services.arguments = {QStringLiteral("korvane")};
     return services;
+}
+
+QString throwawayHome()
+{
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        qputenv("HOME", d->path().toLocal8Bit());
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(v, (d->path() + QLatin1Char('/') + QLatin1String(v)).toLocal8Bit());
+        return d;
+    }();
+    return dir->path();
 }
 
 }  // namespace korvane::gallery

@@ -41,22 +41,9 @@ public:
     bool set(const QString&, const QString&, const QString&) override { return true; }
 };
 
-// A home of its own for the screen (HOME and the XDG folders inside it).
-QString guardsGalleryHome()
-{
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
-        qputenv("HOME", d->path().toLocal8Bit());
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(v, (d->path() + QLatin1Char('/') + QLatin1String(v)).toLocal8Bit());
-        return d;
-    }();
-    return dir->path();
-}
-
 AppState& guardsGalleryState()
 {
-    guardsGalleryHome();
+    gallery::throwawayHome();
     StateServices s = realServices();
     s.listVolumes = [] { return QList<VolumeInfo>{}; };
     s.runEvictionLoop = false;
@@ -114,7 +101,7 @@ QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const
 QWidget* makePreventFile(gallery::Shot& shot)
 {
     AppState& app = guardsGalleryState();
-    const QString log = guardsGalleryHome() + QStringLiteral("/.local/share/server/logs/server.log");
+    const QString log = gallery::throwawayHome() + QStringLiteral("/.local/share/server/logs/server.log");
     guardsGalleryFile(log);
     SizeGuards::add({log, 500'000'000});
     return preventScreen(shot, app, guardsGalleryNode(log, 2'400'000'000, false));
@@ -123,7 +110,7 @@ QWidget* makePreventFile(gallery::Shot& shot)
 QWidget* makePreventFolder(gallery::Shot& shot)
 {
     AppState& app = guardsGalleryState();
-    const QString folder = guardsGalleryHome() + QStringLiteral("/Downloads");
+    const QString folder = gallery::throwawayHome() + QStringLiteral("/Downloads");
     for (int i = 0; i < 14; ++i)
         guardsGalleryFile(folder + QStringLiteral("/installer-%1.zip").arg(i));
     // The files were made just now: "now" is set 100 days on, so they count as old.
@@ -134,7 +121,7 @@ QWidget* makePreventFolder(gallery::Shot& shot)
 QWidget* makePreventHint(gallery::Shot& shot)
 {
     AppState& app = guardsGalleryState();
-    const QString folder = guardsGalleryHome() + QStringLiteral("/Documents");
+    const QString folder = gallery::throwawayHome() + QStringLiteral("/Documents");
     guardsGalleryFile(folder + QStringLiteral("/notes.txt"));
     return preventScreen(shot, app, guardsGalleryNode(folder, 3'100'000'000, true));
 }
@@ -142,7 +129,7 @@ QWidget* makePreventHint(gallery::Shot& shot)
 QWidget* makePreventGodot(gallery::Shot& shot)
 {
     AppState& app = guardsGalleryState();
-    const QString home = guardsGalleryHome();
+    const QString home = gallery::throwawayHome();
     guardsGalleryFile(home + QStringLiteral("/games/space-miner/project.godot"),
                       "[application]\nconfig/name=\"Space Miner\"\n");
     TreeHandle tree = ScanTree::create();
@@ -174,7 +161,7 @@ QWidget* makePreventGodot(gallery::Shot& shot)
 QWidget* makeCheckupsTab(gallery::Shot&)
 {
     AppState& app = guardsGalleryState();
-    const QString home = guardsGalleryHome();
+    const QString home = gallery::throwawayHome();
     SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
     SizeGuards::add({QStringLiteral("/srv/games/godot/app_userdata/Space Miner/logs/godot.log"), 100'000'000});
     FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
@@ -189,7 +176,7 @@ QWidget* makeCheckupsTab(gallery::Shot&)
 QWidget* makeCheckupsChanges(gallery::Shot&)
 {
     AppState& app = guardsGalleryState();
-    const QString home = guardsGalleryHome();
+    const QString home = gallery::throwawayHome();
     SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
     FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
     SettingChange verbose;
