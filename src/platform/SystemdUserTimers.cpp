@@ -1,6 +1,7 @@
 #include "platform/SystemdUserTimers.h"
 
 #include "platform/CheckedRead.h"
+#include "platform/PermanentDelete.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,12 @@ SystemctlRun systemctl(const QStringList& arguments)
 QString unitPath(const QString& name, const char* kind)
 {
     return unitFolder() + QLatin1Char('/') + name + QLatin1Char('.') + QLatin1String(kind);
+}
+
+// Our own unit file, removed as itself: never through a link at its name.
+void removeUnitFile(const QString& path)
+{
+    removeEntryNoFollow(QFile::encodeName(path).toStdString());
 }
 
 bool writeUnit(const QString& path, const QString& text)
@@ -131,7 +138,7 @@ QString install(const QString& name, const QString& service, const QString& time
             if (old.ok())
                 writeUnit(path, QString::fromUtf8(old.data));
             else
-                QFile::remove(path);
+                removeUnitFile(path);
         }
         systemctl({QStringLiteral("daemon-reload")});
     };
@@ -152,8 +159,8 @@ QString install(const QString& name, const QString& service, const QString& time
 void remove(const QString& name)
 {
     systemctl({QStringLiteral("disable"), QStringLiteral("--now"), name + QStringLiteral(".timer")});
-    QFile::remove(unitPath(name, "timer"));
-    QFile::remove(unitPath(name, "service"));
+    removeUnitFile(unitPath(name, "timer"));
+    removeUnitFile(unitPath(name, "service"));
     systemctl({QStringLiteral("daemon-reload")});
 }
 

@@ -148,10 +148,6 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {"model/cleanup/KnownRule.cpp", "Delete old ones in Finder: click your device"},  // ~/Library/…/MobileSync row
-    // The BeeStation's web portal names its own menu so; the step is true on any computer.
-    {"model/cloud/CloudGuide.cpp", "Open the menu › System Settings › Advanced Settings"},
-    // A Mac's Photos library copied here: the tip quotes the Photos app's own setting by its name.
-    {"views/shrink/PhotosLibraryTip.cpp", "choose “Optimize Mac Storage”"},
 };
 
 bool allowed(const QString& file, const QString& text)

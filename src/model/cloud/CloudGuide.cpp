@@ -63,7 +63,7 @@ QList<CloudGuide> makeCloudGuides()
          QStringLiteral("BeePhotos and BeeFiles, over your home network."),
          {QStringLiteral("Do this at home: the computer has to be on the same network as the BeeStation."),
           QStringLiteral("Open the BeeStation Portal in your browser and sign in with your Synology Account."),
-          QStringLiteral("Open the menu › System Settings › Advanced Settings › Local Access."),
+          QStringLiteral("In the Portal's menu, open its settings, then Advanced Settings › Local Access."),
           QStringLiteral("Turn on “Local Account” and choose a username and password just for this."),
           QStringLiteral("On the same page, turn on “SMB Service”."),
           QStringLiteral("Click “Connect to BeeStation” below and sign in with that local account. The file manager "

@@ -2,7 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/PermanentDelete.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,7 +97,8 @@ bool writeSummary(const Summary& summary)
 
 void dismissSummary()
 {
-    QFile::remove(summaryPath());
+    // Never through a link put in the summary's place.
+    platform::removeEntryNoFollow(QFile::encodeName(summaryPath()).toStdString());
 }
 
 }  // namespace korvane::Checkup

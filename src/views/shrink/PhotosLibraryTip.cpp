@@ -68,10 +68,9 @@ std::optional<int64_t> PhotosLibraryTip::largeLibrary(const FileNode* pictures)
 
 QString PhotosLibraryTip::text(int64_t bytes)
 {
-    // "Optimize Mac Storage" is the Photos setting's own name.
     return QStringLiteral("Your Photos library is ") + Fmt::bytes(bytes)
-           + QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open Photos › Settings "
-                            "› iCloud and choose “Optimize Mac Storage”: full-size originals stay in iCloud.");
+           + QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open it in Photos on "
+                            "the computer it came from and let iCloud keep the full-size originals.");
 }
 
 bool PhotosLibraryTip::refresh()

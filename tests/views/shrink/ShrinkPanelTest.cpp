@@ -368,9 +368,8 @@ TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
     }
     EXPECT_EQ(PhotosLibraryTip::text(6'000'000'000),
               QStringLiteral("Your Photos library is ") + Fmt::bytes(6'000'000'000) +
-                  QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open Photos › "
-                                 "Settings › iCloud and choose “Optimize Mac Storage”: full-size originals stay in "
-                                 "iCloud."));
+                  QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open it in "
+                                 "Photos on the computer it came from and let iCloud keep the full-size originals."));
 
     LibraryScan scan({{"Photos Library.photoslibrary", 6'000'000'000}});
     ShrinkPanel panel(scan.state);
