@@ -187,10 +187,11 @@ TEST(DuplicateSearch, ClonesDropOutOnBtrfs)
     const QList<DuplicateGroup> groups = DuplicateSearch().run(again->tree(), root, false);
     ASSERT_EQ(groups.size(), 1);
     const DuplicateGroup& g = groups.first();
-    // The scan counts the clone's shared blocks once, so the clone itself
-    // carries no size of its own and stays out of the group.
+    // The scan counts the shared blocks once, on whichever of the two cloned
+    // names it met first (the walk is parallel), so only one of them is a member.
     EXPECT_EQ(memberNames(g).size(), 2);
-    EXPECT_FALSE(memberNames(g).contains("clone.bin"));
+    EXPECT_TRUE(memberNames(g).contains("copy.bin"));
+    EXPECT_NE(memberNames(g).contains("clone.bin"), memberNames(g).contains("a.bin"));
     EXPECT_TRUE(g.canMerge);
     // Only the real copy's blocks would come back, whichever file is kept.
     struct stat st {};
