@@ -39,8 +39,9 @@ void AdvisorState::keep(const Suggestion& s)
     dropKeptFromLists();
 }
 
-void AdvisorState::addRule(const UserRule& rule)
+void AdvisorState::addRule(const UserRule& given)
 {
+    const UserRule rule = given;  // the set below may free what a caller passed
     std::vector<UserRule> rules = app().userRules();
     rules.push_back(rule);
     app().userRules.set(rules);
@@ -83,8 +84,11 @@ void AdvisorState::addRule(const UserRule& rule)
     recompute(false);
 }
 
-void AdvisorState::removeRule(const UserRule& rule)
+void AdvisorState::removeRule(const UserRule& given)
 {
+    // A copy first: callers may pass an element of userRules(), which the
+    // set below frees.
+    const UserRule rule = given;
     ++m_animatedRuleChanges;
     std::vector<UserRule> rules = app().userRules();
     std::erase_if(rules, [&](const UserRule& r) { return r.id == rule.id; });
