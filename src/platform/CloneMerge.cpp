@@ -2,6 +2,7 @@
 
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
+#include "platform/SwapStatx.h"
 #include "platform/UniqueFd.h"
 
 #include <QUuid>
@@ -22,10 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
-
 namespace korvane::platform {
 
 const char* const kMergeTwinPrefix = ".korvane-merge-";
@@ -37,32 +34,9 @@ CloneMergeResult mergeOutcome(CloneMergeResult::Status s, int err = 0)
     return {s, err};
 }
 
-bool mergeStatx(int dirFd, const char* name, int flags, struct statx& sx)
-{
-    return ::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME
-                       | STATX_UID | STATX_GID | STATX_MNT_ID,
-                   &sx)
-           == 0;
-}
-
-uint64_t mergeMountOf(const struct statx& sx)
-{
-    if (sx.stx_mask & STATX_MNT_ID)
-        return sx.stx_mnt_id;
-    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-}
-
 double mergeSeconds(const struct statx_timestamp& t)
 {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-bool mergeSameFile(const struct statx& a, const struct statx& b)
-{
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
-           && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
-           && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec;
 }
 
 // A lease breaker makes the kernel signal the holder (SIGIO, which would end
@@ -225,7 +199,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     removeLeftoverTwins(dir.get(), kMergeTwinPrefix, 36);
 
     struct statx before {};
-    if (!mergeStatx(dir.get(), name.constData(), 0, before))
+    if (!swapStatx(dir.get(), name.constData(), 0, before))
         return mergeOutcome(Status::Failed, errno);
     if (!S_ISREG(before.stx_mode))
         return mergeOutcome(Status::Changed);
@@ -241,9 +215,9 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     if (!keeper.ok())
         return mergeOutcome(Status::NotSame);
     struct statx keeperSx {};
-    if (!mergeStatx(keeper.get(), "", AT_EMPTY_PATH, keeperSx))
+    if (!swapStatx(keeper.get(), "", AT_EMPTY_PATH, keeperSx))
         return mergeOutcome(Status::NotSame);
-    if (mergeMountOf(keeperSx) != mergeMountOf(before))
+    if (swapMountOf(keeperSx) != swapMountOf(before))
         return mergeOutcome(Status::Failed, EXDEV);
     if (keeperSx.stx_ino == before.stx_ino && keeperSx.stx_dev_major == before.stx_dev_major
         && keeperSx.stx_dev_minor == before.stx_dev_minor)
@@ -253,7 +227,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     if (!copy.ok())
         return mergeOutcome(Status::NotSame);
     struct statx opened {};
-    if (!mergeStatx(copy.get(), "", AT_EMPTY_PATH, opened) || !mergeSameFile(opened, before))
+    if (!swapStatx(copy.get(), "", AT_EMPTY_PATH, opened) || !swapSameFile(opened, before))
         return mergeOutcome(Status::Changed);
     // Writes by another program to the file being replaced would be lost:
     // a read lease is granted only while nobody has it open for writing.
@@ -301,7 +275,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};
-    if (!mergeStatx(dir.get(), name.constData(), 0, now) || !mergeSameFile(now, before))
+    if (!swapStatx(dir.get(), name.constData(), 0, now) || !swapSameFile(now, before))
         return fail(Status::Changed);
     if (::fcntl(copy.get(), F_GETLEASE) != F_RDLCK)
         return fail(Status::InUse);
@@ -309,7 +283,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
         return fail(Status::Failed, errno);
     step(MergeStep::Exchanged);
     struct statx swapped {};
-    if (!mergeStatx(dir.get(), twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
+    if (!swapStatx(dir.get(), twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
         // Something else took the name between the look and the swap: put it back.
         if (::renameat2(dir.get(), twinName.constData(), dir.get(), name.constData(), RENAME_EXCHANGE) == 0)
             return fail(Status::Changed);

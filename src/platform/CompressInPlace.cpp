@@ -4,6 +4,7 @@
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
 #include "platform/NoFollowWalk.h"
+#include "platform/SwapStatx.h"
 #include "platform/UniqueFd.h"
 
 #include <QUuid>
@@ -20,10 +21,6 @@
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
 
 namespace korvane::platform {
 
@@ -44,29 +41,6 @@ CompressFileResult compressOutcome(CompressFileResult::Status s, int err = 0, in
 int64_t compressRoundUp(int64_t n)
 {
     return (n + kCompressBlock - 1) / kCompressBlock * kCompressBlock;
-}
-
-bool compressStatx(int dirFd, const char* name, int flags, struct statx& sx)
-{
-    return ::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME
-                       | STATX_UID | STATX_GID | STATX_MNT_ID,
-                   &sx)
-           == 0;
-}
-
-bool compressSameFile(const struct statx& a, const struct statx& b)
-{
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
-           && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
-           && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec;
-}
-
-uint64_t compressMountOf(const struct statx& sx)
-{
-    if (sx.stx_mask & STATX_MNT_ID)
-        return sx.stx_mnt_id;
-    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
 }
 
 struct CompressExtent {
@@ -177,18 +151,18 @@ void compressWalk(int dirFd, const QByteArray& path, uint64_t mount,
     ::closedir(dir);
     for (const std::string& name : entries) {
         struct statx sx {};
-        if (!compressStatx(dirFd, name.c_str(), 0, sx))
+        if (!swapStatx(dirFd, name.c_str(), 0, sx))
             continue;
         const QByteArray entryPath = (path == "/" ? QByteArray() : path) + '/' + QByteArray::fromStdString(name);
         const QByteArray bare = QByteArray::fromStdString(name);
         if (S_ISDIR(sx.stx_mode)) {
-            if (compressMountOf(sx) != mount || !enterFolder(bare))
+            if (swapMountOf(sx) != mount || !enterFolder(bare))
                 continue;
             UniqueFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!sub.ok())
                 continue;
             struct statx opened {};
-            if (!compressStatx(sub.get(), "", AT_EMPTY_PATH, opened) || opened.stx_ino != sx.stx_ino)
+            if (!swapStatx(sub.get(), "", AT_EMPTY_PATH, opened) || opened.stx_ino != sx.stx_ino)
                 continue;
             out.folders.push_back({entryPath,
                                    {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)},
@@ -249,7 +223,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     removeLeftoverTwins(dirFd, kCompressTwinPrefix, kCompressTwinSuffix);
 
     struct statx before {};
-    if (!compressStatx(dirFd, name.constData(), 0, before))
+    if (!swapStatx(dirFd, name.constData(), 0, before))
         return compressOutcome(Status::Failed, errno);
     if (!S_ISREG(before.stx_mode))
         return compressOutcome(Status::Changed);
@@ -260,7 +234,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     if (!original.ok())
         return compressOutcome(Status::Failed, errno);
     struct statx opened {};
-    if (!compressStatx(original.get(), "", AT_EMPTY_PATH, opened) || !compressSameFile(opened, before))
+    if (!swapStatx(original.get(), "", AT_EMPTY_PATH, opened) || !swapSameFile(opened, before))
         return compressOutcome(Status::Changed);
     int attrs = 0;
     if (::ioctl(original.get(), FS_IOC_GETFLAGS, &attrs) == 0
@@ -342,7 +316,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};
-    if (!compressStatx(dirFd, name.constData(), 0, now) || !compressSameFile(now, before))
+    if (!swapStatx(dirFd, name.constData(), 0, now) || !swapSameFile(now, before))
         return fail(Status::Changed);
     if (::fcntl(original.get(), F_GETLEASE) != F_RDLCK)
         return fail(Status::InUse);
@@ -350,7 +324,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
         return fail(Status::Failed, errno);
     step(CompressStep::Exchanged);
     struct statx swapped {};
-    if (!compressStatx(dirFd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
+    if (!swapStatx(dirFd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
         // Something else took the name between the look and the swap: put it back.
         if (::renameat2(dirFd, twinName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) == 0)
             return fail(Status::Changed);
@@ -372,11 +346,11 @@ CompressListing listForCompression(const QByteArray& folder,
     if (!dir.ok())
         return out;
     struct statx sx {};
-    if (!compressStatx(dir.get(), "", AT_EMPTY_PATH, sx))
+    if (!swapStatx(dir.get(), "", AT_EMPTY_PATH, sx))
         return out;
     out.folders.push_back(
         {folder, {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)}, {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)}});
-    compressWalk(dir.get(), folder, compressMountOf(sx), enterFolder, listFile, out, 0);
+    compressWalk(dir.get(), folder, swapMountOf(sx), enterFolder, listFile, out, 0);
     return out;
 }
 
