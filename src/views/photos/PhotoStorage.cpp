@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -323,7 +324,8 @@ public:
         m_bar->setObjectName(QStringLiteral("quotaBar"));
         quota->addWidget(m_bar);
 
-        auto* big = storageButton(QStringLiteral("Big photos & videos"), true, m_quota);
+        // "&&": a single ampersand would mark a shortcut letter.
+        auto* big = storageButton(QStringLiteral("Big photos && videos"), true, m_quota);
         connect(big, &QPushButton::clicked, this, [this] {
             if (m_hooks.setTab)
                 m_hooks.setTab(GooglePhotosTab::Big);
@@ -465,6 +467,7 @@ public:
     MatchSquareOverlay(std::function<void()> clicked, QWidget* parent) : QWidget(parent), m_clicked(std::move(clicked))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         connect(Theme::instance(), &Theme::schemeChanged, this, [this] { update(); });
     }
     void setGoes(bool goes)
@@ -479,15 +482,37 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_goes)
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = kMatchBorder / 2.0;
-        p.setPen(QPen(Theme::color(Token::red), kMatchBorder));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kMatchSquareRadius - half,
-                          kMatchSquareRadius - half);
+        if (m_goes) {
+            const qreal half = kMatchBorder / 2.0;
+            p.setPen(QPen(Theme::color(Token::red), kMatchBorder));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kMatchSquareRadius - half,
+                              kMatchSquareRadius - half);
+        }
+        if (hasFocus())
+            Paint::focusRing(&p, QRectF(rect()).adjusted(kMatchBorder, kMatchBorder, -kMatchBorder, -kMatchBorder),
+                             kMatchSquareRadius - kMatchBorder, false);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && m_clicked) {
+            m_clicked();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -522,6 +547,7 @@ public:
         m_overlay = new MatchSquareOverlay(std::move(clicked), this);
         m_overlay->setGeometry(rect());
         m_overlay->setToolTip(help);
+        m_overlay->setAccessibleName(help);
         m_overlay->raise();
     }
     MatchSquareOverlay* overlay() const { return m_overlay; }
@@ -533,7 +559,7 @@ private:
 int matchTileHeight()
 {
     return kMatchSquare + 4 + QFontMetrics(Theme::font(TextStyle::caption)).height() + 4
-           + QFontMetrics(Theme::font(TextStyle::caption2)).height();
+           + 2 * QFontMetrics(Theme::font(TextStyle::caption2)).lineSpacing();
 }
 
 // One pair: the copy here on the left, the online one on the right, the
@@ -583,8 +609,11 @@ public:
         name->setObjectName(QStringLiteral("matchName"));
         name->setText(name->fontMetrics().elidedText(QFileInfo(match.id).fileName(), Qt::ElideMiddle, kMatchTileWidth));
         column->addWidget(name);
+        // Two lines are kept for it: with " (Storage saver)" it may not fit on one.
         m_sizes = new Label(QString(), TextStyle::caption2, Token::text2, this);
         m_sizes->setObjectName(QStringLiteral("matchSizes"));
+        m_sizes->setWordWrap(true);
+        m_sizes->setFixedWidth(kMatchTileWidth);
         column->addWidget(m_sizes);
         column->addStretch(1);
         refresh();
@@ -937,7 +966,11 @@ private:
                                                         "anywhere."),
                                          page);
             text->setAlignment(Qt::AlignCenter);
-            text->setMaximumWidth(kMacEmptyTextWidth);
+            // As wide as the text wants, at most 460, and as tall as its lines
+            // at that width: a centred wrapping label left to the layout gets
+            // its narrow hint and is cut off.
+            const int width = std::min(kMacEmptyTextWidth, text->fontMetrics().horizontalAdvance(text->text()) + 1);
+            text->setFixedSize(width, text->heightForWidth(width));
             column->addWidget(text, 0, Qt::AlignHCenter);
             m_look = storageButton(QString(), false, page);
             m_look->setObjectName(QStringLiteral("lookOnComputer"));

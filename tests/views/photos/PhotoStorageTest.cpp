@@ -175,7 +175,7 @@ TEST_F(PhotoStorageTest, QuotaFiguresRowsAndBarSegments)
     photos->quota.set(GooglePhotos::Quota{60 * G, 100 * G, 40 * G});
     QCoreApplication::processEvents();
     const PhotoHosts hosts = PhotoHosts::current();
-    button(list, "Big photos & videos")->click();
+    button(list, "Big photos && videos")->click();  // shown as "Big photos & videos"
     button(list, "Biggest emails")->click();
     button(list, "Biggest Drive files")->click();
     button(list, "Google storage manager")->click();
@@ -394,6 +394,8 @@ TEST_F(PhotoStorageTest, MatchListSidesTicksAndTiles)
     QTest::mouseClick(macSquare, Qt::LeftButton);
     EXPECT_EQ(opened.revealed, QStringList{b});
     EXPECT_EQ(photos->matchTicked(), QSet<QString>{b});  // revealing doesn't tick
+    QTest::keyClick(macSquare, Qt::Key_Space);             // also from the keyboard
+    EXPECT_EQ(opened.revealed, (QStringList{b, b}));
     QTest::mouseClick(tiles.tile(c)->findChild<QWidget*>("googleSquare"), Qt::LeftButton);
     EXPECT_TRUE(opened.compared.isEmpty());  // nothing to compare with
     QWidget* googleSquare = tiles.tile(a)->findChild<QWidget*>("googleSquare");
