@@ -75,6 +75,19 @@ Label* storageWrapping(const QString& text, QWidget* parent)
     return l;
 }
 
+// Takes a piece out of view now and deletes it from the event loop: a
+// change of the model can arrive while one of the piece's own controls is
+// still handling a click (a button that starts the search, a square whose
+// comparison sheet moves pictures to the trash).
+void storageDrop(QWidget* piece)
+{
+    if (!piece)
+        return;
+    piece->hide();
+    piece->setParent(nullptr);
+    piece->deleteLater();
+}
+
 Label* storageHeadline(const QString& text, QWidget* parent)
 {
     return new Label(text, TextStyle::headline, Token::text, parent);
@@ -698,7 +711,7 @@ public:
             ids.insert(m.id);
         for (auto it = m_tiles.begin(); it != m_tiles.end();) {
             if (!ids.contains(it.key()) || it.value()->match() != matchOf(it.key())) {
-                delete it.value();
+                storageDrop(it.value());
                 it = m_tiles.erase(it);
             } else {
                 ++it;
@@ -757,7 +770,8 @@ private:
     {
         if (!isVisible() || m_matches.isEmpty()) {
             if (m_matches.isEmpty()) {
-                qDeleteAll(m_tiles);
+                for (MatchTileWidget* tile : std::as_const(m_tiles))
+                    storageDrop(tile);
                 m_tiles.clear();
             }
             return;
@@ -788,7 +802,7 @@ private:
         // Tiles far out of view go (a later scroll back makes them anew).
         for (auto it = m_tiles.begin(); it != m_tiles.end();) {
             if (!wanted.contains(it.key())) {
-                delete it.value();
+                storageDrop(it.value());
                 it = m_tiles.erase(it);
             } else {
                 ++it;
@@ -834,7 +848,7 @@ private:
     {
         const Mode mode = modeNow();
         if (mode != m_mode) {
-            delete m_page;
+            storageDrop(m_page);
             m_page = nullptr;
             m_grid = nullptr;
             m_side = nullptr;

@@ -70,6 +70,7 @@ struct PhotoStorageTest : ::testing::Test {
         window.reset();
         // A search on this computer started by a test ends before the model goes.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !photos->matching(); }, kWaitMs));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Shows `piece` alone in a window of the given size.
@@ -413,7 +414,7 @@ TEST_F(PhotoStorageTest, MatchGridBuildsOnlyTheTilesInView)
     for (int i = 0; i < 300; ++i)
         many.append({QStringLiteral("/nowhere/picture-%1.jpg").arg(i), 40000 + i, QStringLiteral("g%1").arg(i)});
     photos->macMatches.set(many);
-    QWidget* list = show(makeMacList(*photos, hooks, nullptr), {560, 500});
+    QWidget* list = show(makeMacList(*photos, hooks, nullptr), {600, 500});
     const MatchTiles tiles{list};
     const int built = int(list->findChildren<QWidget*>("matchTile").size());
     EXPECT_GT(built, 0);
@@ -470,8 +471,8 @@ TEST_F(PhotoStorageTest, MatchListEmptyAndLookingStates)
     macFolders = {test::makeTempDir("Pictures")};
     photos->macMatches.set(std::nullopt);
     list->findChild<QPushButton*>("lookOnComputer")->click();
-    EXPECT_TRUE(photos->matching().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !photos->matching(); }, kWaitMs));
+    // (Over an empty folder the search may end before the click returns.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->macMatches().has_value() && !photos->matching(); }, kWaitMs));
     EXPECT_EQ(photos->macMatches(), std::optional<QList<MacMatch>>(QList<MacMatch>{}));
     EXPECT_EQ(text(list, "macHeadline"), "None of these photos are on this computer");
 }
