@@ -107,6 +107,13 @@ const GPhotoItem* GooglePhotos::byID(const QString& id) const
     return it == d.index.cend() ? nullptr : &items()[*it];
 }
 
+std::unique_ptr<PreviewSession> GooglePhotos::previewSession() const
+{
+    auto session = std::make_unique<PreviewSession>(m_services.cookies(), m_services.pageFetch);
+    session->setTimeoutForTests(m_services.previewTimeoutMs);
+    return session;
+}
+
 PhotoItem GooglePhotos::photoItem(const GPhotoItem& g)
 {
     PhotoItem p;
@@ -188,8 +195,7 @@ QFuture<void> GooglePhotos::lookAtPhotos()
         if (!PreviewCache::has(item.id))
             look->missing.append(item);
     look->handled = look->total - int(look->missing.size());
-    look->session = std::make_unique<PreviewSession>(m_services.cookies(), m_services.pageFetch);
-    look->session->setTimeoutForTests(m_services.previewTimeoutMs);
+    look->session = previewSession();
     state.set(State::scanning(downloadLine(look->handled, look->total)));
 
     auto step = std::make_shared<std::function<void()>>();
