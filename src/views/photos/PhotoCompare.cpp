@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <cmath>
@@ -277,9 +278,16 @@ ComparePhotosSheet::ComparePhotosSheet(GooglePhotos& photos, ComparedPhotos comp
         m_previews.append(preview);
     }
     columns->addStretch(1);
-    row->setAutoFillBackground(false);
     scroll->setWidget(row);
     row->setAutoFillBackground(false);  // setWidget turned it on; the sheet paints
+    // The columns always show whole in height; only a group wider than the
+    // sheet scrolls, sideways.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int n = int(m_compared.items.size());
+    const bool sideways = n * (kCompareColumn + kCompareSpacing) - kCompareSpacing + 2 * kCompareMargin
+                          > minimumWidthFor(n);
+    scroll->setMinimumHeight(row->sizeHint().height()
+                             + (sideways ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) : 0));
     outer->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout;
