@@ -651,7 +651,8 @@ void PhotoGroupList::place()
     const int from = visibleTop - screen;
     const int to = visibleTop + 2 * screen;
     // The first group whose row ends below `from`.
-    int first = int(std::lower_bound(m_metrics.tops.cbegin(), m_metrics.tops.cend() - 1, from) - m_metrics.tops.cbegin());
+    const auto tops = m_metrics.tops.cbegin();
+    int first = int(std::lower_bound(tops, m_metrics.tops.cend() - 1, from) - tops);
     first = std::max(0, first - 1);
     int last = first;
     while (last < count() && m_metrics.tops[last] <= to)

@@ -62,6 +62,16 @@ QList<PhotoItem> gridPictures(int n, const QString& prefix = QStringLiteral("p")
     return out;
 }
 
+// Lays `list` over the whole of `host`, shown at `size`.
+QWidget* shownIn(QWidget& host, QSize size, QWidget* list)
+{
+    host.resize(size);
+    list->setGeometry(QRect(QPoint(), size));
+    host.show();
+    QCoreApplication::processEvents();
+    return list;
+}
+
 PhotoTiles* tilesIn(QWidget* w)
 {
     return w->findChild<PhotoTiles*>();
@@ -165,13 +175,10 @@ TEST(PhotoGrids, GridTileClicksTickOpenAndFollowTheModel)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(720, 640);
     QList<PhotoItem> items = gridPictures(5);
     items[2] = gridPicture("video", "", 0, true);
-    QWidget* grid = makePhotoGrid(*m.photos, items, "none", "Big photos and videos.", nullptr, m.hooks, &host);
-    grid->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* grid = shownIn(host, {720, 640},
+        makePhotoGrid(*m.photos, items, "none", "Big photos and videos.", nullptr, m.hooks, &host));
     PhotoTiles* tiles = tilesIn(grid);
     ASSERT_NE(tiles, nullptr);
     ASSERT_EQ(tiles->count(), 5);
@@ -217,11 +224,8 @@ TEST(PhotoGrids, KeyboardTicksAndOpens)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(720, 640);
-    QWidget* grid = makePhotoGrid(*m.photos, gridPictures(6), "none", "note", nullptr, m.hooks, &host);
-    grid->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* grid = shownIn(host, {720, 640},
+        makePhotoGrid(*m.photos, gridPictures(6), "none", "note", nullptr, m.hooks, &host));
     PhotoTiles* tiles = tilesIn(grid);
     ASSERT_NE(tiles, nullptr);
     tiles->setFocus();
@@ -237,12 +241,9 @@ TEST(PhotoGrids, TwentyThousandPicturesMakeNoWidgetPerPicture)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(1000, 700);
     const QList<PhotoItem> items = gridPictures(20000);
-    QWidget* grid = makePhotoGrid(*m.photos, items, "none", "note", nullptr, m.hooks, &host);
-    grid->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* grid = shownIn(host, {1000, 700},
+        makePhotoGrid(*m.photos, items, "none", "note", nullptr, m.hooks, &host));
     PhotoTiles* tiles = tilesIn(grid);
     ASSERT_NE(tiles, nullptr);
     EXPECT_LT(host.findChildren<QWidget*>().size(), 40);
@@ -265,15 +266,12 @@ TEST(PhotoGrids, GroupRowsBadgeTheKeeperAndCompareTheWholeGroup)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(900, 700);
     PhotoGroup first({gridPicture("a0"), gridPicture("a1"), gridPicture("a2")});
     first.keeper = 1;
     PhotoGroup second({gridPicture("b0"), gridPicture("b1")});
     second.keeper = 0;
-    QWidget* list = makePhotoGroups(*m.photos, {first, second}, "none", "Exact copies.", m.hooks, &host);
-    list->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* list = shownIn(host, {900, 700},
+        makePhotoGroups(*m.photos, {first, second}, "none", "Exact copies.", m.hooks, &host));
     auto* groups = list->findChild<PhotoGroupList*>();
     ASSERT_NE(groups, nullptr);
     ASSERT_NE(groups->entry(0), nullptr);
@@ -308,14 +306,11 @@ TEST(PhotoGrids, GroupRowsAreBuiltOnlyNearTheVisiblePart)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(900, 700);
     QList<PhotoGroup> groups;
     for (int g = 0; g < 2000; ++g)
         groups << PhotoGroup(gridPictures(3, QStringLiteral("g%1_").arg(g)));
-    QWidget* list = makePhotoGroups(*m.photos, groups, "none", "Similar shots.", m.hooks, &host);
-    list->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* list = shownIn(host, {900, 700},
+        makePhotoGroups(*m.photos, groups, "none", "Similar shots.", m.hooks, &host));
     auto* column = list->findChild<PhotoGroupList*>();
     ASSERT_NE(column, nullptr);
     EXPECT_GT(column->builtCount(), 0);
@@ -345,12 +340,8 @@ TEST(PhotoGrids, ATickInTheSheetShowsInTheGridAtOnce)
 {
     GridPhotos m;
     QWidget host;
-    host.resize(720, 640);
     const QList<PhotoItem> items = gridPictures(2);
-    QWidget* grid = makePhotoGrid(*m.photos, items, "none", "note", nullptr, m.hooks, &host);
-    grid->setGeometry(host.rect());
-    host.show();
-    QCoreApplication::processEvents();
+    QWidget* grid = shownIn(host, {720, 640}, makePhotoGrid(*m.photos, items, "none", "note", nullptr, m.hooks, &host));
     PhotoTiles* tiles = tilesIn(grid);
     ASSERT_NE(tiles, nullptr);
     auto* tickAll = grid->findChild<QPushButton*>("tickAll");
