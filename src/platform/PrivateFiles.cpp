@@ -89,4 +89,31 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned f
     return ok;
 }
 
+bool appendPrivateFile(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty())
+        return false;
+    // O_NONBLOCK: a FIFO planted at the name must not hang the caller; it is
+    // refused below like any other non-regular file.
+    const int fd = open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    qint64 done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += n;
+    }
+    if (close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
 }  // namespace korvane::platform
