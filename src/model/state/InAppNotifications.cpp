@@ -8,7 +8,7 @@ namespace {
 // In InAppEvent order.
 constexpr std::array<const char*, 8> kInAppEventNames{
     "korVaneNotificationAction", "korvane.openAddons", "korvane.openGooglePhotos", "korvane.openSettings",
-    "korvane.cloudGuide",        "korvane.hop",              "korvane.selectAddon",      "korvane.gphotosTab"};
+    "korvane.cloudGuide",        "korvane.hop",        "korvane.selectAddon",      "korvane.gphotosTab"};
 }  // namespace
 
 QString rawValue(InAppEvent e)
