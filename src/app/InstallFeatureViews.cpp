@@ -7,6 +7,7 @@
 #include "views/cloud/CloudViews.h"
 #include "views/guards/GuardsViews.h"
 #include "views/insights/InsightsViews.h"
+#include "views/photos/PhotosViews.h"
 #include "views/shrink/ShrinkViews.h"
 
 namespace korvane {
@@ -21,6 +22,7 @@ void installFeatureViews(FeatureViews& views)
     installCloudViews(views);  // views/cloud/CloudViews.h
     installGuardsViews(views);  // views/guards/GuardsViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
+    installPhotosViews(views);  // views/photos/PhotosViews.h
     installShrinkViews(views);  // views/shrink/ShrinkViews.h
 }
 

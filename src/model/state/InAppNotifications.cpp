@@ -6,9 +6,9 @@ namespace korvane {
 
 namespace {
 // In InAppEvent order.
-constexpr std::array<const char*, 7> kInAppEventNames{
+constexpr std::array<const char*, 8> kInAppEventNames{
     "korVaneNotificationAction", "korvane.openAddons", "korvane.openGooglePhotos", "korvane.openSettings",
-    "korvane.cloudGuide",        "korvane.hop",              "korvane.selectAddon"};
+    "korvane.cloudGuide",        "korvane.hop",        "korvane.selectAddon",      "korvane.gphotosTab"};
 }  // namespace
 
 QString rawValue(InAppEvent e)

@@ -23,6 +23,7 @@ enum class InAppEvent {
     CloudGuide,        // bring the start screen's cloud drives into view
     Hop,               // one press in the hop mini game (automation "hop")
     SelectAddon,       // the "Add-ons" window selects the add-on whose id is userInfo["object"]
+    GooglePhotosTab,   // the "Google Photos" window shows the tab named by userInfo["object"] ("big", …)
 };
 QString rawValue(InAppEvent e);
 std::optional<InAppEvent> inAppEventFromRaw(const QString& raw);
