@@ -8,6 +8,7 @@
 #include "platform/CheckedRead.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
@@ -396,11 +397,17 @@ void AppSettings::detectCLIIfNeeded()
 {
     if (isExecutableSetting(m_cliPath))
         return;
-    QtConcurrent::run([] { return ClaudeCLIBackend::detect(); })
-        .then(this, [this](const std::optional<QString>& found) {
-            if (found)
-                setCliPath(*found);
-        });
+    // A watcher rather than future.then(this, ...): the search can take
+    // seconds, and the settings may be gone by then (quitting).
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0)
+            return;
+        if (const std::optional<QString> found = watcher->result())
+            setCliPath(*found);
+    });
+    watcher->setFuture(QtConcurrent::run([] { return ClaudeCLIBackend::detect(); }));
 }
 
 void AppSettings::migrateFromOldName()

@@ -215,35 +215,36 @@ void InsightsState::askOverview(FileNode* root)
         insightsLoading.set(false);
         return;
     }
-    ai->complete(Insights::overviewSystem(Prompts::advisorPreamble()), insightsPrompt(plain), Insights::schema(),
-                 QStringLiteral("medium"))
-        .then(&app(), [this, root, plain](QFuture<QByteArray> done) {
-            if (app().root() != root) {
-                // The answer is about a tree that is gone: never shown with
-                // the new scan, which gets its own overview.
-                insightsLoading.set(false);
-                if (app().root() && insightsBackendWorks([this] { return backend(); }))
-                    loadInsights();
-                return;
-            }
-            QByteArray bytes;
-            try {
-                bytes = done.result();
-            } catch (...) {
-                insightsError.set(describeAIFailure(std::current_exception()));
-                insightsLoading.set(false);
-                return;
-            }
-            QString error;
-            if (const auto overview = Insights::AIOverview::decode(bytes, &error)) {
-                Insights full = plain;
-                full.overview = *overview;
-                insights.set(full);
-            } else {
-                insightsError.set(error);
-            }
-            insightsLoading.set(false);
-        });
+    whenSettled(&app(),
+                ai->complete(Insights::overviewSystem(Prompts::advisorPreamble()), insightsPrompt(plain),
+                             Insights::schema(), QStringLiteral("medium")),
+                [this, root, plain](QFuture<QByteArray> done) {
+                    if (app().root() != root) {
+                        // The answer is about a tree that is gone: never shown with
+                        // the new scan, which gets its own overview.
+                        insightsLoading.set(false);
+                        if (app().root() && insightsBackendWorks([this] { return backend(); }))
+                            loadInsights();
+                        return;
+                    }
+                    QByteArray bytes;
+                    try {
+                        bytes = done.result();
+                    } catch (...) {
+                        insightsError.set(describeAIFailure(std::current_exception()));
+                        insightsLoading.set(false);
+                        return;
+                    }
+                    QString error;
+                    if (const auto overview = Insights::AIOverview::decode(bytes, &error)) {
+                        Insights full = plain;
+                        full.overview = *overview;
+                        insights.set(full);
+                    } else {
+                        insightsError.set(error);
+                    }
+                    insightsLoading.set(false);
+                });
 }
 
 QString InsightsState::insightsPrompt(const Insights& summary) const

@@ -4,6 +4,7 @@
 #include "model/advisor/Prompts.h"
 #include "model/scan/Fmt.h"
 #include "model/scan/PersonalFiles.h"
+#include "model/state/FutureWatch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,7 +192,9 @@ struct LeftoverWalk {
 void start(QObject* context, const FileNode* root, TreeHandle tree, BackendFactory makeBackend,
            QString advisorPreamble, std::function<void()> onAsking, std::function<void(std::optional<Outcome>)> onDone)
 {
-    QtConcurrent::run([root, tree] {
+    // Watchers rather than future.then(context, ...): the person may close
+    // the window (and the state with it) while the walk or the AI is busy.
+    auto walk = QtConcurrent::run([root, tree] {
         LeftoverWalk w;
         w.candidates = candidates(root, tree);
         if (!w.candidates.isEmpty()) {
@@ -201,32 +204,34 @@ void start(QObject* context, const FileNode* root, TreeHandle tree, BackendFacto
             w.prompt = prompt(w.candidates);
         }
         return w;
-    })
-        .then(context,
-              [context, makeBackend = std::move(makeBackend), preamble = std::move(advisorPreamble),
-               onAsking = std::move(onAsking), onDone](const LeftoverWalk& w) {
-                  if (w.candidates.isEmpty())
-                      return onDone(std::nullopt);
-                  std::unique_ptr<AIBackend> backend;
-                  try {
-                      backend = makeBackend ? makeBackend() : nullptr;
-                  } catch (...) {
-                      backend = nullptr;  // not set up: the check ends without a word
-                  }
-                  if (!backend)
-                      return onDone(std::nullopt);
-                  if (onAsking)
-                      onAsking();
-                  const QList<Candidate> list = w.candidates;
-                  backend->complete(system(preamble), w.prompt, schema(), QStringLiteral("low"))
-                      .then(context,
-                            [list, onDone](const QByteArray& bytes) {
-                                const auto report = Report::decode(bytes);
-                                onDone(report ? std::optional<Outcome>(Outcome{list, *report}) : std::nullopt);
-                            })
-                      .onFailed(context, [onDone] { onDone(std::nullopt); });
-              })
-        .onFailed(context, [onDone] { onDone(std::nullopt); });
+    });
+    whenSettled(context, walk,
+                [context, makeBackend = std::move(makeBackend), preamble = std::move(advisorPreamble),
+                 onAsking = std::move(onAsking), onDone](QFuture<LeftoverWalk> walked) {
+                    if (walked.resultCount() == 0)
+                        return onDone(std::nullopt);
+                    const LeftoverWalk w = walked.result();
+                    if (w.candidates.isEmpty())
+                        return onDone(std::nullopt);
+                    std::unique_ptr<AIBackend> backend;
+                    try {
+                        backend = makeBackend ? makeBackend() : nullptr;
+                    } catch (...) {
+                        backend = nullptr;  // not set up: the check ends without a word
+                    }
+                    if (!backend)
+                        return onDone(std::nullopt);
+                    if (onAsking)
+                        onAsking();
+                    const QList<Candidate> list = w.candidates;
+                    whenSettled(context, backend->complete(system(preamble), w.prompt, schema(), QStringLiteral("low")),
+                                [list, onDone](QFuture<QByteArray> answered) {
+                                    std::optional<Report> report;
+                                    if (answered.resultCount() > 0)
+                                        report = Report::decode(answered.result());
+                                    onDone(report ? std::optional<Outcome>(Outcome{list, *report}) : std::nullopt);
+                                });
+                });
 }
 
 }  // namespace korvane::LeftoverFinder

@@ -180,23 +180,25 @@ void TrashState::checkTrashItems()
                      QFuture<QByteArray> answer =
                          backend->complete(TrashCheckPrompt::system(), Prompts::safetyPrompt(jobs, true),
                                            Prompts::safetySchema(), QStringLiteral("low"));
-                     answer
-                         .then(self.data(),
-                               [jobs, store](const QByteArray& bytes) mutable {
-                                   if (const auto report = SafetyReport::decode(bytes)) {
-                                       for (const SafetyReport::Item& it : report->items) {
-                                           if (it.index < 0 || it.index >= int64_t(jobs.size()))
-                                               continue;
-                                           CleanJob& job = jobs[size_t(it.index)];
-                                           job.risk = std::max(job.risk, it.risk);
-                                           const QString warning = it.warning.trimmed();
-                                           if (it.risk != Risk::Ok && !warning.isEmpty())
-                                               job.warnings = {warning};
-                                       }
-                                   }
-                                   store(jobs);
-                               })
-                         .onFailed(self.data(), [jobs, store] { store(jobs); });
+                     // A watcher rather than answer.then(state, ...): the
+                     // state may be gone before the AI answers (quitting).
+                     // A failed or dropped answer keeps the local findings.
+                     whenSettled(self.data(), answer, [jobs, store](QFuture<QByteArray> answered) mutable {
+                         const auto report = answered.resultCount() > 0 ? SafetyReport::decode(answered.result())
+                                                                        : std::nullopt;
+                         if (report) {
+                             for (const SafetyReport::Item& it : report->items) {
+                                 if (it.index < 0 || it.index >= int64_t(jobs.size()))
+                                     continue;
+                                 CleanJob& job = jobs[size_t(it.index)];
+                                 job.risk = std::max(job.risk, it.risk);
+                                 const QString warning = it.warning.trimmed();
+                                 if (it.risk != Risk::Ok && !warning.isEmpty())
+                                     job.warnings = {warning};
+                             }
+                         }
+                         store(jobs);
+                     });
                  });
 }
 

@@ -4,6 +4,7 @@
 #include "model/advisor/AdvisorRules.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
+#include "model/state/FutureWatch.h"
 
 #include <QPointer>
 
@@ -65,10 +66,18 @@ void AddRuleModel::make()
         done(std::nullopt, describeAIFailure(std::current_exception()));
         return;
     }
-    future
-        .then(this,
-              [done](const ParsedRule& parsed) { done(parsed, std::nullopt); })
-        .onFailed(this, [done] { done(std::nullopt, describeAIFailure(std::current_exception())); });
+    // A watcher rather than future.then(this, ...): the sheet may close
+    // before the answer comes.
+    whenSettled(this, future, [done](QFuture<ParsedRule> settled) {
+        try {
+            settled.waitForFinished();  // rethrows the failure it carries
+        } catch (...) {
+            done(std::nullopt, describeAIFailure(std::current_exception()));
+            return;
+        }
+        if (settled.resultCount() > 0)
+            done(settled.result(), std::nullopt);
+    });
 }
 
 std::optional<QString> AddRuleModel::problem() const

@@ -3,6 +3,7 @@
 #include "ai/AIError.h"
 #include "ai/ClaudeCLIBackend.h"
 #include "ai/OpenAICompatibleBackend.h"
+#include "model/state/FutureWatch.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -428,7 +429,9 @@ void GeneralSettingsModel::loadModels()
     Q_EMIT changed();
     const int connection = m_connection;
     const int request = ++m_listRequest;
-    m_lister.list(*address, key).then(this, [this, b, connection, request](QFuture<QStringList> done) {
+    // Watchers rather than future.then(this, ...) here and below: the window
+    // may close before the answer comes.
+    whenSettled(this, m_lister.list(*address, key), [this, b, connection, request](QFuture<QStringList> done) {
         if (connection != m_connection || request != m_listRequest)
             return;  // for a former connection, or a newer request runs
         m_loadingModels = false;
@@ -466,19 +469,20 @@ void GeneralSettingsModel::test()
     }
     Q_EMIT changed();
     const int connection = m_connection;
-    made->complete(QStringLiteral("Reply with JSON only."), QStringLiteral("Return ok=true."), aiTabTestSchema(),
-                   QStringLiteral("low"))
-        .then(this, [this, connection](QFuture<QByteArray> done) {
-            if (connection != m_connection)
-                return;  // the person has moved on to another connection
-            // The answer's content is not looked at: any accepted answer works.
-            if (const auto failure = aiTabFailure(done))
-                m_testResult = QStringLiteral("\u2717 ") + describeAIFailure(*failure);
-            else
-                m_testResult = QStringLiteral("\u2713 Works");
-            m_testing = false;
-            Q_EMIT changed();
-        });
+    whenSettled(this,
+                made->complete(QStringLiteral("Reply with JSON only."), QStringLiteral("Return ok=true."),
+                               aiTabTestSchema(), QStringLiteral("low")),
+                [this, connection](QFuture<QByteArray> done) {
+                    if (connection != m_connection)
+                        return;  // the person has moved on to another connection
+                    // The answer's content is not looked at: any accepted answer works.
+                    if (const auto failure = aiTabFailure(done))
+                        m_testResult = QStringLiteral("\u2717 ") + describeAIFailure(*failure);
+                    else
+                        m_testResult = QStringLiteral("\u2713 Works");
+                    m_testing = false;
+                    Q_EMIT changed();
+                });
 }
 
 void GeneralSettingsModel::find()
@@ -488,9 +492,11 @@ void GeneralSettingsModel::find()
     m_detecting = true;
     Q_EMIT changed();
     // The search may ask the login shell and wait for it: off the main thread.
-    QtConcurrent::run(m_detect).then(this, [this](const std::optional<QString>& found) {
-        if (found)
-            m_settings.setCliPath(*found);
+    whenSettled(this, QtConcurrent::run(m_detect), [this](QFuture<std::optional<QString>> done) {
+        if (done.resultCount() > 0) {
+            if (const std::optional<QString> found = done.result())
+                m_settings.setCliPath(*found);
+        }
         m_detecting = false;
         Q_EMIT changed();
     });

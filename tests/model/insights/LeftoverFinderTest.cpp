@@ -6,7 +6,10 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -258,6 +261,75 @@ TEST(LeftoverCheck, EndsSilentlyWithoutCandidatesBackendOrAUsableAnswer)
     runCheck(empty, nothing, QByteArray("{}"));
     EXPECT_EQ(nothing.calls, 0);
     EXPECT_FALSE(nothing.outcome);
+}
+
+// A backend whose answer the test hands over (or never does) by hand.
+class LeftoverHeldBackend : public AIBackend {
+public:
+    explicit LeftoverHeldBackend(std::shared_ptr<QPromise<QByteArray>> answer) : m_answer(std::move(answer)) {}
+    QString label() const override { return QStringLiteral("held"); }
+    QFuture<QByteArray> complete(const QString&, const QString&, const QJsonObject&, const QString&) const override
+    {
+        m_answer->start();
+        return m_answer->future();
+    }
+
+private:
+    std::shared_ptr<QPromise<QByteArray>> m_answer;
+};
+
+// The window (and the state with it) may close while the walk or the AI is
+// busy: nothing is handed back to the gone context, and nothing breaks when
+// the walk ends or the answer arrives (or is dropped) afterwards.
+TEST(LeftoverCheck, AContextClosedMidwayHearsNothing)
+{
+    test::TreeBuilder b(test::home());
+    b.file(QStringLiteral("demo/x"), 60'000'000);
+    b.finish();
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+
+    {
+        SCOPED_TRACE("closed once the walk is over, before its result is taken");
+        auto* context = new QObject;
+        bool asked = false, done = false;
+        const auto never = [] {
+            return std::make_unique<LeftoverHeldBackend>(std::make_shared<QPromise<QByteArray>>());
+        };
+        LeftoverFinder::start(context, b.root, b.tree, never, QStringLiteral("PRE"), [&] { asked = true; },
+                              [&](std::optional<LeftoverFinder::Outcome>) { done = true; });
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        delete context;
+        flush();
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(done);
+    }
+
+    const struct {
+        const char* name;
+        bool answers;
+    } cases[] = {{"closed while the AI thinks, then it answers", true},
+                 {"closed while the AI thinks, and the answer is dropped", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = std::make_shared<QPromise<QByteArray>>();
+        auto* context = new QObject;
+        bool asked = false, done = false;
+        LeftoverFinder::start(
+            context, b.root, b.tree, [answer] { return std::make_unique<LeftoverHeldBackend>(answer); },
+            QStringLiteral("PRE"), [&] { asked = true; }, [&](std::optional<LeftoverFinder::Outcome>) { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 20000));
+        delete context;
+        if (c.answers) {
+            answer->addResult(QByteArray(R"({"items":[{"id":0,"leftover":true,"reason":"A demo."}]})"));
+            answer->finish();
+        }
+        answer.reset();  // the last hold: an unanswered promise ends cancelled
+        flush();
+        EXPECT_FALSE(done);
+    }
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(History, UnreadableFileIsMovedAsideBeforeTheFirstSave)
         bool directory;
     } cases[] = {
         {"truncated", full.left(full.size() / 2), false},
-        {"garbage", QByteArray("\x00\xff not json", 13), false},
+        {"garbage", QByteArray("\x00\xff not json", 11), false},
         {"empty file", QByteArray(), false},
         {"a folder in its place", QByteArray(), true},
     };
