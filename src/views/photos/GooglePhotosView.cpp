@@ -93,6 +93,7 @@ GooglePhotosView::GooglePhotosView(GooglePhotos& photos, Web web, QWidget* paren
     auto* tabRow = new QHBoxLayout(m_tabRow);
     tabRow->setContentsMargins(Space::s16, 0, Space::s16, Space::s10);
     m_tabs = new Segmented(m_tabRow);
+    m_tabs->setFitContent(true);  // eight labels from "Storage" to "On this computer (120)"
     m_tabs->setAccessibleName(QStringLiteral("Google Photos tabs"));
     for (GooglePhotosTab tab : Rules::kTabs)
         m_tabs->addSegment(Rules::tabLabel(photos, tab));
