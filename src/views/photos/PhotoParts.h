@@ -16,6 +16,7 @@
 #include <optional>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 namespace korvane {
@@ -40,6 +41,12 @@ struct GooglePhotosHooks {
     std::function<void(const ComparedPhotos&)> compare;  // opens the comparison sheet
     std::function<void()> confirmEmpty;                  // the empty-the-service's-trash alert
     std::function<void()> confirmSaver;                  // the storage saver alert
+    // Opens a page of the service in the window's web view (unset: the web
+    // session's show, which also switches the window to its page).
+    std::function<void(const QUrl&)> showPage;
+    // Shows a file of this computer selected in the file manager (unset:
+    // FileManagerReveal::show).
+    std::function<void(const QString& path)> reveal;
 };
 
 // ---- PhotoGrids.cpp ----
@@ -67,5 +74,7 @@ QWidget* makeBackupQualityCard(GooglePhotos& photos, const GooglePhotosHooks& ho
 QWidget* makeMacList(GooglePhotos& photos, const GooglePhotosHooks& hooks, QWidget* parent);
 // The back bar's content under a page of another host.
 QWidget* makeBackBar(GooglePhotos& photos, QWidget* parent);
+// The same with the window's hooks (its showPage opens the photos page).
+QWidget* makeBackBar(GooglePhotos& photos, const GooglePhotosHooks& hooks, QWidget* parent);
 
 }  // namespace korvane
