@@ -3,14 +3,13 @@
 // 40 top folders × 25 × 10 folders × 50 files = 500,000 files below
 // "/synthetic". Each benchmark names the folders and gives each file its
 // name and size, so the tree can stand for what it measures.
+#include "BenchArgs.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/ScanTree.h"
 
 #include <QString>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -108,14 +107,9 @@ inline FileNode* mixedNameTree(ScanTree& tree, int64_t& files)
 inline FileNode* benchTree(int argc, char** argv, int& runs, TreeHandle& tree, int64_t& files,
                            const std::function<FileNode*(ScanTree&, int64_t&)>& make)
 {
-    runs = 15;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            path = argv[i];
-    }
+    const BenchArgs args = parseBenchArgs(argc, argv, 15);
+    runs = args.runs;
+    const char* path = args.path;
     FileNode* root = nullptr;
     if (path) {
         root = scanBenchFolder(path, tree, files);

@@ -32,7 +32,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -99,11 +98,7 @@ int main(int argc, char** argv)
     // Before anything reads the home folder.
     setenv("HOME", "/synthetic", 1);
     QCoreApplication app(argc, argv);
-    int runs = 9;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-    }
+    const int runs = bench::parseBenchArgs(argc, argv, 9).runs;
     QTemporaryDir scratch(advisorScratchBase() + QStringLiteral("/advisor-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "no scratch folder\n");

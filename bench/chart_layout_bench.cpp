@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <time.h>
 #include <vector>
@@ -98,17 +97,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int runs = 30;
-    const char* path = nullptr;
-    bool even = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--even") == 0)
-            even = true;
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            path = argv[i];
-    }
+    const bench::BenchArgs args = bench::parseBenchArgs(argc, argv, 30, {"--even"});
+    const int runs = args.runs;
+    const char* path = args.path;
+    const bool even = args.has("--even");
 
     TreeHandle tree;
     FileNode* root = nullptr;

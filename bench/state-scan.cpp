@@ -9,6 +9,7 @@
 // Without a folder a synthetic tree of 60,000 files is made (and removed)
 // in the private runtime folder. Settings and snapshots written by the state
 // go to a scratch folder there too, never to the person's own.
+#include "BenchArgs.h"
 #include "app/RealServices.h"
 #include "model/scan/DiskScanner.h"
 #include "model/state/AppState.h"
@@ -89,12 +90,8 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    int runs = 15;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size()) {
-        runs = std::max(1, args.at(at + 1).toInt());
-        args.remove(at, 2);
-    }
+    const bench::BenchArgs args = bench::parseBenchArgs(argc, argv, 15);
+    const int runs = args.runs;
 
     QTemporaryDir scratch(privateScratchBase() + QStringLiteral("/bench-XXXXXX"));
     if (!scratch.isValid()) {
@@ -105,8 +102,8 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toUtf8());
 
     QString folder;
-    if (args.size() > 1) {
-        folder = QDir(args.at(1)).absolutePath();
+    if (args.path) {
+        folder = QDir(QString::fromLocal8Bit(args.path)).absolutePath();
         if (!QFileInfo(folder).isDir()) {
             std::fprintf(stderr, "Not a folder: %s\n", qPrintable(folder));
             return 2;

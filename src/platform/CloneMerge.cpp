@@ -2,6 +2,8 @@
 
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
+#include "platform/SwapStatx.h"
+#include "platform/UniqueFd.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -21,10 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
-
 namespace korvane::platform {
 
 const char* const kMergeTwinPrefix = ".korvane-merge-";
@@ -36,46 +34,9 @@ CloneMergeResult mergeOutcome(CloneMergeResult::Status s, int err = 0)
     return {s, err};
 }
 
-// Closes a descriptor when it goes out of scope.
-struct MergeFd {
-    int fd = -1;
-    MergeFd() = default;
-    explicit MergeFd(int f) : fd(f) {}
-    ~MergeFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    MergeFd(const MergeFd&) = delete;
-    MergeFd& operator=(const MergeFd&) = delete;
-};
-
-bool mergeStatx(int dirFd, const char* name, int flags, struct statx& sx)
-{
-    return ::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME
-                       | STATX_UID | STATX_GID | STATX_MNT_ID,
-                   &sx)
-           == 0;
-}
-
-uint64_t mergeMountOf(const struct statx& sx)
-{
-    if (sx.stx_mask & STATX_MNT_ID)
-        return sx.stx_mnt_id;
-    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-}
-
 double mergeSeconds(const struct statx_timestamp& t)
 {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-bool mergeSameFile(const struct statx& a, const struct statx& b)
-{
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
-           && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
-           && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec;
 }
 
 // A lease breaker makes the kernel signal the holder (SIGIO, which would end
@@ -232,13 +193,13 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     const QByteArray folder = slash == 0 ? QByteArray("/") : copyPath.left(slash);
     const QByteArray name = copyPath.mid(slash + 1);
 
-    MergeFd dir(openDirectory(folder.toStdString()));
-    if (dir.fd < 0)
+    UniqueFd dir(openDirectory(folder.toStdString()));
+    if (!dir.ok())
         return mergeOutcome(Status::Failed, errno);
-    removeLeftoverTwins(dir.fd, kMergeTwinPrefix, 36);
+    removeLeftoverTwins(dir.get(), kMergeTwinPrefix, 36);
 
     struct statx before {};
-    if (!mergeStatx(dir.fd, name.constData(), 0, before))
+    if (!swapStatx(dir.get(), name.constData(), 0, before))
         return mergeOutcome(Status::Failed, errno);
     if (!S_ISREG(before.stx_mode))
         return mergeOutcome(Status::Changed);
@@ -247,91 +208,91 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     if (before.stx_nlink > 1)
         return mergeOutcome(Status::HardLinks);
     // A file system that can't clone fails before anything is created here.
-    if (!supportsReflinks(dir.fd))
+    if (!supportsReflinks(dir.get()))
         return mergeOutcome(Status::Failed, EOPNOTSUPP);
 
-    MergeFd keeper(openRegularForReading(keeperPath));
-    if (keeper.fd < 0)
+    UniqueFd keeper(openRegularForReading(keeperPath));
+    if (!keeper.ok())
         return mergeOutcome(Status::NotSame);
     struct statx keeperSx {};
-    if (!mergeStatx(keeper.fd, "", AT_EMPTY_PATH, keeperSx))
+    if (!swapStatx(keeper.get(), "", AT_EMPTY_PATH, keeperSx))
         return mergeOutcome(Status::NotSame);
-    if (mergeMountOf(keeperSx) != mergeMountOf(before))
+    if (swapMountOf(keeperSx) != swapMountOf(before))
         return mergeOutcome(Status::Failed, EXDEV);
     if (keeperSx.stx_ino == before.stx_ino && keeperSx.stx_dev_major == before.stx_dev_major
         && keeperSx.stx_dev_minor == before.stx_dev_minor)
         return mergeOutcome(Status::HardLinks);  // the very same file
 
-    MergeFd copy(openRegularForReadingAt(dir.fd, name));
-    if (copy.fd < 0)
+    UniqueFd copy(openRegularForReadingAt(dir.get(), name));
+    if (!copy.ok())
         return mergeOutcome(Status::NotSame);
     struct statx opened {};
-    if (!mergeStatx(copy.fd, "", AT_EMPTY_PATH, opened) || !mergeSameFile(opened, before))
+    if (!swapStatx(copy.get(), "", AT_EMPTY_PATH, opened) || !swapSameFile(opened, before))
         return mergeOutcome(Status::Changed);
     // Writes by another program to the file being replaced would be lost:
     // a read lease is granted only while nobody has it open for writing.
     mergeIgnoreLeaseSignal();
-    if (::fcntl(copy.fd, F_SETLEASE, F_RDLCK) != 0)
+    if (::fcntl(copy.get(), F_SETLEASE, F_RDLCK) != 0)
         return errno == EAGAIN ? mergeOutcome(Status::InUse) : mergeOutcome(Status::Failed, errno);
     step(MergeStep::Checked);
 
     const QByteArray twinName =
         kMergeTwinPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    MergeFd twin(::openat(dir.fd, twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (twin.fd < 0)
+    UniqueFd twin(::openat(dir.get(), twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!twin.ok())
         return mergeOutcome(Status::Failed, errno);
     step(MergeStep::TwinCreated);
     auto fail = [&](Status s, int err = 0) {
-        ::unlinkat(dir.fd, twinName.constData(), 0);
+        ::unlinkat(dir.get(), twinName.constData(), 0);
         return mergeOutcome(s, err);
     };
 
-    if (::ioctl(twin.fd, FICLONE, keeper.fd) != 0)
+    if (::ioctl(twin.get(), FICLONE, keeper.get()) != 0)
         return fail(Status::Failed, errno);
     step(MergeStep::Cloned);
 
     // The decision rests on what was cloned, read back now, against the copy.
-    const auto twinDigest = sha256OfFile(twin.fd);
-    const auto copyDigest = sha256OfFile(copy.fd);
+    const auto twinDigest = sha256OfFile(twin.get());
+    const auto copyDigest = sha256OfFile(copy.get());
     if (!twinDigest || !copyDigest || *twinDigest != *copyDigest)
         return fail(Status::NotSame);
     step(MergeStep::Verified);
 
-    if (::fchown(twin.fd, before.stx_uid, before.stx_gid) != 0 && errno != EPERM)
+    if (::fchown(twin.get(), before.stx_uid, before.stx_gid) != 0 && errno != EPERM)
         return fail(Status::Failed, errno);
-    if (::fchmod(twin.fd, before.stx_mode & 07777) != 0)
+    if (::fchmod(twin.get(), before.stx_mode & 07777) != 0)
         return fail(Status::Failed, errno);
-    if (const int err = mergeCopyXattrs(copy.fd, twin.fd))
+    if (const int err = mergeCopyXattrs(copy.get(), twin.get()))
         return fail(Status::Failed, err);
     const struct timespec times[2] = {{before.stx_atime.tv_sec, before.stx_atime.tv_nsec},
                                       {before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec}};
-    if (::futimens(twin.fd, times) != 0)
+    if (::futimens(twin.get(), times) != 0)
         return fail(Status::Failed, errno);
     step(MergeStep::MetadataCopied);
-    if (::fsync(twin.fd) != 0)
+    if (::fsync(twin.get()) != 0)
         return fail(Status::Failed, errno);
     step(MergeStep::Synced);
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};
-    if (!mergeStatx(dir.fd, name.constData(), 0, now) || !mergeSameFile(now, before))
+    if (!swapStatx(dir.get(), name.constData(), 0, now) || !swapSameFile(now, before))
         return fail(Status::Changed);
-    if (::fcntl(copy.fd, F_GETLEASE) != F_RDLCK)
+    if (::fcntl(copy.get(), F_GETLEASE) != F_RDLCK)
         return fail(Status::InUse);
-    if (::renameat2(dir.fd, twinName.constData(), dir.fd, name.constData(), RENAME_EXCHANGE) != 0)
+    if (::renameat2(dir.get(), twinName.constData(), dir.get(), name.constData(), RENAME_EXCHANGE) != 0)
         return fail(Status::Failed, errno);
     step(MergeStep::Exchanged);
     struct statx swapped {};
-    if (!mergeStatx(dir.fd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
+    if (!swapStatx(dir.get(), twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
         // Something else took the name between the look and the swap: put it back.
-        if (::renameat2(dir.fd, twinName.constData(), dir.fd, name.constData(), RENAME_EXCHANGE) == 0)
+        if (::renameat2(dir.get(), twinName.constData(), dir.get(), name.constData(), RENAME_EXCHANGE) == 0)
             return fail(Status::Changed);
         return mergeOutcome(Status::Changed);
     }
-    ::unlinkat(dir.fd, twinName.constData(), 0);
+    ::unlinkat(dir.get(), twinName.constData(), 0);
     step(MergeStep::OldRemoved);
-    ::fsync(dir.fd);
-    ::fcntl(copy.fd, F_SETLEASE, F_UNLCK);
+    ::fsync(dir.get());
+    ::fcntl(copy.get(), F_SETLEASE, F_UNLCK);
     return mergeOutcome(Status::Merged);
 }
 

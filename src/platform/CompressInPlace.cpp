@@ -4,6 +4,8 @@
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
 #include "platform/NoFollowWalk.h"
+#include "platform/SwapStatx.h"
+#include "platform/UniqueFd.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -20,10 +22,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
-
 namespace korvane::platform {
 
 const char* const kCompressTwinPrefix = ".korvane-compress-";
@@ -35,19 +33,6 @@ constexpr const char* kCompressionProperty = "btrfs.compression";
 constexpr int64_t kCompressBlock = 4096;
 constexpr int kCompressZlibLevel = 3;
 
-struct CompressFd {
-    int fd = -1;
-    CompressFd() = default;
-    explicit CompressFd(int f) : fd(f) {}
-    ~CompressFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CompressFd(const CompressFd&) = delete;
-    CompressFd& operator=(const CompressFd&) = delete;
-};
-
 CompressFileResult compressOutcome(CompressFileResult::Status s, int err = 0, int64_t saved = 0)
 {
     return {s, saved, err};
@@ -56,29 +41,6 @@ CompressFileResult compressOutcome(CompressFileResult::Status s, int err = 0, in
 int64_t compressRoundUp(int64_t n)
 {
     return (n + kCompressBlock - 1) / kCompressBlock * kCompressBlock;
-}
-
-bool compressStatx(int dirFd, const char* name, int flags, struct statx& sx)
-{
-    return ::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME
-                       | STATX_UID | STATX_GID | STATX_MNT_ID,
-                   &sx)
-           == 0;
-}
-
-bool compressSameFile(const struct statx& a, const struct statx& b)
-{
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor
-           && a.stx_size == b.stx_size && a.stx_mtime.tv_sec == b.stx_mtime.tv_sec
-           && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec;
-}
-
-uint64_t compressMountOf(const struct statx& sx)
-{
-    if (sx.stx_mask & STATX_MNT_ID)
-        return sx.stx_mnt_id;
-    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
 }
 
 struct CompressExtent {
@@ -189,23 +151,23 @@ void compressWalk(int dirFd, const QByteArray& path, uint64_t mount,
     ::closedir(dir);
     for (const std::string& name : entries) {
         struct statx sx {};
-        if (!compressStatx(dirFd, name.c_str(), 0, sx))
+        if (!swapStatx(dirFd, name.c_str(), 0, sx))
             continue;
         const QByteArray entryPath = (path == "/" ? QByteArray() : path) + '/' + QByteArray::fromStdString(name);
         const QByteArray bare = QByteArray::fromStdString(name);
         if (S_ISDIR(sx.stx_mode)) {
-            if (compressMountOf(sx) != mount || !enterFolder(bare))
+            if (swapMountOf(sx) != mount || !enterFolder(bare))
                 continue;
-            CompressFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub.fd < 0)
+            UniqueFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!sub.ok())
                 continue;
             struct statx opened {};
-            if (!compressStatx(sub.fd, "", AT_EMPTY_PATH, opened) || opened.stx_ino != sx.stx_ino)
+            if (!swapStatx(sub.get(), "", AT_EMPTY_PATH, opened) || opened.stx_ino != sx.stx_ino)
                 continue;
             out.folders.push_back({entryPath,
                                    {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)},
                                    {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)}});
-            compressWalk(sub.fd, entryPath, mount, enterFolder, listFile, out, depth + 1);
+            compressWalk(sub.get(), entryPath, mount, enterFolder, listFile, out, depth + 1);
         } else if (S_ISREG(sx.stx_mode) && listFile(bare)) {
             out.files.push_back(entryPath);
         }
@@ -261,25 +223,25 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     removeLeftoverTwins(dirFd, kCompressTwinPrefix, kCompressTwinSuffix);
 
     struct statx before {};
-    if (!compressStatx(dirFd, name.constData(), 0, before))
+    if (!swapStatx(dirFd, name.constData(), 0, before))
         return compressOutcome(Status::Failed, errno);
     if (!S_ISREG(before.stx_mode))
         return compressOutcome(Status::Changed);
     if (before.stx_nlink > 1 || int64_t(before.stx_size) < kCompressSmallFile)
         return compressOutcome(Status::NotWorth);
 
-    CompressFd original(openRegularForReadingAt(dirFd, name));
-    if (original.fd < 0)
+    UniqueFd original(openRegularForReadingAt(dirFd, name));
+    if (!original.ok())
         return compressOutcome(Status::Failed, errno);
     struct statx opened {};
-    if (!compressStatx(original.fd, "", AT_EMPTY_PATH, opened) || !compressSameFile(opened, before))
+    if (!swapStatx(original.get(), "", AT_EMPTY_PATH, opened) || !swapSameFile(opened, before))
         return compressOutcome(Status::Changed);
     int attrs = 0;
-    if (::ioctl(original.fd, FS_IOC_GETFLAGS, &attrs) == 0
+    if (::ioctl(original.get(), FS_IOC_GETFLAGS, &attrs) == 0
         && (attrs & (FS_IMMUTABLE_FL | FS_APPEND_FL | FS_NOCOW_FL)))
         return compressOutcome(Status::NotWorth);
     std::vector<CompressExtent> extents;
-    if (!compressExtents(original.fd, extents))
+    if (!compressExtents(original.get(), extents))
         return compressOutcome(Status::NotWorth);
     int64_t sizeBefore = 0;
     for (const CompressExtent& x : extents) {
@@ -293,7 +255,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
         return compressOutcome(Status::NotWorth);
     // Writes by another program to the file being replaced would be lost.
     ignoreLeaseBreakSignal();
-    if (::fcntl(original.fd, F_SETLEASE, F_RDLCK) != 0)
+    if (::fcntl(original.get(), F_SETLEASE, F_RDLCK) != 0)
         return errno == EAGAIN ? compressOutcome(Status::InUse) : compressOutcome(Status::Failed, errno);
     step(CompressStep::Checked);
 
@@ -306,8 +268,8 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     }
     if (twinName.isEmpty())
         return compressOutcome(Status::Failed, EEXIST);
-    CompressFd twin(::openat(dirFd, twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (twin.fd < 0)
+    UniqueFd twin(::openat(dirFd, twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!twin.ok())
         return compressOutcome(Status::Failed, errno);
     step(CompressStep::TwinCreated);
     auto fail = [&](Status s, int err = 0) {
@@ -315,54 +277,54 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
         return compressOutcome(s, err);
     };
 
-    if (::fsetxattr(twin.fd, kCompressionProperty, "zlib", 4, 0) != 0)
+    if (::fsetxattr(twin.get(), kCompressionProperty, "zlib", 4, 0) != 0)
         return fail(Status::Unsupported, errno);
-    if (!compressCopyData(original.fd, twin.fd))
+    if (!compressCopyData(original.get(), twin.get()))
         return fail(Status::Failed, errno ? errno : EIO);
     step(CompressStep::Copied);
-    if (::fsync(twin.fd) != 0)
+    if (::fsync(twin.get()) != 0)
         return fail(Status::Failed, errno);
     // The extents stay compressed; what is written later is stored plain.
-    ::fremovexattr(twin.fd, kCompressionProperty);
+    ::fremovexattr(twin.get(), kCompressionProperty);
     step(CompressStep::Synced);
 
-    if (::fchown(twin.fd, before.stx_uid, before.stx_gid) != 0 && errno != EPERM)
+    if (::fchown(twin.get(), before.stx_uid, before.stx_gid) != 0 && errno != EPERM)
         return fail(Status::Failed, errno);
-    if (::fchmod(twin.fd, before.stx_mode & 07777) != 0)
+    if (::fchmod(twin.get(), before.stx_mode & 07777) != 0)
         return fail(Status::Failed, errno);
-    if (const int err = copyExtendedAttributes(original.fd, twin.fd))
+    if (const int err = copyExtendedAttributes(original.get(), twin.get()))
         return fail(Status::Failed, err);
     const struct timespec times[2] = {{before.stx_atime.tv_sec, before.stx_atime.tv_nsec},
                                       {before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec}};
-    if (::futimens(twin.fd, times) != 0)
+    if (::futimens(twin.get(), times) != 0)
         return fail(Status::Failed, errno);
-    if (::fsync(twin.fd) != 0)
+    if (::fsync(twin.get()) != 0)
         return fail(Status::Failed, errno);
     step(CompressStep::MetadataCopied);
 
     struct stat twinSt {};
-    if (::fstat(twin.fd, &twinSt) != 0 || uint64_t(twinSt.st_size) != before.stx_size)
+    if (::fstat(twin.get(), &twinSt) != 0 || uint64_t(twinSt.st_size) != before.stx_size)
         return fail(Status::Failed, EIO);
-    const int64_t sizeAfter = storedSize(twin.fd);
+    const int64_t sizeAfter = storedSize(twin.get());
     if (sizeAfter < 0 || sizeAfter >= sizeBefore - kCompressMinimumGain)
         return fail(Status::NotWorth);
-    const auto twinDigest = sha256OfFile(twin.fd);
-    const auto originalDigest = sha256OfFile(original.fd);
+    const auto twinDigest = sha256OfFile(twin.get());
+    const auto originalDigest = sha256OfFile(original.get());
     if (!twinDigest || !originalDigest || *twinDigest != *originalDigest)
         return fail(Status::Changed);
     step(CompressStep::Verified);
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};
-    if (!compressStatx(dirFd, name.constData(), 0, now) || !compressSameFile(now, before))
+    if (!swapStatx(dirFd, name.constData(), 0, now) || !swapSameFile(now, before))
         return fail(Status::Changed);
-    if (::fcntl(original.fd, F_GETLEASE) != F_RDLCK)
+    if (::fcntl(original.get(), F_GETLEASE) != F_RDLCK)
         return fail(Status::InUse);
     if (::renameat2(dirFd, twinName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) != 0)
         return fail(Status::Failed, errno);
     step(CompressStep::Exchanged);
     struct statx swapped {};
-    if (!compressStatx(dirFd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
+    if (!swapStatx(dirFd, twinName.constData(), 0, swapped) || swapped.stx_ino != before.stx_ino) {
         // Something else took the name between the look and the swap: put it back.
         if (::renameat2(dirFd, twinName.constData(), dirFd, name.constData(), RENAME_EXCHANGE) == 0)
             return fail(Status::Changed);
@@ -371,7 +333,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     ::unlinkat(dirFd, twinName.constData(), 0);
     step(CompressStep::OldRemoved);
     ::fsync(dirFd);
-    ::fcntl(original.fd, F_SETLEASE, F_UNLCK);
+    ::fcntl(original.get(), F_SETLEASE, F_UNLCK);
     return compressOutcome(Status::Compressed, 0, sizeBefore - sizeAfter);
 }
 
@@ -380,26 +342,26 @@ CompressListing listForCompression(const QByteArray& folder,
                                    const std::function<bool(const QByteArray& name)>& listFile)
 {
     CompressListing out;
-    CompressFd dir(openDirectory(folder.toStdString()));
-    if (dir.fd < 0)
+    UniqueFd dir(openDirectory(folder.toStdString()));
+    if (!dir.ok())
         return out;
     struct statx sx {};
-    if (!compressStatx(dir.fd, "", AT_EMPTY_PATH, sx))
+    if (!swapStatx(dir.get(), "", AT_EMPTY_PATH, sx))
         return out;
     out.folders.push_back(
         {folder, {sx.stx_atime.tv_sec, long(sx.stx_atime.tv_nsec)}, {sx.stx_mtime.tv_sec, long(sx.stx_mtime.tv_nsec)}});
-    compressWalk(dir.fd, folder, compressMountOf(sx), enterFolder, listFile, out, 0);
+    compressWalk(dir.get(), folder, swapMountOf(sx), enterFolder, listFile, out, 0);
     return out;
 }
 
 void restoreFolderDates(const CompressListing& listing)
 {
     for (auto it = listing.folders.rbegin(); it != listing.folders.rend(); ++it) {
-        CompressFd dir(openDirectory(it->path.toStdString()));
-        if (dir.fd < 0)
+        UniqueFd dir(openDirectory(it->path.toStdString()));
+        if (!dir.ok())
             continue;
         const struct timespec times[2] = {it->atime, it->mtime};
-        ::futimens(dir.fd, times);
+        ::futimens(dir.get(), times);
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Only src/platform speaks to the operating system: the model and the AI
-# layer reach files and processes through its functions (no-follow walks,
-# checked reads, owned descriptors), never by system calls or system headers
-# of their own. Run by ctest; prints offenders.
+# Only src/platform speaks to the operating system: the model, the AI layer,
+# the views and the application reach files and processes through its
+# functions (no-follow walks, checked reads, owned descriptors), never by
+# system calls or system headers of their own. Run by ctest; prints offenders.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 
@@ -10,7 +10,7 @@ calls='lstat|stat|fstat|fstatat|statx|statvfs|statfs|open|openat|close|read|writ
 headers='unistd|fcntl|dirent|pwd|grp|sys/[a-z_]+|linux/[a-z_]+'
 
 hits=""
-for layer in model ai; do
+for layer in model ai views app; do
   dir="$root/src/$layer"
   [[ -d "$dir" ]] || continue
   found=$(cd "$root" && grep -rnE --include='*.cpp' --include='*.h' \
@@ -26,4 +26,4 @@ if [[ -n "$hits" ]]; then
   printf '%s\n' "$hits"
   exit 1
 fi
-echo "src/model, src/ai: no system calls or system headers"
+echo "src/model, src/ai, src/views, src/app: no system calls or system headers"

@@ -36,8 +36,8 @@ std::optional<QString> context(const QString& path)
     return QStringLiteral("This is ") + *p
            + QStringLiteral("'s own sync data: the copies of cloud files it keeps on this computer. Only ") + *p
            + QStringLiteral(" can free it safely ")
-           + QStringLiteral("(in the file manager, right-click its files or folders and choose Remove Download; they "
-                            "stay in the cloud). Never delete this folder itself.");
+           + QStringLiteral("(from its own app or settings; the files stay in the cloud). Never delete this folder "
+                            "itself.");
 }
 
 }  // namespace korvane::CloudSync

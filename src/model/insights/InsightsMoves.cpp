@@ -50,6 +50,17 @@ bool worthFinished(const AppState& state, WorthRun& run)
     return run.index >= run.items.size() || state.shouldStop(run.job);
 }
 
+// How to free a cloud file's copy by hand when Korvane could not: Nextcloud's
+// file manager integration has it in its menu; the other clients on this
+// desktop choose in their own app what stays on this computer.
+QString worthFreeByHand(const std::optional<QString>& cloud)
+{
+    if (cloud == QStringLiteral("Nextcloud"))
+        return QStringLiteral("In the file manager, right-click it and choose Free up local space in the Nextcloud menu.");
+    return QStringLiteral("Choose what stays on this computer in ") + cloud.value_or(QStringLiteral("the provider"))
+           + QStringLiteral("'s own app.");
+}
+
 void worthRecord(AppState& app, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
 {
     if (size <= 0)
@@ -263,7 +274,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
             } else {
                 run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
                                           + item.cloud.value_or(QStringLiteral("the provider"))
-                                          + QStringLiteral(" doesn't allow it. In the file manager, right-click it › Remove Download."));
+                                          + QStringLiteral(" doesn't allow it. ") + worthFreeByHand(item.cloud));
             }
             ++run->index;
             if (*next)

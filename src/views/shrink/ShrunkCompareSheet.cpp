@@ -4,6 +4,7 @@
 #include "model/shrink/ComparePreview.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/state/AppState.h"
+#include "platform/DirReader.h"
 #include "views/shrink/CompareSides.h"
 #include "views/shrink/ShrinkTexts.h"
 #include "views/style/Icons.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 namespace korvane {
 
@@ -41,8 +41,9 @@ int64_t ShrunkCompareSheet::bytes(const std::optional<QString>& path)
 {
     if (!path)
         return 0;
-    struct stat st {};
-    return ::lstat(QFile::encodeName(*path).constData(), &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+    // A link is not followed: a name swapped for a link shows no size of what it points at.
+    const platform::PathStat st = platform::statPath(QFile::encodeName(*path).toStdString());
+    return st.ok && st.regular ? st.length : 0;
 }
 
 ShrunkCompareSheet::ShrunkCompareSheet(AppState& app, const QList<HistoryEntry>& entries, QWidget* parent)

@@ -364,7 +364,7 @@ TEST(CloudSync, ProviderOfDataFolders)
         EXPECT_EQ(CloudSync::provider(c.path), c.provider) << c.path.toStdString();
     EXPECT_EQ(CloudSync::context(h + "/.pcloud/Cache/x"),
               "This is pCloud's own sync data: the copies of cloud files it keeps on this computer. Only pCloud can "
-              "free it safely (in the file manager, right-click its files or folders and choose Remove Download; they "
-              "stay in the cloud). Never delete this folder itself.");
+              "free it safely (from its own app or settings; the files stay in the cloud). Never delete this folder "
+              "itself.");
     EXPECT_EQ(CloudSync::context(h + "/x"), std::nullopt);
 }

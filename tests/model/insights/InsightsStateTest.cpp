@@ -294,6 +294,33 @@ TEST(InsightsStateMove, FreeingCloudCopiesCountsWhatWasFreedAndNamesTheRest)
     EXPECT_EQ(items[2].node->size, 1000);
 }
 
+// A copy Korvane could not free says how to free it by hand on this desktop:
+// Nextcloud's own menu item in the file manager; the other clients' own app.
+TEST(InsightsStateMove, AnUnfreedCopyNamesTheWayToFreeItByHand)
+{
+    StateMoveFixture f;
+    QList<BigItem> items;
+    for (const char* cloud : {"Nextcloud", "Dropbox"}) {
+        BigItem it = f.item(QStringLiteral("Sync/") + QLatin1String(cloud) + QStringLiteral(".mov"), 1000);
+        it.cloud = QString::fromLatin1(cloud);
+        items.append(it);
+    }
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().removeDownload = [](const QString&) { return false; };
+    f.part().freeDownloads(items);
+    ASSERT_TRUE(f.job());
+    ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+    const CleanResult result = *f.job()->result;
+    EXPECT_EQ(result.freed, 0);
+    ASSERT_EQ(result.errors.size(), 2);
+    EXPECT_EQ(result.errors[0].toStdString(),
+              "Nextcloud.mov: not uploaded yet, or Nextcloud doesn't allow it. In the file manager, right-click it and "
+              "choose Free up local space in the Nextcloud menu.");
+    EXPECT_EQ(result.errors[1].toStdString(),
+              "Dropbox.mov: not uploaded yet, or Dropbox doesn't allow it. Choose what stays on this computer in "
+              "Dropbox's own app.");
+}
+
 // "Always keep" and "Undo" from this area's rows are the advisor's: the
 // rule is worded as the advisor words it, the node is marked kept, and Undo
 // takes the first covering rule away with its mark. The Clean Up look-ups

@@ -328,6 +328,27 @@ TEST(ShrunkCompareSheetView, StepsPutsBackAndCloses)
     delete single;
 }
 
+// The sizes the sheet shows: a regular file's length; nothing for a link
+// (even to a file), a folder, a vanished name or no path at all.
+TEST(ShrunkCompareSheetView, SizeIsOfTheRegularFileItself)
+{
+    const QString dir = korvane::test::makeTempDir();
+    korvane::test::writeFileOfSize(dir + "/file.jpg", 1234);
+    ASSERT_TRUE(QFile::link(dir + "/file.jpg", dir + "/link.jpg"));
+    const struct {
+        std::optional<QString> path;
+        int64_t bytes;
+    } cases[] = {
+        {dir + "/file.jpg", 1234},
+        {dir + "/link.jpg", 0},
+        {dir, 0},
+        {dir + "/gone.jpg", 0},
+        {std::nullopt, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShrunkCompareSheet::bytes(c.path), c.bytes) << c.path.value_or(QStringLiteral("(none)")).toStdString();
+}
+
 }  // namespace
 
 namespace {
