@@ -113,6 +113,7 @@ SHOTS=(
   "prevent-folder 960x640"
   "prevent-hint 960x640"
   "prevent-godot 960x640"
+  "photos-compare 1400x800"
   "overview-adding-up 1240x800 960x640"
   "overview-tips 1240x800 960x640"
   "overview-error 1240x800 960x640"

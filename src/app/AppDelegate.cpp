@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/AutomationWindows.h"
+#include "model/automation/AutomationPhotos.h"
 #include "model/automation/TestMode.h"
+#include "model/photos/PhotoWebSession.h"
 
 #include "views/style/Appearance.h"
 #include "model/state/InAppNotifications.h"
@@ -17,8 +19,11 @@ void AppDelegate::didFinishLaunching(const QStringList& arguments)
     Appearance::apply(Appearance::current());
     // Also with "--test-window": the report run wins over the automation mode.
     m_reportRun = arguments.contains(QStringLiteral("--print-report"));
-    if (!m_reportRun && arguments.contains(QStringLiteral("--test-window")))
+    if (!m_reportRun && arguments.contains(QStringLiteral("--test-window"))) {
+        // The online photo library is made when a command first needs it.
+        automation::setPhotoModel([] { return &googlePhotosShared(); });
         TestMode::start(automationWindowHooks());
+    }
 }
 
 void AppDelegate::activate()

@@ -175,6 +175,27 @@ void present(bool inFront)
     automation::writeStateFile(QStringLiteral("present"), text);
 }
 
+// "gphotos-show": the library's window, 1000 x 760 in the middle of the
+// screen's free area, in front and active.
+void showGooglePhotos()
+{
+    using namespace automationwindows;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    for (QWidget* w : windowList()) {
+        if (w->windowTitle() != QLatin1String("Google Photos"))
+            continue;
+        const QRect free = screen->availableGeometry();
+        w->resize(1000, 760);
+        w->move(free.x() + free.width() / 2 - 500, free.y() + free.height() / 2 - 380);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+}
+
 void normalLevel()
 {
     for (QWidget* w : automationwindows::windowList()) {
@@ -202,6 +223,7 @@ TestMode::WindowHooks automationWindowHooks()
     h.stage = [] { present(false); };
     h.normalLevel = normalLevel;
     h.snapshot = automationwindows::snapshot;
+    h.showGooglePhotos = showGooglePhotos;
     return h;
 }
 

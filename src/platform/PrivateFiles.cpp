@@ -36,6 +36,21 @@ bool checkPrivateFolder(int fd, unsigned owner, QString* error)
     return true;
 }
 
+// Writes all of `data` at the descriptor's position, through interruptions.
+bool writeAllTo(int fd, const QByteArray& data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned folderOwner,
@@ -69,16 +84,7 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned f
         const auto group = primaryGroupOf(*chownTo);
         ok = fchown(fd, uid_t(*chownTo), group ? gid_t(*group) : gid_t(-1)) == 0;
     }
-    qint64 done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += n;
-    }
+    ok = ok && writeAllTo(fd, data);
     if (close(fd) != 0)
         ok = false;
     if (!ok) {
@@ -86,6 +92,23 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned f
         setError(error, QStringLiteral("The result file could not be written."));
     }
     close(dirFd);
+    return ok;
+}
+
+bool appendPrivateFile(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty())
+        return false;
+    // O_NONBLOCK: a FIFO planted at the name must not hang the caller; it is
+    // refused below like any other non-regular file.
+    const int fd = open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAllTo(fd, data);
+    if (close(fd) != 0)
+        ok = false;
     return ok;
 }
 

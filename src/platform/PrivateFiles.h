@@ -18,4 +18,11 @@ namespace korvane::platform {
 bool writeNewPrivateFile(const QString& path, const QByteArray& data, unsigned folderOwner,
                          std::optional<unsigned> chownTo, QString* error = nullptr);
 
+// Appends `data` at the end of the file at `path`, making the file (mode
+// 0600) when there is none. Never through a link at that name, only to a
+// regular file, and without blocking on anything else found there; the
+// file is opened, written and closed in this one call. False when nothing
+// (or not all) could be written.
+bool appendPrivateFile(const QString& path, const QByteArray& data);
+
 }  // namespace korvane::platform

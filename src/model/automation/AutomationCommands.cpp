@@ -7,6 +7,7 @@
 #include "model/automation/AutomationDumps.h"
 #include "model/automation/AutomationFiles.h"
 #include "model/automation/AutomationForms.h"
+#include "model/automation/AutomationPhotos.h"
 #include "model/automation/TestMode.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/PendingClean.h"
@@ -14,6 +15,7 @@
 #include "model/cloud/CloudState.h"
 #include "model/insights/InsightsState.h"
 #include "model/insights/MailAccounts.h"
+#include "model/photos/GooglePhotos.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
@@ -40,10 +42,7 @@ using Handler = std::function<void(AppState&, const QString&)>;
 struct Row {
     const char* text;
     bool prefix;
-    // The file a row without its area in this build answers in; "" for
-    // rows that answer in the common file.
-    const char* file;
-    Handler run;  // empty: the row's area is not in this build
+    Handler run;
 };
 
 FileNode* nodeAt(const AppState& s, const QString& arg) { return s.node(Fmt::expandTilde(arg)); }
@@ -56,11 +55,22 @@ void showShrinkFiles(AppState& s, ShrinkInfo::Kind kind)
     s.shrink().shrinkTab.set(ShrinkTab{ShrinkTab::Part::Files, kind});
 }
 
-void unavailable(const QString& file, const QString& text)
+void unavailable(const QString& file, const QString& what)
 {
     writeStateFile(file.isEmpty() ? QStringLiteral("unavailable") : file,
-                   QStringLiteral("ERROR: the command \"%1\" is not available in this version of Korvane.")
-                       .arg(text));
+                   QStringLiteral("ERROR: %1 is not available in this run of Korvane.").arg(what));
+}
+
+// A row on the online photo library; without a library to drive it answers
+// in its file (`file`, else the common one) that it is not available.
+Handler onPhotos(const char* file, void (*run)(GooglePhotos&, const QString&))
+{
+    return [file, run](AppState&, const QString& argument) {
+        if (GooglePhotos* photos = photoModel())
+            run(*photos, argument);
+        else
+            unavailable(QString::fromUtf8(file), QStringLiteral("the online photo library"));
+    };
 }
 
 void restoreFirst(AppState& s)
@@ -255,20 +265,20 @@ void makeAddon(AppState& s, const QString& wish)
 const std::vector<Row>& table()
 {
     static const std::vector<Row> rows = {
-        {"collect ", true, "", [](AppState& s, const QString& a) {
+        {"collect ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = nodeAt(s, a))
                  s.collect(n);
          }},
-        {"delete-collected", false, "", [](AppState& s, const QString&) {
+        {"delete-collected", false, [](AppState& s, const QString&) {
              QList<AppState::CleanRequest> items;
              for (FileNode* n : s.collector())
                  items.append({n, CleanAction::Trash, n->name()});
              s.requestClean(items, PendingClean::Origin::DeleteList);
          }},
-        {"clean-selected", false, "", [](AppState& s, const QString&) { s.requestCleanSelected(); }},
-        {"cancel", false, "", [](AppState& s, const QString&) { s.pendingClean.set(nullptr); }},
-        {"scan ", true, "", [](AppState& s, const QString& a) { s.scanFolder(Fmt::expandTilde(a)); }},
-        {"eject ", true, "", [](AppState& s, const QString& a) {
+        {"clean-selected", false, [](AppState& s, const QString&) { s.requestCleanSelected(); }},
+        {"cancel", false, [](AppState& s, const QString&) { s.pendingClean.set(nullptr); }},
+        {"scan ", true, [](AppState& s, const QString& a) { s.scanFolder(Fmt::expandTilde(a)); }},
+        {"eject ", true, [](AppState& s, const QString& a) {
              for (const VolumeInfo& v : s.volumes()) {
                  if (v.name == a) {
                      s.eject(v);
@@ -276,28 +286,28 @@ const std::vector<Row>& table()
                  }
              }
          }},
-        {"hop", false, "", [](AppState&, const QString&) { post(InAppEvent::Hop); }},
-        {"tab duplicates", false, "", [](AppState& s, const QString&) {
+        {"hop", false, [](AppState&, const QString&) { post(InAppEvent::Hop); }},
+        {"tab duplicates", false, [](AppState& s, const QString&) {
              s.panelTab.set(PanelTab::Shrink);
              s.shrink().shrinkTab.set(ShrinkTab{ShrinkTab::Part::Duplicates});
          }},
-        {"tab big", false, "", [](AppState& s, const QString&) {
+        {"tab big", false, [](AppState& s, const QString&) {
              s.panelTab.set(PanelTab::BigOld);
              if (!s.insights().bigDidRun())
                  s.insights().loadBigOld();
          }},
-        {"find-dups", false, "", [](AppState& s, const QString&) { s.duplicates().findDuplicates(); }},
-        {"merge-all", false, "", [](AppState& s, const QString&) {
+        {"find-dups", false, [](AppState& s, const QString&) { s.duplicates().findDuplicates(); }},
+        {"merge-all", false, [](AppState& s, const QString&) {
              s.duplicates().mergeDuplicates(s.duplicates().dupMergeable());
          }},
-        {"select-all-big", false, "", [](AppState& s, const QString&) {
+        {"select-all-big", false, [](AppState& s, const QString&) {
              QSet<QUuid> ids;
              for (const BigItem& b : s.insights().bigItems())
                  ids.insert(b.id);
              s.insights().bigSelected.set(ids);
          }},
-        {"close-result", false, "", [](AppState& s, const QString&) { s.cleanResult.set(std::nullopt); }},
-        {"install-example ", true, "", [](AppState& s, const QString& a) {
+        {"close-result", false, [](AppState& s, const QString&) { s.cleanResult.set(std::nullopt); }},
+        {"install-example ", true, [](AppState& s, const QString& a) {
              for (Addon example : AddonExamples::all()) {
                  if (example.id == a) {
                      example.enabled = true;
@@ -306,81 +316,91 @@ const std::vector<Row>& table()
                  }
              }
          }},
-        {"tab addons", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Addons); }},
-        {"scan-cloud ", true, "", [](AppState& s, const QString& a) { scanCloud(s, a); }},
-        {"cloud-guide", false, "", [](AppState&, const QString&) { post(InAppEvent::CloudGuide); }},
-        {"cloud-guide ", true, "", [](AppState&, const QString& a) {
+        {"tab addons", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Addons); }},
+        {"scan-cloud ", true, [](AppState& s, const QString& a) { scanCloud(s, a); }},
+        {"cloud-guide", false, [](AppState&, const QString&) { post(InAppEvent::CloudGuide); }},
+        {"cloud-guide ", true, [](AppState&, const QString& a) {
              // "cloud-guide " alone (12 characters) names no service.
              if (a.isEmpty())
                  post(InAppEvent::CloudGuide);
              else
                  post(InAppEvent::CloudGuide, {{QStringLiteral("object"), a}});
          }},
-        {"gphotos", false, "", [](AppState&, const QString&) {
+        {"gphotos", false, [](AppState&, const QString&) {
              post(InAppEvent::OpenGooglePhotos);
              QTimer::singleShot(800, qApp, [] {
                  if (TestMode::windows().park)
                      TestMode::windows().park();
              });
          }},
-        {"gphotos-show", false, "", {}},
-        {"gphotos-scan", false, "", {}},
-        {"gphotos-preview-test", false, "gphotos-preview", {}},
-        {"gphotos-trash-one", false, "gphotos-trash", {}},
-        {"gphotos-restore ", true, "gphotos-restore", {}},
-        {"gphotos-rpc ", true, "gphotos-rpc", {}},
-        {"gphotos-trash-list", false, "gphotos-trashlist", {}},
-        {"gphotos-tab ", true, "", {}},
-        {"dump-gphotos", false, "gphotos", {}},
-        {"dups-compare", false, "", [](AppState& s, const QString&) {
+        {"gphotos-show", false, [](AppState&, const QString&) {
+             if (TestMode::windows().showGooglePhotos)
+                 TestMode::windows().showGooglePhotos();
+         }},
+        {"gphotos-scan", false, onPhotos("", [](GooglePhotos& p, const QString&) { gphotosScan(p); })},
+        {"gphotos-preview-test", false,
+         onPhotos("gphotos-preview", [](GooglePhotos& p, const QString&) { gphotosPreviewTest(p); })},
+        {"gphotos-trash-one", false,
+         onPhotos("gphotos-trash", [](GooglePhotos& p, const QString&) { gphotosTrashOne(p); })},
+        {"gphotos-restore ", true, onPhotos("gphotos-restore", gphotosRestore)},
+        {"gphotos-rpc ", true, onPhotos("gphotos-rpc", gphotosRpc)},
+        {"gphotos-trash-list", false,
+         onPhotos("gphotos-trashlist", [](GooglePhotos& p, const QString&) { gphotosTrashList(p); })},
+        {"gphotos-tab ", true, [](AppState&, const QString& a) {
+             post(InAppEvent::GooglePhotosTab, {{QStringLiteral("object"), a}});
+         }},
+        {"dump-gphotos", false, onPhotos("gphotos", [](GooglePhotos& p, const QString&) {
+             writeStateFile(QStringLiteral("gphotos"), gphotosDump(p));
+         })},
+        {"dups-compare", false, [](AppState& s, const QString&) {
              s.duplicates().compareDuplicates(s.duplicates().dupGroups());
          }},
-        {"fetch-first", false, "", [](AppState& s, const QString&) {
+        {"fetch-first", false, [](AppState& s, const QString&) {
              if (const auto entry = s.shrink().shrinkCompareEntry())
                  s.shrink().fetchForCompare(*entry);
          }},
-        {"start", false, "", [](AppState& s, const QString&) { s.backToStart(); }},
-        {"dump-cloud", false, "cloud-tab", [](AppState& s, const QString&) {
+        {"start", false, [](AppState& s, const QString&) { s.backToStart(); }},
+        {"dump-cloud", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("cloud-tab"), cloudTabDump(s));
          }},
-        {"confirm-pending", false, "", [](AppState& s, const QString&) { s.confirmPendingClean(); }},
-        {"insights", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
-        {"tab glance", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
-        {"history", false, "", [](AppState& s, const QString&) { s.showHistory.set(true); }},
-        {"feedback", false, "", [](AppState& s, const QString&) { s.showFeedback.set(true); }},
-        {"trash", false, "", [](AppState& s, const QString&) { s.trash().showEmptyTrash.set(true); }},
-        {"shrink-all", false, "", [](AppState& s, const QString&) { shrinkAll(s); }},
-        {"preset ", true, "", [](AppState& s, const QString& a) { applyPreset(s, a); }},
-        {"tab shrink", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Video); }},
-        {"shrink-first", false, "", [](AppState& s, const QString&) {
+        {"confirm-pending", false, [](AppState& s, const QString&) { s.confirmPendingClean(); }},
+        {"insights", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
+        {"tab glance", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
+        {"history", false, [](AppState& s, const QString&) { s.showHistory.set(true); }},
+        {"feedback", false, [](AppState& s, const QString&) { s.showFeedback.set(true); }},
+        {"trash", false, [](AppState& s, const QString&) { s.trash().showEmptyTrash.set(true); }},
+        {"shrink-all", false, [](AppState& s, const QString&) { shrinkAll(s); }},
+        {"preset ", true, [](AppState& s, const QString& a) { applyPreset(s, a); }},
+        {"tab shrink", false, [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Video); }},
+        {"shrink-first", false, [](AppState& s, const QString&) {
              if (const auto entry = s.shrink().shrinkCompareEntry())
                  s.shrink().shrink({*entry});
          }},
-        {"compare-files ", true, "", [](AppState& s, const QString& a) { compareFiles(s, a); }},
-        {"fake-result ", true, "", [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
-        {"show-app ", true, "", [](AppState& s, const QString& a) {
+        {"compare-files ", true, [](AppState& s, const QString& a) { compareFiles(s, a); }},
+        {"fake-result ", true, [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
+        {"show-app ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = s.node(a))
                  s.showInApps(n);
          }},
-        {"dump-insights-prompt", false, "insights", [](AppState& s, const QString&) {
+        {"dump-insights-prompt", false, [](AppState& s, const QString&) {
              if (const auto text = insightsPromptDump(s))
                  writeStateFile(QStringLiteral("insights"), *text);
          }},
-        {"cloud-provider ", true, "cloud", [](AppState&, const QString& a) {
+        {"cloud-provider ", true, [](AppState&, const QString& a) {
              writeStateFile(QStringLiteral("cloud"), cloudProviderDump(a));
          }},
-        {"tour", false, "", [](AppState& s, const QString&) { showTour(s); }},
-        {"tour next", false, "", [](AppState& s, const QString&) { advanceTour(s); }},
-        {"fake-trash ", true, "", [](AppState& s, const QString& a) { fakeTrash(s, a); }},
-        {"tab photos", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Photo); }},
-        {"compare zoom", false, "", [](AppState& s, const QString&) {
+        {"tour", false, [](AppState& s, const QString&) { showTour(s); }},
+        {"tour next", false, [](AppState& s, const QString&) { advanceTour(s); }},
+        {"fake-trash ", true, [](AppState& s, const QString& a) { fakeTrash(s, a); }},
+        {"tab photos", false, [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Photo); }},
+        {"compare zoom", false, [](AppState& s, const QString&) {
              s.shrink().shrinkCompareZoomed.set(!s.shrink().shrinkCompareZoomed());
          }},
-        {"compare chart", false, "", [](AppState& s, const QString&) {
+        {"compare chart", false, [](AppState& s, const QString&) {
              // The setter stores it under "shrinkCompare".
              s.shrink().shrinkCompare.set(!s.shrink().shrinkCompare());
          }},
-        {"compare ", true, "", [](AppState& s, const QString& a) {
+        {"compare ", true, [](AppState& s, const QString& a) {
              std::optional<QUuid> id;
              for (const ShrinkEntry& e : s.shrink().shrinkItems()) {
                  if (e.node && e.node->name() == a) {
@@ -390,45 +410,45 @@ const std::vector<Row>& table()
              }
              s.shrink().shrinkPreviewID.set(id);
          }},
-        {"tab audio", false, "", [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Audio); }},
-        {"chart ", true, "", [](AppState& s, const QString& a) {
+        {"tab audio", false, [](AppState& s, const QString&) { showShrinkFiles(s, ShrinkInfo::Kind::Audio); }},
+        {"chart ", true, [](AppState& s, const QString& a) {
              s.chartStyle.set(a == QLatin1String("treemap") ? ChartStyle::Treemap : ChartStyle::Circular);
          }},
-        {"hover ", true, "", [](AppState& s, const QString& a) { s.hovered.set(nodeAt(s, a)); }},
-        {"compress-all", false, "", [](AppState& s, const QString&) {
+        {"hover ", true, [](AppState& s, const QString& a) { s.hovered.set(nodeAt(s, a)); }},
+        {"compress-all", false, [](AppState& s, const QString&) {
              s.panelTab.set(PanelTab::Shrink);
              s.duplicates().compress(s.shrink().compressItems());
          }},
-        {"dump-shrink", false, "shrink", [](AppState& s, const QString&) {
+        {"dump-shrink", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("shrink"), shrinkDump(s));
          }},
-        {"restore-first", false, "", [](AppState& s, const QString&) { restoreFirst(s); }},
-        {"tab apps", false, "", [](AppState& s, const QString&) {
+        {"restore-first", false, [](AppState& s, const QString&) { restoreFirst(s); }},
+        {"tab apps", false, [](AppState& s, const QString&) {
              s.panelTab.set(PanelTab::Apps);
              if (!s.apps().appsDidRun())
                  s.apps().loadApps();
          }},
-        {"dump-apps", false, "apps", [](AppState& s, const QString&) {
+        {"dump-apps", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("apps"), appsDump(s, double(QDateTime::currentSecsSinceEpoch())));
          }},
-        {"dump-mail", false, "mail", [](AppState&, const QString&) {
+        {"dump-mail", false, [](AppState&, const QString&) {
              writeStateFile(QStringLiteral("mail"), MailAccounts::debug());
          }},
-        {"dump-state", false, "state", [](AppState& s, const QString&) {
+        {"dump-state", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("state"), stateLine(s));
          }},
-        {"prune", false, "", [](AppState& s, const QString&) { s.pruneVanished(); }},
-        {"dump-rules", false, "rules", [](AppState& s, const QString&) {
+        {"prune", false, [](AppState& s, const QString&) { s.pruneVanished(); }},
+        {"dump-rules", false, [](AppState& s, const QString&) {
              if (const auto dump = rulesDump(s)) {
                  writeStateFile(QStringLiteral("rules"), dump->rules);
                  writeStateFile(QStringLiteral("links"), dump->links);
              }
          }},
-        {"dump-big", false, "big", [](AppState& s, const QString&) {
+        {"dump-big", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("big"), bigDump(s));
          }},
-        {"search ", true, "", [](AppState& s, const QString& a) { s.searchText.set(a); }},
-        {"edit-folder ", true, "", [](AppState& s, const QString& a) {
+        {"search ", true, [](AppState& s, const QString& a) { s.searchText.set(a); }},
+        {"edit-folder ", true, [](AppState& s, const QString& a) {
              for (const Addon& addon : s.addons().addons()) {
                  if (addon.id == a) {
                      QString ignored;
@@ -437,48 +457,48 @@ const std::vector<Row>& table()
                  }
              }
          }},
-        {"dump-addons", false, "addons", [](AppState& s, const QString&) {
+        {"dump-addons", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("addons"), addonsDump(s));
          }},
-        {"select-addon ", true, "", [](AppState&, const QString& a) {
+        {"select-addon ", true, [](AppState&, const QString& a) {
              post(InAppEvent::SelectAddon, {{QStringLiteral("object"), a}});
          }},
-        {"put-back-first", false, "", [](AppState& s, const QString&) {
+        {"put-back-first", false, [](AppState& s, const QString&) {
              const QList<RemovedItem> removed = s.removed();
              if (!removed.isEmpty())
                  s.putBack(removed.first());
          }},
-        {"undo-last", false, "", [](AppState& s, const QString&) {
+        {"undo-last", false, [](AppState& s, const QString&) {
              if (const auto result = s.cleanResult())
                  s.putBackAll(result->trashed);
          }},
-        {"open-addons", false, "", [](AppState&, const QString&) { post(InAppEvent::OpenAddons); }},
-        {"make-addon ", true, "", [](AppState& s, const QString& a) { makeAddon(s, a); }},
-        {"zoom ", true, "", [](AppState& s, const QString& a) {
+        {"open-addons", false, [](AppState&, const QString&) { post(InAppEvent::OpenAddons); }},
+        {"make-addon ", true, [](AppState& s, const QString& a) { makeAddon(s, a); }},
+        {"zoom ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = nodeAt(s, a))
                  s.zoom(n);
          }},
-        {"present", false, "", [](AppState&, const QString&) {
+        {"present", false, [](AppState&, const QString&) {
              if (TestMode::windows().present)
                  TestMode::windows().present();
          }},
-        {"stage", false, "", [](AppState&, const QString&) {
+        {"stage", false, [](AppState&, const QString&) {
              if (TestMode::windows().stage)
                  TestMode::windows().stage();
          }},
-        {"explain ", true, "", [](AppState& s, const QString& a) { s.explainRequest.set(Fmt::expandTilde(a)); }},
-        {"unexplain", false, "", [](AppState& s, const QString&) { s.explainRequest.set(std::nullopt); }},
-        {"tab clean", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
-        {"close-insights", false, "", [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
-        {"unhover", false, "", [](AppState& s, const QString&) { s.hovered.set(nullptr); }},
-        {"park", false, "", [](AppState&, const QString&) {
+        {"explain ", true, [](AppState& s, const QString& a) { s.explainRequest.set(Fmt::expandTilde(a)); }},
+        {"unexplain", false, [](AppState& s, const QString&) { s.explainRequest.set(std::nullopt); }},
+        {"tab clean", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
+        {"close-insights", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Cleanup); }},
+        {"unhover", false, [](AppState& s, const QString&) { s.hovered.set(nullptr); }},
+        {"park", false, [](AppState&, const QString&) {
              const TestMode::WindowHooks& w = TestMode::windows();
              if (w.normalLevel)
                  w.normalLevel();
              if (w.park)
                  w.park();
          }},
-        {"remove-test-addons", false, "", [](AppState& s, const QString&) {
+        {"remove-test-addons", false, [](AppState& s, const QString&) {
              QStringList ids;
              for (const Addon& addon : s.addons().addons())
                  if (addon.author == QLatin1String("Korvane"))
@@ -526,11 +546,7 @@ void perform(AppState& state, const QString& text)
     const int row = matchRow(text, &argument);
     if (row < 0)
         return;
-    const Row& r = table()[size_t(row)];
-    if (r.run)
-        r.run(state, argument);
-    else
-        unavailable(QString::fromUtf8(r.file), text);
+    table()[size_t(row)].run(state, argument);
 }
 
 QStringList pieces(const QString& text, QChar separator) { return text.split(separator, Qt::SkipEmptyParts); }

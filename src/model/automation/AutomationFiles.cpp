@@ -1,7 +1,9 @@
 #include "model/automation/AutomationFiles.h"
 
+#include "model/automation/TestMode.h"
 #include "platform/AppPaths.h"
 #include "platform/DirReader.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,19 @@ bool writeWhole(const QString& absolutePath, const QByteArray& data)
         return false;
     }
     return file.commit();
+}
+
+bool appendStateLine(const QString& topic, const QString& line)
+{
+    const QString path = stateFilePath(topic);
+    return !path.isEmpty() && platform::appendPrivateFile(path, (line + QLatin1Char('\n')).toUtf8());
+}
+
+std::function<void(const QString& line)> pageCallLog()
+{
+    if (!TestMode::isOn())
+        return {};
+    return [](const QString& line) { appendStateLine(QStringLiteral("gphotos-rpclog"), line); };
 }
 
 }  // namespace korvane::automation

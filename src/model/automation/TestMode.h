@@ -29,6 +29,9 @@ struct WindowHooks {
     std::function<void()> stage;
     std::function<void()> normalLevel;  // every titled window back to the normal level
     std::function<void(const QString&)> snapshot;
+    // The first window titled "Google Photos" to 1000 x 760, centred on the
+    // screen's free area, then to the front and active.
+    std::function<void()> showGooglePhotos;
 };
 const WindowHooks& windows();
 

@@ -10,6 +10,8 @@
 #include "model/photos/PreviewSession.h"
 #include "platform/UserFolders.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QPromise>
 #include <QTimer>
@@ -33,6 +35,32 @@ QString describePhotoFailure(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("Something went wrong.");
     }
+}
+
+std::optional<QJsonValue> jsonFragment(const QString& text, QString* error)
+{
+    // The document reader takes only lists and objects at the top: read the
+    // text as the one element of a list.
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("\n]"), &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+        if (error)
+            *error = parse.error != QJsonParseError::NoError ? parse.errorString()
+                     : doc.array().isEmpty()                 ? QStringLiteral("no value")
+                                                             : QStringLiteral("more than one value");
+        return std::nullopt;
+    }
+    return doc.array().first();
+}
+
+QString jsonText(const QJsonValue& value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return list.mid(1, list.size() - 2);
 }
 
 struct GooglePhotos::Derived {
@@ -105,6 +133,13 @@ const GPhotoItem* GooglePhotos::byID(const QString& id) const
     const Derived& d = derived();
     const auto it = d.index.constFind(id);
     return it == d.index.cend() ? nullptr : &items()[*it];
+}
+
+std::unique_ptr<PreviewSession> GooglePhotos::previewSession() const
+{
+    auto session = std::make_unique<PreviewSession>(m_services.cookies(), m_services.pageFetch);
+    session->setTimeoutForTests(m_services.previewTimeoutMs);
+    return session;
 }
 
 PhotoItem GooglePhotos::photoItem(const GPhotoItem& g)
@@ -188,8 +223,7 @@ QFuture<void> GooglePhotos::lookAtPhotos()
         if (!PreviewCache::has(item.id))
             look->missing.append(item);
     look->handled = look->total - int(look->missing.size());
-    look->session = std::make_unique<PreviewSession>(m_services.cookies(), m_services.pageFetch);
-    look->session->setTimeoutForTests(m_services.previewTimeoutMs);
+    look->session = previewSession();
     state.set(State::scanning(downloadLine(look->handled, look->total)));
 
     auto step = std::make_shared<std::function<void()>>();

@@ -35,6 +35,7 @@ namespace korvane {
 
 class PagePreviewFetch;
 class PhotoChannel;
+class PreviewSession;
 struct PhotoLookOver;
 class PhotoRun;
 class PhotoSource;
@@ -152,6 +153,10 @@ public:
     // previews failed; a stop ends it quietly.
     QFuture<void> lookAtPhotos();
     static PhotoItem photoItem(const GPhotoItem& item);
+    // A fresh preview session for one use (a look-over run, one large
+    // preview shown, a command): a snapshot of the profile's cookies and the
+    // page's fallback. The caller owns it; dropping it ends its fetches.
+    std::unique_ptr<PreviewSession> previewSession() const;
     // The listed item with this id (the first one listed); null when none.
     // Built once per change of `items`.
     const GPhotoItem* byID(const QString& id) const;

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -30,6 +31,13 @@ private:
 // The sentence of whatever failed a future (GooglePhotosFailure's text,
 // another exception's what()).
 QString describePhotoFailure(std::exception_ptr error);
+
+// A JSON text with a bare number, text or null allowed at the top (as the
+// service's payloads are); nothing, with the reason in *error, when it does
+// not parse as exactly one value.
+std::optional<QJsonValue> jsonFragment(const QString& text, QString* error = nullptr);
+// The value as compact JSON text, a bare number or text included.
+QString jsonText(const QJsonValue& value);
 
 // Hands a call's outcome back on `context`'s thread: `ok` with the payload,
 // or `failed` with the sentence (a cancelled call fails too). Nothing runs

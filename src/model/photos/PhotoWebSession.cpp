@@ -1,5 +1,6 @@
 #include "model/photos/PhotoWebSession.h"
 
+#include "model/automation/AutomationFiles.h"
 #include "model/photos/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PhotoHosts.h"
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
@@ -52,7 +54,53 @@ const char kWebSessionBridge[] = R"JS(
     window.__korvaneResults = channel.objects.korvaneResults;
     const queued = window.__korvaneQueue.splice(0);
     for (const r of queued) window.__korvaneResults.settle(r);
+    if (channel.objects.korvaneCallLog && window.__korvaneLogConnect)
+      window.__korvaneLogConnect(channel.objects.korvaneCallLog);
   });
+})();
+)JS";
+
+// The automation mode's call log: wraps the page's fetch and XMLHttpRequest
+// so that every batch call is reported (its absolute address and its body)
+// before it goes out unchanged. Reading the token out of the body is left
+// to the program (callLogLine); an error here never stops the page's request.
+const char kWebSessionCallLog[] = R"JS(
+(function () {
+  if (window.__korvaneLogWrapped) return;
+  window.__korvaneLogWrapped = true;
+  let log = null;
+  const queue = [];
+  window.__korvaneLogConnect = function (o) {
+    log = o;
+    for (const q of queue.splice(0)) log.note(q[0], q[1]);
+  };
+  const look = function (address, body) {
+    try {
+      const url = new URL(String(address), location.href).href;
+      if (!url.includes('batchexecute')) return;
+      const text = typeof body === 'string' ? body : null;
+      if (log) log.note(url, text);
+      else if (queue.length < 100) queue.push([url, text]);
+    } catch (e) {}
+  };
+  const pageFetch = window.fetch;
+  window.fetch = function (input, init) {
+    try {
+      look(typeof input === 'string' ? input : (input && input.url !== undefined ? input.url : String(input)),
+           init ? init.body : undefined);
+    } catch (e) {}
+    return pageFetch.apply(this, arguments);
+  };
+  const pageOpen = XMLHttpRequest.prototype.open;
+  const pageSend = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.open = function (method, address) {
+    try { this.__korvaneAddress = address; } catch (e) {}
+    return pageOpen.apply(this, arguments);
+  };
+  XMLHttpRequest.prototype.send = function (body) {
+    try { if (this.__korvaneAddress !== undefined) look(this.__korvaneAddress, body); } catch (e) {}
+    return pageSend.apply(this, arguments);
+  };
 })();
 )JS";
 
@@ -199,15 +247,7 @@ QString PhotoWebSession::profileDir()
 
 QString PhotoWebSession::scriptLiteral(const QJsonValue& value)
 {
-    QString text;
-    if (value.isArray())
-        text = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    else if (value.isObject())
-        text = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    else {
-        text = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-        text = text.mid(1, text.size() - 2);
-    }
+    QString text = jsonText(value);
     // Line and paragraph separators end a line in older script engines.
     text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
     text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
@@ -221,8 +261,38 @@ QString PhotoWebSession::callScript(const QString& nonce, const QString& id, con
     return QString::fromLatin1(kWebSessionCall).arg(scriptLiteral(args));
 }
 
-PhotoWebSession::PhotoWebSession(Timings timings, QObject* parent)
-    : QObject(parent), m_timings(timings)
+void PageCallLog::note(const QString& address, const QJsonValue& body)
+{
+    Q_EMIT noted(address, body);
+}
+
+std::optional<QString> PhotoWebSession::callLogLine(const QUrl& address, const QJsonValue& body)
+{
+    if (!address.toString(QUrl::FullyEncoded).contains(QLatin1String("batchexecute")) || !body.isString())
+        return std::nullopt;
+    // Form decoding: '+' stands for a blank, then %-escapes.
+    const auto decoded = [](QString piece) {
+        piece.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(piece.toUtf8()));
+    };
+    QStringList fields;
+    for (const QString& field : body.toString().split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = field.indexOf(QLatin1Char('='));
+        const QString name = decoded(eq < 0 ? field : field.left(eq));
+        if (name == QLatin1String("at"))
+            continue;  // the page's anti-forgery token
+        fields.append(eq < 0 ? name : name + QLatin1Char('=') + decoded(field.mid(eq + 1)));
+    }
+    QString text = fields.join(QLatin1Char('&')).left(600);
+    // One call, one line.
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString ids = QUrlQuery(address).queryItemValue(QStringLiteral("rpcids"), QUrl::FullyDecoded);
+    return ids + QLatin1Char(' ') + text;
+}
+
+PhotoWebSession::PhotoWebSession(Timings timings, CallLog callLog, QObject* parent)
+    : QObject(parent), m_timings(timings), m_callLog(std::move(callLog))
 {
     m_profile = new QWebEngineProfile(QStringLiteral("GooglePhotos"));
     m_profile->setPersistentStoragePath(profileDir());
@@ -241,11 +311,19 @@ PhotoWebSession::PhotoWebSession(Timings timings, QObject* parent)
 
     m_profile->scripts()->insert(webSessionScript(QStringLiteral("korvane-webchannel"),
                                                   webSessionChannelJs() + QString::fromLatin1(kWebSessionBridge)));
+    if (m_callLog)
+        m_profile->scripts()->insert(
+            webSessionScript(QStringLiteral("korvane-call-log"), QString::fromLatin1(kWebSessionCallLog)));
 
     m_page = new QuietPhotoPage(m_profile, nullptr);
     m_results = new PageCallResults(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("korvaneResults"), m_results);
+    if (m_callLog) {
+        auto* log = new PageCallLog(this);
+        m_channel->registerObject(QStringLiteral("korvaneCallLog"), log);
+        connect(log, &PageCallLog::noted, this, &PhotoWebSession::onCallNoted);
+    }
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     connect(m_results, &PageCallResults::settled, this, &PhotoWebSession::onSettled);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &PhotoWebSession::onLoading);
@@ -492,16 +570,22 @@ void PhotoWebSession::onSettled(const QJsonObject& result)
         finish(nonce, nullptr, QStringLiteral("Google Photos sent something Korvane can't read."));
         return;
     }
-    // The payload may be a bare number or text: read it as the one element of a list.
-    QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray("[") + value.toString().toUtf8() + QByteArray("\n]"), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+    // The payload may be a bare number or text.
+    const std::optional<QJsonValue> payload = jsonFragment(value.toString());
+    if (!payload) {
         finish(nonce, nullptr, QStringLiteral("Google Photos sent something Korvane can't read."));
         return;
     }
-    const QJsonValue payload = doc.array().at(0);
-    finish(nonce, &payload, {});
+    finish(nonce, &*payload, {});
+}
+
+void PhotoWebSession::onCallNoted(const QString& address, const QJsonValue& body)
+{
+    // Only the service's photos pages keep a log; any other page's calls are no concern of ours.
+    if (!m_callLog || m_page->url().host().toLower() != PhotoHosts::current().photos.host().toLower())
+        return;
+    if (const auto line = callLogLine(QUrl(address), body))
+        m_callLog(*line);
 }
 
 void PhotoWebSession::finish(const QString& nonce, const QJsonValue* value, const QString& failure)
@@ -539,7 +623,8 @@ PhotoSharedParts& photoShared()
 {
     static PhotoSharedParts parts;
     if (!parts.model) {
-        auto* session = new PhotoWebSession;
+        // The automation mode keeps the page's call log; a normal run none.
+        auto* session = new PhotoWebSession(PhotoWebSession::Timings{}, automation::pageCallLog());
         // The channel and page fetch the model holds: they forward to the
         // session while it lives (it goes at quit, before the model).
         struct SessionChannel : PhotoChannel, PagePreviewFetch {

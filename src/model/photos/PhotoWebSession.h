@@ -8,7 +8,9 @@
 // service's own batch request inside the signed-in page, and the page hands
 // the outcome back through a web channel object keyed by a random 128-bit
 // nonce. Nothing of the session is logged (no page console, cookies, token
-// or bodies).
+// or bodies), except in the automation mode, where a call log may be given:
+// it then gets one line per batch call the page makes (its procedure id and
+// its request fields without the anti-forgery token `at`, see callLogLine).
 // Threads: main thread.
 #include "model/photos/PhotoChannel.h"
 #include "model/photos/PreviewSession.h"
@@ -19,7 +21,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class QWebEnginePage;
@@ -40,6 +44,17 @@ public:
     Q_INVOKABLE void settle(const QJsonObject& result);
 Q_SIGNALS:
     void settled(const QJsonObject& result);
+};
+
+// The object the page's call log script reports each batch call to.
+class PageCallLog : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The call's absolute address and its request body (a text, or null).
+    Q_INVOKABLE void note(const QString& address, const QJsonValue& body);
+Q_SIGNALS:
+    void noted(const QString& address, const QJsonValue& body);
 };
 
 class PhotoWebSession : public QObject, public PhotoChannel, public PagePreviewFetch {
@@ -64,8 +79,12 @@ public:
         }
     };
 
-    // Makes the profile and the page; nothing loads until start().
-    explicit PhotoWebSession(Timings timings, QObject* parent = nullptr);
+    // One line per batch call of the page (the automation mode's call log).
+    using CallLog = std::function<void(const QString& line)>;
+
+    // Makes the profile and the page; nothing loads until start(). With a
+    // call log the page's batch calls are reported to it (photos host only).
+    explicit PhotoWebSession(Timings timings, CallLog callLog = {}, QObject* parent = nullptr);
     PhotoWebSession() : PhotoWebSession(Timings{}) {}
     // Deletes the page, then the profile (the engine wants that order).
     ~PhotoWebSession() override;
@@ -95,6 +114,12 @@ public:
                               const QString& origin, const Timings& timings);
     // The JSON text of `value` safe inside a script: U+2028/2029 escaped.
     static QString scriptLiteral(const QJsonValue& value);
+    // The call log's line for a batch call: the address's `rpcids`, a blank,
+    // and the body read as form fields with every `at` field dropped, each
+    // name and value URL-decoded, joined by "&", line ends made blanks and
+    // cut to 600 characters. Nothing for an address without "batchexecute"
+    // or a body that is not text.
+    static std::optional<QString> callLogLine(const QUrl& address, const QJsonValue& body);
 
 private:
     struct Pending;
@@ -103,6 +128,7 @@ private:
     void signedOut();
     void load(const QUrl& url);
     void onSettled(const QJsonObject& result);
+    void onCallNoted(const QString& address, const QJsonValue& body);
     void failAll(const QString& sentence);
     void finish(const QString& nonce, const QJsonValue* value, const QString& failure);
     // Runs `script` (taking the nonce) in the page; the outcome's value as the page gave it.
@@ -113,6 +139,7 @@ private:
     QWebEnginePage* m_page = nullptr;
     QWebChannel* m_channel = nullptr;
     PageCallResults* m_results = nullptr;
+    CallLog m_callLog;
     QPointer<GooglePhotos> m_model;
     QHash<QString, std::shared_ptr<Pending>> m_pending;
     bool m_loading = false;

@@ -50,16 +50,21 @@ QUrl PreviewSession::previewUrl(const GPhotoItem& item, int size)
     return url;
 }
 
+QNetworkReply* PreviewSession::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return m_net->get(request);
+}
+
 QFuture<QByteArray> PreviewSession::fetch(const GPhotoItem& item, int size)
 {
     const QUrl url = previewUrl(item, size);
     if (!url.isValid() || !PhotoHosts::allowed(url))
         return readyPreview({});
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = m_net->get(request);
+    QNetworkReply* reply = get(url);
     auto promise = std::make_shared<QPromise<QByteArray>>();
     promise->start();
     QFuture<QByteArray> out = promise->future();
@@ -76,6 +81,37 @@ QFuture<QByteArray> PreviewSession::fetch(const GPhotoItem& item, int size)
             promise->addResult(bytes);
             promise->finish();
         });
+    });
+    return out;
+}
+
+QFuture<PreviewSession::PlainAnswer> PreviewSession::fetchPlain(const QUrl& url)
+{
+    auto promise = std::make_shared<QPromise<PlainAnswer>>();
+    promise->start();
+    QFuture<PlainAnswer> out = promise->future();
+    if (!url.isValid() || !PhotoHosts::allowed(url)) {
+        PlainAnswer refused;
+        refused.error = QNetworkReply::ProtocolUnknownError;
+        refused.errorString = QStringLiteral("The address is not one of the service's.");
+        promise->addResult(refused);
+        promise->finish();
+        return out;
+    }
+    QNetworkReply* reply = get(url);
+    connect(reply, &QNetworkReply::finished, this, [reply, promise] {
+        reply->deleteLater();
+        PlainAnswer a;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        a.answered = status.isValid();
+        a.status = status.toInt();
+        // The MIME type alone, without its parameters.
+        a.type = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0).trimmed();
+        a.bytes = reply->readAll().size();
+        a.error = int(reply->error());
+        a.errorString = reply->errorString();
+        promise->addResult(a);
+        promise->finish();
     });
     return out;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace korvane {
 
@@ -41,11 +42,26 @@ public:
     static QUrl previewUrl(const GPhotoItem& item, int size);
     QFuture<QByteArray> fetch(const GPhotoItem& item, int size);
 
+    // What a plain download brought, whatever it was (the automation mode's
+    // preview probe): no fallback, nothing taken or refused by its type.
+    struct PlainAnswer {
+        bool answered = false;  // an HTTP answer came, of any status
+        int status = 0;
+        QString type;           // its MIME type without parameters, empty when none
+        qint64 bytes = 0;
+        int error = 0;          // QNetworkReply::NetworkError when there was no answer
+        QString errorString;
+    };
+    // A download of `url` through this session's cookies; an address outside
+    // the allowed hosts ends as an error without a request.
+    QFuture<PlainAnswer> fetchPlain(const QUrl& url);
+
     static constexpr int kTimeoutMs = 30000;
     void setTimeoutForTests(int ms) { m_timeoutMs = ms; }
 
 private:
     QFuture<QByteArray> fallback(const QUrl& url);
+    QNetworkReply* get(const QUrl& url);
     QNetworkAccessManager* m_net;
     PagePreviewFetch* m_fallback;
     int m_timeoutMs = kTimeoutMs;

@@ -175,3 +175,24 @@ TEST_F(AutomationStaging, UnknownTitleWritesTheWindowListInstead)
     automationwindows::snapshot(dir + QStringLiteral("/missing/shot.png"));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/missing")));
 }
+
+TEST_F(AutomationStaging, GphotosShowCentresTheLibraryWindowAndBringsItForward)
+{
+    auto main = titledWindow(QStringLiteral("Korvane"), {500, 400});
+    main->move(30, 30);
+    // Nothing to do without a window of that title.
+    automationWindowHooks().showGooglePhotos();
+    EXPECT_EQ(main->size(), QSize(500, 400));
+
+    auto photos = titledWindow(QStringLiteral("Google Photos"), {300, 200}, false);
+    automationWindowHooks().showGooglePhotos();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(photos.get(), 20000));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect free = screen->availableGeometry();
+    const QPoint corner(free.x() + free.width() / 2 - 500, free.y() + free.height() / 2 - 380);
+    EXPECT_TRUE(waitFor([&] { return photos->frameGeometry().topLeft() == corner; }, 400))
+        << automation::printedRect(photos->frameGeometry()).toStdString();
+    EXPECT_EQ(photos->size(), QSize(1000, 760));
+    EXPECT_EQ(main->size(), QSize(500, 400));
+}

@@ -149,7 +149,7 @@ TEST(AutomationCommands, RowsActOnTheStateAndMissingAreasSayWhy)
     perform(state, QStringLiteral("put-back-first"));
     perform(state, QStringLiteral("restore-first"));
 
-    // A row whose area is not in this build answers in its own file.
+    // Without the online photo library a row on it says so in its own file.
     perform(state, QStringLiteral("dump-gphotos"));
     EXPECT_TRUE(readStateFile(QStringLiteral("gphotos")).startsWith(QStringLiteral("ERROR: ")));
 }

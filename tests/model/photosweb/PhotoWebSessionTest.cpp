@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,17 +129,24 @@ struct WebFixture : ::testing::Test {
         settings->setValue(QStringLiteral("googlePhotos/main"), QStringLiteral("http://www.fake.test"));
         settings->setValue(QStringLiteral("googlePhotos/domainSuffix"), QStringLiteral(".fake.test"));
         settings->sync();
-        PhotoWebSession::Timings t;
-        t.tryTimeoutMs = 5000;
-        t.backoffMs = 150;
-        t.loadTimeoutMs = 20000;
-        t.ensureWaitMs = 20;
-        t.ensureWaits = 10;
-        session = std::make_unique<PhotoWebSession>(t);
+        timings.tryTimeoutMs = 5000;
+        timings.backoffMs = 150;
+        timings.loadTimeoutMs = 20000;
+        timings.ensureWaitMs = 20;
+        timings.ensureWaits = 10;
+        makeSession();
+    }
+    // A new session (with the automation mode's call log when given) and a model on it.
+    void makeSession(PhotoWebSession::CallLog callLog = {})
+    {
+        photos.reset();
+        session.reset();
+        session = std::make_unique<PhotoWebSession>(timings, std::move(callLog));
         GooglePhotos::Services s;
         s.channel = std::shared_ptr<PhotoChannel>(session.get(), [](PhotoChannel*) {});
         photos = std::make_unique<GooglePhotos>(s);
     }
+    PhotoWebSession::Timings timings;
     void TearDown() override
     {
         photos.reset();
@@ -234,6 +242,34 @@ TEST_F(WebFixture, CallSendsThePagesRequestAndReadsThePayload)
 
     fake.batchLine = [](const HttpRequestSeen&) { return wrbLine(QStringLiteral("[[\"x\",1],{\"k\":null}]")); };
     EXPECT_EQ(outcome(session->call(QStringLiteral("EzwWhf"), QJsonArray())), QStringLiteral("[[[\"x\",1],{\"k\":null}]]"));
+}
+
+TEST_F(WebFixture, TheAutomationCallLogSeesEachBatchCallButNotTheToken)
+{
+    // A normal session leaves the page's own fetch alone.
+    startReady();
+    QVariant wrapped;
+    bool answered = false;
+    session->page()->runJavaScript(QStringLiteral("typeof window.__korvaneLogWrapped"), QWebEngineScript::MainWorld,
+                                   [&](const QVariant& v) {
+                                       wrapped = v;
+                                       answered = true;
+                                   });
+    ASSERT_TRUE(test::spinUntil([&] { return answered; }));
+    EXPECT_EQ(wrapped.toString(), QStringLiteral("undefined"));
+
+    QStringList lines;
+    makeSession([&lines](const QString& line) { lines << line; });
+    startReady();
+    fake.batchLine = [](const HttpRequestSeen&) { return wrbLine(QStringLiteral("7")); };
+    EXPECT_EQ(outcome(session->call(QStringLiteral("lcxiM"), QJsonArray{1, QStringLiteral("a b")})),
+              QStringLiteral("[7]"));
+    ASSERT_TRUE(test::spinUntil([&] { return !lines.isEmpty(); }));
+    EXPECT_EQ(lines, QStringList{QStringLiteral(R"(lcxiM f.req=[[["lcxiM","[1,\"a b\"]",null,"generic"]]])")});
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QLatin1String("tok"))) << line.toStdString();
+    ASSERT_EQ(fake.batches.size(), 1);
+    EXPECT_TRUE(fake.batches[0].body.contains("&at=tok%2Fen%2B1&"));  // the call itself went out whole
 }
 
 TEST_F(WebFixture, RetriesAndRefusals)
