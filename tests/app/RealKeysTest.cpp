@@ -38,6 +38,9 @@ struct X11 {
     int (*sync)(Display*, int) = nullptr;
     int (*fakeKey)(Display*, unsigned, int, unsigned long) = nullptr;
     int (*setInputFocus)(Display*, Window, int, unsigned long) = nullptr;
+    int (*getInputFocus)(Display*, Window*, int*) = nullptr;
+    using ErrorHandler = int (*)(Display*, void*);
+    ErrorHandler (*setErrorHandler)(ErrorHandler) = nullptr;
     Display* display = nullptr;
 
     bool load()
@@ -54,7 +57,8 @@ struct X11 {
                && sym(xlib, "XDefaultRootWindow", defaultRoot) && sym(xlib, "XQueryTree", queryTree)
                && sym(xlib, "XFetchName", fetchName) && sym(xlib, "XFree", free)
                && sym(xlib, "XKeysymToKeycode", keysymToKeycode) && sym(xlib, "XSync", sync)
-               && sym(xlib, "XSetInputFocus", setInputFocus) && sym(xtst, "XTestFakeKeyEvent", fakeKey);
+               && sym(xlib, "XSetInputFocus", setInputFocus) && sym(xlib, "XGetInputFocus", getInputFocus)
+               && sym(xlib, "XSetErrorHandler", setErrorHandler) && sym(xtst, "XTestFakeKeyEvent", fakeKey);
     }
 
     // The named windows of the tree below `w`, by name.
@@ -83,7 +87,10 @@ struct X11 {
         return out;
     }
     // Gives the keyboard to the window of that title, as a window manager
-    // does when the person clicks into it.
+    // does when the person clicks into it; true once the server says the
+    // window has it. A window not yet on screen can't take the focus (the
+    // server answers with an error, which the quiet error handler drops):
+    // the caller asks again until it can.
     bool focus(const QString& title)
     {
         QList<std::pair<QString, Window>> all;
@@ -92,7 +99,10 @@ struct X11 {
             if (t == title) {
                 setInputFocus(display, w, 2 /* RevertToParent */, 0 /* CurrentTime */);
                 sync(display, 0);
-                return true;
+                Window now = 0;
+                int revert = 0;
+                getInputFocus(display, &now, &revert);
+                return now == w;
             }
         return false;
     }
@@ -153,6 +163,9 @@ TEST(RealKeys, SpaceAfterAScanKeepsTheResults)
     const QString displayName = QLatin1Char(':') + number;
     x.display = x.openDisplay(displayName.toLatin1().constData());
     ASSERT_NE(x.display, nullptr);
+    // Xlib's own handler ends the process on any error (such as focusing a
+    // window that is not mapped yet).
+    x.setErrorHandler([](X11::Display*, void*) { return 0; });
 
     // A folder to scan, and a person who has seen the tour (it would cover the screen).
     const QString folder = test::makeTempDir("keys") + QStringLiteral("/SpaceKeysFolder");
@@ -189,8 +202,7 @@ TEST(RealKeys, SpaceAfterAScanKeepsTheResults)
     auto running = [&] { return app.process.state() != QProcess::NotRunning; };
     ASSERT_TRUE(waitFor([&] { return showsResults() || !running(); }, 60000) && running())
         << "the results never showed: " << x.titles().join(", ").toStdString();
-    QThread::msleep(500);  // mapped and laid out
-    ASSERT_TRUE(x.focus(results));
+    ASSERT_TRUE(waitFor([&] { return x.focus(results); }, 60000)) << "the results window never took the keyboard";
     QThread::msleep(300);
 
     // Space twice (the second would start a new scan from the disks), then Return.

@@ -66,9 +66,12 @@ protected:
             done = true;
         });
         t->start();
-        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        // The thread uses this frame: it is joined before any check can
+        // return (the post gives up on its own when no server answers).
+        const bool finished = waitFor([&] { return done.load(); }, 60000);
         t->wait();
         delete t;
+        ASSERT_TRUE(finished);
         lastRecorded = recordedBeforeReturn;
     }
     std::optional<QString> peekRecord()
@@ -128,7 +131,7 @@ TEST_F(BackgroundNotifierTest, ALaterClickReachesTheAppOrStartsIt)
         postAway(n, "growth", "b", "review-checkup");
         EXPECT_TRUE(n.hasOpen());
         click(server.nextId);
-        n.listen(10000);
+        n.listen(60000);  // ends at the click; the limit only guards a hang
         EXPECT_EQ(started, QStringList{"review-checkup"});
         EXPECT_FALSE(platform::NotificationRecords::take(server.nextId));  // taken: one process acts
     }
@@ -148,7 +151,7 @@ TEST_F(BackgroundNotifierTest, ALaterClickReachesTheAppOrStartsIt)
     platform::BackgroundNotifier n(client, "org.korvane.Test", [&](const QString& a) { started << a; });
     postAway(n, "trimmed", "b", "open-results");
     click(server.nextId);
-    n.listen(10000);
+    n.listen(60000);  // ends at the click; the limit only guards a hang
     ASSERT_TRUE(waitFor([&] { return !reached.isEmpty(); }));
     EXPECT_EQ(reached, QStringList{"open-results"});
     EXPECT_TRUE(started.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ TEST(TerminalLauncher, OpensTheFirstTerminalFoundInTheFolder)
     const QString bin = test::makeTempDir("bin");
     const QString folder = test::home() + QStringLiteral("/Korvane Add-ons/Bob's");
     QDir().mkpath(folder);
+    const QByteArray mv = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("mv")));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toLocal8Bit());  // only the stand-ins
     EXPECT_TRUE(platform::terminalIn(folder).program.isEmpty());
@@ -40,9 +42,11 @@ TEST(TerminalLauncher, OpensTheFirstTerminalFoundInTheFolder)
                  {"x-terminal-emulator", {}},
                  {"xdg-terminal-exec", {}}};
     for (const auto& t : order) {
-        // Each stand-in records its arguments and where it started.
+        // Each stand-in records its arguments and where it started; the
+        // record appears complete (written aside, then renamed).
+        const QByteArray record = bin.toUtf8() + "/" + t.program + ".seen";
         test::writeFile(bin + "/" + t.program, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \""
-                                                   + bin.toUtf8() + "/" + t.program + ".seen\"\n");
+                                                   + record + ".part\" && \"" + mv + "\" \"" + record + ".part\" \"" + record + "\"\n");
         QFile::setPermissions(bin + "/" + t.program, QFile::ReadOwner | QFile::ExeOwner);
         const platform::TerminalStart start = platform::terminalIn(folder);
         EXPECT_EQ(start.program, bin + "/" + t.program);
@@ -51,7 +55,7 @@ TEST(TerminalLauncher, OpensTheFirstTerminalFoundInTheFolder)
     }
     ASSERT_TRUE(platform::openTerminalIn(folder));
     const QString seen = bin + "/xdg-terminal-exec.seen";
-    ASSERT_TRUE(test::waitFor([&] { return terminalReadAll(seen).endsWith('\n'); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return QFile::exists(seen); }, 60000));
     EXPECT_EQ(terminalReadAll(seen), folder.toUtf8() + "\n");  // in the folder, nothing to run
     qputenv("PATH", path);
 }

@@ -9,8 +9,10 @@
 
 namespace korvane::test {
 
-// Runs the event loop until `done()` holds; false after `timeoutMs`.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs the event loop until `done()` holds; false after `timeoutMs`. The
+// limit only keeps a broken test from hanging: on a machine busy with other
+// work, things a test waits for can take many seconds.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 30000);
 
 class PrivateBus {
 public:

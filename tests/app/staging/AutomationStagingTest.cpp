@@ -44,7 +44,7 @@ std::unique_ptr<QWidget> titledWindow(const QString& title, QSize size, bool sho
     w->resize(size);
     if (shown) {
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000));
     }
     return w;
 }
@@ -57,7 +57,7 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-bool waitFor(const std::function<bool()>& done, int steps = 100)
+bool waitFor(const std::function<bool()>& done, int steps = 400)
 {
     for (int i = 0; i < steps && !done(); ++i)
         QTest::qWait(50);
@@ -106,14 +106,14 @@ TEST_F(AutomationStaging, PresentAndStageWriteWhereTheWindowIs)
     const QString file = automation::stateFilePath(QStringLiteral("present"));
 
     automationWindowHooks().present();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), 20000));
     EXPECT_TRUE(main->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(readAll(file), QStringLiteral("frame=") + placed + QStringLiteral(" screen=")
                                  + automation::printedRect(screen->geometry()) + QStringLiteral(" visible=")
                                  + automation::printedRect(visible));
 
     automationWindowHooks().stage();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), 20000));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(leftEdge(*main), visible.left() + 40);
     EXPECT_EQ(readAll(file), QStringLiteral("frame=") + placed + QStringLiteral(" screen=")
@@ -131,12 +131,12 @@ TEST_F(AutomationStaging, SnapshotTakesTheSheetOverAPopoverOverTheWindow)
     Sheet sheet(main.get(), 420);
     sheet.body()->addWidget(new QLabel(QStringLiteral("A sheet")));
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, 20000));
     Popover popover(other.get());
     popover.setPopoverWidth(260);
     popover.setContent(new QLabel(QStringLiteral("A popover")));
     popover.showAt(QRect(other->mapToGlobal(QPoint(20, 20)), QSize(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover, 20000));
 
     // The picture's width tells which window was captured.
     const auto widthOf = [&](const QString& request, const QString& path) {

@@ -1,11 +1,11 @@
 #include "model/feedback/Feedback.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/RefusingPort.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ Feedback::Message menuMessage(const QString& text = QStringLiteral("Lovely app")
 // Waits for the send to finish; nothing on success, else the failure's sentence.
 std::optional<QString> outcome(QFuture<void> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000)) << "send never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) << "send never finished";
     try {
         future.waitForFinished();
     } catch (const Feedback::Failure& failure) {
@@ -145,10 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Feedback, RequestThatGetsNoAnswerSaysWhy)
 {
     // A port nobody listens on: the connection is refused.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const QUrl refused(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
-    closed.close();
+    const QUrl refused = test::refusingUrl();
 
     LocalHttpServer dropping;
     dropping.setDrop(true);
@@ -204,7 +201,7 @@ TEST(Feedback, FailureReachesTypedHandlerOnMainThread)
     Feedback::send(menuMessage(), endpointAt(server.url()))
         .then(&context, [&] { delivered = true; })
         .onFailed(&context, [&](const Feedback::Failure& f) { shown = f.message; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || delivered; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() || delivered; }, 60000));
     EXPECT_FALSE(delivered);
     EXPECT_EQ(shown, "Down for repairs.");
 }

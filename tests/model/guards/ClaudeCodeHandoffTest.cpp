@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -72,6 +73,7 @@ TEST(ClaudeCodeHandoff, WritesAPrivateFolderWhoseScriptPassesTheRequestUnchanged
 TEST(ClaudeCodeHandoff, TheFirstTerminalFoundGetsTheScriptAsOneArgument)
 {
     const QString bin = test::makeTempDir("bin");
+    const QByteArray mv = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("mv")));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toLocal8Bit());  // only the stand-ins
     EXPECT_TRUE(platform::terminalCommand("/s.sh").isEmpty());
@@ -87,11 +89,13 @@ TEST(ClaudeCodeHandoff, TheFirstTerminalFoundGetsTheScriptAsOneArgument)
         QFile::setPermissions(bin + "/" + t.program, QFile::ReadOwner | QFile::ExeOwner);
         EXPECT_EQ(platform::terminalCommand("/s.sh"), QStringList{bin + "/" + t.program} + t.args) << t.program;
     }
-    // A stand-in that records its argv: the script arrives whole, blanks and all.
-    test::writeFile(bin + "/xdg-terminal-exec", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" + bin.toUtf8() + "/argv\"\n");
+    // A stand-in that records its argv: the script arrives whole, blanks and
+    // all. The record appears complete (written aside, then renamed), so it
+    // is read only once the stand-in is done, however slowly it runs.
+    test::writeFile(bin + "/xdg-terminal-exec", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" + bin.toUtf8()
+                                                    + "/argv.part\" && \"" + mv + "\" \"" + bin.toUtf8() + "/argv.part\" \"" + bin.toUtf8() + "/argv\"\n");
     EXPECT_TRUE(platform::openInTerminal("/a path/s.sh"));
-    ASSERT_TRUE(test::waitFor([&] { return QFile::exists(bin + "/argv"); }, 10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(test::waitFor([&] { return QFile::exists(bin + "/argv"); }, 60000));
     EXPECT_EQ(readAllOf(bin + "/argv"), "[/a path/s.sh]\n");
     qputenv("PATH", path);
 }

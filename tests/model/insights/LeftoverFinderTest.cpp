@@ -214,7 +214,7 @@ void runCheck(test::TreeBuilder& b, CheckRun& run, std::optional<QByteArray> ans
                               run.outcome = std::move(o);
                               run.done = true;
                           });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run.done; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.done; }, 60000));
 }
 
 TEST(LeftoverCheck, AsksOnceAndHandsBackTheVerdicts)

@@ -6,7 +6,9 @@
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -189,8 +191,12 @@ TEST(AppStateScan, NewerScanWinsAndOlderTreeNeverArrives)
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
     auto firstMeasured = std::make_shared<std::atomic_bool>(false);
-    services.measureUsage = [firstMeasured](const VolumeInfo& v) {
-        QThread::msleep(300);  // the older scan's measurement ends last
+    auto newerDone = std::make_shared<std::atomic_bool>(false);
+    services.measureUsage = [firstMeasured, newerDone](const VolumeInfo& v) {
+        // The older scan's measurement ends last: only once the newer scan
+        // has its results, however the threads happen to run.
+        while (!newerDone->load())
+            QThread::msleep(1);
         firstMeasured->store(true);
         DiskUsage u;
         u.totalUsed = v.total - v.available;
@@ -201,9 +207,13 @@ TEST(AppStateScan, NewerScanWinsAndOlderTreeNeverArrives)
     state.startScan(ScanConfig{first, QStringLiteral("First"), volumeAt(first, 100, 50), std::nullopt});
     auto firstScanner = state.scanner();
     state.startScan(ScanConfig{second, QStringLiteral("Second"), std::nullopt, std::nullopt});
+    auto letGo = qScopeGuard([&] { newerDone->store(true); });
     EXPECT_TRUE(firstScanner->cancelled());  // the older walk was told to stop
     ASSERT_TRUE(waitUntil([&] { return state.phase() == Phase::Results; }));
+    newerDone->store(true);
     ASSERT_TRUE(waitUntil([&] { return firstMeasured->load(); }));
+    // Its answer is on its way to the state once the task has ended.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     spinEvents(100);
     EXPECT_EQ(fakes.steps->count(QStringLiteral("duration")), 1);
     ASSERT_NE(state.root(), nullptr);

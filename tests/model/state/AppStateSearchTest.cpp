@@ -102,10 +102,13 @@ TEST(AppStateSearch, TypingWithinThePauseStartsOneWalkForTheFinalText)
     AppState state(fakeServices(fakes));
     state.setTree(b.tree, b.root);
 
+    // Written one after another with no event handled between: every write
+    // lands inside the pause of the one before, however slow the machine.
+    // The pauses of the earlier texts still run out below and must walk
+    // nothing.
     for (const char* text : {"l", "le", "let", "lett", "  LETTERING "}) {
         state.searchText.set(QString::fromUtf8(text));
         EXPECT_TRUE(state.searchRunning());
-        spinEvents(40);  // well inside the pause
     }
     ASSERT_TRUE(waitUntil([&] { return !state.searchRunning(); }));
     EXPECT_EQ(state.searchWalks(), 1);

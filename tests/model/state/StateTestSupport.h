@@ -88,11 +88,15 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 30000)
     return true;
 }
 
+// Handles events for about `ms`, and always for a few passes: on a busy
+// machine the time may be gone before the first pass, and events that post
+// further events (a queued call whose handler queues the next) need one pass
+// each.
 inline void spinEvents(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    for (int pass = 0; pass < 5 || t.elapsed() < ms; ++pass) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

@@ -120,7 +120,7 @@ TEST_F(PanelFixture, AFocusedAppSwitchesToAllMarksItsRowAndScrollsToIt)
     AppsPanel panel(*state);
     panel.resize(320, 400);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
     EXPECT_EQ(panel.filter(), R::Filter::Unused);
 
     state->apps().appsFocus.set(apps[35].path);
@@ -131,7 +131,7 @@ TEST_F(PanelFixture, AFocusedAppSwitchesToAllMarksItsRowAndScrollsToIt)
     EXPECT_EQ(marked, 1);
     EXPECT_TRUE(static_cast<AppRow*>(panel.rows()[35])->marked());
     EXPECT_EQ(panel.list()->verticalScrollBar()->value(), 0);  // not yet: it waits a moment
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.list()->verticalScrollBar()->value() > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.list()->verticalScrollBar()->value() > 0; }, 20000));
 
     // A focus that names no listed app: still "All apps", nothing marked.
     panel.setFilter(R::Filter::Unused);

@@ -397,8 +397,10 @@ TEST(SunburstView, HoverRepaintsOnlyTheOverlay)
     (void)view.grab();
     EXPECT_EQ(view.baseRenderCount(), 1);
     EXPECT_EQ(view.ringGeometry().center, before.center);
-    QTest::qWait(400);
-    (void)view.grab();
+    // Rested: the next picture is drawn at the new size. (Waiting on the
+    // picture rather than for a fixed time: a busy machine may run this
+    // thread too late for any fixed wait.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (void)view.grab(), view.baseRenderCount() > 1; }, 20000));
     EXPECT_EQ(view.baseRenderCount(), 2);
     EXPECT_EQ(view.ringGeometry().center, QPointF(170, 150));
     // A recoloured layout (a new object) repaints the rings.
@@ -455,8 +457,7 @@ TEST(TreemapView, HoverClickAndRepaint)
     EXPECT_EQ(view.baseRenderCount(), 2);  // debounced
     moveTo(&view, rectOf("B").center());  // hits follow the picture shown
     EXPECT_EQ(view.hovered(), b.find("B"));
-    QTest::qWait(400);
-    (void)view.grab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (void)view.grab(), view.baseRenderCount() > 2; }, 20000));
     EXPECT_EQ(view.baseRenderCount(), 3);
     TreemapLayout::clearCache();
 }

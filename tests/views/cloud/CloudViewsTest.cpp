@@ -31,7 +31,8 @@ using namespace korvane;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int maxMs = 3000)
+// The limit only keeps a broken test from hanging on a busy machine.
+bool waitFor(const std::function<bool()>& done, int maxMs = 30000)
 {
     for (int waited = 0; waited < maxMs && !done(); waited += 10) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -152,7 +153,7 @@ TEST_F(CloudViewsTest, CardTextsAndScan)
     ASSERT_TRUE(app->lastScan()->cloud);
     EXPECT_EQ(*app->lastScan()->cloud, drives[1]);
     EXPECT_EQ(app->cloud().cloudDrive(), drives[1]);
-    waitFor([&] { return app->phase() == Phase::Results; }, 30000);
+    EXPECT_TRUE(waitFor([&] { return app->phase() == Phase::Results; }, 120000));
 }
 
 TEST_F(CloudViewsTest, TheGuideLinkShowsWithAndWithoutDrives)

@@ -498,7 +498,7 @@ TEST(FreedBadge, NewTotalRollsUpFromTheShownOne)
     s.state.totalFreed.set(2'500'000'000);  // a quiet clean added to it
     EXPECT_TRUE(badge->rolling());
     EXPECT_EQ(badge->shownTotal(), 2'000'000'000);
-    ASSERT_TRUE(waitUntil([&] { return !badge->rolling(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !badge->rolling(); }, 20000));
     EXPECT_EQ(badge->shownTotal(), 2'500'000'000);
     EXPECT_TRUE(badge->text().startsWith(Fmt::bytes(2'500'000'000)));
 

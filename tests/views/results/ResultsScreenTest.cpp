@@ -61,7 +61,7 @@ TEST(ResultsScreen, ChartFollowsStyleFocusAndHover)
     ASSERT_NE(sun, nullptr);
     EXPECT_EQ(sun->focusNode(), movies);
     EXPECT_TRUE(pane->transitionRunning());
-    ASSERT_TRUE(waitUntil([&] { return !pane->transitionRunning(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !pane->transitionRunning(); }, 20000));
 
     FileNode* film = f.b.find("Movies/film.mov");
     f.state.hovered.set(film);

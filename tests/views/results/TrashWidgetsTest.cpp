@@ -66,7 +66,7 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
     bar.dropText(f.find("Movies/big.mov")->path());
     bar.dropText("/somewhere/else");
     bar.dropText(QString());
-    ASSERT_TRUE(waitUntil([&] { return !f.calls.isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !f.calls.isEmpty(); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.calls, QStringList{"collect " + f.find("Movies/big.mov")->path()});
 

@@ -8,6 +8,7 @@
 #include "ai/AppSettings.h"
 #include "ai/Keychain.h"
 #include "support/LocalHttpServer.h"
+#include "support/RefusingPort.h"
 #include "platform/AppPaths.h"
 #include "platform/MemoryKeyStore.h"
 #include "support/TestEnv.h"
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -75,11 +75,7 @@ void speak(LocalHttpServer& server, const QStringList& ids)
 // An address on this computer where nothing listens.
 QUrl deadAddress()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
+    return refusingUrl(QStringLiteral("/v1"));
 }
 
 QString executable(const QString& dir, const QString& name, const QByteArray& script = "#!/bin/sh\nexit 0\n")

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -61,12 +62,20 @@ TEST(SmallViews, CopyButtonConfirmsForItsOwnTime)
     EXPECT_TRUE(button.isShowingCopied());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
     button.setCopyText(QStringLiteral("du -sh ~"));
-    QTest::qWait(CopyButton::kConfirmMs / 2);
-    button.click();
+    // A second press halfway through the first one's time, and a look just
+    // after that time: the first press's reset does not wait for the second
+    // press. Timers fire in the order they are due however late this thread
+    // gets to run, so the order holds on a busy machine too.
+    bool looked = false;
+    bool copiedAfterFirstTime = true;
+    QTimer::singleShot(CopyButton::kConfirmMs / 2, Qt::PreciseTimer, &button, [&] { button.click(); });
+    QTimer::singleShot(CopyButton::kConfirmMs + 300, Qt::PreciseTimer, &button, [&] {
+        copiedAfterFirstTime = button.isShowingCopied();
+        looked = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 60000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("du -sh ~"));
-    // The first press's reset does not wait for the second press.
-    QTest::qWait(CopyButton::kConfirmMs / 2 + 300);
-    EXPECT_FALSE(button.isShowingCopied());
+    EXPECT_FALSE(copiedAfterFirstTime);
 
     CommandBox box{QString()};
     EXPECT_NE(box.copyButton(), nullptr);

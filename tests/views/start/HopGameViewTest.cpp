@@ -59,7 +59,7 @@ TEST_F(HopGameViewTest, ClickPressesAndTakesFocus)
     layout->addWidget(view);
     window.resize(560, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
     QApplication::setActiveWindow(&window);
     before->setFocus();
     ASSERT_FALSE(view->hasFocus());
@@ -89,13 +89,13 @@ TEST_F(HopGameViewTest, ShownItStepsAndHasFocusHiddenItPauses)
     EXPECT_EQ(view->accessibleName(), "Mini game: hop over junk");
 
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
     QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 2000)) << "Space works without a click";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 20000)) << "Space works without a click";
 
     game.press();
     // Frames keep coming: the game clock advances on its own.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return game.time > 0.05; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return game.time > 0.05; }, 20000));
     EXPECT_GT(game.distance, 0);
 
     game.distance = 40 * 12;

@@ -74,12 +74,11 @@ struct StartViewTest : ::testing::Test {
         s.arguments = {"korvane"};
         app = std::make_unique<AppState>(s);
     }
-    void waitForResults()
+    // Runs the event loop until the scan has finished (a hang guard only:
+    // a busy machine may take its time).
+    bool waitForResults()
     {
-        for (int i = 0; i < 6000 && app->phase() != Phase::Results; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
+        return test::waitFor([&] { return app->phase() == Phase::Results; }, 120000);
     }
     void drop(StartView& view, const QList<QUrl>& urls, bool* accepted = nullptr)
     {
@@ -210,11 +209,16 @@ TEST_F(StartViewTest, DroppingAFolderScansItAndOnlyAFolder)
     EXPECT_EQ(app->phase(), Phase::Start);
     EXPECT_FALSE(app->lastScan());
 
-    // Two folders: only the first is scanned.
+    // Two folders: only the first is scanned. The scan of so small a folder
+    // may already be over when the drop's events have run, so this waits
+    // for its results rather than catching it while it scans.
     drop(view, {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(other)});
     ASSERT_TRUE(app->lastScan());
     EXPECT_EQ(app->lastScan()->path, folder);
-    EXPECT_EQ(app->phase(), Phase::Scanning);
+    EXPECT_NE(app->phase(), Phase::Start);
+    ASSERT_TRUE(waitForResults());
+    ASSERT_TRUE(app->root());
+    EXPECT_EQ(app->root()->path(), folder);
 }
 
 TEST_F(StartViewTest, DragTintFollowsTheDrag)
@@ -291,10 +295,7 @@ TEST_F(StartViewTest, CloudRowScansADriveAndTheGuideScrollsToIt)
     const int bottom = view.cloudRow()->geometry().bottom();
     ASSERT_GT(bottom, visible);  // out of view at first
     InAppNotifications::instance().post(*inAppEventFromRaw("korvane.cloudGuide"));
-    for (int i = 0; i < 400 && bar->value() + visible <= bottom; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    EXPECT_TRUE(test::waitFor([&] { return bar->value() + visible > bottom; }, 20000));
     EXPECT_EQ(bar->value() + visible, bottom + 1);  // its bottom edge at the bottom of the view
 
     ASSERT_EQ(view.cloudRow()->cards().size(), 1);

@@ -3,14 +3,14 @@
 // signal. Each test runs in its own process (ctest), and the watcher is made
 // once per process, so the bus address is set before its first use.
 #include "platform/ColorSchemeWatcher.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest/QTest>
@@ -37,38 +37,14 @@ public Q_SLOTS:
     }
 };
 
-// A session bus of our own for the length of one test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_process;
-    QString m_address;
-};
-
 }  // namespace
 
 TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
 {
-    PrivateBus bus;
-    if (bus.address().isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available";
+    if (!test::PrivateBus::available())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.start());
     // The watcher uses the session bus; point it at ours before first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
@@ -93,9 +69,6 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
     EXPECT_EQ(watcher.scheme(), ColorSchemeWatcher::Scheme::Dark);
 
     QSignalSpy changed(&watcher, &ColorSchemeWatcher::schemeChanged);
-    // Qt learns which unique name owns the portal name asynchronously; a
-    // signal that beats that answer would be dropped.
-    QTest::qWait(300);
     auto emitSetting = [&](const QString& ns, const QString& key, uint v) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
                                                          QStringLiteral("org.freedesktop.portal.Settings"),
@@ -103,9 +76,19 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
         signal << ns << key << QVariant::fromValue(QDBusVariant(QVariant(v)));
         portalSide.send(signal);
     };
-    emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 2);  // not ours
-    emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-    ASSERT_TRUE(changed.wait(5000));
+    // Qt learns which unique name owns the portal name asynchronously and
+    // drops a signal that beats that answer; on a busy machine the answer
+    // can take a while, so the settings are sent again until the change
+    // arrives. The same value sent again changes nothing more.
+    QElapsedTimer sinceSent;
+    ASSERT_TRUE(test::waitFor([&] {
+        if (!sinceSent.isValid() || sinceSent.elapsed() > 250) {
+            emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 2);  // not ours
+            emitSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+            sinceSent.start();
+        }
+        return !changed.isEmpty();
+    }, 60000));
     EXPECT_EQ(watcher.scheme(), ColorSchemeWatcher::Scheme::Light);
     EXPECT_EQ(changed.count(), 1);
     portalSide.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));

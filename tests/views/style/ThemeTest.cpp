@@ -285,7 +285,7 @@ TEST_F(StyleFixture, FocusedPrimaryButtonShowsTheAccentRing)
     layout->addWidget(primary);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
 
     // The ring sits in the margin the button keeps around its shape, 1 px
     // clear of the fill, so it reads even on an accent-coloured button.
