@@ -101,6 +101,7 @@ void overlaySheet(Shot& shot, QDialog* sheet)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for the web view of the photo screens
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     const QStringList args = QCoreApplication::arguments().mid(1);

@@ -9,7 +9,6 @@
 #include "model/scan/Volumes.h"
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
-#include "views/shell/SingleWindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -132,14 +131,8 @@ QWidget* makeWrapUp(gallery::Shot&)
     return window;
 }
 
-QWidget* makePhotosWindow(gallery::Shot&)
-{
-    return new SingleWindow(SingleWindowKind::googlePhotos(), nullptr);
-}
-
 }  // namespace
 
-KORVANE_GALLERY_SCREEN("photos-window", makePhotosWindow);
 KORVANE_GALLERY_SCREEN("start", makeStart);
 KORVANE_GALLERY_SCREEN("start-linux", makeStartLinux);
 KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);

@@ -60,6 +60,24 @@ QHBoxLayout* photosBarRow(QWidget* bar)
     return row;
 }
 
+// A footer's row: the ticks' line, then room; its buttons come after.
+QHBoxLayout* photosFooterRow(QWidget* bar, Label*& text)
+{
+    QHBoxLayout* row = photosBarRow(bar);
+    text = new Label(QString(), TextStyle::callout, Token::text, bar);
+    row->addWidget(text);
+    row->addStretch(1);
+    return row;
+}
+
+QPushButton* photosMoveButton(QWidget* bar, QHBoxLayout* row)
+{
+    auto* button = new QPushButton(bar);
+    Style::setRole(button, Style::Role::Primary, Token::red);
+    row->addWidget(button);
+    return button;
+}
+
 }  // namespace
 
 GooglePhotosView::GooglePhotosView(GooglePhotos& photos, Web web, QWidget* parent)
@@ -93,6 +111,7 @@ GooglePhotosView::GooglePhotosView(GooglePhotos& photos, Web web, QWidget* paren
     auto* tabRow = new QHBoxLayout(m_tabRow);
     tabRow->setContentsMargins(Space::s16, 0, Space::s16, Space::s10);
     m_tabs = new Segmented(m_tabRow);
+    m_tabs->setFitContent(true);  // eight labels from "Storage" to "On this computer (120)"
     m_tabs->setAccessibleName(QStringLiteral("Google Photos tabs"));
     for (GooglePhotosTab tab : Rules::kTabs)
         m_tabs->addSegment(Rules::tabLabel(photos, tab));
@@ -189,10 +208,7 @@ QWidget* GooglePhotosView::buildHeader()
 QWidget* GooglePhotosView::buildTrashFooter()
 {
     auto* bar = new PhotosBar(this);
-    QHBoxLayout* row = photosBarRow(bar);
-    m_trashText = new Label(QString(), TextStyle::callout, Token::text, bar);
-    row->addWidget(m_trashText);
-    row->addStretch(1);
+    QHBoxLayout* row = photosFooterRow(bar, m_trashText);
     m_emptyButton = new QPushButton(bar);
     Style::setRole(m_emptyButton, Style::Role::Secondary);
     m_emptyButton->setToolTip(QStringLiteral("Google Photos' trash still counts against your storage until it's "
@@ -207,24 +223,16 @@ QWidget* GooglePhotosView::buildTrashFooter()
             m_webSide.show(PhotoHosts::current().binPage());
     });
     row->addWidget(m_viewTrash);
-    m_trashButton = new QPushButton(bar);
-    Style::setRole(m_trashButton, Style::Role::Primary, Token::red);
+    m_trashButton = photosMoveButton(bar, row);
     connect(m_trashButton, &QPushButton::clicked, this, &GooglePhotosView::confirmTrash);
-    row->addWidget(m_trashButton);
     return bar;
 }
 
 QWidget* GooglePhotosView::buildMatchFooter()
 {
     auto* bar = new PhotosBar(this);
-    QHBoxLayout* row = photosBarRow(bar);
-    m_matchText = new Label(QString(), TextStyle::callout, Token::text, bar);
-    row->addWidget(m_matchText);
-    row->addStretch(1);
-    m_matchButton = new QPushButton(bar);
-    Style::setRole(m_matchButton, Style::Role::Primary, Token::red);
+    m_matchButton = photosMoveButton(bar, photosFooterRow(bar, m_matchText));
     connect(m_matchButton, &QPushButton::clicked, this, &GooglePhotosView::confirmMatches);
-    row->addWidget(m_matchButton);
     return bar;
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <QVariantAnimation>
 
 namespace korvane {
@@ -226,13 +227,56 @@ int Segmented::naturalSegmentWidth(int index) const
 QSize Segmented::sizeHint() const
 {
     int widest = 0;
-    for (int i = 0; i < count(); ++i)
+    int sum = 0;
+    for (int i = 0; i < count(); ++i) {
         widest = std::max(widest, naturalSegmentWidth(i));
+        sum += naturalSegmentWidth(i);
+    }
     const QFontMetrics fm(font());
     int h = std::max(Height::regular, fm.height() + 10);
     if (hasSecondLines())
         h += QFontMetrics(Theme::font(TextStyle::caption2)).height() + 2;
-    return QSize(widest * count() + 2 * kTrackInset, h);
+    return QSize((m_fitContent ? sum : widest * count()) + 2 * kTrackInset, h);
+}
+
+void Segmented::setFitContent(bool fit)
+{
+    if (m_fitContent == fit)
+        return;
+    m_fitContent = fit;
+    updateGeometry();
+    update();
+}
+
+std::vector<qreal> Segmented::segmentEdges(const QRectF& inner) const
+{
+    std::vector<qreal> edges(size_t(count()) + 1, inner.left());
+    if (count() == 0)
+        return edges;
+    std::vector<qreal> widths(size_t(count()), inner.width() / count());
+    if (m_fitContent) {
+        qreal sum = 0;
+        for (int i = 0; i < count(); ++i)
+            sum += widths[size_t(i)] = naturalSegmentWidth(i);
+        // Room left over goes to every segment alike; too little shrinks them in proportion.
+        const qreal extra = (inner.width() - sum) / count();
+        for (qreal& w : widths)
+            w = sum <= inner.width() ? w + extra : w * inner.width() / std::max<qreal>(sum, 1);
+    }
+    for (int i = 0; i < count(); ++i)
+        edges[size_t(i) + 1] = edges[size_t(i)] + widths[size_t(i)];
+    return edges;
+}
+
+QRectF Segmented::cellAt(const std::vector<qreal>& edges, const QRectF& inner, qreal index) const
+{
+    const int last = count() - 1;
+    const int i = std::clamp(int(std::floor(index)), 0, last);
+    const qreal t = std::clamp(index - i, 0.0, 1.0);
+    const int j = std::min(i + 1, last);
+    const qreal left = edges[size_t(i)] + (edges[size_t(j)] - edges[size_t(i)]) * t;
+    const qreal right = edges[size_t(i) + 1] + (edges[size_t(j) + 1] - edges[size_t(i) + 1]) * t;
+    return QRectF(left, inner.top(), right - left, inner.height());
 }
 
 QSize Segmented::minimumSizeHint() const
@@ -255,8 +299,7 @@ QRect Segmented::segmentRect(int index) const
     if (count() == 0)
         return QRect();
     const QRectF track = trackRect().adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
-    const qreal w = track.width() / count();
-    return QRectF(track.left() + w * index, track.top(), w, track.height()).toAlignedRect();
+    return cellAt(segmentEdges(track), track, index).toAlignedRect();
 }
 
 int Segmented::indexAt(const QPoint& pos) const
@@ -277,13 +320,13 @@ void Segmented::paintEvent(QPaintEvent*)
         return;
 
     const QRectF inner = track.adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
-    const qreal segW = inner.width() / count();
+    const std::vector<qreal> edges = segmentEdges(inner);
     if (m_hover >= 0 && m_hover != m_current && isEnabled()) {
-        const QRectF hr(inner.left() + segW * m_hover, inner.top(), segW, inner.height());
+        const QRectF hr = cellAt(edges, inner, m_hover);
         Paint::roundedRect(&p, hr, Radius::segmentThumb, Theme::ink(0.04));
     }
     if (m_current >= 0) {
-        const QRectF thumb(inner.left() + segW * m_thumbPos, inner.top(), segW, inner.height());
+        const QRectF thumb = cellAt(edges, inner, m_thumbPos);
         Paint::roundedRect(&p, thumb, Radius::segmentThumb, Theme::color(Token::control), Theme::color(Token::line));
         if (hasFocus())
             Paint::focusRing(&p, thumb.adjusted(-1, -1, 1, 1), Radius::segmentThumb + 1, false);
@@ -299,7 +342,7 @@ void Segmented::paintEvent(QPaintEvent*)
             f.setWeight(QFont::DemiBold);
         const QFontMetrics fm(f);
         const QColor ink = !isEnabled() ? Theme::color(Token::text3) : Theme::color(selected ? Token::text : Token::text2);
-        const QRectF cell(inner.left() + segW * i, inner.top(), segW, inner.height());
+        const QRectF cell = cellAt(edges, inner, i);
         const int lineH = std::max(fm.height(), s.symbol.isEmpty() ? 0 : kIconPx);
         const int blockH = lineH + (s.secondLine.isEmpty() ? 0 : sfm.height());
         const qreal top = cell.top() + (cell.height() - blockH) / 2.0;

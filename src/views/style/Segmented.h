@@ -35,6 +35,11 @@ public:
     // they don't, the caller shows a combo box instead.
     bool fits(int width) const;
 
+    // Segments as wide as their content (the room left over shared out
+    // evenly) instead of all as wide as the widest: for many segments of
+    // very different lengths. Off by default.
+    void setFitContent(bool fit);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -61,10 +66,15 @@ private:
     bool hasSecondLines() const;
     int indexAt(const QPoint& pos) const;
     QRectF trackRect() const;
+    // The left edge of each segment inside the track, and the right edge of the last.
+    std::vector<qreal> segmentEdges(const QRectF& inner) const;
+    // The cell at a (possibly fractional, while the thumb moves) index.
+    QRectF cellAt(const std::vector<qreal>& edges, const QRectF& inner, qreal index) const;
 
     std::vector<Segment> m_segments;
     int m_current = -1;
     int m_hover = -1;
+    bool m_fitContent = false;
     qreal m_thumbPos = 0;  // animated segment index
     QVariantAnimation* m_animation = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "views/style/Segmented.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -518,6 +519,30 @@ TEST(GooglePhotosWindow, ListsAreMadeAgainOnlyWhenWhatTheyListChanges)
     view.setTab(GooglePhotosTab::Duplicates);
     view.setTab(GooglePhotosTab::Storage);
     EXPECT_EQ(view.currentList(), storage);
+}
+
+TEST(GooglePhotosWindow, ComparingOpensOneWindowModalSheetAtATime)
+{
+    PhotosWindow w;
+    w.report({viewGroup({"c1", "c2"})}, {});
+    GooglePhotosView& view = w.open();
+    ComparedPhotos first;
+    first.items = {viewPhoto("c1"), viewPhoto("c2")};
+    first.keeper = QStringLiteral("c1");
+    view.hooks().compare(first);
+    QPointer<QDialog> sheet = view.comparing();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+
+    ComparedPhotos second;
+    second.items = {viewPhoto("c2")};
+    view.hooks().compare(second);
+    ASSERT_TRUE(view.comparing());
+    EXPECT_NE(view.comparing(), sheet.data());
+    ASSERT_TRUE(w.settle([&] { return !sheet; }));  // the first one closed and went
+    view.comparing()->close();
+    ASSERT_TRUE(w.settle([&] { return !view.comparing(); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "views/photos/GooglePhotosView.h"
 #include "views/photos/GooglePhotosWeb.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -69,6 +70,20 @@ TEST(GooglePhotosWebLayer, WindowContentsComeAndGoAroundTheSessionsPage)
         EXPECT_TRUE(view->pageShown());
     }
     EXPECT_TRUE(web.page);
+}
+
+TEST(GooglePhotosWebLayer, ThePageGoingFirstAtQuitLeavesTheWindowContentHarmless)
+{
+    auto web = std::make_unique<WebPage>();
+    GooglePhotosWeb layer(web->page);
+    layer.resize(400, 300);
+    layer.show();
+    QCoreApplication::processEvents();
+    const QPointer<QWebEngineView> view = layer.view();
+    web.reset();  // the session deletes its page, then its profile
+    layer.resize(500, 320);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view);
 }
 
 TEST(GooglePhotosWebLayer, WithoutAPageThereIsNoWebView)

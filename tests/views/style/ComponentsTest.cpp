@@ -99,6 +99,32 @@ TEST(Segmented, ClicksSelectAndNarrowWidthsAskForAFallback)
     EXPECT_FALSE(seg.fits(seg.sizeHint().width() - 1));
 }
 
+TEST(Segmented, FitContentGivesLongLabelsTheirRoomAndTilesTheTrack)
+{
+    Segmented seg;
+    const QStringList labels{"Copies (3)", "On this computer (120)", "Storage", "Big photos & videos"};
+    for (const QString& l : labels)
+        seg.addSegment(l);
+    const int even = seg.sizeHint().width();
+    seg.setFitContent(true);
+    // The same room as the widest label times four is more than the labels need.
+    EXPECT_LT(seg.sizeHint().width(), even);
+    QFont bold = seg.font();
+    bold.setWeight(QFont::DemiBold);
+    for (int width : {seg.sizeHint().width(), seg.sizeHint().width() + 200}) {
+        SCOPED_TRACE(width);
+        seg.resize(width, seg.sizeHint().height());
+        for (int i = 0; i < seg.count(); ++i) {
+            EXPECT_GE(seg.segmentRect(i).width(), QFontMetrics(bold).horizontalAdvance(labels[i])) << i;
+            if (i > 0)  // side by side, no gap, no overlap
+                EXPECT_NEAR(seg.segmentRect(i).left(), seg.segmentRect(i - 1).right() + 1, 1);
+        }
+        EXPECT_NEAR(seg.segmentRect(seg.count() - 1).right() + 1 - seg.segmentRect(0).left(), width - 6, 1);
+    }
+    QTest::mouseClick(&seg, Qt::LeftButton, {}, seg.segmentRect(1).topLeft() + QPoint(4, 4));
+    EXPECT_EQ(seg.currentIndex(), 1);
+}
+
 TEST(Segmented, ScreenReadersSeePageTabs)
 {
     Segmented seg;
