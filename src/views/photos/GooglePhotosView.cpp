@@ -137,7 +137,7 @@ GooglePhotosView::GooglePhotosView(GooglePhotos& photos, Web web, QWidget* paren
     m_matchFooter = buildMatchFooter();
     column->addWidget(m_matchFooter);
     m_backBar = new PhotosBar(this);
-    photosBarRow(m_backBar)->addWidget(makeBackBar(photos, m_backBar), 1);
+    photosBarRow(m_backBar)->addWidget(makeBackBar(photos, hooks(), m_backBar), 1);
     column->addWidget(m_backBar);
 
     connect(&photos, &StateNotifier::changed, this, &GooglePhotosView::modelChanged);
@@ -255,6 +255,12 @@ GooglePhotosHooks GooglePhotosView::hooks()
     h.confirmSaver = [self] {
         if (self)
             self->confirmSaver();
+    };
+    // The pieces open the service's pages through the window's web side, so
+    // a window without a session (tests) never makes the real one.
+    h.showPage = [show = m_webSide.show](const QUrl& url) {
+        if (show)
+            show(url);
     };
     return h;
 }
