@@ -73,6 +73,23 @@ protected:
         state->setTree(b.tree, b.root);
     }
     AdvisorState& advisor() { return state->advisor(); }
+    // The run's search offers exactly these nodes, with an empty answer cache
+    // that is never saved; `more` adjusts the inputs further.
+    void offerCandidates(std::vector<FileNode*> nodes, std::function<void(AdvisorRunInputs&)> more = {})
+    {
+        advisor().prepareRun = [nodes, more](AdvisorRunInputs& in) {
+            in.find = [nodes](FileNode*, const RunningApps&, const TreeHandle&) {
+                CandidateFinder::Result r;
+                for (FileNode* n : nodes)
+                    r.candidates.push_back({n, n->path(), nullptr});
+                return r;
+            };
+            in.loadAnswers = [] { return AIAnswerCache::Store{}; };
+            in.saveAnswers = [](const AIAnswerCache::Store&) {};
+            if (more)
+                more(in);
+        };
+    }
     bool ticked(const QString& title)
     {
         const auto s = byTitle(advisor().suggestions(), title);
@@ -229,17 +246,9 @@ TEST_F(AdvisorStateTest, TheRunFillsTheListAndANewScanDropsWhatIsLate)
     for (int i = 0; i < 65; ++i)
         nodes.push_back(b.file(QStringLiteral("Stuff/item%1.bin").arg(i, 2, 10, QLatin1Char('0')), 30000000 + i));
     start();
-    advisor().prepareRun = [nodes](AdvisorRunInputs& in) {
-        in.find = [nodes](FileNode*, const RunningApps&, const TreeHandle&) {
-            CandidateFinder::Result r;
-            for (FileNode* n : nodes)
-                r.candidates.push_back({n, n->path(), nullptr});
-            return r;
-        };
-        in.loadAnswers = [] { return AIAnswerCache::Store{}; };
-        in.saveAnswers = [](const AIAnswerCache::Store&) {};
+    offerCandidates(nodes, [](AdvisorRunInputs& in) {
         in.inspect = [](const FileNode*, CleanAction) { return RiskScan::Finding{}; };
-    };
+    });
     advisor().runAdvisor();
     EXPECT_TRUE(advisor().aiRunning());
     ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 3; }));
@@ -273,15 +282,7 @@ TEST_F(AdvisorStateTest, EveryBatchFailingSetsTheErrorAndNoAISetsItsSentence)
 {
     FileNode* one = b.file("Stuff/one.bin", 30000000);
     start();
-    advisor().prepareRun = [one](AdvisorRunInputs& in) {
-        in.find = [one](FileNode*, const RunningApps&, const TreeHandle&) {
-            CandidateFinder::Result r;
-            r.candidates.push_back({one, one->path(), nullptr});
-            return r;
-        };
-        in.loadAnswers = [] { return AIAnswerCache::Store{}; };
-        in.saveAnswers = [](const AIAnswerCache::Store&) {};
-    };
+    offerCandidates({one});
     script->onCall = [](BackendCall& call) {
         call.promise->setException(AIError::http(500, QStringLiteral("The AI service had a problem.")));
         call.promise->finish();
@@ -324,15 +325,7 @@ TEST_F(AdvisorStateTest, ACloudDriveScanStartsTheRunsAndTheExplanationsPromptsWi
 {
     FileNode* one = b.file("Stuff/one.bin", 30000000);
     start();
-    advisor().prepareRun = [one](AdvisorRunInputs& in) {
-        in.find = [one](FileNode*, const RunningApps&, const TreeHandle&) {
-            CandidateFinder::Result r;
-            r.candidates.push_back({one, one->path(), nullptr});
-            return r;
-        };
-        in.loadAnswers = [] { return AIAnswerCache::Store{}; };
-        in.saveAnswers = [](const AIAnswerCache::Store&) {};
-    };
+    offerCandidates({one});
     // A disk scan: the item prompt alone.
     advisor().explain(one);
     ASSERT_EQ(script->calls.size(), 1);
