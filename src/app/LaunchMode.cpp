@@ -101,16 +101,13 @@ LaunchAnswer refusal(const QString& what)
     return {2, {}, QStringLiteral("korvane: ") + what + QStringLiteral(". Try 'korvane --help'.\n")};
 }
 
-// Checks the arguments after the program's name, each in its place: an
-// option's value is skipped, the folders after "--admin-scan" are words of
-// their own.
+// Checks the arguments after the program's name, each in its place (an
+// option's value is skipped).
 std::optional<LaunchAnswer> refuseWhatIsNotKnown(const QStringList& arguments)
 {
-    bool adminFolders = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
         if (const OwnOption* own = ownOption(a)) {
-            adminFolders = adminFolders || a == QLatin1String("--admin-scan");
             if (!own->value)
                 continue;
             if (i + 1 >= arguments.size())
@@ -129,8 +126,7 @@ std::optional<LaunchAnswer> refuseWhatIsNotKnown(const QStringList& arguments)
             }
             return refusal(QStringLiteral("unknown option '") + a + QLatin1Char('\''));
         }
-        if (!adminFolders)
-            return refusal(QStringLiteral("unexpected argument '") + a + QLatin1Char('\''));
+        return refusal(QStringLiteral("unexpected argument '") + a + QLatin1Char('\''));
     }
     return std::nullopt;
 }
@@ -144,11 +140,16 @@ std::optional<LaunchAnswer> answerArguments(const QStringList& arguments)
         return LaunchAnswer{0, QString::fromUtf8(kHelp), {}};
     if (given.contains(QStringLiteral("--version")))
         return LaunchAnswer{0, QStringLiteral("korvane " KORVANE_VERSION "\n"), {}};
+    // The privileged scan, started by the application itself, takes any
+    // folders and answers its own arguments with its own statuses.
+    const LaunchMode mode = chooseLaunchMode(arguments);
+    if (mode == LaunchMode::AdminScan)
+        return std::nullopt;
     if (auto refused = refuseWhatIsNotKnown(arguments))
         return refused;
     // A report run without a folder would wait for a scan that never starts.
-    if (given.contains(QStringLiteral("--print-report")) && !given.contains(QStringLiteral("--scan"))
-        && chooseLaunchMode(arguments) == LaunchMode::Windowed)
+    if (mode == LaunchMode::Windowed && given.contains(QStringLiteral("--print-report"))
+        && !given.contains(QStringLiteral("--scan")))
         return refusal(QStringLiteral("'--print-report' needs '--scan FOLDER'"));
     return std::nullopt;
 }

@@ -31,7 +31,8 @@ struct LaunchAnswer {
 // Korvane doesn't know, a word no option takes, an option without its value
 // or a report run without a folder is refused with one line (status 2).
 // Nothing when the arguments are fine. Qt's own options ("-platform",
-// "-style", …) are let through for the application object.
+// "-style", …) are let through for the application object; the privileged
+// scan checks its own arguments.
 std::optional<LaunchAnswer> answerArguments(const QStringList& arguments);
 
 // A report run's "--scan" folder or a check-up's "--checkup-root" folder

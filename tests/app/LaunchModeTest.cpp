@@ -112,6 +112,7 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
         {{"korvane", "--checkup", "--checkup-root", "/data", "--dry-run"}, nullptr},
         {{"korvane", "--test-window", "--no-ai", "--recording"}, nullptr},
         {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "/var/lib"}, nullptr},
+        {{"korvane", "/root", "--admin-scan", "--out"}, nullptr},  // the privileged scan's own status 2
         {{"korvane", "-platform", "offscreen", "--style=fusion", "-reverse"}, nullptr},
         {{"korvane", "--x"}, "korvane: unknown option '--x'. Try 'korvane --help'.\n"},
         {{"korvane", "--checkup=1"}, "korvane: unknown option '--checkup=1'. Try 'korvane --help'.\n"},
