@@ -281,7 +281,13 @@ TEST(CompressInPlace, KilledCompressionLosesNothing)
         ::waitpid(pid, &status, 0);
         check("random round " + std::to_string(round));
     }
+    // The next listing of the folder sweeps what the killed runs left.
     fresh();
+    const auto any = [](const QByteArray&) { return true; };
+    const platform::CompressListing listing = platform::listForCompression(cipEnc(dir), any, any);
+    ASSERT_EQ(listing.files.size(), 1u);
+    EXPECT_EQ(QFile::decodeName(listing.files.front()), path);
+    EXPECT_EQ(namesIn(dir), QStringList({"log.txt"}));
     EXPECT_EQ(cipStatus(path), platform::CompressFileResult::Status::Compressed);
     EXPECT_EQ(namesIn(dir), QStringList({"log.txt"}));
     check("after a clean run");
@@ -372,4 +378,43 @@ TEST(FolderCompress, CompressesAFolderOnBtrfs)
     EXPECT_EQ(cipStored(top + "/deep/c.jpg"), jpgBefore);
     EXPECT_EQ(mtimeOf(top + "/deep"), 1'500'000'000);
     EXPECT_EQ(mtimeOf(top), 1'500'000'050);
+}
+
+// Many files in one folder: the six workers compress side by side without
+// removing each other's twins, so the folder saves what compressing its
+// files one at a time saves. A twin a killed run left is swept once, before
+// the workers start, and never listed.
+TEST(FolderCompress, ManyFilesInOneFolderSaveAsMuchAsOneAtATime)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    constexpr int kFiles = 48;
+    const QString together = fs.mountPoint() + "/Together";
+    const QString alone = fs.mountPoint() + "/Alone";
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray bytes = cipText(300'000, 100 + i);
+        writeFile(QString("%1/f%2.txt").arg(together).arg(i), bytes);
+        writeFile(QString("%1/f%2.txt").arg(alone).arg(i), bytes);
+    }
+    writeFile(together + "/.korvane-compress-0A1B2C3D", cipText(300'000, 99));
+
+    CompressProgress progress;
+    const int64_t saved = FolderCompressor::compress(cipEnc(together), progress);
+    EXPECT_EQ(progress.counts().total, kFiles);
+    EXPECT_EQ(progress.counts().done, kFiles);
+
+    int64_t savedAlone = 0;
+    for (int i = 0; i < kFiles; ++i)
+        savedAlone += FolderCompressor::compressFile(cipEnc(QString("%1/f%2.txt").arg(alone).arg(i)));
+    ASSERT_GT(savedAlone, int64_t(kFiles) * 100'000);
+    EXPECT_GE(saved, savedAlone - savedAlone / 50) << "six workers saved " << saved << ", one " << savedAlone;
+
+    for (int i = 0; i < kFiles; ++i) {
+        const QString f = QString("%1/f%2.txt").arg(together).arg(i);
+        EXPECT_EQ(readAll(f), cipText(300'000, 100 + i)) << f.toStdString();
+        EXPECT_LT(cipStored(f), 200'000) << f.toStdString();
+    }
+    for (const QString& n : namesIn(together))
+        EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
 }
