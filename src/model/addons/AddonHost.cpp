@@ -551,11 +551,60 @@ void AddonHost::refuseApproval()
 
 // ---- Services to scripts ----
 
+namespace {
+
+// Whether `text` is exactly what the bytes of its UTF-8 form read as: no
+// U+FFFD standing for bytes that were not UTF-8, no lone surrogate.
+bool hostPlainText(const QString& text)
+{
+    return !text.contains(QChar::ReplacementCharacter) && QString::fromUtf8(text.toUtf8()) == text;
+}
+
+// The node a script's text path names. A script sees names as text, and a
+// name that is not valid UTF-8 reads with U+FFFD in it, just as a neighbour
+// whose name holds U+FFFD itself does: such a piece means the one child
+// whose name reads exactly like it, and nothing when several do. Plain
+// text is the exact bytes of its UTF-8 form.
+FileNode* hostNodeAt(FileNode* root, const QString& path)
+{
+    if (hostPlainText(path))
+        return nodeAtPath(root, path.toUtf8());
+    const QString rootPath = root->path();
+    if (path == rootPath)
+        return root;
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return nullptr;
+    FileNode* at = root;
+    for (const QString& piece : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray bytes = piece.toUtf8();
+        const bool plain = hostPlainText(piece);
+        FileNode* next = nullptr;
+        for (FileNode* child : at->children()) {
+            if (child->isSynthetic())
+                continue;
+            const bool same = plain ? child->nameBytes() == std::string_view(bytes.constData(), size_t(bytes.size()))
+                                    : child->name() == piece;
+            if (!same)
+                continue;
+            if (next)
+                return nullptr;  // two names read alike: neither is meant for sure
+            next = child;
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+}  // namespace
+
 FileNode* AddonHost::nodeAt(const QString& path) const
 {
     if (!app || !app->root())
         return nullptr;
-    return app->node(Fmt::expandTilde(path));
+    return hostNodeAt(app->root(), Fmt::expandTilde(path));
 }
 
 QVariant AddonHost::itemAt(const QString& path) const
@@ -731,16 +780,21 @@ void AddonHost::suggestFrom(const QVariantMap& s, const QString& addonID, const 
 
 void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, const QString& addonName)
 {
+    // The items are held as the nodes found now: what the person approves
+    // is what goes, by its exact bytes and identity, never a path read
+    // again from text.
+    QList<FileNode*> nodes;
     QStringList found;
-    QString firstName;
     for (const QString& p : paths)
         if (FileNode* node = nodeAt(p)) {
-            if (found.isEmpty())
-                firstName = node->name();
+            if (nodes.contains(node))
+                continue;
+            nodes << node;
             found << node->path();
         }
     if (found.isEmpty())
         return;
+    const QString firstName = nodes.first()->name();
     AddonApproval request;
     request.addonID = addonID;
     request.addonName = addonName;
@@ -752,12 +806,13 @@ void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, c
         shown << Fmt::tilde(p);
     request.detail = shown.join(QLatin1Char('\n'));
     QPointer<AddonHost> self = this;
-    request.decide = [self, found](bool allowed) {
+    const TreeHandle tree = app->tree();  // keeps the nodes' memory while the question waits
+    request.decide = [self, nodes, tree](bool allowed) {
         if (!allowed || !self || !self->app)
             return;
         QList<AppState::CleanRequest> items;
-        for (const QString& p : found)
-            if (FileNode* node = self->nodeAt(p))
+        for (FileNode* node : nodes)
+            if (self->app->isInTree(node))
                 items.append({node, CleanAction::Trash, node->name()});
         if (!items.isEmpty())
             self->app->requestClean(items, PendingClean::Origin::DeleteList);
