@@ -141,6 +141,14 @@ QString addonAmbiguous(const QString& path)
 
 }  // namespace
 
+std::optional<QByteArray> scriptPathBytes(const QString& absolutePath)
+{
+    const AddonExactPath exact = addonExactPath(absolutePath);
+    if (exact.bytes.empty())
+        return std::nullopt;
+    return QByteArray::fromStdString(exact.bytes);
+}
+
 std::optional<QByteArray> readFileNoFollow(const QString& absolutePath, qint64 cap)
 {
     const AddonExactPath exact = addonExactPath(absolutePath);

@@ -13,6 +13,10 @@
 
 namespace korvane::platform {
 
+// The exact bytes a script's absolute text path stands for (see above);
+// nothing when several names read like it or a folder on the way is missing.
+std::optional<QByteArray> scriptPathBytes(const QString& absolutePath);
+
 // The bytes of the regular file at the absolute path, or nothing when it
 // isn't one, is larger than `cap`, can't be reached without a link, or
 // can't be read. Never waits on a pipe or a device.

@@ -15,6 +15,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
+#include "platform/AddonFileAccess.h"
 #include "platform/CheckedRead.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Wildcard.h"
@@ -828,6 +829,14 @@ void AddonHost::requestKeepSmall(const QString& path, qint64 limit, const QStrin
         refusal = QStringLiteral("the path isn't a full path.");
     else
         refusal = Cleaner::blockedReason(QDir::cleanPath(path), true);
+    // A guard keeps its file by text: a name that text can't spell exactly
+    // (not UTF-8), or one that reads like a neighbour's, would send the
+    // hourly cut to another file.
+    if (!refusal && !hostPlainText(path)) {
+        const std::optional<QByteArray> exact = platform::scriptPathBytes(QDir::cleanPath(path));
+        if (!exact || *exact != QDir::cleanPath(path).toUtf8())
+            refusal = QStringLiteral("its name can't be told apart from another file's.");
+    }
     if (refusal) {
         appendLog(addonID, QStringLiteral("Korvane won't keep \u201c") + name + QStringLiteral("\u201d small: ") + *refusal);
         return;

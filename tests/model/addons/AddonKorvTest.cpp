@@ -381,6 +381,7 @@ korv.on("scan", () => {
   korv.log("read pair", korv.readText("~/Pair/a\uFFFD.txt"));
   korv.trash("~/Pair/a\uFFFD.txt");
   korv.trash(item.path);
+  korv.keepSmall(item.path, 2e7);
   korv.log("asked");
 });
 )JS"));
@@ -389,6 +390,9 @@ korv.on("scan", () => {
     ASSERT_TRUE(waitUntil([&] { return f.host().approvals().size() == 1; }));
     EXPECT_EQ(f.log(QStringLiteral("odd")).mid(0, 2), (QStringList{"read lone", "read pair null"}));
     EXPECT_EQ(f.host().approvals()[0].title, QStringLiteral("Move “a\uFFFD.txt” to the Trash?"));
+    // A guard keeps its file by text, which can't spell this name.
+    EXPECT_TRUE(f.waitForLine(QStringLiteral("odd"), QStringLiteral("Korvane won't keep “a\uFFFD.txt” small: its name "
+                                                                     "can't be told apart from another file's.")));
     ASSERT_TRUE(korvAnswer(f, true));
     EXPECT_TRUE(waitUntil([&] { return korvReadBytes(lone) == "<missing>" && !f.state->cleaning(); }));
     EXPECT_EQ(korvReadBytes(pairOdd), "odd");
