@@ -418,3 +418,56 @@ TEST(FolderCompress, ManyFilesInOneFolderSaveAsMuchAsOneAtATime)
     for (const QString& n : namesIn(together))
         EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
 }
+
+// A name that is not UTF-8 beside its look-alike (its name holds U+FFFD):
+// the folder's listing names both by their exact bytes, and compressing one
+// leaves the other exactly as it was.
+TEST(FolderCompress, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QByteArray dir = cipEnc(fs.mountPoint() + "/Odd");
+    QDir().mkpath(QFile::decodeName(dir));
+    const QByteArray odd = dir + "/a\xe9.txt";
+    const QByteArray alike = dir + "/a\xef\xbf\xbd.txt";
+    const QByteArray oddBytes = cipText(400'000, 31);
+    const QByteArray alikeBytes = cipText(400'000, 32);
+    for (const auto& [path, bytes] : {std::pair{odd, oddBytes}, std::pair{alike, alikeBytes}}) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    auto stored = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int64_t s = platform::storedSize(fd);
+        ::close(fd);
+        return s;
+    };
+    auto contents = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray out(500'000, '\0');
+        const ssize_t n = ::read(fd, out.data(), size_t(out.size()));
+        ::close(fd);
+        out.truncate(int(std::max<ssize_t>(0, n)));
+        return out;
+    };
+    const auto any = [](const QByteArray&) { return true; };
+    const platform::CompressListing listing = platform::listForCompression(dir, any, any);
+    std::vector<QByteArray> listed = listing.files;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<QByteArray>{odd, alike}));
+
+    const int64_t alikeBefore = stored(alike);
+    struct stat alikeSt {};
+    ASSERT_EQ(::lstat(alike.constData(), &alikeSt), 0);
+    EXPECT_GT(FolderCompressor::compressFile(odd), 100'000);
+    EXPECT_LT(stored(odd), 200'000);
+    EXPECT_EQ(contents(odd), oddBytes);
+    struct stat alikeAfter {};
+    ASSERT_EQ(::lstat(alike.constData(), &alikeAfter), 0);
+    EXPECT_EQ(alikeAfter.st_ino, alikeSt.st_ino);
+    EXPECT_EQ(stored(alike), alikeBefore);
+    EXPECT_EQ(contents(alike), alikeBytes);
+}
