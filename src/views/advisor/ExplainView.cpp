@@ -117,7 +117,8 @@ ExplainView::ExplainView(AppState& app, FileNode* node, QWidget* parent)
 {
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    // The popover that shows it gives the 16 px inset.
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);

@@ -50,7 +50,10 @@ public:
           m_unknown(unknownOrigin),
           m_since(since)
     {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setToolTip(TrashReview::fromLine(folder, unknownOrigin, since, fontMetrics(), QWIDGETSIZE_MAX));
         refit();
     }
@@ -65,7 +68,8 @@ protected:
 private:
     void refit()
     {
-        setText(TrashReview::fromLine(m_folder, m_unknown, m_since, fontMetrics(), contentsRect().width()));
+        // A little slack: the label's own wrapping measures in fractions.
+        setText(TrashReview::fromLine(m_folder, m_unknown, m_since, fontMetrics(), contentsRect().width() - 3));
     }
 
     QString m_folder;

@@ -243,8 +243,12 @@ QString TrashReview::fromLine(const QString& folder, bool unknownOrigin, const Q
     const QString whole = head + folder + tail;
     if (fm.horizontalAdvance(whole) <= width)
         return whole;
-    const int room = std::max(0, width - fm.horizontalAdvance(head + tail));
-    QString shortened = fm.elidedText(folder, Qt::ElideMiddle, room);
+    // On one line when the folder keeps a few letters beside the words;
+    // otherwise the folder fills the first line and the words wrap below.
+    const int room = width - fm.horizontalAdvance(head + tail);
+    const bool oneLine = room >= fm.horizontalAdvance(QStringLiteral("~/Doc…nts"));
+    QString shortened =
+        fm.elidedText(folder, Qt::ElideMiddle, std::max(0, oneLine ? room : width - fm.horizontalAdvance(head)));
     if (shortened.isEmpty())
         shortened = QStringLiteral("…");
     return head + shortened + tail;

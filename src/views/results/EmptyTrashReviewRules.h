@@ -65,7 +65,9 @@ public:
     static QString namePrompt(const TrashItem& item);
     // A row's origin line, "From <folder>[ (unknown, goes to Desktop)] · in
     // the Trash since <date>", fitted to `width` by eliding the folder in its
-    // middle: the words around it always show whole.
+    // middle: the words around it always show whole. When they leave the
+    // folder no room, the folder is fitted to the first line and the words
+    // wrap onto the next.
     static QString fromLine(const QString& folder, bool unknownOrigin, const QString& since, const QFontMetrics& fm,
                             int width);
     // The mark of a flagged item: the octagon for danger, the triangle for a warning.

@@ -124,7 +124,9 @@ void Popover::place()
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
+    const QRect avail = !m_keepWithin.isEmpty() ? m_keepWithin
+                        : screen             ? screen->availableGeometry()
+                                             : QRect(0, 0, 4096, 4096);
 
     // The room the screen leaves: beside the anchor the whole screen's height,
     // above or below it the larger side.
@@ -142,7 +144,7 @@ void Popover::place()
     int contentH = contentHeightAt(contentW);
     m_scrolls = contentH > maxH;
     if (m_scrolls) {
-        contentW = fullW - m_scroll->verticalScrollBar()->sizeHint().width();
+        contentW = fullW - m_scroll->verticalScrollBar()->sizeHint().width() - kScrollGap;
         contentH = contentHeightAt(contentW);
     }
     if (m_content && m_content->width() != contentW)

@@ -28,6 +28,9 @@ public:
     // Past this height (the content's, without margins) the content scrolls;
     // the screen's room caps it too.
     void setMaximumContentHeight(int height);
+    // The area (global) the popover stays within instead of the screen's
+    // available area, as if the screen were that size (the gallery's pictures).
+    void setKeepWithin(const QRect& area) { m_keepWithin = area; }
     // Whether the content is taller than the popover can show (it scrolls).
     bool scrolls() const { return m_scrolls; }
 
@@ -42,6 +45,8 @@ public:
     static constexpr int kArrowWidth = 14;
     static constexpr int kArrowHeight = 7;
     static constexpr int kMargin = 16;
+    // Between the text and the scroll bar of scrolling content.
+    static constexpr int kScrollGap = 4;
 
 Q_SIGNALS:
     void closed();
@@ -68,6 +73,7 @@ private:
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     int m_arrowOffset = 0;  // along the arrow edge, from the popover's left/top
     QRect m_anchor;          // global; what showAt was given
+    QRect m_keepWithin;      // global; empty: the screen's available area
     Qt::Edge m_edge = Qt::BottomEdge;
     bool m_scrolls = false;
     bool m_placeQueued = false;

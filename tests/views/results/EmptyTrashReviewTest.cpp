@@ -145,9 +145,15 @@ TEST(TrashReview, TheOriginLineElidesTheFolderAndKeepsTheWords)
         EXPECT_TRUE(line.contains(QChar(0x2026)));
         EXPECT_EQ(line.contains(QStringLiteral(" (unknown, goes to Desktop)")), unknown);
     }
-    // Too narrow even for the words: the folder shrinks to "…", the words stay.
-    const QString tight = TrashReview::fromLine(folder, false, since, fm, 40);
-    EXPECT_EQ(tight, QStringLiteral("From \u2026 · in the Trash since ") + since);
+    // Too narrow for the folder beside the words: the folder fills a line of
+    // its own and the words follow whole.
+    const QString tight = TrashReview::fromLine(folder, true, since, fm, 260);
+    const QString tail = QStringLiteral(" (unknown, goes to Desktop) \u00B7 in the Trash since ") + since;
+    ASSERT_TRUE(tight.endsWith(tail)) << tight.toStdString();
+    const QString first = tight.chopped(tail.size());
+    EXPECT_TRUE(first.startsWith(QStringLiteral("From ~/"))) << first.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(first), 260);
+    EXPECT_GT(fm.horizontalAdvance(first), 200);
 }
 
 TEST(TrashReview, NameMatching)
