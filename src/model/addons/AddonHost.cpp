@@ -808,17 +808,47 @@ void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, c
     request.detail = shown.join(QLatin1Char('\n'));
     QPointer<AddonHost> self = this;
     const TreeHandle tree = app->tree();  // keeps the nodes' memory while the question waits
-    request.decide = [self, nodes, tree](bool allowed) {
-        if (!allowed || !self || !self->app)
+    request.decide = [self, nodes, tree, addonID](bool allowed) {
+        if (!self || !self->app)
             return;
-        QList<AppState::CleanRequest> items;
-        for (FileNode* node : nodes)
-            if (self->app->isInTree(node))
-                items.append({node, CleanAction::Trash, node->name()});
-        if (!items.isEmpty())
-            self->app->requestClean(items, PendingClean::Origin::DeleteList);
+        // The tab that asked rendered while the question was open: it shows
+        // the outcome only once the answer has been acted on.
+        if (allowed) {
+            QList<AppState::CleanRequest> items;
+            for (FileNode* node : nodes)
+                if (self->app->isInTree(node))
+                    items.append({node, CleanAction::Trash, node->name()});
+            if (!items.isEmpty())
+                self->app->requestClean(items, PendingClean::Origin::DeleteList);
+        }
+        self->renderWhenSettled(addonID);
     };
     enqueueApproval(request);
+}
+
+void AddonHost::renderTabsOf(const QString& addonID)
+{
+    const QString prefix = addonID + QLatin1Char(':');
+    const QList<AddonTab> tabs = m_tabs;
+    for (const AddonTab& t : tabs)
+        if (t.key.startsWith(prefix))
+            renderTab(t.key);
+}
+
+void AddonHost::renderWhenSettled(const QString& addonID)
+{
+    const auto settled = [this] { return !app || (!app->cleaning() && app->trashQueue.isEmpty()); };
+    if (settled()) {
+        renderTabsOf(addonID);
+        return;
+    }
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = connect(app, &StateNotifier::changed, this, [this, addonID, settled, link](const StateValueBase* which) {
+        if (!app || which != &app->cleaning || !settled())
+            return;
+        disconnect(*link);
+        renderTabsOf(addonID);
+    });
 }
 
 void AddonHost::requestKeepSmall(const QString& path, qint64 limit, const QString& addonID, const QString& addonName)
