@@ -197,10 +197,16 @@ public:
     void clearFinishedJobs();
 
     // ---- Operations of the feature areas (their own files) ----
+    // The command-line report run prints its list (and cleans with
+    // "--clean"), then says reportFinished; the application ends the process.
     void printReportIfTesting(const std::optional<QString>& error);
     // Nothing when an AI connection can be made now (the one made to learn
     // it is dropped), else the sentence that says what to set.
     std::optional<QString> aiUnavailable() const;
+
+Q_SIGNALS:
+    // The report run has printed everything: nothing after it matters.
+    void reportFinished();
 
 private:
     struct ScanRun;
@@ -226,6 +232,7 @@ private:
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
 
     StateServices m_services;
+    bool m_reportStarted = false;  // see printReportIfTesting
     // Made first thing in the constructor.
     std::unique_ptr<AdvisorState> m_advisor;
     std::unique_ptr<AppsState> m_apps;
