@@ -3,8 +3,9 @@
 #include "model/guards/GuardsClock.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileLock.h"
+#include "platform/PrivateFiles.h"
 
-#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -102,9 +103,13 @@ void SizeSnapshot::save(const QString& root) const
         o.insert(QStringLiteral("complete"), *complete);
     if (total)
         o.insert(QStringLiteral("total"), double(*total));
-    QSaveFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
-    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) >= 0)
-        f.commit();
+    const QString path = AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root);
+    // A check-up and a window may save the same root at once: the newer
+    // snapshot stays, never an older one written after it.
+    const platform::FileLock lock(path);
+    if (const auto stored = load(root); stored && stored->date > date)
+        return;
+    platform::replacePrivateFile(path, QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace korvane

@@ -295,6 +295,9 @@ public:
     QList<RemovedItem> inTrash() const;
     void deleteForGood(const QList<TrashItem>& items);
     void deleteLastCleanupPermanently();
+    // Saves the history merged with what other Korvane processes recorded
+    // meanwhile, and shows the merged list. Main thread.
+    void saveHistory();
 
 private:
     struct CleanRun;
@@ -305,7 +308,6 @@ private:
                        const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
     void publishError(const QString& sentence);
     void markRestored(const QString& trashPath);
-    void saveHistory();
     QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
     // Results: navigation, search, layout cache, tabs
 public:
