@@ -3,7 +3,6 @@
 #include "model/guards/GuardsClock.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
-#include "platform/FileLock.h"
 #include "platform/PrivateFiles.h"
 
 #include <QJsonDocument>
@@ -103,13 +102,11 @@ void SizeSnapshot::save(const QString& root) const
         o.insert(QStringLiteral("complete"), *complete);
     if (total)
         o.insert(QStringLiteral("total"), double(*total));
-    const QString path = AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root);
-    // A check-up and a window may save the same root at once: the newer
-    // snapshot stays, never an older one written after it.
-    const platform::FileLock lock(path);
-    if (const auto stored = load(root); stored && stored->date > date)
-        return;
-    platform::replacePrivateFile(path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    // A whole picture of one root: two runs saving at once each leave a
+    // complete file (the later one), never a mix, and a link at the name is
+    // replaced rather than written through.
+    platform::replacePrivateFile(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root),
+                                 QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace korvane
