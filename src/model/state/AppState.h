@@ -296,12 +296,19 @@ public:
     QString putBackTarget(const TrashItem& item) const;
     void putBack(const TrashItem& item);
     void restore(const HistoryEntry& entry);
-    // Throws CleanError. Blocks; run off the main thread.
+    // Moves a history entry's item from the Trash back to `destination`, by
+    // the exact bytes its Trash record keeps for that place, never through a
+    // link and never over anything but an empty folder; records the put back
+    // first (PutBackIntents) so a kill after the move is settled at the next
+    // start. Throws CleanError. Blocks; run off the main thread.
     static void moveBack(const QString& trashPath, const QString& destination);
 
     QList<RemovedItem> inTrash() const;
     void deleteForGood(const QList<TrashItem>& items);
     void deleteLastCleanupPermanently();
+    // Saves the history merged with what other Korvane processes recorded
+    // meanwhile, and shows the merged list. Main thread.
+    void saveHistory();
 
 private:
     struct CleanRun;
@@ -312,7 +319,6 @@ private:
                        const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
     void publishError(const QString& sentence);
     void markRestored(const QString& trashPath);
-    void saveHistory();
     QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
     // Results: navigation, search, layout cache, tabs
 public:
