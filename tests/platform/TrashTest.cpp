@@ -20,6 +20,11 @@ QString readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+// A test's own path, valid UTF-8, as the exact bytes the placements take.
+platform::TrashMove trashByName(const QString& path)
+{
+    return platform::moveToTrash(QFile::encodeName(path), {});
+}
 }  // namespace
 
 TEST(Trash, MoveWritesInfoFileFirst)
@@ -28,7 +33,7 @@ TEST(Trash, MoveWritesInfoFileFirst)
     EXPECT_EQ(trash, test::home() + QStringLiteral("/.local/share/Trash"));
     const QString item = test::home() + QStringLiteral("/Ünïcode folder/a #1?.txt");
     test::writeFile(item, "x");
-    const platform::TrashMove m = platform::moveToTrash(item);
+    const platform::TrashMove m = trashByName(item);
     ASSERT_TRUE(m.ok) << m.error.toStdString();
     EXPECT_EQ(m.trashPath, trash + QStringLiteral("/files/a #1?.txt"));
     EXPECT_FALSE(QFileInfo::exists(item));
@@ -52,7 +57,7 @@ TEST(Trash, TakenNamesGetANumberAndNothingIsReplaced)
     test::writeFile(trash + QStringLiteral("/files/notes"), "old");
     const QString item = test::home() + QStringLiteral("/notes");
     test::writeFile(item, "new");
-    const platform::TrashMove m = platform::moveToTrash(item);
+    const platform::TrashMove m = trashByName(item);
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(m.trashPath, trash + QStringLiteral("/files/notes 2"));
     EXPECT_EQ(readAll(trash + QStringLiteral("/files/notes")), QStringLiteral("old"));
@@ -66,7 +71,7 @@ TEST(Trash, LinksMoveAsThemselves)
     test::writeFile(target + QStringLiteral("/keep"), "k");
     const QString link = test::home() + QStringLiteral("/link");
     ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-    const platform::TrashMove m = platform::moveToTrash(link);
+    const platform::TrashMove m = trashByName(link);
     ASSERT_TRUE(m.ok);
     EXPECT_TRUE(QFileInfo(m.trashPath).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/keep")));
@@ -76,11 +81,11 @@ TEST(Trash, RefusesTheTrashAndMissingItems)
 {
     const QString trash = platform::homeTrashDir();
     test::writeFile(trash + QStringLiteral("/files/x"), "x");
-    EXPECT_FALSE(platform::moveToTrash(trash).ok);
-    EXPECT_FALSE(platform::moveToTrash(trash + QStringLiteral("/files/x")).ok);
-    const platform::TrashMove missing = platform::moveToTrash(test::home() + QStringLiteral("/nothing"));
+    EXPECT_FALSE(trashByName(trash).ok);
+    EXPECT_FALSE(trashByName(trash + QStringLiteral("/files/x")).ok);
+    const platform::TrashMove missing = trashByName(test::home() + QStringLiteral("/nothing"));
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.errorCode, ENOENT);
     EXPECT_EQ(missing.error, QStringLiteral("“nothing” couldn't be moved to the Trash: No such file or directory."));
-    EXPECT_FALSE(platform::moveToTrash(QStringLiteral("relative/path")).ok);
+    EXPECT_FALSE(trashByName(QStringLiteral("relative/path")).ok);
 }

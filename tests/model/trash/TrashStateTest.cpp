@@ -144,7 +144,7 @@ TEST(PutBack, RestoreOntoATakenPlaceIsRefusedAndAnEmptyFolderReplaced)
     for (const Case& c : cases) {
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name);
         writeFileOfSize(path, 100);
-        const platform::TrashMove moved = platform::moveToTrash(path);
+        const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(path), {});
         ASSERT_TRUE(moved.ok) << moved.error.toStdString();
         if (c.takenByFile)
             writeFile(path, "new");
@@ -210,7 +210,7 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
         if (c.trashPathIsInTrash) {
             const QString bait = h + QStringLiteral("/bait%1.txt").arg(++n);
             writeFile(bait, "bait");
-            const platform::TrashMove moved = platform::moveToTrash(bait);
+            const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(bait), {});
             ASSERT_TRUE(moved.ok) << moved.error.toStdString();
             source = moved.trashPath;
         } else {
@@ -236,7 +236,7 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
     // the original still comes back, and the sentence says so.
     const QString original = h + QStringLiteral("/Movies/talk.mov");
     writeFile(original, "original");
-    const platform::TrashMove moved = platform::moveToTrash(original);
+    const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(original), {});
     ASSERT_TRUE(moved.ok);
     const QString copy = trashBase + QStringLiteral("/files/talk-small.mov");
     writeFile(copy, "small");
