@@ -191,10 +191,18 @@ TEST(ShrinkInPlace, TrashRefusalsFallBackSafely)
         const QString path = dir + "/b.jpg";
         const QString dest = rename ? dir + "/b.heic" : path;
         writeFile(path, orig);
+        // The original file itself is never rewritten (a kill in the middle
+        // would leave it broken): what was opened before still reads whole.
+        const int held = ::open(inPlaceBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
         auto hooks = writing(1000);
         hooks.allowHardLink = [] { return false; };
         hooks.allowTrashMove = [] { return false; };
         const auto r = Shrinker::shrink(inPlaceBytes(path), rename ? heicPhotos() : ShrinkSettings{}, nullptr, hooks);
+        QByteArray stillThere(orig.size() + 1, '\0');
+        const ssize_t got = ::pread(held, stillThere.data(), size_t(stillThere.size()), 0);
+        ::close(held);
+        EXPECT_EQ(stillThere.left(got), orig);
         EXPECT_EQ(inPlaceContents(dest), QByteArray(1000, 'n'));
         EXPECT_EQ(QFileInfo::exists(path), !rename);
         ASSERT_TRUE(r.trashed);
