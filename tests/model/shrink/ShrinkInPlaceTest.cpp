@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,6 +213,42 @@ TEST(ShrinkInPlace, TrashRefusalsFallBackSafely)
         QFile::remove(*r.trashed);
         QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
     }
+}
+
+// A real drive whose Trash can't be used (its private Trash is a plain
+// file): no hard link or move takes the original, so its copy goes to the
+// home Trash and the new file takes its name in one exchanging rename; the
+// original file is never written.
+TEST(ShrinkInPlace, OnADriveWithoutAUsableTrashTheOriginalIsNeverRewritten)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to mount a drive";
+    const QString mount = makeTempDir(QStringLiteral("drive"));
+    if (::mount("korvane-test", inPlaceBytes(mount).constData(), "tmpfs", 0, "size=8m,mode=0755") != 0)
+        GTEST_SKIP() << "mounting a tmpfs failed";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{inPlaceBytes(mount)};
+    writeFile(mount + QStringLiteral("/.Trash-%1").arg(::getuid()), "not a folder");
+    const QString path = mount + "/clip.mov";
+    const QByteArray orig = noise(500000);
+    writeFile(path, orig);
+    const int held = ::open(inPlaceBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    const auto r = Shrinker::shrink(inPlaceBytes(path), {}, nullptr, writing(1000));
+    QByteArray stillThere(orig.size() + 1, '\0');
+    const ssize_t got = ::pread(held, stillThere.data(), size_t(stillThere.size()), 0);
+    ::close(held);
+    EXPECT_EQ(stillThere.left(got), orig);
+    EXPECT_EQ(inPlaceContents(path), QByteArray(1000, 'n'));
+    ASSERT_TRUE(r.trashed);
+    EXPECT_TRUE(r.trashed->startsWith(homeTrash().files));
+    EXPECT_EQ(inPlaceContents(*r.trashed), orig);
+    EXPECT_TRUE(hiddenTwins(mount).isEmpty());
+    QFile::remove(*r.trashed);
+    QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
 }
 
 // A drive that can't exchange two names in one step: the original is never
