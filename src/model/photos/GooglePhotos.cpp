@@ -10,6 +10,7 @@
 #include "model/photos/PreviewSession.h"
 #include "platform/UserFolders.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -87,7 +88,7 @@ GooglePhotos::GooglePhotos(Services services, QObject* parent)
             return out;
         };
     if (!m_services.moveToTrash)
-        m_services.moveToTrash = [](const QString& path) { return platform::moveToTrash(path); };
+        m_services.moveToTrash = [](const QString& path) { return platform::moveToTrash(QFile::encodeName(path), {}); };
     connect(this, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &items)
             ++m_itemsVersion;

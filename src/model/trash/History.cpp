@@ -76,6 +76,37 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
     return true;
 }
 
+// "replacementMark": {"device", "inode" (decimal strings, as they may need
+// all 64 bits), "size", "mtime", "mtimeNsec" (integers)}; absent or null in
+// entries written before it existed.
+bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
+{
+    const QJsonValue v = o.value(QStringLiteral("replacementMark"));
+    out.reset();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isObject())
+        return false;
+    const QJsonObject m = v.toObject();
+    bool devOk = false;
+    bool inoOk = false;
+    FileMark mark;
+    mark.device = m.value(QStringLiteral("device")).toString().toULongLong(&devOk);
+    mark.inode = m.value(QStringLiteral("inode")).toString().toULongLong(&inoOk);
+    for (const auto& [key, field] : {std::pair{QStringLiteral("size"), &mark.size},
+                                     std::pair{QStringLiteral("mtime"), &mark.mtimeSec},
+                                     std::pair{QStringLiteral("mtimeNsec"), &mark.mtimeNsec}}) {
+        const QJsonValue n = m.value(key);
+        if (!n.isDouble() || n.toInteger(0) != n.toInteger(1))
+            return false;
+        *field = n.toInteger();
+    }
+    if (!devOk || !inoOk || mark.inode == 0)
+        return false;
+    out = mark;
+    return true;
+}
+
 std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
 {
     if (!value.isObject())
@@ -108,7 +139,7 @@ std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
         return std::nullopt;
 
     if (!optionalString(o, QStringLiteral("trashPath"), e.trashPath)
-        || !optionalString(o, QStringLiteral("replacement"), e.replacement))
+        || !optionalString(o, QStringLiteral("replacement"), e.replacement) || !optionalMark(o, e.replacementMark))
         return std::nullopt;
 
     e.id = *uuid;
@@ -137,6 +168,15 @@ QJsonObject encodeEntry(const HistoryEntry& e)
     o.insert(QStringLiteral("admin"), e.admin);
     if (e.replacement)
         o.insert(QStringLiteral("replacement"), *e.replacement);
+    if (e.replacementMark) {
+        const FileMark& m = *e.replacementMark;
+        o.insert(QStringLiteral("replacementMark"),
+                 QJsonObject{{QStringLiteral("device"), QString::number(m.device)},
+                             {QStringLiteral("inode"), QString::number(m.inode)},
+                             {QStringLiteral("size"), qint64(m.size)},
+                             {QStringLiteral("mtime"), qint64(m.mtimeSec)},
+                             {QStringLiteral("mtimeNsec"), qint64(m.mtimeNsec)}});
+    }
     return o;
 }
 

@@ -7,8 +7,9 @@
 // File format per entry: "id" (upper-case 36-character UUID), "date"
 // (ISO 8601 UTC, whole seconds, trailing "Z"), "name", "path", "size"
 // (integer), "kind" (raw value), "trashPath" (only when present),
-// "restored", "admin", "replacement" (only when present). Reading accepts a
-// missing or null "trashPath"/"replacement" and ignores unknown keys; any
+// "restored", "admin", "replacement", "replacementMark" (only when present).
+// Reading accepts a missing or null "trashPath"/"replacement"/
+// "replacementMark" and ignores unknown keys; any
 // other fault (missing key, wrong type, a date with fractions or another
 // form, an unknown kind) makes the whole file unreadable.
 //

@@ -14,6 +14,7 @@
 #include "platform/ArchiveMove.h"
 #include "platform/DirReader.h"
 #include "platform/FileStatus.h"
+#include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/ProcessInfo.h"
@@ -131,6 +132,34 @@ bool belongsToTrash(const QString& path, const QString& base)
     else
         return false;
     return top == QLatin1String("/") ? onDeviceOf(path, base) : path.startsWith(top + QLatin1Char('/'));
+}
+
+// The smaller copy a shrunk entry names goes to the Trash only while it is
+// the file that shrink wrote: its recorded identity (device, inode, size,
+// modification time) must still match. An entry written before identities
+// were recorded is trusted only for a file beside the original sharing its
+// name stem (clip.mov → clip.mp4). The identity to move it with, or nothing
+// when it must be left alone.
+std::optional<platform::ItemIdentity> shrunkReplacementToTrash(const HistoryEntry& entry)
+{
+    if (entry.kind != HistoryEntry::Kind::Shrunk || !entry.replacement)
+        return std::nullopt;
+    const auto now = platform::fileState(QFile::encodeName(*entry.replacement));
+    if (!now || !now->regular)
+        return std::nullopt;
+    if (const auto& m = entry.replacementMark) {
+        const bool same = now->id.device == m->device && now->id.inode == m->inode && now->length == m->size &&
+                          now->mtimeSec == m->mtimeSec && now->mtimeNsec == m->mtimeNsec;
+        return same ? std::optional(platform::ItemIdentity{m->device, m->inode}) : std::nullopt;
+    }
+    const auto stem = [](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot > 0 ? name.left(dot) : name;
+    };
+    if (parentOf(*entry.replacement) != parentOf(entry.path) ||
+        stem(lastComponent(*entry.replacement)) != stem(lastComponent(entry.path)))
+        return std::nullopt;
+    return platform::ItemIdentity{now->id.device, now->id.inode};
 }
 
 // A history entry is data, not instructions: it is acted on only when its
@@ -409,12 +438,19 @@ void AppState::restore(const HistoryEntry& entry)
                              // it stays (never deleted for good) and we say so.
                              if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement &&
                                  platform::existsNoFollow(*entry.replacement)) {
-                                 const platform::TrashMove moved = platform::moveToTrash(*entry.replacement);
-                                 if (!moved.ok && platform::existsNoFollow(*entry.replacement))
-                                     d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
-                                              + QStringLiteral("” couldn't be moved to the Trash, so it was left where "
-                                                               "it is: ")
-                                              + moved.error;
+                                 if (const auto mine = shrunkReplacementToTrash(entry)) {
+                                     const platform::TrashMove moved =
+                                         platform::moveToTrash(QFile::encodeName(*entry.replacement), *mine);
+                                     if (!moved.ok && platform::existsNoFollow(*entry.replacement))
+                                         d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
+                                                  + QStringLiteral("” couldn't be moved to the Trash, so it was left "
+                                                                   "where it is: ")
+                                                  + moved.error;
+                                 } else {
+                                     d.note = QStringLiteral("“") + lastComponent(*entry.replacement)
+                                              + QStringLiteral("” is no longer the smaller copy Korvane made, so it "
+                                                               "was left where it is.");
+                                 }
                              }
                              AppState::moveBack(trashPath, entry.path);
                          }

@@ -101,6 +101,7 @@ TEST(History, RoundTripOfEveryKind)
         if (k == Kind::Shrunk) {
             e.trashPath = QStringLiteral("/t/files/v.mov");
             e.replacement = QStringLiteral("/home/a/v.mp4");
+            e.replacementMark = FileMark{0xFD01, (uint64_t(1) << 63) + 5, 123456, 1'700'000'000, 999'999'999};
         }
         if (k == Kind::Trashed) {
             e.admin = true;
@@ -141,6 +142,25 @@ TEST(History, DecodeRules)
         {"trashPath null", [](QJsonObject& o) { o.insert("trashPath", QJsonValue::Null); }, true},
         {"replacement null", [](QJsonObject& o) { o.insert("replacement", QJsonValue::Null); }, true},
         {"unknown key ignored", [](QJsonObject& o) { o.insert("future", 1); }, true},
+        {"replacementMark null", [](QJsonObject& o) { o.insert("replacementMark", QJsonValue::Null); }, true},
+        {"replacementMark whole",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "64769"}, {"inode", "18446744073709551615"},
+                                                     {"size", 10}, {"mtime", 1700000000}, {"mtimeNsec", 0}});
+         },
+         true},
+        {"replacementMark inode as number",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "1"}, {"inode", 5}, {"size", 10}, {"mtime", 1},
+                                                     {"mtimeNsec", 0}});
+         },
+         false},
+        {"replacementMark without size",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "1"}, {"inode", "5"}, {"mtime", 1}, {"mtimeNsec", 0}});
+         },
+         false},
+        {"replacementMark as text", [](QJsonObject& o) { o.insert("replacementMark", "1:5"); }, false},
         {"lower-case id", [](QJsonObject& o) { o.insert("id", "0f8e2a4c-1b3d-4e5f-8a9b-0c1d2e3f4a5b"); }, true},
         {"no admin", [](QJsonObject& o) { o.remove("admin"); }, false},
         {"no restored", [](QJsonObject& o) { o.remove("restored"); }, false},
