@@ -388,9 +388,10 @@ TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
         EXPECT_EQ(PhotosLibraryTip::largeLibrary(scan.tree.find(QStringLiteral("Pictures"))), c.said);
     }
     EXPECT_EQ(PhotosLibraryTip::text(6'000'000'000),
-              QStringLiteral("Your Photos library is ") + Fmt::bytes(6'000'000'000) +
-                  QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open it in "
-                                 "Photos on the computer it came from and let iCloud keep the full-size originals."));
+              QStringLiteral("Your photo library is ") + Fmt::bytes(6'000'000'000) +
+                  QStringLiteral(". Korvane leaves it alone because the photo app that made it keeps track of every "
+                                 "file inside. To shrink it, open it in that app on the computer it came from and keep "
+                                 "the full-size originals in the cloud."));
 
     LibraryScan scan({{"Photos Library.photoslibrary", 6'000'000'000}});
     ShrinkPanel panel(scan.state);
