@@ -423,6 +423,7 @@ void DuplicatesPanel::rebuildFooter()
         delete item;
     }
     m_merge = m_trash = m_compare = nullptr;
+    m_mergeNote = nullptr;
     DuplicatesState& d = m_state.duplicates();
     const QList<DuplicateGroup> groups = d.dupGroups();
     if (m_cloudShown) {
@@ -494,14 +495,26 @@ void DuplicatesPanel::rebuildFooter()
         return;
     }
     const QList<DuplicateGroup> mergeable = d.dupMergeable();
-    m_merge = dupTwoLineButton(T::mergeButton(dupSum(mergeable)), T::mergeButtonSub(), Token::green, m_footer);
-    m_merge->setEnabled(!mergeable.isEmpty());
-    connect(m_merge, &QPushButton::clicked, this, [this] { openMergeAlert()->open(); });
-    m_footerColumn->addWidget(m_merge);
+    if (mergeable.isEmpty()) {
+        // A button that can free nothing would only invite a useless click: say why instead.
+        m_mergeNote = new Label(T::mergeUnavailable(d.dupGroups()), TextStyle::caption, Token::text2, m_footer);
+        m_mergeNote->setWordWrap(true);
+        m_mergeNote->setAlignment(Qt::AlignHCenter);
+        m_footerColumn->addWidget(m_mergeNote);
+    } else {
+        m_merge = dupTwoLineButton(T::mergeButton(dupSum(mergeable)), T::mergeButtonSub(), Token::green, m_footer);
+        connect(m_merge, &QPushButton::clicked, this, [this] { openMergeAlert()->open(); });
+        m_footerColumn->addWidget(m_merge);
+    }
     m_trash = dupLink(T::trashLink(d.dupReclaimable()), TextStyle::callout, m_footer);
     connect(m_trash, &QPushButton::clicked, this,
             [this] { m_state.duplicates().trashDuplicateExtras(m_state.duplicates().dupGroups()); });
     m_footerColumn->addWidget(m_trash, 0, Qt::AlignHCenter);
+}
+
+QString DuplicatesPanel::mergeNote() const
+{
+    return m_mergeNote ? m_mergeNote->text() : QString();
 }
 
 QMessageBox* DuplicatesPanel::openMergeAlert()

@@ -170,8 +170,9 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
 }
 
-// Groups on different drives: the merge button is off, the trash link
-// shows the full amount, the row explains why and still offers trashing.
+// Groups that can't share storage: no merge button inviting a click that
+// frees nothing, but the footer says why; the trash link shows the full
+// amount, the row explains why and still offers trashing.
 TEST_F(DupViews, DifferentDrivesCannotMerge)
 {
     FileNode* a = b.file("a/x.bin", 2'000'000);
@@ -184,8 +185,9 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     state.duplicates().dupGroups.set({g1, g2});
     state.duplicates().dupDidRun.set(true);
     DuplicatesPanel panel(state);
-    ASSERT_TRUE(panel.mergeButton());
-    EXPECT_FALSE(panel.mergeButton()->isEnabled());
+    EXPECT_FALSE(panel.mergeButton());
+    EXPECT_EQ(panel.mergeNote(), "Keeping every copy frees nothing here: the copies are on different drives or on a "
+                                 "file system that can't share storage.");
     EXPECT_EQ(panel.trashLink()->text(), T::trashLink(5'000'000));
     panel.row(g1.id)->setOpen(true);
     panel.row(g2.id)->setOpen(true);
@@ -193,6 +195,13 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     EXPECT_EQ(panel.row(g2.id)->actionNote(), "This drive's file system can't share storage between copies.");
     ASSERT_EQ(panel.row(g1.id)->actions().size(), 1);
     EXPECT_EQ(panel.row(g1.id)->actions().first()->text(), "Keep ★, trash the others");
+
+    // One reason only: the footer names it.
+    EXPECT_EQ(T::mergeUnavailable({g2}),
+              "Keeping every copy frees nothing here: this drive's file system can't share storage between copies.");
+    EXPECT_EQ(T::mergeUnavailable({g1}),
+              "Keeping every copy frees nothing here: the copies are on different drives, so they can't share "
+              "storage.");
 }
 
 // The merge alert reads the mergeable groups when its button is pressed,
