@@ -164,6 +164,20 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_shrink = new QPushButton(m_footer);
     Style::setRole(m_shrink, Style::Role::Primary, Token::green);
     Style::setSize(m_shrink, Style::Size::Large);
+    // The label is a centred stack of two lines, each in its own font; the
+    // button's own text would draw them as one left-aligned block.
+    auto* lines = new QVBoxLayout(m_shrink);
+    lines->setContentsMargins(Space::s8, Space::s2, Space::s8, Space::s2);
+    lines->setSpacing(1);
+    m_shrinkTitle = new Label(QString(), TextStyle::headline, Token::onFill, m_shrink);
+    m_shrinkSub = new Label(QString(), TextStyle::caption2, Token::onFill, m_shrink);
+    for (Label* l : {m_shrinkTitle, m_shrinkSub}) {
+        l->setAlignment(Qt::AlignHCenter);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(l);
+    }
+    lines->insertStretch(0);
+    lines->addStretch();
     connect(m_shrink, &QPushButton::clicked, this, [this] { pressShrink(); });
     m_footerColumn->addWidget(m_shrink);
     f->addWidget(m_footer);
@@ -378,9 +392,23 @@ void ShrinkPanel::refreshFooter(ShrinkInfo::Kind kind)
     const int n = int(tickedNow.size());
     const QString second = ShrinkTexts::footerSecondLine(n, m_placeholders, m_downloadSize);
     const QString first = ShrinkTexts::footerTitle(n, saving, m_placeholders);
-    m_shrink->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
+    m_shrinkTitle->setText(first);
+    m_shrinkSub->setText(second);
+    m_shrinkSub->setVisible(!second.isEmpty());
+    m_shrink->setAccessibleName(second.isEmpty() ? first : first + QStringLiteral(", ") + second);
     m_shrink->setEnabled(n > 0);
-    m_shrink->setMinimumHeight(second.isEmpty() ? 0 : Theme::scaled(46));
+    // Disabled, the lines take the button's disabled text colour.
+    for (Label* l : {m_shrinkTitle, m_shrinkSub})
+        l->setToken(n > 0 ? Token::onFill : Token::text3);
+    m_shrink->setMinimumHeight(second.isEmpty() ? 0 : std::max(Theme::scaled(46), m_shrink->layout()->sizeHint().height()));
+}
+
+QStringList ShrinkPanel::shrinkButtonLines() const
+{
+    QStringList out{m_shrinkTitle->text()};
+    if (!m_shrinkSub->isHidden())
+        out.append(m_shrinkSub->text());
+    return out;
 }
 
 void ShrinkPanel::pressShrink()

@@ -41,6 +41,8 @@ public:
     ShrinkListView* list() const { return m_list; }
     SelectAllToggle* selectAll() const { return m_selectAll; }
     QPushButton* shrinkButton() const { return m_shrink; }
+    // The Shrink button's lines as shown: the title, then the note when there is one.
+    QStringList shrinkButtonLines() const;
     JobFooter* jobFooter() const { return m_jobFooter; }
     QString summaryText() const;
     QString emptyText() const;
@@ -85,6 +87,8 @@ private:
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_shrink = nullptr;
+    Label* m_shrinkTitle = nullptr;
+    Label* m_shrinkSub = nullptr;
     JobFooter* m_jobFooter = nullptr;
 };
 

@@ -210,9 +210,16 @@ TEST(ShrinkPanelView, ShrinkAsksThenStartsAJobForTheTickedFiles)
         throw Shrinker::Failure::noGain();
     };
     EXPECT_FALSE(panel.shrinkButton()->isEnabled());
-    EXPECT_EQ(panel.shrinkButton()->text(), QStringLiteral("Tick files to shrink"));
+    EXPECT_EQ(panel.shrinkButtonLines(), QStringList{QStringLiteral("Tick files to shrink")});
     s.shrinkSelected.set({f.entries[0].id});
-    EXPECT_TRUE(panel.shrinkButton()->text().startsWith(QStringLiteral("Shrink 1 · save about ")));
+    // Two centred lines of their own, not the button's text drawn as one left-aligned block.
+    const QStringList lines = panel.shrinkButtonLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Shrink 1 · save about ")));
+    EXPECT_EQ(lines[1], QStringLiteral("nothing is deleted · originals move to the Trash, undo anytime"));
+    EXPECT_TRUE(panel.shrinkButton()->text().isEmpty());
+    for (QLabel* l : panel.shrinkButton()->findChildren<QLabel*>())
+        EXPECT_TRUE(l->alignment() & Qt::AlignHCenter) << l->text().toStdString();
     QString asked;
     panel.confirm = [&](const QString& title, const QString&) {
         asked = title;
