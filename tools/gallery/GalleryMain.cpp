@@ -5,6 +5,9 @@
 // KORVANE_BODY_PX, both read by Theme.
 #include "Gallery.h"
 
+#include "app/InstallFeatureViews.h"
+#include "views/FeatureViews.h"
+
 #include "views/style/Theme.h"
 
 #include <QVBoxLayout>
@@ -134,6 +137,9 @@ int main(int argc, char** argv)
     }
 
     korvane::Theme::install();
+    // The views every area hands the windows, through the app's own one
+    // registration, so a screen shows what the app shows.
+    korvane::installFeatureViews(korvane::FeatureViews::installed());
     QWidget* root = factory(shot);
     if (!root) {
         err << "screen \"" << args[0] << "\" built nothing\n";

@@ -163,7 +163,6 @@ ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
     s.shrinkDidRun.set(true);
     s.shrinkCompare.set(false);
     d.state->panelTab.set(PanelTab::Shrink);
-    installShrinkViews(FeatureViews::installed());
     return d;
 }
 
