@@ -190,6 +190,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const ShrinkState& s = m_app.shrink();
+        if (which == &s.shrinkTab && !m_openingKind)
+            m_tabChosen = true;  // by the picker or the automation: theirs to keep
         if (which == &s.shrinkTab || which == &s.shrinkItems || which == &s.shrinkSelected ||
             which == &s.shrinkChecking || which == &s.shrinkDidRun || which == &s.videoShrink ||
             which == &s.photoShrink || which == &s.audioShrink || which == &m_app.cloud().cloudDrive ||
@@ -241,8 +243,29 @@ void ShrinkPanel::resizeEvent(QResizeEvent* event)
     refreshTabs();  // the picker becomes a menu when its segments don't fit
 }
 
+std::optional<ShrinkInfo::Kind> ShrinkPanel::kindToOpen() const
+{
+    const ShrinkState& s = m_app.shrink();
+    const ShrinkTab tab = s.shrinkTab();
+    if (m_tabChosen || tab.part != ShrinkTab::Part::Files || !s.shrinkDidRun() || !listed(tab.kind).isEmpty())
+        return std::nullopt;
+    for (ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio}) {
+        if (!listed(kind).isEmpty())
+            return kind;
+    }
+    return std::nullopt;
+}
+
 void ShrinkPanel::refresh()
 {
+    // Until a kind is chosen, the tab opens on a kind that has files rather
+    // than on an empty one beside a figure for another.
+    if (const auto kind = kindToOpen()) {
+        m_openingKind = true;
+        m_app.shrink().shrinkTab.set({ShrinkTab::Part::Files, *kind});  // refreshes again
+        m_openingKind = false;
+        return;
+    }
     refreshTabs();
     const ShrinkTab tab = m_app.shrink().shrinkTab();
     const auto drive = m_app.cloud().cloudDrive();
@@ -296,9 +319,11 @@ void ShrinkPanel::refreshTabs()
     }
     // A choice the picker has no segment for (Folders on a cloud drive)
     // still shows its content; the picker then shows no choice.
+    // From `fits` alone: while the panel itself is hidden (another tab, an
+    // alert's turn) the strip's isVisible() is false and both would show.
     const bool fits = m_tabs->fits(std::max(0, width() - 2 * Space::s16));
     m_tabs->setVisible(fits);
-    m_tabCombo->setVisible(!m_tabs->isVisible());
+    m_tabCombo->setVisible(!fits);
 }
 
 void ShrinkPanel::countPlaceholders(const QList<ShrinkEntry>& ticked)

@@ -55,6 +55,8 @@ protected:
 
 private:
     void refresh();
+    // The kind to open on instead of an empty one, until a kind is chosen.
+    std::optional<ShrinkInfo::Kind> kindToOpen() const;
     void refreshTabs();
     void refreshFiles();
     void refreshFooter(ShrinkInfo::Kind kind);
@@ -87,6 +89,10 @@ private:
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_shrink = nullptr;
+    // Whether the kind shown was chosen (picker, automation), and whether
+    // the panel is changing it itself.
+    bool m_tabChosen = false;
+    bool m_openingKind = false;
     Label* m_shrinkTitle = nullptr;
     Label* m_shrinkSub = nullptr;
     JobFooter* m_jobFooter = nullptr;

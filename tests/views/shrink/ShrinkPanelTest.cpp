@@ -22,6 +22,7 @@
 #include "views/style/Segmented.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -410,3 +411,33 @@ TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
     scan.state.shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Video});
     EXPECT_FALSE(panel.photosTip()->isVisibleTo(&panel));
 }
+
+namespace {
+// Until a kind is chosen, the tab opens on a kind that has files instead of
+// an empty Videos beside a figure for Photos; a chosen kind stays, empty or
+// not. The picker is a strip or a menu, never both, also after the panel was
+// hidden while it changed.
+TEST(ShrinkPanelView, OpensOnAKindWithFilesAndShowsOnePicker)
+{
+    Fixture f;
+    ShrinkState& s = f.state.shrink();
+    s.shrinkItems.set({f.entries[3]});  // one recording, no video
+    ShrinkPanel panel(f.state);
+    EXPECT_EQ(s.shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Audio}));
+    panel.tabPicker()->setCurrentIndex(0);  // the person picks Videos
+    EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
+    s.shrinkItems.set({f.entries[3], f.entries[2]});
+    EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
+
+    auto* combo = panel.findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    for (int width : {900, 200}) {
+        panel.hide();
+        panel.resize(width, 700);
+        s.shrinkItems.set(width == 900 ? QList<ShrinkEntry>{f.entries[3]} : f.entries);  // changes while hidden
+        panel.show();
+        spinEvents(5);
+        EXPECT_NE(panel.tabPicker()->isVisible(), combo->isVisible()) << width;
+    }
+}
+}  // namespace
