@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -129,10 +130,17 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     }, top);
     summaryRow->addWidget(m_selectAll);
     t->addLayout(summaryRow);
-    f->addWidget(top);
+    // The card, tip and summary take the height they need, and scroll on
+    // their own when the window is too short for them and a few rows: a
+    // squeezed card would print its rows over each other.
+    m_topScroll = new FitHeightScroll(m_files);
+    m_topScroll->setWidget(top);
+    top->setAutoFillBackground(false);  // the panel's own background, as before
+    f->addWidget(m_topScroll);
     f->addWidget(hairline(m_files));
 
     m_listOrEmpty = new QStackedWidget(m_files);
+    m_listOrEmpty->setMinimumHeight(FitHeightScroll::kMinShown);  // a couple of rows stay in view
     m_list = new ShrinkListView(app, m_listOrEmpty);
     m_listOrEmpty->addWidget(m_list);
     auto* empty = new QWidget(m_listOrEmpty);
@@ -203,6 +211,44 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
             m_list->listModel()->touch();
     });
     refresh();
+}
+
+FitHeightScroll::FitHeightScroll(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize FitHeightScroll::sizeHint() const
+{
+    const QWidget* w = widget();
+    if (!w)
+        return QScrollArea::sizeHint();
+    const int width = viewport()->width() > 0 ? viewport()->width() : w->sizeHint().width();
+    const int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    return {w->sizeHint().width(), height};
+}
+
+QSize FitHeightScroll::minimumSizeHint() const
+{
+    return {0, std::min(sizeHint().height(), kMinShown)};
+}
+
+bool FitHeightScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();  // its content changed height: ask again
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void FitHeightScroll::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();  // wrapped lines need another height
 }
 
 QList<ShrinkEntry> ShrinkPanel::listed(ShrinkInfo::Kind kind) const

@@ -7,6 +7,7 @@
 // It reads the state and writes the chosen tab, the ticks and the settings.
 #include "model/shrink/ShrinkEntry.h"
 
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 
@@ -25,6 +26,20 @@ class Segmented;
 class SelectAllToggle;
 class SettingsCard;
 class ShrinkListView;
+
+// A scroll area as tall as its content allows (for its width), shrinking to
+// scroll only when its neighbours need the room.
+class FitHeightScroll : public QScrollArea {
+public:
+    explicit FitHeightScroll(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinShown = 120;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
 
 class ShrinkPanel : public QWidget {
     Q_OBJECT
@@ -91,6 +106,7 @@ private:
     QPushButton* m_shrink = nullptr;
     // Whether the kind shown was chosen (picker, automation), and whether
     // the panel is changing it itself.
+    FitHeightScroll* m_topScroll = nullptr;
     bool m_tabChosen = false;
     bool m_openingKind = false;
     Label* m_shrinkTitle = nullptr;
