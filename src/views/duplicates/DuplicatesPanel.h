@@ -124,6 +124,8 @@ public:
     QString copyRole(int index) const;
     QString headerName() const;
     QString headerKeeperLine() const;
+    // The keeper line as it reads on screen, shortened only to the row's width.
+    QString shownKeeperLine() const;
     // The action line's buttons and sentence.
     QList<QPushButton*> actions() const;
     QString actionNote() const;

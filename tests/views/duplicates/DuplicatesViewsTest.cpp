@@ -146,7 +146,7 @@ TEST(DuplicatesTexts, RelativeDates)
 // header names the new keeper's folder.
 TEST_F(DupViews, StarMovesWithTheKeeper)
 {
-    FileNode* a = b.file("Documents/report.pdf", 2'000'000);
+    FileNode* a = b.file("Documents/Taxes/report.pdf", 2'000'000);
     FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
     state.setTree(b.tree, b.finish());
     const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
@@ -156,7 +156,16 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
     DuplicateGroupRow* row = panel.row(g.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents");
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes");
+    // The line is cut to the row's width (not a fixed 260), and only in its folder: the words stay.
+    panel.resize(900, 700);
+    panel.show();
+    spinEvents(5);
+    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+    panel.resize(400, 700);
+    spinEvents(5);
+    EXPECT_TRUE(row->shownKeeperLine().startsWith("★ if trashing: keeps the one in ~")) << row->shownKeeperLine().toStdString();
+    EXPECT_TRUE(row->shownKeeperLine().contains(QChar(0x2026)));
     row->header()->click();
     ASSERT_TRUE(row->isOpen());
     EXPECT_EQ(row->copyRole(0), "stays");
