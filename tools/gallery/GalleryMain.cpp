@@ -91,6 +91,21 @@ void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
     p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
 }
 
+void overlayAlert(Shot& shot, QWidget* alert)
+{
+    shot.overlay = [alert](QImage& image, QWidget*) {
+        alert->show();
+        QCoreApplication::processEvents();
+        QPainter p(&image);
+        p.fillRect(image.rect(), Theme::scrim());
+        const QImage boxImage = alert->grab().toImage();
+        const QPoint at((image.width() - boxImage.width()) / 2, (image.height() - boxImage.height()) / 3);
+        p.drawImage(at, boxImage);
+        p.setPen(Theme::color(Token::lineStrong));
+        p.drawRect(QRect(at, boxImage.size()).adjusted(0, 0, -1, -1));
+    };
+}
+
 void overlaySheet(Shot& shot, QDialog* sheet)
 {
     shot.overlay = [sheet](QImage& image, QWidget* r) {

@@ -756,17 +756,7 @@ QWidget* makeConfirm(gallery::Shot& shot)
     QMessageBox* box = Dialogs::makeConfirm(root, QStringLiteral("Delete 3 items forever?"),
                                             QStringLiteral("They skip the Trash and cannot be put back."),
                                             QStringLiteral("Delete Forever"), true);
-    shot.overlay = [box](QImage& image, QWidget*) {
-        box->show();
-        QCoreApplication::processEvents();
-        QPainter p(&image);
-        p.fillRect(image.rect(), Theme::scrim());
-        const QImage boxImage = box->grab().toImage();
-        const QPoint at((image.width() - boxImage.width()) / 2, (image.height() - boxImage.height()) / 3);
-        p.drawImage(at, boxImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, boxImage.size()).adjusted(0, 0, -1, -1));
-    };
+    gallery::overlayAlert(shot, box);
     return root;
 }
 
