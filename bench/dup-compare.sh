@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FILES=${1:-3000}
 BUILD=${BUILD_DIR:-build}
-TREE=${BENCH_TREE_DIR:-$BUILD/bench-tree}/dups-$FILES
+# Absolute, so every tool prints the same paths as ours for the comparison.
+TREE=$(realpath -m "${BENCH_TREE_DIR:-$BUILD/bench-tree}/dups-$FILES")
 OUT=$(mktemp -d "${XDG_RUNTIME_DIR:-$BUILD}/dup-compare.XXXXXX")
 trap 'rm -rf "$OUT"' EXIT
 
@@ -42,7 +43,9 @@ for tool in jdupes rdfind fdupes; do
     rdfind) t=$(time_of rdfind -dryrun true -outputname "$OUT/rdfind.txt" "$TREE") ;;
     fdupes) t=$(time_of fdupes -r -q "$TREE") ;;
   esac
-  echo "$tool: ${t} s ($(echo "scale=2; $t / $ours" | bc -l)x ours)"
+  goal=""
+  [ "$tool" = jdupes ] && goal=" (goal: at least 2.50x)"
+  echo "$tool: ${t} s ($(echo "scale=2; $t / $ours" | bc -l)x ours)$goal"
 done
 
 # Hashing rate per busy core beside the SHA-256 floor of this machine.
@@ -65,7 +68,7 @@ if cur:
     sets.append("\t".join(sorted(cur)))
 print("\n".join(sorted(sets)))' >"$OUT/jdupes.txt"
   if ! diff -q "$OUT/ours.txt" "$OUT/jdupes.txt" >/dev/null; then
-    echo "FAIL: groups differ from jdupes'"; diff "$OUT/ours.txt" "$OUT/jdupes.txt" | head -20; exit 1
+    echo "FAIL: groups differ from jdupes'"; diff "$OUT/ours.txt" "$OUT/jdupes.txt" | head -20 || true; exit 1
   fi
   echo "groups: same as jdupes' ($(wc -l <"$OUT/ours.txt") sets)"
 fi

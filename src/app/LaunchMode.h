@@ -3,7 +3,9 @@
 // before any window or application state exists. Each test asks whether one
 // argument equals the text exactly, anywhere in the list (the executable's
 // own name included); the first match in the order below wins.
+#include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace korvane {
 
@@ -15,6 +17,32 @@ enum class LaunchMode {
 };
 
 LaunchMode chooseLaunchMode(const QStringList& arguments);
+
+// What the process says instead of starting a mode: its texts for standard
+// output and standard error and the status to exit with.
+struct LaunchAnswer {
+    int status = 0;
+    QString out;
+    QString err;
+};
+
+// Asked before any mode starts, as command-line programs do: "--help"
+// prints the modes and "--version" the version (status 0); an option
+// Korvane doesn't know, a word no option takes, an option without its value
+// or a report run without a folder is refused with one line (status 2).
+// Nothing when the arguments are fine. Qt's own options ("-platform",
+// "-style", …) are let through for the application object; the privileged
+// scan checks its own arguments.
+std::optional<LaunchAnswer> answerArguments(const QStringList& arguments);
+
+// A report run's "--scan" folder or a check-up's "--checkup-root" folder
+// that the scan can't open (missing, not a folder, closed to this account):
+// one line naming it and the reason (status 1), before anything runs.
+// Nothing when it can be read or the mode names none.
+std::optional<LaunchAnswer> refuseUnreadableFolder(LaunchMode mode, const QStringList& arguments);
+
+// Writes the answer's texts to standard output and standard error; its status.
+int tell(const LaunchAnswer& answer);
 
 // The two waiting modes: runs the check-up or the guard pass in one
 // background task, blocks until it has finished, stays (at most 30 minutes)

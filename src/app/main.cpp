@@ -1,7 +1,9 @@
-// Process entry: picks the launch mode from the arguments before anything
-// else exists. The check-up and the guard pass run one task and exit 0, the
-// privileged scan exits with its own status, anything else starts the
-// windowed application. Only the privileged scan runs as the administrator.
+// Process entry: answers "--help", "--version" and unknown arguments, then
+// picks the launch mode from the arguments before anything else exists. The
+// check-up and the guard pass run one task and exit 0 (1 when the folder
+// named can't be read), the privileged scan exits with its own status,
+// anything else starts the windowed application. Only the privileged scan
+// runs as the administrator.
 #include "app/AdminScanMode.h"
 #include "app/KorvaneApp.h"
 #include "app/LaunchMode.h"
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // "--help", "--version" and arguments Korvane doesn't know are answered
+    // before any mode starts (and without a display).
+    if (const auto answer = korvane::answerArguments(arguments))
+        return korvane::tell(*answer);
     const korvane::LaunchMode mode = korvane::chooseLaunchMode(arguments);
     if (mode == korvane::LaunchMode::AdminScan) {
         QCoreApplication app(argc, argv);
@@ -23,6 +29,9 @@ int main(int argc, char** argv)
     }
     if (const auto status = korvane::refuseAdministrator())
         return *status;
+    // A folder named to scan that can't be read is a failure, never an empty report.
+    if (const auto refused = korvane::refuseUnreadableFolder(mode, arguments))
+        return korvane::tell(*refused);
     if (mode == korvane::LaunchMode::Checkup || mode == korvane::LaunchMode::Watch) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -20,7 +20,7 @@ const QString kSchemeKey = QStringLiteral("color-scheme");
 
 ColorSchemeWatcher& ColorSchemeWatcher::instance()
 {
-    static ColorSchemeWatcher* watcher = new ColorSchemeWatcher();  // kept for the process
+    static ColorSchemeWatcher* watcher = new ColorSchemeWatcher(QDBusConnection::sessionBus());  // kept for the process
     return *watcher;
 }
 
@@ -37,7 +37,7 @@ std::optional<ColorSchemeWatcher::Scheme> ColorSchemeWatcher::fromPortalValue(co
     return n == 1 ? Scheme::Dark : Scheme::Light;
 }
 
-ColorSchemeWatcher::ColorSchemeWatcher()
+ColorSchemeWatcher::ColorSchemeWatcher(QDBusConnection bus, QObject* parent) : QObject(parent)
 {
     const QByteArray pinned = qgetenv("KORVANE_APPEARANCE");
     if (pinned == "dark" || pinned == "light") {
@@ -49,7 +49,6 @@ ColorSchemeWatcher::ColorSchemeWatcher()
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         m_scheme = QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Scheme::Dark : Scheme::Light;
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));

@@ -7,6 +7,7 @@
 // 128 is dark). KORVANE_APPEARANCE=light|dark pins the answer (screenshots).
 //
 // Main thread only.
+#include <QDBusConnection>
 #include <QObject>
 #include <QDBusVariant>
 #include <QVariant>
@@ -19,8 +20,12 @@ class ColorSchemeWatcher : public QObject {
 public:
     enum class Scheme { Light, Dark };
 
-    // The one watcher, made on first use (after the application object).
+    // The application's one watcher, on the session bus, made on first use
+    // (after the application object).
     static ColorSchemeWatcher& instance();
+    // A watcher that asks the portal on `bus` and follows it there; the
+    // application uses instance(), tests a private bus of their own.
+    explicit ColorSchemeWatcher(QDBusConnection bus, QObject* parent = nullptr);
 
     Scheme scheme() const { return m_scheme; }
     // Records a new desktop preference and signals when it differs. The
@@ -35,7 +40,6 @@ Q_SIGNALS:
     void schemeChanged(korvane::ColorSchemeWatcher::Scheme scheme);
 
 private:
-    ColorSchemeWatcher();
     Q_SLOT void onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
     Scheme m_scheme = Scheme::Light;
     bool m_pinned = false;

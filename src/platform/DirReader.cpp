@@ -173,6 +173,15 @@ void closeDirectory(int fd)
         ::close(fd);
 }
 
+int directoryOpenError(const std::string& path)
+{
+    const int fd = openDirectory(path);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
 bool supportsReflinks(int fd)
 {
     struct statfs sfs {};

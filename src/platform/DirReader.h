@@ -37,6 +37,9 @@ struct DirListing {
 // opened piece by piece. Returns -1 on failure.
 int openDirectory(const std::string& path);
 void closeDirectory(int fd);
+// Whether a scan can list the folder at `path` (opened as openDirectory
+// opens it, then closed): 0 when it can, else the error number.
+int directoryOpenError(const std::string& path);
 
 // Fast listing. `clones`: compute private size and clone key for regular
 // files where the file system shares extents. Returns false when the listing

@@ -84,6 +84,13 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
     const int rc = sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(image.data()), image.size(),
                                        image.size(), SQLITE_DESERIALIZE_READONLY);
     sqlite3_stmt* stmt = nullptr;
+    // Sized once up front: growing a table of millions of rows step by step
+    // rehashes every key several times.
+    if (rc == SQLITE_OK && sqlite3_prepare_v2(db, "SELECT count(*) FROM metadata", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        sizes.reserve(qsizetype(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)));
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
     if (rc == SQLITE_OK
         && sqlite3_prepare_v2(db, "SELECT path, filesize FROM metadata WHERE path LIKE ?1 ESCAPE '!'", -1, &stmt,
                               nullptr)
@@ -116,8 +123,13 @@ QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
         CheckedRead read = readCheckedFileAt(dirFd, name, kMaxBytes);
         if (!read.ok())
             continue;
-        const QHash<QByteArray, int64_t> found = placeholderSizesIn(std::move(read.data));
-        for (auto it = found.begin(); it != found.end(); ++it) {
+        QHash<QByteArray, int64_t> found = placeholderSizesIn(std::move(read.data));
+        // Usually the folder has one journal: take its table as it is.
+        if (sizes.isEmpty()) {
+            sizes = std::move(found);
+            continue;
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
             if (!sizes.contains(it.key()))
                 sizes.insert(it.key(), it.value());
         }

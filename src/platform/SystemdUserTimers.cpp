@@ -89,6 +89,21 @@ QString quoteExecWord(const QString& word)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+QString quoteExecProgram(const QString& path)
+{
+    return QLatin1Char('"') + escapedInQuotes(path) + QLatin1Char('"');
+}
+
+bool startableProgram(const QString& path)
+{
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('"') || c == QLatin1Char('\'')
+            || c == QLatin1Char('\\'))
+            return false;
+    }
+    return true;
+}
+
 QString quoteEnvironment(const QString& assignment)
 {
     return QLatin1Char('"') + escapedInQuotes(assignment) + QLatin1Char('"');
@@ -99,7 +114,7 @@ QString serviceText(const QString& description, const QStringList& command,
 {
     QStringList words;
     for (const QString& w : command)
-        words << quoteExecWord(w);
+        words << (words.isEmpty() ? quoteExecProgram(w) : quoteExecWord(w));
     QString text = QStringLiteral("[Unit]\nDescription=") + description + QStringLiteral("\n\n[Service]\nType=oneshot\n");
     for (const auto& [name, value] : environment)
         text += QStringLiteral("Environment=") + quoteEnvironment(name + QLatin1Char('=') + value) + QLatin1Char('\n');

@@ -14,10 +14,17 @@ namespace korvane::platform::SystemdUser {
 // $XDG_CONFIG_HOME/systemd/user.
 QString unitFolder();
 
-// One ExecStart= word: in double quotes, "\" and """ escaped with a
+// One ExecStart= argument: in double quotes, "\" and """ escaped with a
 // backslash, "%" doubled (a specifier otherwise) and "$" doubled (a
 // variable otherwise).
 QString quoteExecWord(const QString& word);
+// The ExecStart= program path: quoted and escaped the same way, but "$"
+// kept as it is: systemd expands variables only in the arguments, so a
+// doubled "$" would stay doubled in the path it starts.
+QString quoteExecProgram(const QString& path);
+// Whether systemd starts a program at `path` at all: it refuses a program
+// path holding a quote, a backslash or a control character, however quoted.
+bool startableProgram(const QString& path);
 // One Environment= assignment ("NAME=value") in double quotes, "\" and """
 // escaped, "%" doubled ("$" is not expanded there).
 QString quoteEnvironment(const QString& assignment);

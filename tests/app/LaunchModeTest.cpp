@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ namespace {
 struct Outcome {
     int status = -1;
     QByteArray err;
+    QByteArray out;
 };
 
 // Runs the executable; as root the modes other than the privileged scan
@@ -71,7 +73,7 @@ Outcome runKorvane(const QStringList& args, bool asUser)
         p.waitForFinished();
         return {};
     }
-    return {p.exitCode(), p.readAllStandardError()};
+    return {p.exitCode(), p.readAllStandardError(), p.readAllStandardOutput()};
 }
 }  // namespace
 
@@ -82,10 +84,100 @@ TEST(LaunchMode, ExitStatusesOfTheExecutable)
     EXPECT_EQ(runKorvane({"--admin-scan", "/tmp", "--out"}, false).status, 2);
     // The waiting modes end with 0, whichever other modes are named.
     // (A check-up scans the folder given, not the whole disk.)
-    EXPECT_EQ(runKorvane({"--checkup", "--watch", "--checkup-root", "/nonexistent"}, true).status, 0);
+    QTemporaryDir small(QDir::tempPath() + QStringLiteral("/korvane-small-XXXXXX"));
+    ASSERT_TRUE(small.isValid());
+    QFile::setPermissions(small.path(), QFileDevice::Permissions(0x7755));  // readable by the account it runs as
+    EXPECT_EQ(runKorvane({"--checkup", "--watch", "--checkup-root", small.path()}, true).status, 0);
     EXPECT_EQ(runKorvane({"--watch", "--admin-scan"}, true).status, 0);
-    EXPECT_EQ(runKorvane({"--checkup", "--dry-run", "--checkup-root", "/nonexistent"}, true).status, 0);
 }
+
+TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
+{
+    const auto help = answerArguments({"korvane", "--help"});
+    ASSERT_TRUE(help.has_value());
+    EXPECT_EQ(help->status, 0);
+    for (const char* mode : {"--scan FOLDER --print-report", "--checkup", "--dry-run", "--watch", "--test-window",
+                             "--admin-scan", "--version"})
+        EXPECT_TRUE(help->out.contains(QLatin1String(mode))) << mode;
+    EXPECT_TRUE(help->err.isEmpty());
+    EXPECT_EQ(answerArguments({"korvane", "--checkup", "-h"})->out, help->out);
+    EXPECT_EQ(answerArguments({"korvane", "--version"})->out, QStringLiteral("korvane " KORVANE_VERSION "\n"));
+
+    struct Case {
+        QStringList args;
+        const char* refusal;  // null: the arguments start a mode
+    } cases[] = {
+        {{"korvane"}, nullptr},
+        {{"korvane", "--scan", "~/Videos", "--print-report", "--clean"}, nullptr},
+        {{"korvane", "--checkup", "--checkup-root", "/data", "--dry-run"}, nullptr},
+        {{"korvane", "--test-window", "--no-ai", "--recording"}, nullptr},
+        {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "/var/lib"}, nullptr},
+        {{"korvane", "/root", "--admin-scan", "--out"}, nullptr},  // the privileged scan's own status 2
+        {{"korvane", "-platform", "offscreen", "--style=fusion", "-reverse"}, nullptr},
+        {{"korvane", "--x"}, "korvane: unknown option '--x'. Try 'korvane --help'.\n"},
+        {{"korvane", "--checkup=1"}, "korvane: unknown option '--checkup=1'. Try 'korvane --help'.\n"},
+        {{"korvane", "--watch", "-v"}, "korvane: unknown option '-v'. Try 'korvane --help'.\n"},
+        {{"korvane", "photos"}, "korvane: unexpected argument 'photos'. Try 'korvane --help'.\n"},
+        {{"korvane", "--print-report", "--scan"}, "korvane: option '--scan' needs a folder. Try 'korvane --help'.\n"},
+        {{"korvane", "--checkup", "--checkup-root"},
+         "korvane: option '--checkup-root' needs a folder. Try 'korvane --help'.\n"},
+        {{"korvane", "--print-report"}, "korvane: '--print-report' needs '--scan FOLDER'. Try 'korvane --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto answer = answerArguments(c.args);
+        if (!c.refusal) {
+            EXPECT_FALSE(answer.has_value()) << c.args.join(' ').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(answer.has_value()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(answer->status, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(answer->err, QLatin1String(c.refusal));
+        EXPECT_TRUE(answer->out.isEmpty());
+    }
+}
+
+// The real executable: help and version print and end, an unknown option
+// ends at once with status 2 (it used to open the window, and without a
+// display never ended), a folder that is missing or closed is one line on
+// standard error and status 1, never an empty report or a check-up of nothing.
+TEST(LaunchMode, TheExecutableRefusesWhatItCannotDo)
+{
+    const Outcome help = runKorvane({"--help"}, true);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: korvane")) << help.out.toStdString();
+    EXPECT_EQ(runKorvane({"--version"}, true).out, QByteArray("korvane " KORVANE_VERSION "\n"));
+    const Outcome unknown = runKorvane({"--x"}, true);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "korvane: unknown option '--x'. Try 'korvane --help'.\n");
+
+    for (const QStringList& args : {QStringList{"--scan", "/nonexistent", "--print-report"},
+                                    QStringList{"--checkup", "--dry-run", "--checkup-root", "/nonexistent"}}) {
+        const Outcome missing = runKorvane(args, true);
+        EXPECT_EQ(missing.status, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(missing.err, "korvane: can't read the folder /nonexistent: No such file or directory\n");
+        EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
+    }
+
+    // A folder closed to the account (as root the run is "nobody", which a
+    // folder of root's with mode 000 keeps out).
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    QTemporaryDir area(QDir::tempPath() + QStringLiteral("/korvane-closed-XXXXXX"));
+    ASSERT_TRUE(area.isValid());
+    QFile::setPermissions(area.path(), QFileDevice::Permissions(0x7755));
+    const QString closed = area.path() + QStringLiteral("/closed");
+    ASSERT_TRUE(QDir().mkdir(closed));
+    QFile::setPermissions(closed, QFileDevice::Permissions());
+    auto reopen = qScopeGuard([&] { QFile::setPermissions(closed, QFileDevice::Permissions(0x7700)); });
+    for (const QStringList& args : {QStringList{"--scan", closed, "--print-report"},
+                                    QStringList{"--checkup", "--checkup-root", closed}}) {
+        const Outcome refused = runKorvane(args, true);
+        EXPECT_EQ(refused.status, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(refused.err, "korvane: can't read the folder " + closed.toUtf8() + ": Permission denied\n");
+        EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    }
+}
+
 
 TEST(LaunchMode, OnlyThePrivilegedScanRunsAsTheAdministrator)
 {

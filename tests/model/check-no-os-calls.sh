@@ -26,4 +26,14 @@ if [[ -n "$hits" ]]; then
   printf '%s\n' "$hits"
   exit 1
 fi
-echo "src/model, src/ai, src/views, src/app: no system calls or system headers"
+
+# Each layer sees only its own include folders; a relative "../" include
+# would reach around them into a layer above.
+reach=$(cd "$root" && grep -rnE --include='*.cpp' --include='*.h' \
+  '#[[:space:]]*include[[:space:]]*"(\.\./|[^"]*/\.\./)' src || true)
+if [[ -n "$reach" ]]; then
+  echo "Include through the layer's own folders, never with \"../\":"
+  printf '%s\n' "$reach"
+  exit 1
+fi
+echo "src/model, src/ai, src/views, src/app: no system calls or system headers; no \"../\" includes in src"

@@ -1,6 +1,7 @@
 #include "model/addons/AddonRuntime.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/cleanup/Cleaner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "platform/AddonFileAccess.h"
@@ -53,17 +54,10 @@ QString rtQString(JSStringRef s)
 }
 
 // Where the refusals keep scripts out even with the files permission: the
-// person's keys and secrets.
+// person's keys, secrets and mail, the same places the cleaner refuses.
 bool rtInSecretTree(const QString& absolutePath)
 {
-    const QString home = Fmt::home();
-    const QString path = QDir::cleanPath(absolutePath);
-    for (const char* tree : {"/.ssh", "/.gnupg", "/.local/share/keyrings", "/.password-store"}) {
-        const QString t = home + QLatin1String(tree);
-        if (path == t || path.startsWith(t + QLatin1Char('/')))
-            return true;
-    }
-    return false;
+    return Cleaner::isSecretPlace(absolutePath);
 }
 
 // Posts `fn` to the main thread; it runs only while the host exists.

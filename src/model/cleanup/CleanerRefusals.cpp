@@ -45,7 +45,8 @@ const QStringList& linuxSecretTrees()
 {
     // Thunderbird's profiles hold the person's mail like ~/Library/Mail on
     // the Mac: only the folders of removed accounts pass (by the exception list).
-    static const QStringList trees = {QStringLiteral("~/.local/share/keyrings"), QStringLiteral("~/.password-store"),
+    static const QStringList trees = {QStringLiteral("~/.ssh"), QStringLiteral("~/.gnupg"),
+                                      QStringLiteral("~/.local/share/keyrings"), QStringLiteral("~/.password-store"),
                                       QStringLiteral("~/.thunderbird"),
                                       QStringLiteral("~/.var/app/org.mozilla.Thunderbird/.thunderbird"),
                                       QStringLiteral("~/.var/app/org.mozilla.thunderbird/.thunderbird"),
@@ -282,7 +283,7 @@ bool isSecretPlace(const QString& path)
         if (inTree(t, entry))
             return true;
     }
-    return inTree(t, QStringLiteral("~/.ssh")) || inTree(t, QStringLiteral("~/.gnupg"));
+    return false;
 }
 
 bool isYoursOnOtherDrive(const QString& path)

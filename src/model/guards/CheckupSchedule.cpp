@@ -33,6 +33,9 @@ TimerFacts factsOf(const QString& name)
 std::optional<QString> turnOn(const QString& name)
 {
     const QString executable = RunningApp::realPath();
+    if (!platform::SystemdUser::startableProgram(executable))
+        return QStringLiteral("Korvane is in a folder whose name holds a quote or a backslash, which the system's "
+                              "timers can't start programs from. Move Korvane to another folder and try again.");
     const QString service = Checkup::serviceText(name, executable);
     const QString timer = Checkup::timerText(name);
     if (platform::SystemdUser::isEnabled(name, service, timer))

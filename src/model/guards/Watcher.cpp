@@ -10,6 +10,8 @@
 #include "platform/FolderAges.h"
 
 #include <QFile>
+#include <QSet>
+#include <QStringList>
 #include <algorithm>
 
 namespace korvane::Watcher {
@@ -22,6 +24,47 @@ constexpr int64_t kFastGrowth = 5'000'000'000;
 QString nameOf(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
+}
+
+// The snapshots the big files are recorded in: the one the check-up leaves
+// for the volume that holds the home folder ("/home" where that is mounted
+// apart), and the one a scan of "/" left.
+QStringList snapshotRoots(const std::optional<VolumeInfo>& homeVolume)
+{
+    QStringList roots;
+    if (homeVolume)
+        roots << homeVolume->path();
+    if (!roots.contains(QStringLiteral("/")))
+        roots << QStringLiteral("/");
+    return roots;
+}
+
+// The recorded big file that grew most, by 5 GB or more, unless a size
+// guard keeps it; of equal amounts the one noted first.
+std::optional<Growth> fastestGrowth(const std::optional<VolumeInfo>& homeVolume)
+{
+    std::optional<Growth> fastest;
+    const QList<SizeGuard> guards = SizeGuards::all();
+    QSet<QString> seen;
+    for (const QString& root : snapshotRoots(homeVolume)) {
+        const auto snapshot = SizeSnapshot::load(root);
+        if (!snapshot)
+            continue;
+        for (auto it = snapshot->sizes.cbegin(); it != snapshot->sizes.cend(); ++it) {
+            if (seen.contains(it.key()))
+                continue;
+            seen.insert(it.key());
+            const auto now = platform::regularFileAllocated(QFile::encodeName(it.key()));
+            if (!now || *now - it.value() < kFastGrowth)
+                continue;
+            if (std::any_of(guards.cbegin(), guards.cend(), [&](const SizeGuard& g) { return g.path == it.key(); }))
+                continue;
+            const Growth g{it.key(), it.value(), *now, snapshot->date};
+            if (!fastest || g.after - g.before > fastest->after - fastest->before)
+                fastest = g;
+        }
+    }
+    return fastest;
 }
 }  // namespace
 
@@ -60,29 +103,16 @@ void run(const BackgroundRun& services)
     }
 
     // 3. Big files that grow fast.
-    if (const auto snapshot = SizeSnapshot::load(QStringLiteral("/"))) {
-        std::optional<Growth> fastest;
-        const QList<SizeGuard> guards = SizeGuards::all();
-        for (auto it = snapshot->sizes.cbegin(); it != snapshot->sizes.cend(); ++it) {
-            const auto now = platform::regularFileAllocated(QFile::encodeName(it.key()));
-            if (!now || *now - it.value() < kFastGrowth)
-                continue;
-            if (std::any_of(guards.cbegin(), guards.cend(), [&](const SizeGuard& g) { return g.path == it.key(); }))
-                continue;
-            const Growth g{it.key(), it.value(), *now, snapshot->date};
-            if (!fastest || g.after - g.before > fastest->after - fastest->before)
-                fastest = g;
-        }
-        if (fastest && Alerts::shouldAlert(fastest->path, fastest->after))
-            services.notify(QStringLiteral("growth"), nameOf(fastest->path) + QStringLiteral(" is growing fast"),
-                            QStringLiteral("It grew by ") + Fmt::bytes(fastest->after - fastest->before)
-                                + QStringLiteral(" since ") + Fmt::abbreviatedDate(fastest->since.toLocalTime().date())
-                                + QStringLiteral(". Open Korvane to stop it."),
-                            review);
-    }
+    const std::optional<VolumeInfo> volume = startupVolume(services.listVolumes(), services.home);
+    const std::optional<Growth> fastest = fastestGrowth(volume);
+    if (fastest && Alerts::shouldAlert(fastest->path, fastest->after))
+        services.notify(QStringLiteral("growth"), nameOf(fastest->path) + QStringLiteral(" is growing fast"),
+                        QStringLiteral("It grew by ") + Fmt::bytes(fastest->after - fastest->before)
+                            + QStringLiteral(" since ") + Fmt::abbreviatedDate(fastest->since.toLocalTime().date())
+                            + QStringLiteral(". Open Korvane to stop it."),
+                        review);
 
     // 4. Free space of the start-up disk.
-    const std::optional<VolumeInfo> volume = startupVolume(services.listVolumes(), services.home);
     if (!volume)
         return;
     if (const auto drop = FreeSpaceWatch::sample(volume->importantAvailable))

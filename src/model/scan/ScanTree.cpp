@@ -1,5 +1,7 @@
 #include "model/scan/ScanTree.h"
 
+#include "platform/ArenaMemory.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +10,11 @@
 namespace korvane {
 
 namespace {
-// Large enough that a volume scan makes a few thousand chunks, small enough
-// that a tiny scan does not reserve much.
-constexpr size_t kChunkSize = 1 << 20;
+// Chunks start small, so a tiny scan reserves little, and double up to one
+// huge page; from then on each chunk is a whole huge page (see
+// platform/ArenaMemory.h), so a volume scan of millions of nodes fills a
+// few thousand of them.
+constexpr size_t kLargestChunkSize = platform::kHugePageBytes;
 }  // namespace
 
 TreeHandle ScanTree::create()
@@ -21,7 +25,7 @@ TreeHandle ScanTree::create()
 ScanTree::~ScanTree()
 {
     for (const Chunk& c : m_chunks)
-        std::free(c.data);
+        platform::freeArenaBlock(c.data, c.size);
 }
 
 void* ScanTree::allocate(size_t bytes, size_t align)
@@ -33,10 +37,12 @@ void* ScanTree::allocate(size_t bytes, size_t align)
     };
     char* p = m_cursor ? alignUp(m_cursor) : nullptr;
     if (!p || p + bytes > m_end) {
-        size_t size = std::max(kChunkSize, bytes + align);
-        char* data = static_cast<char*>(std::malloc(size));
+        const size_t growing = std::min(kLargestChunkSize, m_nextChunkSize);
+        const size_t size = platform::arenaBlockSize(std::max(growing, bytes + align));
+        char* data = static_cast<char*>(platform::allocateArenaBlock(size));
         if (!data)
             throw std::bad_alloc();
+        m_nextChunkSize = std::min(kLargestChunkSize, growing * 2);
         Chunk chunk{data, size};
         auto pos = std::lower_bound(m_chunks.begin(), m_chunks.end(), chunk,
                                     [](const Chunk& a, const Chunk& b) { return a.data < b.data; });
@@ -44,7 +50,7 @@ void* ScanTree::allocate(size_t bytes, size_t align)
         m_reserved += size;
         // A big one-off request gets its own chunk; keep bump-allocating
         // from the current chunk when it still has more room left.
-        if (size > kChunkSize && m_cursor && (m_end - m_cursor) > 4096)
+        if (size > growing && m_cursor && (m_end - m_cursor) > 4096)
             return alignUp(data);
         m_cursor = data;
         m_end = data + size;

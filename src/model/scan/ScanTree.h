@@ -81,6 +81,9 @@ private:
     std::vector<Chunk> m_chunks;  // sorted by address for owns()
     char* m_cursor = nullptr;
     char* m_end = nullptr;
+    // The first chunk is small so a tiny scan reserves little; see allocate().
+    static constexpr size_t kFirstChunkBytes = size_t(64) << 10;
+    size_t m_nextChunkSize = kFirstChunkBytes;
     size_t m_reserved = 0;
     std::vector<std::unique_ptr<RootInfo>> m_roots;
     std::vector<TreeHandle> m_kept;  // grafted arenas (see keepAlive)

@@ -104,19 +104,20 @@ TEST(KorvReadText, ReadsBoundedRegularFilesOnly)
     writeFile(dir + QStringLiteral("/bad.bin"), QByteArray("\xff\xfe", 2));
     writeFile(home() + QStringLiteral("/.ssh/id_ed25519"), "secret");
     writeFile(home() + QStringLiteral("/.gnupg/key"), "secret");
+    writeFile(home() + QStringLiteral("/.thunderbird/abc.default/prefs.js"), "mail");
     ASSERT_EQ(mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
     QFile::link(home() + QStringLiteral("/.ssh"), dir + QStringLiteral("/keys"));
     QFile::link(dir + QStringLiteral("/hi.txt"), dir + QStringLiteral("/link.txt"));
     f.install(QStringLiteral("reader"), {AddonPermission::Files}, QStringLiteral(R"JS(
 const len = (p) => { const t = korv.readText(p); return t === null ? "null" : String(t.length); };
 korv.log(["~/texts/exact", "~/texts/over", "~/texts/fifo", "/dev/zero", "~/.ssh/id_ed25519", "~/.gnupg/key",
-          "~/texts/keys/id_ed25519", "~/texts/link.txt", "~/texts", "~/texts/bad.bin", "texts/hi.txt",
+          "~/.thunderbird/abc.default/prefs.js", "~/texts/keys/id_ed25519", "~/texts/link.txt", "~/texts", "~/texts/bad.bin", "texts/hi.txt",
           "~/texts/../texts/hi.txt", "~/texts/missing"].map(len).join(" "));
 korv.log(korv.readText("~/texts/hi.txt"));
 )JS"));
     ASSERT_TRUE(f.waitLog(QStringLiteral("reader"), 2));
     EXPECT_EQ(f.log(QStringLiteral("reader")),
-              (QStringList{"2000000 null null null null null null null null null null null null", "héllo"}));
+              (QStringList{"2000000 null null null null null null null null null null null null null", "héllo"}));
 }
 
 TEST(KorvWriteText, AsksKeepsOneBackupAndWritesNothingWhenRefused)

@@ -11,14 +11,17 @@
 #include "model/guards/SizeSnapshot.h"
 #include "model/guards/Watcher.h"
 #include "model/scan/Fmt.h"
+#include "model/scan/Volumes.h"
 #include "model/state/StateSettings.h"
 #include "platform/AppPaths.h"
+#include "platform/VolumeSource.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <fcntl.h>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -280,4 +283,51 @@ TEST_F(BackgroundRuns, TheWatchPostsItsFourNoticesInOrder)
     notices.clear();
     Watcher::run(services);
     EXPECT_TRUE(notices.isEmpty());
+}
+
+// A home folder on a drive of its own: the check-up records the big files of
+// "/home", and the next watch pass looks at that record, not at the one of
+// "/" (which a scan of "/" never filled with anything under /home).
+TEST_F(BackgroundRuns, TheWatchReadsTheRecordTheCheckupLeavesForAHomeMountedApart)
+{
+    struct TwoDisks : platform::VolumeSource {
+        TwoDisks() : VolumeSource(QString(), test::makeTempDir("sys"), test::makeTempDir("dev")) {}
+        QByteArray mountInfo() const override
+        {
+            return "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                   "23 22 8:17 / /home rw - ext4 /dev/sdb1 rw\n";
+        }
+        std::optional<platform::FsFigures> statFs(const QString& mount) const override
+        {
+            if (mount == QLatin1String("/home"))
+                return platform::FsFigures{900'000, 400'000, 400'000, 4096, false};
+            return platform::FsFigures{100'000, 50'000, 50'000, 4096, false};
+        }
+        bool isDirectory(const QString&) const override { return true; }
+    } disks;
+    Volumes::setSourceForTesting(&disks);
+    auto restore = qScopeGuard([] { Volumes::setSourceForTesting(nullptr); });
+    services.listVolumes = [] { return Volumes::list(); };
+    services.home = "/home/ann";
+
+    checkup(false, {"korvane", "--checkup"});
+    EXPECT_EQ(scanned, QStringList{"/home"});
+    std::optional<SizeSnapshot> record = SizeSnapshot::load("/home");
+    ASSERT_TRUE(record.has_value());
+
+    // A big file of that drive grew by 5 GB since the check-up recorded it.
+    const QString big = test::home() + "/disk.img";
+    test::writeFile(big, QByteArray(8192, 'b'));
+    struct stat st {};
+    ::lstat(QFile::encodeName(big).constData(), &st);
+    record->date = now.addDays(-1);
+    record->sizes.insert(big, int64_t(st.st_blocks) * 512 - 5 * kRunGB);
+    record->save("/home");
+    ASSERT_FALSE(SizeSnapshot::load("/").has_value());
+
+    notices.clear();
+    Watcher::run(services);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0).id, "growth");
+    EXPECT_EQ(notices.at(0).title, "disk.img is growing fast");
 }

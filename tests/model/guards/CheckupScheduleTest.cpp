@@ -109,8 +109,15 @@ TEST(CheckupSchedule, UnitTextsQuoteThePathAndPassTheDataFolders)
     EXPECT_TRUE(service.contains("\nEnvironment=\"XDG_CONFIG_HOME=" + config + "\"\n"));
     EXPECT_TRUE(service.contains("\nEnvironment=\"XDG_DATA_HOME=" + data + "\"\n"));
     EXPECT_TRUE(service.contains("\nEnvironment=\"XDG_STATE_HOME=/state 100%%\"\n"));
-    EXPECT_TRUE(service.endsWith("\nExecStart=\"/opt/My Apps/korvane-1%%$$HOME\\\"x\" \"--checkup\"\n"));
+    // systemd expands "$" in the arguments only: the program path keeps it single.
+    EXPECT_TRUE(service.endsWith("\nExecStart=\"/opt/My Apps/korvane-1%%$HOME\\\"x\" \"--checkup\"\n"))
+        << service.toStdString();
+    EXPECT_EQ(platform::SystemdUser::quoteExecWord("a$b%c\"d\\"), "\"a$$b%%c\\\"d\\\\\"");
     EXPECT_TRUE(Checkup::serviceText("korvane-watch", "/k").endsWith("ExecStart=\"/k\" \"--watch\"\n"));
+    // systemd starts no program whose path holds a quote, a backslash or a
+    // control character, however quoted: no timer is set up for one.
+    for (const char* refused : {"/opt/it's/korvane", "/opt/\"k\"/korvane", "/opt/a\\b/korvane", "/opt/a\tb/korvane"})
+        EXPECT_FALSE(platform::SystemdUser::startableProgram(QString::fromUtf8(refused))) << refused;
 
     const struct {
         const char* name;
@@ -124,20 +131,37 @@ TEST(CheckupSchedule, UnitTextsQuoteThePathAndPassTheDataFolders)
             << text.toStdString();
         EXPECT_TRUE(text.endsWith("[Install]\nWantedBy=timers.target\n"));
     }
+}
 
-    // Where systemd's own checker is installed, it accepts what is written.
+// Where systemd's own checker is installed, it accepts all three unit pairs
+// and finds the program at a path holding a "$", a "%", blanks and letters
+// beyond ASCII.
+TEST(CheckupSchedule, SystemdAcceptsTheUnitsWhereverTheProgramLies)
+{
     const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
     if (analyze.isEmpty())
-        return;
+        GTEST_SKIP() << "systemd-analyze is not installed";
     const QString dir = test::makeTempDir("units");
-    const QString exe = dir + "/my korvane%";
+    const QString runtime = test::makeTempDir("runtime");
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString exe = dir + "/$HOME my apps ${x} 100%% \u00e9t\u00e9/korvane";
+    ASSERT_TRUE(platform::SystemdUser::startableProgram(exe));
     test::writeFile(exe, "#!/bin/sh\n");
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
-    test::writeFile(dir + "/korvane-checkup-weekly.service", Checkup::serviceText("korvane-checkup-weekly", exe).toUtf8());
-    test::writeFile(dir + "/korvane-checkup-weekly.timer", Checkup::timerText("korvane-checkup-weekly").toUtf8());
+    QStringList units;
+    for (const char* name : {"korvane-checkup-weekly", "korvane-checkup-monthly", "korvane-watch"}) {
+        test::writeFile(dir + "/" + name + ".service", Checkup::serviceText(name, exe).toUtf8());
+        test::writeFile(dir + "/" + name + ".timer", Checkup::timerText(name).toUtf8());
+        units << dir + "/" + name + ".service" << dir + "/" + name + ".timer";
+    }
     QProcess verify;
-    verify.start(analyze, {"verify", "--user", dir + "/korvane-checkup-weekly.service", dir + "/korvane-checkup-weekly.timer"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);  // the user manager's checker needs one
+    verify.setProcessEnvironment(env);
+    verify.start(analyze, QStringList{"verify", "--user"} + units);
     ASSERT_TRUE(verify.waitForFinished(60'000));
-    const QString out = QString::fromUtf8(verify.readAllStandardError());
-    EXPECT_FALSE(out.contains("korvane-checkup-weekly")) << out.toStdString();
+    const QString out = QString::fromUtf8(verify.readAllStandardError() + verify.readAllStandardOutput());
+    EXPECT_EQ(verify.exitCode(), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("korvane")) << out.toStdString();
 }
+

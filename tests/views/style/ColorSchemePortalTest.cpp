@@ -1,7 +1,8 @@
-// The desktop watcher against a stand-in portal on a private session bus:
-// the real D-Bus call, the nested variant it answers with, and its change
-// signal. Each test runs in its own process (ctest), and the watcher is made
-// once per process, so the bus address is set before its first use.
+// The desktop watcher against a stand-in portal on a private bus: the real
+// D-Bus call, the nested variant it answers with, and its change signal.
+// The test makes a watcher of its own on that bus: the application's one
+// watcher (and Qt's session-bus connection) are made once per process, so
+// another test of the same program may have made them on another bus.
 #include "platform/ColorSchemeWatcher.h"
 #include "support/PrivateBus.h"
 
@@ -45,8 +46,6 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
         GTEST_SKIP() << "dbus-daemon is not installed";
     test::PrivateBus bus;
     ASSERT_TRUE(bus.start());
-    // The watcher uses the session bus; point it at ours before first use.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
     QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-portal"));
     ASSERT_TRUE(portalSide.isConnected());
@@ -65,7 +64,10 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
     ASSERT_TRUE(portalSide.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
     qunsetenv("KORVANE_APPEARANCE");
-    ColorSchemeWatcher& watcher = ColorSchemeWatcher::instance();
+    QDBusConnection watcherSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher-side"));
+    ASSERT_TRUE(watcherSide.isConnected());
+    auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("watcher-side")); });
+    ColorSchemeWatcher watcher(watcherSide);
     EXPECT_EQ(watcher.scheme(), ColorSchemeWatcher::Scheme::Dark);
 
     QSignalSpy changed(&watcher, &ColorSchemeWatcher::schemeChanged);
