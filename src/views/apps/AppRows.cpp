@@ -84,6 +84,11 @@ QPixmap AppRow::iconFor(const InstalledApp& app, int px)
         icon = QIcon::fromTheme(app.icon);
     if (!icon.isNull())
         return icon.pixmap(px, px);
+    // No icon of its own: the desktop's generic app icon, not the folder
+    // or file it is installed as.
+    icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    if (!icon.isNull())
+        return icon.pixmap(px, px);
     return FileIcon::pixmap(app.node, px);
 }
 
