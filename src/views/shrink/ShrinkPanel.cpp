@@ -411,6 +411,9 @@ void ShrinkPanel::refreshFiles()
     m_summary->setText(ShrinkTexts::summary(kind, int(shown.size()), cloud, saving, leftOut));
     m_summary->setToolTip(ShrinkTexts::leftOutTip(kind, leftOut));
     m_selectAll->setCounts(int(shown.size()), int(tickedNow.size()));
+    // With nothing listed the empty state says it all: no "0 files" above it.
+    m_summary->setVisible(!shown.isEmpty());
+    m_selectAll->setVisible(!shown.isEmpty());
     m_list->listModel()->setEntries(shown);
 
     const ShrinkSettings settings = s.shrinkSettings();

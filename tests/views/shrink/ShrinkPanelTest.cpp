@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -426,6 +427,11 @@ TEST(ShrinkPanelView, OpensOnAKindWithFilesAndShowsOnePicker)
     EXPECT_EQ(s.shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Audio}));
     panel.tabPicker()->setCurrentIndex(0);  // the person picks Videos
     EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
+    // Nothing listed: the empty state alone, no stray "0 files" above it.
+    EXPECT_FALSE(panel.emptyText().isEmpty());
+    EXPECT_FALSE(panel.selectAll()->isVisibleTo(&panel));
+    for (QLabel* l : panel.findChildren<QLabel*>())
+        EXPECT_FALSE(l->isVisibleTo(&panel) && l->text() == QStringLiteral("0 files"));
     s.shrinkItems.set({f.entries[3], f.entries[2]});
     EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
 
