@@ -151,6 +151,11 @@ private:
     void headChanged();
     QVariantMap scanPayload(FileNode* root) const;
     FileNode* nodeAt(const QString& path) const;
+    // Renders the add-on's tabs again once its request has run: at once when
+    // nothing is being cleaned, else when the cleaning (and the Trash queue
+    // it works through) is over, so the tabs list what is left.
+    void renderWhenSettled(const QString& addonID);
+    void renderTabsOf(const QString& addonID);
 
     QList<Addon> m_addons;
     QList<AddonTab> m_tabs;
