@@ -5,6 +5,9 @@
 // KORVANE_BODY_PX, both read by Theme.
 #include "Gallery.h"
 
+#include "app/InstallFeatureViews.h"
+#include "views/FeatureViews.h"
+
 #include "views/style/Theme.h"
 
 #include <QVBoxLayout>
@@ -91,6 +94,21 @@ void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
     p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
 }
 
+void overlayAlert(Shot& shot, QWidget* alert)
+{
+    shot.overlay = [alert](QImage& image, QWidget*) {
+        alert->show();
+        QCoreApplication::processEvents();
+        QPainter p(&image);
+        p.fillRect(image.rect(), Theme::scrim());
+        const QImage boxImage = alert->grab().toImage();
+        const QPoint at((image.width() - boxImage.width()) / 2, (image.height() - boxImage.height()) / 3);
+        p.drawImage(at, boxImage);
+        p.setPen(Theme::color(Token::lineStrong));
+        p.drawRect(QRect(at, boxImage.size()).adjusted(0, 0, -1, -1));
+    };
+}
+
 void overlaySheet(Shot& shot, QDialog* sheet)
 {
     shot.overlay = [sheet](QImage& image, QWidget* r) {
@@ -143,6 +161,9 @@ int main(int argc, char** argv)
     }
 
     korvane::Theme::install();
+    // The views every area hands the windows, through the app's own one
+    // registration, so a screen shows what the app shows.
+    korvane::installFeatureViews(korvane::FeatureViews::installed());
     QWidget* root = factory(shot);
     if (!root) {
         err << "screen \"" << args[0] << "\" built nothing\n";

@@ -65,7 +65,7 @@ TEST(AddonHostLiveEdit, FirstLookRecordsThenSavesReloadAndNewPermissionsTurnItOf
     EXPECT_FALSE(now.enabled);
     EXPECT_FALSE(f.host().isRunning(a.id));
     EXPECT_EQ(f.log(a.id).last(),
-              QStringLiteral("Turned off: it now asks for “Ask your AI”, “Run Terminal commands”. Turn it on again to approve."));
+              QStringLiteral("Turned off: it now asks for “Ask your AI”, “Run terminal commands”. Turn it on again to approve."));
     // The file on disk says so too.
     const QList<Addon> stored = AddonStore::loadAll();
     ASSERT_EQ(stored.size(), 1);
