@@ -3,11 +3,13 @@
 #include "platform/CheckedRead.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace korvane::platform {
 
@@ -97,6 +99,62 @@ std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& befo
             onRead(n);
     }
     return sha.hex();
+}
+
+std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead,
+                                     const std::function<void(qint64)>& onRead)
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+        return std::nullopt;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = 0;
+    for (;;) {
+        if (beforeRead && !beforeRead())
+            return std::nullopt;
+        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (XXH3_128bits_update(state.get(), buffer.get(), size_t(n)) != XXH_OK)
+            return std::nullopt;
+        offset += n;
+        if (onRead)
+            onRead(n);
+    }
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();
+}
+
+std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead)
+{
+    struct stat a {}, b {};
+    if (::fstat(fdA, &a) != 0 || ::fstat(fdB, &b) != 0)
+        return std::nullopt;
+    if (a.st_size != b.st_size)
+        return false;
+    thread_local std::unique_ptr<char[]> bufA(new char[kDigestChunk]);
+    thread_local std::unique_ptr<char[]> bufB(new char[kDigestChunk]);
+    ::posix_fadvise(fdA, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fdB, 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = 0;
+    for (;;) {
+        if (beforeRead && !beforeRead())
+            return std::nullopt;
+        const ssize_t n = digestReadFully(fdA, bufA.get(), size_t(kDigestChunk), offset);
+        const ssize_t m = digestReadFully(fdB, bufB.get(), size_t(kDigestChunk), offset);
+        if (n < 0 || m < 0)
+            return std::nullopt;
+        // A file that grew or shrank since fstat is simply not the same.
+        if (n != m || std::memcmp(bufA.get(), bufB.get(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return true;
+        offset += n;
+    }
 }
 
 std::optional<QByteArray> quickPrintOfFile(int fd)
