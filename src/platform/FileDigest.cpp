@@ -129,32 +129,59 @@ std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& before
     return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();
 }
 
-std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead)
+std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, const std::function<bool()>& beforeRead)
 {
-    struct stat a {}, b {};
-    if (::fstat(fdA, &a) != 0 || ::fstat(fdB, &b) != 0)
+    if (fds.empty())
+        return std::vector<int>{};
+    std::vector<int> verdict(fds.size(), 1);
+    struct stat first {};
+    if (::fstat(fds[0], &first) != 0)
         return std::nullopt;
-    if (a.st_size != b.st_size)
-        return false;
-    thread_local std::unique_ptr<char[]> bufA(new char[kDigestChunk]);
-    thread_local std::unique_ptr<char[]> bufB(new char[kDigestChunk]);
-    ::posix_fadvise(fdA, 0, 0, POSIX_FADV_SEQUENTIAL);
-    ::posix_fadvise(fdB, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_t open = 0;  // members still to be settled
+    for (size_t k = 1; k < fds.size(); ++k) {
+        struct stat st {};
+        if (::fstat(fds[k], &st) != 0)
+            verdict[k] = -1;
+        else if (st.st_size != first.st_size)
+            verdict[k] = 0;
+        else
+            ++open;
+        if (verdict[k] == 1)
+            ::posix_fadvise(fds[k], 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    thread_local std::unique_ptr<char[]> lead(new char[kDigestChunk]);
+    thread_local std::unique_ptr<char[]> other(new char[kDigestChunk]);
+    ::posix_fadvise(fds[0], 0, 0, POSIX_FADV_SEQUENTIAL);
     off_t offset = 0;
-    for (;;) {
+    while (open > 0) {
         if (beforeRead && !beforeRead())
             return std::nullopt;
-        const ssize_t n = digestReadFully(fdA, bufA.get(), size_t(kDigestChunk), offset);
-        const ssize_t m = digestReadFully(fdB, bufB.get(), size_t(kDigestChunk), offset);
-        if (n < 0 || m < 0)
+        const ssize_t n = digestReadFully(fds[0], lead.get(), size_t(kDigestChunk), offset);
+        if (n < 0)
             return std::nullopt;
-        // A file that grew or shrank since fstat is simply not the same.
-        if (n != m || std::memcmp(bufA.get(), bufB.get(), size_t(n)) != 0)
-            return false;
+        for (size_t k = 1; k < fds.size(); ++k) {
+            if (verdict[k] != 1)
+                continue;
+            const ssize_t m = digestReadFully(fds[k], other.get(), size_t(kDigestChunk), offset);
+            // A file that grew or shrank since fstat is simply not the same.
+            if (m < 0 || m != n || std::memcmp(lead.get(), other.get(), size_t(n)) != 0) {
+                verdict[k] = m < 0 ? -1 : 0;
+                --open;
+            }
+        }
         if (n == 0)
-            return true;
+            break;  // every member still open matched to the end
         offset += n;
     }
+    return verdict;
+}
+
+std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead)
+{
+    const std::optional<std::vector<int>> verdict = sameBytesAsFirst({fdA, fdB}, beforeRead);
+    if (!verdict || verdict->at(1) < 0)
+        return std::nullopt;
+    return verdict->at(1) == 1;
 }
 
 std::optional<QByteArray> quickPrintOfFile(int fd)

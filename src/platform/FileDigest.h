@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -41,9 +42,15 @@ std::optional<QByteArray> quickPrintOfFile(int fd);
 std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead = {},
                                      const std::function<void(qint64)>& onRead = {});
 
-// Whether two open files hold the same bytes, read from their starts in
-// 1 MiB pieces side by side and compared; lengths that differ are false
-// before anything is read. `beforeRead` as above. Nothing on a read error.
+// Which open files hold the same bytes as the first: read side by side from
+// their starts in 1 MiB pieces (the first one's piece once for all), each
+// compared with the first's and left alone once it differs; lengths that
+// differ are settled before anything is read. One entry per descriptor:
+// 1 same, 0 different, -1 unreadable (the first's entry is 1). Nothing when
+// `beforeRead` says stop or the first can't be read.
+std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds,
+                                                 const std::function<bool()>& beforeRead = {});
+// The same for two files: nothing when either can't be read.
 std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead = {});
 
 // SHA-256 of bytes in memory (hexadecimal), for the same text form.

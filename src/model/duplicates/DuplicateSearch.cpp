@@ -117,9 +117,9 @@ std::optional<QByteArray> DuplicateReader::fullHash(const QByteArray& path, Dupl
     return DuplicateSearch::groupingPrint(path, progress);
 }
 
-std::optional<bool> DuplicateReader::sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress)
+std::vector<bool> DuplicateReader::sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress)
 {
-    return DuplicateSearch::sameBytes(a, b, progress);
+    return DuplicateSearch::sameAsFirst(paths, progress);
 }
 
 DuplicateSearch::DuplicateSearch(std::shared_ptr<DuplicateReader> reader)
@@ -175,6 +175,36 @@ std::optional<bool> DuplicateSearch::sameBytes(const QByteArray& a, const QByteA
     if (progress)
         before = [progress] { return !progress->cancelled(); };
     return platform::sameBytesOfFiles(fdA.get(), fdB.get(), before);
+}
+
+std::vector<bool> DuplicateSearch::sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress)
+{
+    std::vector<bool> same(size_t(paths.size()), false);
+    if (paths.isEmpty())
+        return same;
+    std::vector<platform::UniqueFd> held;
+    std::vector<int> fds;
+    std::vector<size_t> where;  // index in paths of each descriptor
+    for (int k = 0; k < paths.size(); ++k) {
+        platform::UniqueFd fd(platform::openRegularForReading(paths.at(k)));
+        if (!fd.ok()) {
+            if (k == 0)
+                return same;
+            continue;
+        }
+        fds.push_back(fd.get());
+        where.push_back(size_t(k));
+        held.push_back(std::move(fd));
+    }
+    std::function<bool()> before;
+    if (progress)
+        before = [progress] { return !progress->cancelled(); };
+    const std::optional<std::vector<int>> verdict = platform::sameBytesAsFirst(fds, before);
+    if (!verdict)
+        return same;
+    for (size_t i = 0; i < verdict->size(); ++i)
+        same[where[i]] = (*verdict)[i] == 1;
+    return same;
 }
 
 int64_t DuplicateSearch::privateSizeOr(const QByteArray& path, int64_t scanSize)
@@ -342,28 +372,37 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
             pending.push_back(std::move(same));
     }
 
-    // Stage 3: the prints are not proof, so every member is compared byte for
-    // byte with its set's first member, all sets in one pass. Members found
-    // different (or unreadable) form a set of their own for the next round,
-    // led by their first; every round takes each set's leader out, so this ends.
+    // Stage 3: the prints are not proof, so every set is read once more
+    // side by side, each member compared byte for byte with the set's first
+    // (in batches, so a huge set can't use up descriptors), all sets in one
+    // pass. Members found different (or unreadable) form a set of their own
+    // for the next round, led by their first; every round takes each set's
+    // leader out, so this ends.
     std::vector<std::vector<size_t>> proven;
     while (!pending.empty()) {
-        std::vector<std::pair<size_t, size_t>> pairs;  // (leader, member)
+        std::vector<std::vector<size_t>> batches;  // leader first
         for (const std::vector<size_t>& set : pending) {
-            for (size_t k = 1; k < set.size(); ++k)
-                pairs.emplace_back(set[0], set[k]);
+            for (size_t k = 1; k < set.size(); k += kCompareBatch - 1) {
+                std::vector<size_t> batch{set[0]};
+                batch.insert(batch.end(), set.begin() + std::ptrdiff_t(k),
+                             set.begin() + std::ptrdiff_t(std::min(set.size(), k + kCompareBatch - 1)));
+                batches.push_back(std::move(batch));
+            }
         }
-        std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
-            return found[a.first].scanSize > found[b.first].scanSize;
+        std::stable_sort(batches.begin(), batches.end(), [&](const auto& a, const auto& b) {
+            return found[a[0]].scanSize * int64_t(a.size()) > found[b[0]].scanSize * int64_t(b.size());
         });
         std::vector<char> same(found.size(), 0);
-        dupParallelFor(pairs.size(), [&](size_t k) {
+        dupParallelFor(batches.size(), [&](size_t k) {
             if (cancelled())
                 return;
-            const auto [leader, member] = pairs[k];
-            const std::optional<bool> verdict =
-                m_reader->sameBytes(found[leader].pathBytes, found[member].pathBytes, this);
-            same[member] = verdict.value_or(false) ? 1 : 0;
+            const std::vector<size_t>& batch = batches[k];
+            QList<QByteArray> paths;
+            for (size_t i : batch)
+                paths.append(found[i].pathBytes);
+            const std::vector<bool> verdict = m_reader->sameAsFirst(paths, this);
+            for (size_t i = 1; i < batch.size() && i < verdict.size(); ++i)
+                same[batch[i]] = verdict[i] ? 1 : 0;
         });
         if (cancelled())
             return {};

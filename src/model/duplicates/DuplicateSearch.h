@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -47,8 +48,8 @@ public:
     virtual std::optional<QByteArray> quickPrint(const QByteArray& path);
     // The whole-file grouping print (DuplicateSearch::groupingPrint).
     virtual std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
-    // Whether two files hold the same bytes (DuplicateSearch::sameBytes).
-    virtual std::optional<bool> sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress);
+    // Which files hold the same bytes as the first (DuplicateSearch::sameAsFirst).
+    virtual std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
 };
 
 class DuplicateSearch {
@@ -56,6 +57,8 @@ public:
     static constexpr int64_t kMinimumSize = 1'000'000;
     static constexpr int64_t kQuickPrintUnits = 65'536;
     static constexpr int kCloudGroupLimit = 500;
+    // Files compared side by side at most, so a huge set can't use up descriptors.
+    static constexpr int kCompareBatch = 32;
 
     explicit DuplicateSearch(std::shared_ptr<DuplicateReader> reader = {});
 
@@ -78,6 +81,10 @@ public:
     // cannot be read to its end or `progress` is cancelled. Not counted in
     // progress (the prints before it are).
     static std::optional<bool> sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress);
+    // For each path, whether its file holds the same bytes as the first
+    // path's, all read side by side once; false for any that can't be read,
+    // all false when the first can't be or `progress` is cancelled.
+    static std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
     // Bytes of a file that no clone shares; the scan size when the file
     // system does not say.
     static int64_t privateSizeOr(const QByteArray& path, int64_t scanSize);

@@ -121,12 +121,15 @@ TEST(DuplicateSearch, CollidingPrintsAreProvenByBytes)
             CountingReader::fullHash(path, progress);
             return QByteArray("same");
         }
-        std::optional<bool> sameBytes(const QByteArray& a, const QByteArray& c, DuplicateSearch* progress) override
+        std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress) override
         {
-            ++compared;
-            if (!refuse.isEmpty() && (a.endsWith(refuse) || c.endsWith(refuse)))
-                return std::nullopt;
-            return DuplicateReader::sameBytes(a, c, progress);
+            compared += int(paths.size()) - 1;
+            QList<QByteArray> readable = paths;
+            for (QByteArray& p : readable) {
+                if (!refuse.isEmpty() && p.endsWith(refuse))
+                    p += ".refused";
+            }
+            return DuplicateReader::sameAsFirst(readable, progress);
         }
     };
     auto reader = std::make_shared<CollidingReader>();
@@ -141,6 +144,20 @@ TEST(DuplicateSearch, CollidingPrintsAreProvenByBytes)
     // One round against the first leader, a second within the other kind.
     EXPECT_GE(reader->compared.load(), 4 + 1);
     EXPECT_LE(reader->compared.load(), 4 + 2);
+
+    // A set larger than one batch is still proven whole, in walk order.
+    TreeBuilder many(home());
+    QStringList names;
+    for (int i = 0; i < DuplicateSearch::kCompareBatch + 5; ++i) {
+        names.append(QStringLiteral("c%1.bin").arg(i, 3, 10, QLatin1Char('0')));
+        addFile(many, "Documents/many/" + names.last(), x, 1'200'000);
+    }
+    many.finish();
+    const QList<DuplicateGroup> big = DuplicateSearch(std::make_shared<CollidingReader>()).run(many.tree, many.root, false);
+    ASSERT_EQ(big.size(), 1);
+    QStringList bigNames = memberNames(big.first());
+    bigNames.sort();
+    EXPECT_EQ(bigNames, names);
 
     // A copy that can't be read drops out; the rest still group.
     auto refusing = std::make_shared<CollidingReader>();
@@ -182,6 +199,16 @@ TEST(DuplicateSearch, SameBytesComparesEveryByte)
     ASSERT_EQ(::symlink(QFile::encodeName(dir + "/base").constData(), QFile::encodeName(dir + "/link").constData()), 0);
     EXPECT_FALSE(DuplicateSearch::sameBytes(QFile::encodeName(dir + "/base"), QFile::encodeName(dir + "/link"), nullptr));
     EXPECT_FALSE(DuplicateSearch::sameBytes(QFile::encodeName(dir + "/missing"), QFile::encodeName(dir + "/base"), nullptr));
+    // Side by side: one leader, every kind of member at once.
+    QList<QByteArray> paths{QFile::encodeName(dir + "/base")};
+    for (const auto& c : cases)
+        paths.append(QFile::encodeName(dir + "/" + c.name));
+    paths.append(QFile::encodeName(dir + "/link"));
+    paths.append(QFile::encodeName(dir + "/same"));
+    EXPECT_EQ(DuplicateSearch::sameAsFirst(paths, nullptr),
+              std::vector<bool>({true, true, false, false, false, false, true}));
+    paths[0] = QFile::encodeName(dir + "/missing");
+    EXPECT_EQ(DuplicateSearch::sameAsFirst(paths, nullptr), std::vector<bool>(7, false));
     // The grouping print tells equal bytes from different ones.
     EXPECT_EQ(DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/same"), nullptr),
               DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/base"), nullptr));
