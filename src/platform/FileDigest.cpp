@@ -3,11 +3,13 @@
 #include "platform/CheckedRead.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace korvane::platform {
 
@@ -97,6 +99,89 @@ std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& befo
             onRead(n);
     }
     return sha.hex();
+}
+
+std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead,
+                                     const std::function<void(qint64)>& onRead)
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+        return std::nullopt;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = 0;
+    for (;;) {
+        if (beforeRead && !beforeRead())
+            return std::nullopt;
+        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (XXH3_128bits_update(state.get(), buffer.get(), size_t(n)) != XXH_OK)
+            return std::nullopt;
+        offset += n;
+        if (onRead)
+            onRead(n);
+    }
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();
+}
+
+std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, const std::function<bool()>& beforeRead)
+{
+    if (fds.empty())
+        return std::vector<int>{};
+    std::vector<int> verdict(fds.size(), 1);
+    struct stat first {};
+    if (::fstat(fds[0], &first) != 0)
+        return std::nullopt;
+    size_t open = 0;  // members still to be settled
+    for (size_t k = 1; k < fds.size(); ++k) {
+        struct stat st {};
+        if (::fstat(fds[k], &st) != 0)
+            verdict[k] = -1;
+        else if (st.st_size != first.st_size)
+            verdict[k] = 0;
+        else
+            ++open;
+        if (verdict[k] == 1)
+            ::posix_fadvise(fds[k], 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    thread_local std::unique_ptr<char[]> lead(new char[kDigestChunk]);
+    thread_local std::unique_ptr<char[]> other(new char[kDigestChunk]);
+    ::posix_fadvise(fds[0], 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = 0;
+    while (open > 0) {
+        if (beforeRead && !beforeRead())
+            return std::nullopt;
+        const ssize_t n = digestReadFully(fds[0], lead.get(), size_t(kDigestChunk), offset);
+        if (n < 0)
+            return std::nullopt;
+        for (size_t k = 1; k < fds.size(); ++k) {
+            if (verdict[k] != 1)
+                continue;
+            const ssize_t m = digestReadFully(fds[k], other.get(), size_t(kDigestChunk), offset);
+            // A file that grew or shrank since fstat is simply not the same.
+            if (m < 0 || m != n || std::memcmp(lead.get(), other.get(), size_t(n)) != 0) {
+                verdict[k] = m < 0 ? -1 : 0;
+                --open;
+            }
+        }
+        if (n == 0)
+            break;  // every member still open matched to the end
+        offset += n;
+    }
+    return verdict;
+}
+
+std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead)
+{
+    const std::optional<std::vector<int>> verdict = sameBytesAsFirst({fdA, fdB}, beforeRead);
+    if (!verdict || verdict->at(1) < 0)
+        return std::nullopt;
+    return verdict->at(1) == 1;
 }
 
 std::optional<QByteArray> quickPrintOfFile(int fd)

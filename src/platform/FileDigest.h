@@ -1,7 +1,10 @@
 #pragma once
-// SHA-256 digests of the person's files for the duplicate search, the merge
-// check and the cloud comparison. The one place that speaks to OpenSSL's EVP
-// interface (many times faster here than QCryptographicHash). Files are opened
+// SHA-256 digests of the person's files for the merge check, the cloud
+// comparison and the duplicate search's quick prints; the duplicate search's
+// whole-file grouping print (XXH3-128, many times faster than SHA-256, so
+// only ever a hint that the search then confirms byte for byte) and that
+// byte-for-byte comparison. The one place that speaks to OpenSSL's EVP
+// interface (many times faster here than QCryptographicHash) and to xxHash. Files are opened
 // without following a final link and without waiting on a pipe, must be
 // regular, and are read in pieces of 1 MiB; a read error anywhere gives no
 // digest, so two files are never taken as equal on a partial read.
@@ -9,6 +12,7 @@
 #include <QByteArray>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -31,6 +35,23 @@ std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& befo
 // whole file once when it is at most 32 KiB; the two pieces overlap below
 // 64 KiB). A failing read of the tail feeds nothing more.
 std::optional<QByteArray> quickPrintOfFile(int fd);
+
+// Lower-case hexadecimal XXH3-128 of a whole open file, read like
+// sha256OfFile. Not collision-resistant: equal prints only say which files
+// are worth comparing byte for byte.
+std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead = {},
+                                     const std::function<void(qint64)>& onRead = {});
+
+// Which open files hold the same bytes as the first: read side by side from
+// their starts in 1 MiB pieces (the first one's piece once for all), each
+// compared with the first's and left alone once it differs; lengths that
+// differ are settled before anything is read. One entry per descriptor:
+// 1 same, 0 different, -1 unreadable (the first's entry is 1). Nothing when
+// `beforeRead` says stop or the first can't be read.
+std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds,
+                                                 const std::function<bool()>& beforeRead = {});
+// The same for two files: nothing when either can't be read.
+std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead = {});
 
 // SHA-256 of bytes in memory (hexadecimal), for the same text form.
 QByteArray sha256Hex(const QByteArray& bytes);

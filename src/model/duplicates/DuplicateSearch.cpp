@@ -114,7 +114,12 @@ std::optional<QByteArray> DuplicateReader::quickPrint(const QByteArray& path)
 
 std::optional<QByteArray> DuplicateReader::fullHash(const QByteArray& path, DuplicateSearch* progress)
 {
-    return DuplicateSearch::fullHash(path, progress);
+    return DuplicateSearch::groupingPrint(path, progress);
+}
+
+std::vector<bool> DuplicateReader::sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress)
+{
+    return DuplicateSearch::sameAsFirst(paths, progress);
 }
 
 DuplicateSearch::DuplicateSearch(std::shared_ptr<DuplicateReader> reader)
@@ -142,6 +147,64 @@ std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, Dupl
         onRead = [progress](qint64 n) { progress->addHashed(n); };
     }
     return platform::sha256OfFile(fd.get(), before, onRead);
+}
+
+std::optional<QByteArray> DuplicateSearch::groupingPrint(const QByteArray& path, DuplicateSearch* progress)
+{
+    const platform::UniqueFd fd(platform::openRegularForReading(path));
+    if (!fd.ok())
+        return std::nullopt;
+    std::function<bool()> before;
+    std::function<void(qint64)> onRead;
+    if (progress) {
+        before = [progress] { return !progress->cancelled(); };
+        onRead = [progress](qint64 n) { progress->addHashed(n); };
+    }
+    return platform::xxh3OfFile(fd.get(), before, onRead);
+}
+
+std::optional<bool> DuplicateSearch::sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress)
+{
+    const platform::UniqueFd fdA(platform::openRegularForReading(a));
+    if (!fdA.ok())
+        return std::nullopt;
+    const platform::UniqueFd fdB(platform::openRegularForReading(b));
+    if (!fdB.ok())
+        return std::nullopt;
+    std::function<bool()> before;
+    if (progress)
+        before = [progress] { return !progress->cancelled(); };
+    return platform::sameBytesOfFiles(fdA.get(), fdB.get(), before);
+}
+
+std::vector<bool> DuplicateSearch::sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress)
+{
+    std::vector<bool> same(size_t(paths.size()), false);
+    if (paths.isEmpty())
+        return same;
+    std::vector<platform::UniqueFd> held;
+    std::vector<int> fds;
+    std::vector<size_t> where;  // index in paths of each descriptor
+    for (int k = 0; k < paths.size(); ++k) {
+        platform::UniqueFd fd(platform::openRegularForReading(paths.at(k)));
+        if (!fd.ok()) {
+            if (k == 0)
+                return same;
+            continue;
+        }
+        fds.push_back(fd.get());
+        where.push_back(size_t(k));
+        held.push_back(std::move(fd));
+    }
+    std::function<bool()> before;
+    if (progress)
+        before = [progress] { return !progress->cancelled(); };
+    const std::optional<std::vector<int>> verdict = platform::sameBytesAsFirst(fds, before);
+    if (!verdict)
+        return same;
+    for (size_t i = 0; i < verdict->size(); ++i)
+        same[where[i]] = (*verdict)[i] == 1;
+    return same;
 }
 
 int64_t DuplicateSearch::privateSizeOr(const QByteArray& path, int64_t scanSize)
@@ -287,8 +350,8 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
             fullSets.push_back(std::move(set));
     }
 
-    // Stage 2: full digests of every survivor in one pass, largest first so
-    // the last big file does not run alone at the end.
+    // Stage 2: whole-file prints of every survivor in one pass, largest
+    // first so the last big file does not run alone at the end.
     std::vector<size_t> fullList;
     for (const std::vector<size_t>& set : fullSets)
         fullList.insert(fullList.end(), set.begin(), set.end());
@@ -303,12 +366,62 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
     });
     if (cancelled())
         return {};
+    std::vector<std::vector<size_t>> pending;
     for (const std::vector<size_t>& set : fullSets) {
-        for (const std::vector<size_t>& same : dupRegroup(set, digests)) {
-            DuplicateGroup g = makeGroup(entriesOf(same), false, true, tree);
-            if (g.reclaimable > 0)
-                groups.append(g);
+        for (std::vector<size_t>& same : dupRegroup(set, digests))
+            pending.push_back(std::move(same));
+    }
+
+    // Stage 3: the prints are not proof, so every set is read once more
+    // side by side, each member compared byte for byte with the set's first
+    // (in batches, so a huge set can't use up descriptors), all sets in one
+    // pass. Members found different (or unreadable) form a set of their own
+    // for the next round, led by their first; every round takes each set's
+    // leader out, so this ends.
+    std::vector<std::vector<size_t>> proven;
+    while (!pending.empty()) {
+        std::vector<std::vector<size_t>> batches;  // leader first
+        for (const std::vector<size_t>& set : pending) {
+            for (size_t k = 1; k < set.size(); k += kCompareBatch - 1) {
+                std::vector<size_t> batch{set[0]};
+                batch.insert(batch.end(), set.begin() + std::ptrdiff_t(k),
+                             set.begin() + std::ptrdiff_t(std::min(set.size(), k + kCompareBatch - 1)));
+                batches.push_back(std::move(batch));
+            }
         }
+        std::stable_sort(batches.begin(), batches.end(), [&](const auto& a, const auto& b) {
+            return found[a[0]].scanSize * int64_t(a.size()) > found[b[0]].scanSize * int64_t(b.size());
+        });
+        std::vector<char> same(found.size(), 0);
+        dupParallelFor(batches.size(), [&](size_t k) {
+            if (cancelled())
+                return;
+            const std::vector<size_t>& batch = batches[k];
+            QList<QByteArray> paths;
+            for (size_t i : batch)
+                paths.append(found[i].pathBytes);
+            const std::vector<bool> verdict = m_reader->sameAsFirst(paths, this);
+            for (size_t i = 1; i < batch.size() && i < verdict.size(); ++i)
+                same[batch[i]] = verdict[i] ? 1 : 0;
+        });
+        if (cancelled())
+            return {};
+        std::vector<std::vector<size_t>> next;
+        for (const std::vector<size_t>& set : pending) {
+            std::vector<size_t> equal{set[0]}, rest;
+            for (size_t k = 1; k < set.size(); ++k)
+                (same[set[k]] ? equal : rest).push_back(set[k]);
+            if (equal.size() >= 2)
+                proven.push_back(std::move(equal));
+            if (rest.size() >= 2)
+                next.push_back(std::move(rest));
+        }
+        pending = std::move(next);
+    }
+    for (const std::vector<size_t>& set : proven) {
+        DuplicateGroup g = makeGroup(entriesOf(set), false, true, tree);
+        if (g.reclaimable > 0)
+            groups.append(g);
     }
     dupSortByReclaimable(groups);
     return groups;

@@ -2,9 +2,11 @@
 // The search for byte-identical files among the person's own files below a
 // scan root: files of 1,000,000 bytes or more are bucketed by exact length,
 // then by a quick print of their first and last 32 KiB, and only survivors
-// are read whole. Each stage hashes every bucket's files in one parallel
-// pass on all cores (1 MiB of buffer per worker), then regroups them in
-// bucket order. On a cloud drive nothing is opened: files of equal size and
+// are read whole, for a fast print (XXH3-128) that says which files may be
+// equal; each such set is then compared byte for byte with its first member,
+// so a group holds only files proven identical. Each stage works through
+// every bucket's files in one parallel pass on all cores (1 MiB of buffer per
+// worker, two while comparing), then regroups them in bucket order. On a cloud drive nothing is opened: files of equal size and
 // extension become unconfirmed look-alike groups (at most 500).
 //
 // Threads: run() blocks one background thread; the main thread polls
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -43,7 +46,10 @@ class DuplicateReader {
 public:
     virtual ~DuplicateReader() = default;
     virtual std::optional<QByteArray> quickPrint(const QByteArray& path);
+    // The whole-file grouping print (DuplicateSearch::groupingPrint).
     virtual std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
+    // Which files hold the same bytes as the first (DuplicateSearch::sameAsFirst).
+    virtual std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
 };
 
 class DuplicateSearch {
@@ -51,6 +57,8 @@ public:
     static constexpr int64_t kMinimumSize = 1'000'000;
     static constexpr int64_t kQuickPrintUnits = 65'536;
     static constexpr int kCloudGroupLimit = 500;
+    // Files compared side by side at most, so a huge set can't use up descriptors.
+    static constexpr int kCompareBatch = 32;
 
     explicit DuplicateSearch(std::shared_ptr<DuplicateReader> reader = {});
 
@@ -63,8 +71,20 @@ public:
     static DuplicateGroup makeGroup(const QList<DuplicateCandidate>& entries, bool cloud, bool verified,
                                     const TreeHandle& tree = {});
     static std::optional<QByteArray> quickPrint(const QByteArray& path);
-    // Nothing when the file cannot be read to its end or `progress` is cancelled.
+    // SHA-256 of the whole file. Nothing when the file cannot be read to its
+    // end or `progress` is cancelled.
     static std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
+    // XXH3-128 of the whole file, read like fullHash: equal prints are only
+    // candidates for sameBytes.
+    static std::optional<QByteArray> groupingPrint(const QByteArray& path, DuplicateSearch* progress);
+    // Whether two regular files hold the same bytes; nothing when either
+    // cannot be read to its end or `progress` is cancelled. Not counted in
+    // progress (the prints before it are).
+    static std::optional<bool> sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress);
+    // For each path, whether its file holds the same bytes as the first
+    // path's, all read side by side once; false for any that can't be read,
+    // all false when the first can't be or `progress` is cancelled.
+    static std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
     // Bytes of a file that no clone shares; the scan size when the file
     // system does not say.
     static int64_t privateSizeOr(const QByteArray& path, int64_t scanSize);

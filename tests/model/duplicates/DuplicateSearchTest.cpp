@@ -95,6 +95,128 @@ TEST(DuplicateSearch, ThresholdEndsAndMiddles)
     EXPECT_EQ(total, 6 * 65'536 + 2 * (1'000'000 + 1'300'000 + 1'003'520));
 }
 
+// The whole-file print is only a hint: files whose prints collide are
+// compared byte for byte, a set splits into its truly equal parts (each in
+// walk order), and a member that can't be read drops out alone.
+TEST(DuplicateSearch, CollidingPrintsAreProvenByBytes)
+{
+    TreeBuilder b(home());
+    const QByteArray x = dupBlob(1'200'000, 11);
+    QByteArray y = x;
+    y[600'000] = char(y[600'000] ^ 0x01);  // same size, same ends, other middle
+    addFile(b, "Documents/x1.bin", x, 1'200'000);
+    addFile(b, "Documents/y1.bin", y, 1'200'000);
+    addFile(b, "Music/x2.bin", x, 1'200'000);
+    addFile(b, "Music/y2.bin", y, 1'200'000);
+    addFile(b, "Pictures/y3.bin", y, 1'200'000);
+    addFile(b, "Pictures/lone.bin", dupBlob(1'200'000, 12), 1'200'000);
+    b.finish();
+
+    // Every file gets the same print, as a collision would give.
+    struct CollidingReader : CountingReader {
+        std::atomic<int> compared{0};
+        QByteArray refuse;
+        std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress) override
+        {
+            CountingReader::fullHash(path, progress);
+            return QByteArray("same");
+        }
+        std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress) override
+        {
+            compared += int(paths.size()) - 1;
+            QList<QByteArray> readable = paths;
+            for (QByteArray& p : readable) {
+                if (!refuse.isEmpty() && p.endsWith(refuse))
+                    p += ".refused";
+            }
+            return DuplicateReader::sameAsFirst(readable, progress);
+        }
+    };
+    auto reader = std::make_shared<CollidingReader>();
+    QList<QStringList> got;
+    for (const DuplicateGroup& g : DuplicateSearch(reader).run(b.tree, b.root, false)) {
+        EXPECT_TRUE(g.verified);
+        got.append(memberNames(g));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, QList<QStringList>({{"x1.bin", "x2.bin"}, {"y1.bin", "y2.bin", "y3.bin"}}));
+    EXPECT_EQ(reader->full.load(), 5);  // lone's ends already set it apart
+    // One round against the first leader, a second within the other kind.
+    EXPECT_GE(reader->compared.load(), 4 + 1);
+    EXPECT_LE(reader->compared.load(), 4 + 2);
+
+    // A set larger than one batch is still proven whole, in walk order.
+    TreeBuilder many(home());
+    QStringList names;
+    for (int i = 0; i < DuplicateSearch::kCompareBatch + 5; ++i) {
+        names.append(QStringLiteral("c%1.bin").arg(i, 3, 10, QLatin1Char('0')));
+        addFile(many, "Documents/many/" + names.last(), x, 1'200'000);
+    }
+    many.finish();
+    const QList<DuplicateGroup> big = DuplicateSearch(std::make_shared<CollidingReader>()).run(many.tree, many.root, false);
+    ASSERT_EQ(big.size(), 1);
+    QStringList bigNames = memberNames(big.first());
+    bigNames.sort();
+    EXPECT_EQ(bigNames, names);
+
+    // A copy that can't be read drops out; the rest still group.
+    auto refusing = std::make_shared<CollidingReader>();
+    refusing->refuse = "/y2.bin";
+    got.clear();
+    for (const DuplicateGroup& g : DuplicateSearch(refusing).run(b.tree, b.root, false))
+        got.append(memberNames(g));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, QList<QStringList>({{"x1.bin", "x2.bin"}, {"y1.bin", "y3.bin"}}));
+}
+
+// Two open files compare equal only when every byte and the length agree.
+TEST(DuplicateSearch, SameBytesComparesEveryByte)
+{
+    const QString dir = makeTempDir();
+    const QByteArray base = dupBlob(2'500'000, 13);
+    QByteArray lastByte = base;
+    lastByte[base.size() - 1] = char(lastByte[base.size() - 1] ^ 0x80);
+    QByteArray secondPiece = base;
+    secondPiece[1'048'576 + 3] = char(secondPiece[1'048'576 + 3] ^ 0x02);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"same", base, true},
+        {"last byte", lastByte, false},
+        {"second piece", secondPiece, false},
+        {"shorter", base.left(base.size() - 1), false},
+    };
+    writeFile(dir + "/base", base);
+    for (const auto& c : cases) {
+        writeFile(dir + "/" + c.name, c.bytes);
+        EXPECT_EQ(DuplicateSearch::sameBytes(QFile::encodeName(dir + "/base"), QFile::encodeName(dir + "/" + c.name),
+                                             nullptr),
+                  c.expected)
+            << c.name;
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/base").constData(), QFile::encodeName(dir + "/link").constData()), 0);
+    EXPECT_FALSE(DuplicateSearch::sameBytes(QFile::encodeName(dir + "/base"), QFile::encodeName(dir + "/link"), nullptr));
+    EXPECT_FALSE(DuplicateSearch::sameBytes(QFile::encodeName(dir + "/missing"), QFile::encodeName(dir + "/base"), nullptr));
+    // Side by side: one leader, every kind of member at once.
+    QList<QByteArray> paths{QFile::encodeName(dir + "/base")};
+    for (const auto& c : cases)
+        paths.append(QFile::encodeName(dir + "/" + c.name));
+    paths.append(QFile::encodeName(dir + "/link"));
+    paths.append(QFile::encodeName(dir + "/same"));
+    EXPECT_EQ(DuplicateSearch::sameAsFirst(paths, nullptr),
+              std::vector<bool>({true, true, false, false, false, false, true}));
+    paths[0] = QFile::encodeName(dir + "/missing");
+    EXPECT_EQ(DuplicateSearch::sameAsFirst(paths, nullptr), std::vector<bool>(7, false));
+    // The grouping print tells equal bytes from different ones.
+    EXPECT_EQ(DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/same"), nullptr),
+              DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/base"), nullptr));
+    EXPECT_NE(DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/last byte"), nullptr),
+              DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/base"), nullptr));
+    EXPECT_EQ(DuplicateSearch::groupingPrint(QFile::encodeName(dir + "/base"), nullptr)->size(), 32);
+}
+
 TEST(DuplicateSearch, KeeperChoice)
 {
     const QString h = home();
