@@ -560,13 +560,19 @@ TrashMove renameEntryIntoTrash(int dirFd, const std::string& entry, const QByteA
                 }
                 return fail(ESTALE);
             }
-            std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
-            countLinks(t.files.get(), candidate.constData(), linked, 0);
-            for (const auto& [key, c] : linked) {
-                if (c.seen < c.links) {
-                    out.keptAllocated += c.allocated;
-                    out.keptLength += c.length;
+            if (S_ISDIR(moved.st_mode)) {
+                std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
+                countLinks(t.files.get(), candidate.constData(), linked, 0);
+                for (const auto& [key, c] : linked) {
+                    if (c.seen < c.links) {
+                        out.keptAllocated += c.allocated;
+                        out.keptLength += c.length;
+                    }
                 }
+            } else if (moved.st_nlink >= 2) {
+                // A file with other names outside it: the look just made counts it.
+                out.keptAllocated += int64_t(moved.st_blocks) * 512;
+                out.keptLength += int64_t(moved.st_size);
             }
             out.ok = true;
             out.trashPath = t.base + QStringLiteral("/files/") + QString::fromUtf8(candidate);
@@ -621,14 +627,17 @@ std::vector<TrashMove> moveEntriesToTrash(const QByteArray& folder, const std::v
             continue;
         }
         const std::string entry = e.name.toStdString();
-        int sameError = 0;
-        if (!isSameItem(dir.get(), entry, e.identity, &sameError)) {
-            fail(results[i], path, sameError);
-            continue;
-        }
+        // One look at the entry, not following a link at its name, answers
+        // isSameItem's question too.
         struct stat item {};
         if (::fstatat(dir.get(), entry.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
             fail(results[i], path, errno);
+            continue;
+        }
+        if (e.identity.known()
+            && (uint64_t(item.st_ino) != e.identity.inode
+                || (e.identity.device != 0 && uint64_t(item.st_dev) != e.identity.device))) {
+            fail(results[i], path, ESTALE);
             continue;
         }
         const bool inHome = homeOk && homeSt.st_dev == item.st_dev;

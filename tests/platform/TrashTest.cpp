@@ -133,6 +133,7 @@ TEST(Trash, EntriesOfAFolderMoveInOnePassEachCheckedAlone)
         {"swapped.txt", "swap", false, ESTALE, nullptr},
         {"../target.txt", nullptr, false, EINVAL, nullptr},
         {"b.txt", "file", true, 0, "b.txt"},
+        {"linked.txt", "hardlink", true, 0, "linked.txt"},
     };
     std::vector<platform::FolderEntry> entries;
     for (const Case& c : cases) {
@@ -142,6 +143,8 @@ TEST(Trash, EntriesOfAFolderMoveInOnePassEachCheckedAlone)
             ASSERT_EQ(::symlink("../target.txt", path.constData()), 0);
         else if (c.make)
             writeRaw(path, c.name);
+        if (c.make && std::string_view(c.make) == "hardlink")
+            ASSERT_EQ(::link(path.constData(), QFile::encodeName(test::home() + QStringLiteral("/outside")).constData()), 0);
         entries.push_back({c.name, identityOf(path)});
         if (c.make && std::string_view(c.make) == "gone")
             ::unlink(path.constData());
@@ -164,6 +167,8 @@ TEST(Trash, EntriesOfAFolderMoveInOnePassEachCheckedAlone)
             EXPECT_FALSE(moved[i].error.isEmpty());
             continue;
         }
+        // Only the file with a name outside keeps its bytes on the disk.
+        EXPECT_EQ(moved[i].keptLength, c.name == "linked.txt" ? c.name.size() : 0);
         const QString inTrash = QString::fromUtf8(c.inTrash);
         EXPECT_EQ(moved[i].trashPath, trash + QStringLiteral("/files/") + inTrash);
         struct stat st {};
