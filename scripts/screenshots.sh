@@ -90,6 +90,7 @@ SHOTS=(
   "cleanup-running 1240x800 960x640"
   "explain-loading 1240x800 960x640"
   "explain-failed 1240x800 960x640"
+  "explain-no-ai 1240x800 960x640"
   "explain-loaded 1240x800 960x640"
   "explain-mail 1240x800 960x640"
   "add-rule-preview 1240x800 960x640"

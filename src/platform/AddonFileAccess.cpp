@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,11 +70,91 @@ int addonCopyInto(int from, int dirFd, const std::string& name, mode_t mode)
     return err;
 }
 
+// Whether `text` is exactly what the bytes of its UTF-8 form read as: no
+// U+FFFD standing for bytes that were not UTF-8, no lone surrogate.
+bool addonPlainText(const QString& text)
+{
+    return !text.contains(QChar::ReplacementCharacter) && QString::fromUtf8(text.toUtf8()) == text;
+}
+
+struct AddonExactPath {
+    std::string bytes;
+    int error = 0;           // errno when the path can't be reached
+    bool ambiguous = false;  // several names read like the text
+};
+
+// A script names files by text, and a name that is not valid UTF-8 reads
+// as text with U+FFFD in it, as a neighbour whose name holds U+FFFD itself
+// does. Each such piece of the path is taken to mean the one entry of its
+// folder whose name reads exactly like it; when several do, nothing is
+// touched. A last piece nothing reads like names a new file.
+AddonExactPath addonExactPath(const QString& absolutePath)
+{
+    AddonExactPath out;
+    if (addonPlainText(absolutePath)) {
+        out.bytes = absolutePath.toStdString();
+        return out;
+    }
+    const QStringList pieces = absolutePath.split(QLatin1Char('/'));
+    std::string at;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        if (addonPlainText(piece)) {
+            at += '/' + piece.toStdString();
+            continue;
+        }
+        const int dir = openNoFollow(at.empty() ? std::string("/") : at, O_RDONLY | O_DIRECTORY);
+        if (dir < 0) {
+            out.error = errno;
+            return out;
+        }
+        std::vector<std::string> matches;
+        if (DIR* d = fdopendir(dir)) {
+            while (const struct dirent* e = readdir(d)) {
+                if (QString::fromUtf8(e->d_name) == piece)
+                    matches.emplace_back(e->d_name);
+            }
+            closedir(d);
+        } else {
+            close(dir);
+        }
+        if (matches.size() > 1) {
+            out.ambiguous = true;
+            return out;
+        }
+        if (matches.empty() && i + 1 < pieces.size()) {
+            out.error = ENOENT;
+            return out;
+        }
+        at += '/' + (matches.empty() ? piece.toStdString() : matches.front());
+    }
+    out.bytes = at;
+    return out;
+}
+
+QString addonAmbiguous(const QString& path)
+{
+    return QStringLiteral("Couldn't change “%1”: more than one file has a name that reads like this, so Korvane "
+                          "can't tell which one is meant.")
+        .arg(QFileInfo(path).fileName());
+}
+
 }  // namespace
+
+std::optional<QByteArray> scriptPathBytes(const QString& absolutePath)
+{
+    const AddonExactPath exact = addonExactPath(absolutePath);
+    if (exact.bytes.empty())
+        return std::nullopt;
+    return QByteArray::fromStdString(exact.bytes);
+}
 
 std::optional<QByteArray> readFileNoFollow(const QString& absolutePath, qint64 cap)
 {
-    const HeldParent parent = openParentNoFollow(absolutePath.toStdString());
+    const AddonExactPath exact = addonExactPath(absolutePath);
+    if (exact.bytes.empty())
+        return std::nullopt;
+    const HeldParent parent = openParentNoFollow(exact.bytes);
     if (!parent.ok())
         return std::nullopt;
     const CheckedRead read = readCheckedFileAt(parent.fd(), QByteArray::fromStdString(parent.name()), cap);
@@ -87,7 +170,15 @@ bool writeFileWithBackup(const QString& absolutePath, const QByteArray& bytes, Q
             *error = addonFileError(absolutePath, err);
         return false;
     };
-    const HeldParent parent = openParentNoFollow(absolutePath.toStdString());
+    const AddonExactPath exact = addonExactPath(absolutePath);
+    if (exact.ambiguous) {
+        if (error)
+            *error = addonAmbiguous(absolutePath);
+        return false;
+    }
+    if (exact.bytes.empty())
+        return fail(exact.error ? exact.error : ENOENT);
+    const HeldParent parent = openParentNoFollow(exact.bytes);
     if (!parent.ok())
         return fail(parent.error() ? parent.error() : ENOENT);
     const int dir = parent.fd();

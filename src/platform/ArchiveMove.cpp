@@ -1,5 +1,6 @@
 #include "platform/ArchiveMove.h"
 
+#include "platform/NoFollowWalk.h"
 #include "platform/PermanentDelete.h"
 #include "platform/UniqueFd.h"
 
@@ -26,6 +27,10 @@ std::atomic<bool> g_forceCrossDevice{false};
 
 ArchiveMoveResult archiveFailure(int code)
 {
+    if (code == ESTALE)
+        return {false, code, QStringLiteral("another item has taken its place since the scan, so it was left alone.")};
+    if (code == ELOOP)
+        return {false, code, QStringLiteral("a folder on its way is a link, so it was left alone.")};
     return {false, code, QString::fromLocal8Bit(strerror(code))};
 }
 
@@ -33,11 +38,6 @@ QByteArray archiveParent(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray archiveName(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 bool archiveWriteAll(int fd, const char* data, size_t n)
@@ -135,9 +135,9 @@ int archiveCopyAt(int srcDir, const char* srcName, int dstDir, const char* dstNa
     return fsync(out.get()) == 0 ? 0 : errno;
 }
 
-int archiveRenameNoReplace(const QByteArray& from, const QByteArray& to)
+int archiveRenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
 {
-    return int(syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+    return int(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
 }
 
 }  // namespace
@@ -172,43 +172,70 @@ ArchiveMoveResult makeFolders(const QByteArray& path)
 
 ArchiveMoveResult moveItem(const QByteArray& from, const QByteArray& to, const std::function<bool()>& copyStep)
 {
+    return moveItem(from, ItemIdentity{}, to, copyStep);
+}
+
+ArchiveMoveResult moveItem(const QByteArray& from, const ItemIdentity& expected, const QByteArray& to,
+                           const std::function<bool()>& copyStep)
+{
+    // Both ends are reached by the no-follow walk, and the item must be the
+    // one the scan saw.
+    const HeldParent src = openParentNoFollow(from.toStdString());
+    if (!src.ok())
+        return archiveFailure(src.error() ? src.error() : ENOENT);
+    int same = 0;
+    if (!isSameItem(src.fd(), src.name(), expected, &same))
+        return archiveFailure(same);
+    struct stat item {};
+    if (fstatat(src.fd(), src.name().c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return archiveFailure(errno);
+    const HeldParent dst = openParentNoFollow(to.toStdString());
+    if (!dst.ok())
+        return archiveFailure(dst.error() ? dst.error() : ENOENT);
+    const char* srcName = src.name().c_str();
+    const char* dstName = dst.name().c_str();
     if (!g_forceCrossDevice.load()) {
-        if (archiveRenameNoReplace(from, to) == 0)
+        if (archiveRenameNoReplaceAt(src.fd(), srcName, dst.fd(), dstName) == 0) {
+            // What moved must be what was checked; anything that took its
+            // place in between goes back.
+            struct stat moved {};
+            if (fstatat(dst.fd(), dstName, &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != item.st_dev
+                || moved.st_ino != item.st_ino) {
+                archiveRenameNoReplaceAt(dst.fd(), dstName, src.fd(), srcName);
+                return archiveFailure(ESTALE);
+            }
             return {true, 0, {}};
+        }
         if (errno != EXDEV)
-            return archiveFailure(errno);
-    } else {
-        struct stat st {};
-        if (lstat(from.constData(), &st) != 0)
             return archiveFailure(errno);
     }
     // A taken target fails before any byte is copied (the final rename
     // checks again, so a target made meanwhile is never replaced either).
     struct stat taken {};
-    if (lstat(to.constData(), &taken) == 0)
+    if (fstatat(dst.fd(), dstName, &taken, AT_SYMLINK_NOFOLLOW) == 0)
         return archiveFailure(EEXIST);
     // Across file systems: copy beside the target under a hidden name, so a
     // half-made copy never stands at the target's name.
-    const QByteArray targetDir = archiveParent(to);
-    const QByteArray temp = targetDir + "/.korvane-move-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    UniqueFd srcDir(open(archiveParent(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd dstDir(open(targetDir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!srcDir.ok() || !dstDir.ok())
-        return archiveFailure(errno);
-    const int copied = archiveCopyAt(srcDir.get(), archiveName(from).constData(), dstDir.get(),
-                                     archiveName(temp).constData(), copyStep);
+    const QByteArray temp = ".korvane-move-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const std::string tempPath = archiveParent(to).toStdString() + '/' + temp.toStdString();
+    const int copied = archiveCopyAt(src.fd(), srcName, dst.fd(), temp.constData(), copyStep);
     if (copied != 0) {
-        removeTree(temp.toStdString());
+        removeTree(tempPath);
         return archiveFailure(copied);
     }
-    fsync(dstDir.get());
-    if (archiveRenameNoReplace(temp, to) != 0) {
+    fsync(dst.fd());
+    if (archiveRenameNoReplaceAt(dst.fd(), temp.constData(), dst.fd(), dstName) != 0) {
         const int code = errno;
-        removeTree(temp.toStdString());
+        removeTree(tempPath);
         return archiveFailure(code);
     }
-    fsync(dstDir.get());
-    // The copy stands; the source goes as itself (links are not followed).
+    fsync(dst.fd());
+    // The copy stands; the source goes as itself (links are not followed),
+    // and only while it is still the item that was copied.
+    if (!isSameItem(src.fd(), src.name(), {uint64_t(item.st_dev), uint64_t(item.st_ino)}, &same)) {
+        removeTree(to.toStdString());
+        return archiveFailure(same);
+    }
     removeTree(from.toStdString());
     return {true, 0, {}};
 }

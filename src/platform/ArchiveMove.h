@@ -8,6 +8,8 @@
 // interruption leaves the source whole and nothing at the target's name.
 //
 // Threads: blocking file work; call off the main thread.
+#include "platform/NoFollowWalk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -30,6 +32,11 @@ ArchiveMoveResult makeFolders(const QByteArray& path);
 // once per copied entry across file systems; returning false stops the copy
 // (tests use it to fail a copy midway).
 ArchiveMoveResult moveItem(const QByteArray& from, const QByteArray& to,
+                           const std::function<bool()>& copyStep = {});
+// The same for the item the scan saw at `from`: both ends are reached by the
+// no-follow walk, and the item must be `expected` (when known); one that
+// took its place is left where it is (errorCode ESTALE).
+ArchiveMoveResult moveItem(const QByteArray& from, const ItemIdentity& expected, const QByteArray& to,
                            const std::function<bool()>& copyStep = {});
 
 // A symbolic link at `linkPath` pointing to `target`; never replaces anything.

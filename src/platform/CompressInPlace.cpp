@@ -149,7 +149,17 @@ void compressWalk(int dirFd, const QByteArray& path, uint64_t mount,
         entries.emplace_back(d->d_name);
     }
     ::closedir(dir);
+    const size_t prefixLength = std::strlen(kCompressTwinPrefix);
+    bool leftovers = false;
+    for (const std::string& name : entries)
+        leftovers = leftovers || name.compare(0, prefixLength, kCompressTwinPrefix) == 0;
+    // A killed run's twins go now, before any worker starts here; a worker
+    // never sweeps, since its neighbours' twins in the same folder are live.
+    if (leftovers)
+        removeLeftoverTwins(dirFd, kCompressTwinPrefix, kCompressTwinSuffix);
     for (const std::string& name : entries) {
+        if (name.compare(0, prefixLength, kCompressTwinPrefix) == 0)
+            continue;  // ours, never the person's file
         struct statx sx {};
         if (!swapStatx(dirFd, name.c_str(), 0, sx))
             continue;
@@ -220,7 +230,6 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     const QByteArray name = QByteArray::fromStdString(parent.name());
     if (!compressesTransparently(dirFd))
         return compressOutcome(Status::Unsupported, EOPNOTSUPP);
-    removeLeftoverTwins(dirFd, kCompressTwinPrefix, kCompressTwinSuffix);
 
     struct statx before {};
     if (!swapStatx(dirFd, name.constData(), 0, before))

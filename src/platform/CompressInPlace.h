@@ -9,8 +9,10 @@
 // rename that is undone when the swapped-out file is not the checked one.
 // So at every instant the file's path holds either the old bytes or the
 // checked twin; a run that dies leaves at most a hidden twin, which the next
-// run in that folder removes. The compression mark is cleared before the
-// swap: later edits of the file are stored plain.
+// listing of that folder (listForCompression) removes. Compressing a file
+// never removes other twins: several files of one folder are compressed side
+// by side, each with its own live twin. The compression mark is cleared
+// before the swap: later edits of the file are stored plain.
 //
 // Elsewhere (ext4, XFS, tmpfs…) nothing is created and the file is reported
 // as not compressible.
@@ -77,6 +79,9 @@ struct CompressListing {
 };
 // `enterFolder(name)` says whether a subfolder is walked (packages are not);
 // `listFile(name)` whether a file is listed. Unreadable entries are passed over.
+// Each folder is read once; the hidden twins a killed run left in it are
+// removed then (and never listed), so call it before any compression below
+// `folder` starts, never while one runs.
 CompressListing listForCompression(const QByteArray& folder,
                                    const std::function<bool(const QByteArray& name)>& enterFolder,
                                    const std::function<bool(const QByteArray& name)>& listFile);

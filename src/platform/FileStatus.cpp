@@ -47,4 +47,51 @@ bool writableByUser(const QByteArray& path)
     return ::access(path.constData(), W_OK) == 0;
 }
 
+bool removeEmptyFolder(const QByteArray& path, int* error)
+{
+    const HeldParent parent = openParentNoFollow(path.toStdString());
+    int code = parent.error();
+    if (parent.ok()) {
+        // AT_REMOVEDIR removes only an empty folder; a link there is ENOTDIR.
+        if (unlinkat(parent.fd(), parent.name().c_str(), AT_REMOVEDIR) == 0)
+            return true;
+        code = errno;
+    }
+    if (error)
+        *error = code;
+    return false;
+}
+
+namespace {
+std::function<bool(const QByteArray&)>& mayMoveAnswer()
+{
+    static std::function<bool(const QByteArray&)> answer;
+    return answer;
+}
+}  // namespace
+
+void setMayMoveEntryForTesting(std::function<bool(const QByteArray&)> answer)
+{
+    mayMoveAnswer() = std::move(answer);
+}
+
+bool mayMoveEntry(const QByteArray& path)
+{
+    if (mayMoveAnswer())
+        return mayMoveAnswer()(path);
+    const HeldParent parent = openParentNoFollow(path.toStdString());
+    if (!parent.ok())
+        return false;
+    struct stat folder {};
+    struct stat entry {};
+    if (::fstat(parent.fd(), &folder) != 0
+        || ::fstatat(parent.fd(), parent.name().c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // Removing a name from a folder takes write and search rights on it.
+    if (::faccessat(parent.fd(), ".", W_OK | X_OK, 0) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(folder.st_mode & S_ISVTX) || me == 0 || folder.st_uid == me || entry.st_uid == me;
+}
+
 }  // namespace korvane::platform

@@ -3,6 +3,7 @@
 // emptied folder: the few file-system questions the model asks outside the
 // scanner and the Trash moves. Paths are the exact bytes the file system has.
 #include <QByteArray>
+#include <functional>
 #include <optional>
 
 namespace korvane::platform {
@@ -25,9 +26,25 @@ bool vanishedNoFollow(const QByteArray& path);
 // be made.
 bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions);
 
+// Removes the empty folder at `path` (reached by the no-follow walk, never a
+// link), and nothing else: a folder with anything in it stays (ENOTEMPTY).
+// False with *error set when nothing was removed.
+bool removeEmptyFolder(const QByteArray& path, int* error = nullptr);
+
 // Whether the person running Korvane may write to what is at `path`, as the
 // system's own access check answers it (a final link is followed there).
 // False when nothing is there.
 bool writableByUser(const QByteArray& path);
+
+// Whether the person running Korvane may move the entry at `path` out of its
+// folder (to the Trash, say) without a password. A final link is the entry
+// itself and is never followed: what it points to plays no part. The folder,
+// reached by the no-follow walk, must let them write and search, and a
+// folder with the sticky bit must be theirs or the entry must be. False
+// when the folder or the entry can't be reached.
+bool mayMoveEntry(const QByteArray& path);
+// Test hook: `answer` replaces the system's answer to mayMoveEntry (tests run
+// as root, whom no folder stops). Empty: the system answers again.
+void setMayMoveEntryForTesting(std::function<bool(const QByteArray&)> answer);
 
 }  // namespace korvane::platform

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -136,4 +138,58 @@ TEST_F(AutomationRun, DrivenOnlyThroughTheChannel)
     // A relative path writes nothing and the channel still serves.
     EXPECT_EQ(send(QStringLiteral("snapshot"), QStringLiteral("relative.png")), 0);
     EXPECT_EQ(send(QStringLiteral("do"), QStringLiteral("dump-state")), 0);
+}
+
+// The cleaning round trip through the channel, each step seen on disk: an
+// item collected goes to the Trash, the ticked Clean Up entries follow, the
+// first removed item is put back, and the newest Trash entry of the history
+// is restored.
+TEST_F(AutomationRun, CollectCleanPutBackAndRestoreThroughTheChannel)
+{
+    test::writeFileOfSize(path("home/Downloads/old-setup.iso"), 30000000);
+    test::writeFileOfSize(path("home/.cache/pip/http/blob.bin"), 30000000);
+    if (test::runningAsRoot())
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), path("home")});
+    const QString iso = path("home/Downloads/old-setup.iso");
+    const QString pip = path("home/.cache/pip");
+    const QString trashFiles = path("home/.local/share/Trash/files");
+    const auto inTrash = [&](const QString& name) {
+        return !QDir(trashFiles).entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden).isEmpty();
+    };
+    const auto diskUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            if (done())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    };
+
+    start(app, QStringLiteral(KORVANE_BINARY), {QStringLiteral("--test-window"), QStringLiteral("--no-ai")});
+    ASSERT_TRUE(dumpUntil([](const QString& s) { return s.startsWith(QStringLiteral("root=-1 ")); }))
+        << app.readAllStandardError().toStdString();
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("scan ") + path("home")), 0);
+    ASSERT_TRUE(dumpUntil([](const QString& s) { return !s.isEmpty() && !s.startsWith(QStringLiteral("root=-1 ")); }))
+        << stateFile().toStdString();
+
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("collect ") + iso), 0);
+    ASSERT_TRUE(diskUntil([&] { return !QFileInfo::exists(iso) && inTrash(QStringLiteral("old-setup.iso")); }));
+    EXPECT_TRUE(QFileInfo::exists(pip));
+
+    // The pip cache is a safe built-in entry, ticked by default.
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("clean-selected")), 0);
+    ASSERT_TRUE(diskUntil([&] { return !QFileInfo::exists(pip) && inTrash(QStringLiteral("pip")); }));
+    ASSERT_TRUE(dumpUntil([](const QString& s) { return s.contains(QStringLiteral(" history=2 ")); }))
+        << stateFile().toStdString();
+
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("put-back-first")), 0);
+    ASSERT_TRUE(diskUntil([&] { return QFileInfo(iso).size() == 30000000 && !inTrash(QStringLiteral("old-setup.iso")); }));
+    EXPECT_FALSE(QFileInfo::exists(pip));
+
+    ASSERT_EQ(send(QStringLiteral("do"), QStringLiteral("restore-first")), 0);
+    ASSERT_TRUE(diskUntil([&] { return QFileInfo(pip + QStringLiteral("/http/blob.bin")).size() == 30000000; }));
+    EXPECT_FALSE(inTrash(QStringLiteral("pip")));
+    EXPECT_EQ(QFileInfo(iso).size(), 30000000);
+    // The Trash keeps no stray description of what came back.
+    EXPECT_TRUE(QDir(path("home/.local/share/Trash/info")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -90,4 +92,70 @@ TEST(WritableByUser, AnswersForWhatIsThere)
     EXPECT_TRUE(platform::writableByUser(QFile::encodeName(file)));
     EXPECT_TRUE(platform::writableByUser(QFile::encodeName(base)));
     EXPECT_FALSE(platform::writableByUser(QFile::encodeName(base + QStringLiteral("/missing"))));
+}
+
+// Whether an entry may be moved away without a password depends on its own
+// folder only: a link to a file nobody but root may write goes as itself,
+// and a sticky folder lets the person move only what is theirs. Asked by an
+// unprivileged child, since root passes every check.
+TEST(MayMoveEntry, DependsOnTheEntrysOwnFolder)
+{
+    if (!test::runningAsRoot())
+        GTEST_SKIP() << "needs root to make a fixture of two owners";
+    const uid_t nobody = 65534;
+    const std::string base = QFile::encodeName(test::makeTempDir(QStringLiteral("maymove"))).toStdString();
+    for (std::string p = base; p.size() > 1 && p.rfind("/tmp", 0) == 0 && p != "/tmp"; p = p.substr(0, p.rfind('/'))) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0)
+            ::chmod(p.c_str(), (st.st_mode & 07777) | 0711);
+    }
+    auto file = [](const std::string& path, uid_t owner) {
+        test::writeFile(QFile::decodeName(QByteArray::fromStdString(path)), "x");
+        return ::chown(path.c_str(), owner, owner) == 0;
+    };
+    auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+        return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), owner, owner) == 0
+               && ::chmod(path.c_str(), mode) == 0;
+    };
+    ASSERT_TRUE(folder(base + "/mine", nobody, 0755));
+    ASSERT_TRUE(folder(base + "/locked", 0, 0755));
+    ASSERT_TRUE(folder(base + "/sticky", 0, 01777));
+    ASSERT_TRUE(file(base + "/locked/Tool.AppImage", 0));
+    ASSERT_EQ(::symlink((base + "/locked/Tool.AppImage").c_str(), (base + "/mine/Tool.AppImage").c_str()), 0);
+    ASSERT_EQ(::lchown((base + "/mine/Tool.AppImage").c_str(), nobody, nobody), 0);
+    ASSERT_TRUE(file(base + "/mine/Own.AppImage", nobody));
+    ASSERT_TRUE(file(base + "/sticky/Theirs.AppImage", 0));
+    ASSERT_TRUE(file(base + "/sticky/Ours.AppImage", nobody));
+
+    struct Case {
+        const char* path;
+        bool movable;
+    };
+    const Case cases[] = {
+        {"/mine/Tool.AppImage", true},       // a link: its target's rights play no part
+        {"/mine/Own.AppImage", true},
+        {"/locked/Tool.AppImage", false},    // a folder only root may change
+        {"/sticky/Ours.AppImage", true},
+        {"/sticky/Theirs.AppImage", false},  // sticky: only one's own entries
+        {"/mine/Missing.AppImage", false},
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(100);
+        int wrong = 0;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            if (platform::mayMoveEntry(QByteArray::fromStdString(base + cases[i].path)) != cases[i].movable)
+                wrong |= 1 << i;
+        }
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int wrong = WEXITSTATUS(status);
+    ASSERT_NE(wrong, 100) << "the child couldn't drop its privileges";
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_FALSE(wrong & (1 << i)) << cases[i].path;
 }

@@ -78,7 +78,8 @@ private:
     QString m_failure;
 };
 
-AppState& advisorGalleryState(const QByteArray& answer, const QString& failure = QString())
+// `noAI`: no stand-in; the AI connection as a fresh install has it (none).
+AppState& advisorGalleryState(const QByteArray& answer, const QString& failure = QString(), bool noAI = false)
 {
     gallery::throwawayHome();
     StateServices s = realServices();
@@ -87,7 +88,8 @@ AppState& advisorGalleryState(const QByteArray& answer, const QString& failure =
     s.detectCLIIfNeeded = [] {};
     s.runEvictionLoop = false;
     s.arguments = {QStringLiteral("korvane")};
-    s.makeBackend = [answer, failure] { return std::make_unique<GalleryBackend>(answer, failure); };
+    if (!noAI)
+        s.makeBackend = [answer, failure] { return std::make_unique<GalleryBackend>(answer, failure); };
     return *new AppState(s);  // lives as long as the gallery process
 }
 
@@ -151,13 +153,14 @@ QWidget* explainScreen(gallery::Shot& shot, AppState& app, FileNode* node)
     shot.overlay = [&app, node, anchor](QImage& image, QWidget* r) {
         auto* pop = new Popover(r);
         pop->setPopoverWidth(ExplainView::kWidth);
+        pop->setMaximumContentHeight(QWIDGETSIZE_MAX);
+        pop->setKeepWithin(QRect(r->mapToGlobal(QPoint(0, 0)), r->size()));  // as on a screen the picture's size
         pop->setContent(new ExplainView(app, node, nullptr));
+        // Opened once, as a click opens it: the popover fits the answer (or
+        // the failure) itself when it arrives.
         pop->showFor(anchor, Qt::RightEdge);
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        pop->adjustSize();
-        pop->showFor(anchor, Qt::RightEdge);
-        QCoreApplication::processEvents();
         gallery::paintWindowOnto(image, r, pop);
     };
     return root;
@@ -174,6 +177,13 @@ QWidget* makeExplainFailed(gallery::Shot& shot)
 {
     AppState& app = advisorGalleryState(QByteArray(), QStringLiteral("The AI service is busy right now. Try again in "
                                                                      "a minute."));
+    advisorGalleryScan(app, {{QStringLiteral(".cache/JetBrains/IntelliJIdea2024.3/caches"), 2'300'000'000}});
+    return explainScreen(shot, app, advisorGalleryFind(app, QStringLiteral(".cache/JetBrains")));
+}
+
+QWidget* makeExplainNoAI(gallery::Shot& shot)
+{
+    AppState& app = advisorGalleryState(QByteArray(), QString(), true);
     advisorGalleryScan(app, {{QStringLiteral(".cache/JetBrains/IntelliJIdea2024.3/caches"), 2'300'000'000}});
     return explainScreen(shot, app, advisorGalleryFind(app, QStringLiteral(".cache/JetBrains")));
 }
@@ -299,6 +309,7 @@ QWidget* makeGrowthTray(gallery::Shot& shot)
 
 KORVANE_GALLERY_SCREEN("explain-loading", makeExplainLoading);
 KORVANE_GALLERY_SCREEN("explain-failed", makeExplainFailed);
+KORVANE_GALLERY_SCREEN("explain-no-ai", makeExplainNoAI);
 KORVANE_GALLERY_SCREEN("explain-loaded", makeExplainLoaded);
 KORVANE_GALLERY_SCREEN("explain-mail", makeExplainMail);
 KORVANE_GALLERY_SCREEN("add-rule-preview", makeAddRulePreview);

@@ -218,8 +218,14 @@ QWidget* makeDupExplainer(gallery::Shot& shot)
         card->howLink()->click();
         QCoreApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* pop = qobject_cast<Popover*>(w); pop && pop->isVisible())
+            if (auto* pop = qobject_cast<Popover*>(w); pop && pop->isVisible()) {
+                // Placed as on a screen the picture's size.
+                pop->setKeepWithin(QRect(r->mapToGlobal(QPoint(0, 0)), r->size()));
+                pop->showFor(card->howLink(), Qt::RightEdge);
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 gallery::paintWindowOnto(image, r, pop);
+            }
         }
     };
     return root;

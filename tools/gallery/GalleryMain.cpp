@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -103,6 +106,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for the web view of the photo screens
     QApplication app(argc, argv);
+    // The screens' sandboxes (Qt's temporary folders) all go into one folder
+    // per run, removed when it ends: a screenshot run starts the gallery once
+    // per picture and must leave nothing behind in the shared temporary folder.
+    QTemporaryDir sandboxes(QDir::tempPath() + QStringLiteral("/korvane-gallery-XXXXXX"));
+    if (sandboxes.isValid())
+        qputenv("TMPDIR", QFile::encodeName(sandboxes.path()));
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);

@@ -15,6 +15,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
+#include "platform/AddonFileAccess.h"
 #include "platform/CheckedRead.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Wildcard.h"
@@ -246,10 +247,22 @@ std::optional<QString> AddonHost::editAsFolder(const Addon& addon, QString* erro
     return folder;
 }
 
+QString AddonHost::cutLogLine(const QString& line)
+{
+    if (line.size() <= kLogLineChars)
+        return line;
+    // The marker counts in the length, so a cut line passes through again unchanged.
+    const QString marker = QStringLiteral(" \u2026 (line cut: %1 characters in all)").arg(line.size());
+    qsizetype keep = kLogLineChars - marker.size();
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;  // never half a character
+    return line.left(keep) + marker;
+}
+
 void AddonHost::appendLog(const QString& addonID, const QString& line)
 {
     QStringList& lines = m_logs[addonID];
-    lines << line;
+    lines << cutLogLine(line);
     if (lines.size() > kLogLines)
         lines.remove(0, lines.size() - kLogLines);
     Q_EMIT logsChanged(addonID);
@@ -551,11 +564,60 @@ void AddonHost::refuseApproval()
 
 // ---- Services to scripts ----
 
+namespace {
+
+// Whether `text` is exactly what the bytes of its UTF-8 form read as: no
+// U+FFFD standing for bytes that were not UTF-8, no lone surrogate.
+bool hostPlainText(const QString& text)
+{
+    return !text.contains(QChar::ReplacementCharacter) && QString::fromUtf8(text.toUtf8()) == text;
+}
+
+// The node a script's text path names. A script sees names as text, and a
+// name that is not valid UTF-8 reads with U+FFFD in it, just as a neighbour
+// whose name holds U+FFFD itself does: such a piece means the one child
+// whose name reads exactly like it, and nothing when several do. Plain
+// text is the exact bytes of its UTF-8 form.
+FileNode* hostNodeAt(FileNode* root, const QString& path)
+{
+    if (hostPlainText(path))
+        return nodeAtPath(root, path.toUtf8());
+    const QString rootPath = root->path();
+    if (path == rootPath)
+        return root;
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    if (!path.startsWith(prefix))
+        return nullptr;
+    FileNode* at = root;
+    for (const QString& piece : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QByteArray bytes = piece.toUtf8();
+        const bool plain = hostPlainText(piece);
+        FileNode* next = nullptr;
+        for (FileNode* child : at->children()) {
+            if (child->isSynthetic())
+                continue;
+            const bool same = plain ? child->nameBytes() == std::string_view(bytes.constData(), size_t(bytes.size()))
+                                    : child->name() == piece;
+            if (!same)
+                continue;
+            if (next)
+                return nullptr;  // two names read alike: neither is meant for sure
+            next = child;
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+}  // namespace
+
 FileNode* AddonHost::nodeAt(const QString& path) const
 {
     if (!app || !app->root())
         return nullptr;
-    return app->node(Fmt::expandTilde(path));
+    return hostNodeAt(app->root(), Fmt::expandTilde(path));
 }
 
 QVariant AddonHost::itemAt(const QString& path) const
@@ -731,16 +793,21 @@ void AddonHost::suggestFrom(const QVariantMap& s, const QString& addonID, const 
 
 void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, const QString& addonName)
 {
+    // The items are held as the nodes found now: what the person approves
+    // is what goes, by its exact bytes and identity, never a path read
+    // again from text.
+    QList<FileNode*> nodes;
     QStringList found;
-    QString firstName;
     for (const QString& p : paths)
         if (FileNode* node = nodeAt(p)) {
-            if (found.isEmpty())
-                firstName = node->name();
+            if (nodes.contains(node))
+                continue;
+            nodes << node;
             found << node->path();
         }
     if (found.isEmpty())
         return;
+    const QString firstName = nodes.first()->name();
     AddonApproval request;
     request.addonID = addonID;
     request.addonName = addonName;
@@ -752,17 +819,48 @@ void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, c
         shown << Fmt::tilde(p);
     request.detail = shown.join(QLatin1Char('\n'));
     QPointer<AddonHost> self = this;
-    request.decide = [self, found](bool allowed) {
-        if (!allowed || !self || !self->app)
+    const TreeHandle tree = app->tree();  // keeps the nodes' memory while the question waits
+    request.decide = [self, nodes, tree, addonID](bool allowed) {
+        if (!self || !self->app)
             return;
-        QList<AppState::CleanRequest> items;
-        for (const QString& p : found)
-            if (FileNode* node = self->nodeAt(p))
-                items.append({node, CleanAction::Trash, node->name()});
-        if (!items.isEmpty())
-            self->app->requestClean(items, PendingClean::Origin::DeleteList);
+        // The tab that asked rendered while the question was open: it shows
+        // the outcome only once the answer has been acted on.
+        if (allowed) {
+            QList<AppState::CleanRequest> items;
+            for (FileNode* node : nodes)
+                if (self->app->isInTree(node))
+                    items.append({node, CleanAction::Trash, node->name()});
+            if (!items.isEmpty())
+                self->app->requestClean(items, PendingClean::Origin::DeleteList);
+        }
+        self->renderWhenSettled(addonID);
     };
     enqueueApproval(request);
+}
+
+void AddonHost::renderTabsOf(const QString& addonID)
+{
+    const QString prefix = addonID + QLatin1Char(':');
+    const QList<AddonTab> tabs = m_tabs;
+    for (const AddonTab& t : tabs)
+        if (t.key.startsWith(prefix))
+            renderTab(t.key);
+}
+
+void AddonHost::renderWhenSettled(const QString& addonID)
+{
+    const auto settled = [this] { return !app || (!app->cleaning() && app->trashQueue.isEmpty()); };
+    if (settled()) {
+        renderTabsOf(addonID);
+        return;
+    }
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = connect(app, &StateNotifier::changed, this, [this, addonID, settled, link](const StateValueBase* which) {
+        if (!app || which != &app->cleaning || !settled())
+            return;
+        disconnect(*link);
+        renderTabsOf(addonID);
+    });
 }
 
 void AddonHost::requestKeepSmall(const QString& path, qint64 limit, const QString& addonID, const QString& addonName)
@@ -773,6 +871,14 @@ void AddonHost::requestKeepSmall(const QString& path, qint64 limit, const QStrin
         refusal = QStringLiteral("the path isn't a full path.");
     else
         refusal = Cleaner::blockedReason(QDir::cleanPath(path), true);
+    // A guard keeps its file by text: a name that text can't spell exactly
+    // (not UTF-8), or one that reads like a neighbour's, would send the
+    // hourly cut to another file.
+    if (!refusal && !hostPlainText(path)) {
+        const std::optional<QByteArray> exact = platform::scriptPathBytes(QDir::cleanPath(path));
+        if (!exact || *exact != QDir::cleanPath(path).toUtf8())
+            refusal = QStringLiteral("its name can't be told apart from another file's.");
+    }
     if (refusal) {
         appendLog(addonID, QStringLiteral("Korvane won't keep \u201c") + name + QStringLiteral("\u201d small: ") + *refusal);
         return;

@@ -49,6 +49,18 @@ QList<Suggestion> list(const Answers& answers, const std::vector<Suggestion>& ru
     return out;
 }
 
+QList<Suggestion> withUnasked(QList<Suggestion> merged, const QList<Suggestion>& base)
+{
+    QSet<const FileNode*> spoken;
+    for (const Suggestion& s : std::as_const(merged))
+        spoken.insert(s.node);
+    for (const Suggestion& s : base) {
+        if (s.source != Suggestion::Source::User && !spoken.contains(s.node))
+            merged.append(s);
+    }
+    return merged;
+}
+
 QString settledLine(const std::vector<Suggestion>& rules)
 {
     std::vector<const Suggestion*> settled;

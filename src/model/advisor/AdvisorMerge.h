@@ -37,6 +37,14 @@ private:
 // suggestion whose node has no answer.
 QList<Suggestion> list(const Answers& answers, const std::vector<Suggestion>& rules);
 
+// The merged list with what it does not speak about added after it: every
+// entry of the current base list whose node has no entry in `merged` — the
+// scan's end and the add-ons suggest things the AI is never asked about
+// (a removed Mail account's folder, an add-on's finds), and an answer must
+// not make them vanish. The person's clean-rule entries are left out, as
+// the suggestion store makes those anew.
+QList<Suggestion> withUnasked(QList<Suggestion> merged, const QList<Suggestion>& base);
+
 // "Already in the person's list …": the built-in cleanups under the cache
 // roots; empty when there are none.
 QString settledLine(const std::vector<Suggestion>& rules);

@@ -147,8 +147,12 @@ void AdvisorState::rebuildFlags()
 
 void AdvisorState::setSuggestions(const QList<Suggestion>& given)
 {
-    QList<Suggestion> all = userRuleSuggestions();
-    all.append(given);
+    // The given entries first: the stable sort and the same-node check below
+    // then keep a given entry over a clean rule's entry for the same item,
+    // as addRule does, so a rule never overrides what the built-in rules or
+    // the AI said about an item.
+    QList<Suggestion> all = given;
+    all.append(userRuleSuggestions());
     std::stable_sort(all.begin(), all.end(),
                      [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
     // Node → verdict of the suggestion kept for it.

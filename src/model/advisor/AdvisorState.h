@@ -55,9 +55,10 @@ public:
     QList<Suggestion> baseSuggestions;
 
     // ---- The list ----
-    // Installs a new suggestion list: the person's rule suggestions first,
-    // sorted by size (stable), with same-node and nested duplicates dropped;
-    // the selection starts at its defaults.
+    // Installs a new suggestion list: the given entries, then the person's
+    // clean-rule suggestions, sorted by size (stable), with same-node (the
+    // earlier entry stays) and nested duplicates dropped; the selection
+    // starts at its defaults.
     void setSuggestions(const QList<Suggestion>& list);
     // Rebuilds the shown and kept lists, the selection and the flags from
     // baseSuggestions and the keep rules. Without a reset, ticks of entries
@@ -88,8 +89,10 @@ public:
     // ---- The AI advisor ----
     void runAdvisor();
     // Merges the run's answers (already joined with the built-in entries)
-    // into the list; with keepChoices the person's ticks of entries whose
-    // verdict did not change are kept.
+    // into the list; entries for nodes the merge says nothing about (a
+    // removed Mail account's folder, an add-on's finds) stay. With
+    // keepChoices the person's ticks of entries whose verdict did not change
+    // are kept.
     void showAIResults(const QList<Suggestion>& list, bool keepChoices);
     // The run under way, if any (tests watch it).
     AdvisorRun* run() const;

@@ -95,7 +95,7 @@ void AdvisorState::cancelRun()
 void AdvisorState::showAIResults(const QList<Suggestion>& list, bool keepChoices)
 {
     const auto before = AdvisorMerge::noteTicks(suggestions(), selected());
-    setSuggestions(list);
+    setSuggestions(AdvisorMerge::withUnasked(list, baseSuggestions));
     if (keepChoices)
         selected.set(AdvisorMerge::restoreTicks(before, suggestions(), selected()));
 }

@@ -77,10 +77,10 @@ const QJsonObject& explainSchema()
         {"prevent_days", QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")},
                                      {QStringLiteral("description"),
                                       QStringLiteral("For clean_old_items: 7, 30, 90 or 180; otherwise 0")}}},
-        {"prevent_setting_app", text("For change_setting: the app's bundle ID (its preferences domain), e.g. "
-                                     "'com.example.app'; otherwise empty")},
+        {"prevent_setting_app", text("For change_setting: the app's GSettings schema, e.g. "
+                                     "'org.example.App'; otherwise empty")},
         {"prevent_setting_key",
-         text("For change_setting: the exact name of the setting in the app's preferences; otherwise empty")},
+         text("For change_setting: the exact GSettings key in that schema; otherwise empty")},
         {"prevent_setting_value",
          text("For change_setting: the new value, 'true', 'false' or a number; otherwise empty")},
     });

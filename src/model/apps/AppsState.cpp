@@ -7,21 +7,12 @@
 #include "model/state/FutureWatch.h"
 #include "platform/FileStatus.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace korvane {
-
-namespace {
-bool writableByMe(const QString& path)
-{
-    return platform::writableByUser(QFile::encodeName(path));
-}
-}  // namespace
 
 AppsState::AppsState(AppState& app) : FeatureState(app) {}
 
@@ -81,12 +72,10 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
     case AppKind::SystemFlatpak:
         items.append({target.node, CleanAction::FlatpakUninstall});
         break;
-    case AppKind::AppImage: {
-        const QString folder = QFileInfo(target.path).path();
-        const bool writable = writableByMe(target.path) && writableByMe(folder);
-        items.append({target.node, writable ? CleanAction::Trash : CleanAction::AdminTrash});
+    case AppKind::AppImage:
+        if (target.node)
+            items.append({target.node, appImageAction(target.node->pathBytes())});
         break;
-    }
     case AppKind::Package:
         break;  // the package manager removes it; only the files go here
     }
@@ -101,6 +90,13 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
         apps.set(list);
     }
     app().clean(items, false);
+}
+
+CleanAction AppsState::appImageAction(const QByteArray& path)
+{
+    // Moving the AppImage (or a link to it: the link itself goes) to the
+    // Trash only takes its own folder; what a link points to plays no part.
+    return platform::mayMoveEntry(path) ? CleanAction::Trash : CleanAction::AdminTrash;
 }
 
 void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)

@@ -6,6 +6,7 @@
 // Threads: main thread only; the finder runs on the thread pool and its
 // result is stored only while the tree it read is still the current one.
 #include "model/apps/InstalledApp.h"
+#include "model/cleanup/CleanupVocabulary.h"
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
 
@@ -34,9 +35,14 @@ public:
     void loadApps();
     // Sends the app with the given files to the cleaning run: a Flatpak
     // through Flatpak's own uninstall, an AppImage to the Trash (as the
-    // administrator when it or its folder is not writable), a package's app
+    // administrator when its folder does not let the person move it), a package's app
     // never (only its files go; the row stays). Nothing when it runs.
     void uninstall(const InstalledApp& app, const QList<AppFile>& files);
+    // How an AppImage at these exact bytes leaves: the plain Trash when its
+    // own folder lets the person move it (a link goes as itself, whatever
+    // it points to), else the administrator's Trash, which refuses places
+    // in the home folder with a sentence saying what stops the move.
+    static CleanAction appImageAction(const QByteArray& path);
     // Moves every file of the leftovers to the Trash (files a job uses stay).
     void trashLeftovers(const QList<AppLeftover>& leftovers);
     // Whether the app is open now (asked of the running applications).

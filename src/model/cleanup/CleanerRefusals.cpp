@@ -10,11 +10,13 @@
 #include "model/cleanup/KnownRule.h"
 #include "model/insights/CloudFolder.h"
 #include "model/scan/Fmt.h"
+#include "platform/FileStatus.h"
 #include "platform/InstalledApps.h"
 #include "platform/Trash.h"
 #include "platform/UserFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace korvane::Cleaner {
@@ -314,8 +316,18 @@ std::optional<QString> adminBlockedReason(const QString& path)
     if (p.startsWith(QLatin1String("/Users/")) && !p.startsWith(h + QLatin1Char('/'))
         && !p.startsWith(QLatin1String("/Users/Shared/")))
         return QStringLiteral("This belongs to another person on this computer.");
-    if (p.startsWith(h + QLatin1Char('/')))
+    if (p.startsWith(h + QLatin1Char('/'))) {
+        // No password is asked inside the home folder; when the person's own
+        // rights don't reach the item either, that is what to say.
+        const QByteArray bytes = QFile::encodeName(p);
+        if (platform::modeNoFollow(bytes) && !platform::mayMoveEntry(bytes)) {
+            const QString folder = p.left(p.lastIndexOf(QLatin1Char('/')));
+            return QStringLiteral("The folder ") + q(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1))
+                   + QStringLiteral(" doesn't let your account make changes, so this can't be moved to the Trash. "
+                                    "Change that folder's permissions, then try again.");
+        }
         return QStringLiteral("This is in your home folder, so no password is needed.");
+    }
     return std::nullopt;
 }
 

@@ -61,6 +61,12 @@ QString worthFreeByHand(const std::optional<QString>& cloud)
            + QStringLiteral("'s own app.");
 }
 
+// Whether the moved item's text path names exactly the moved item.
+bool worthSpelledExactly(const Mover::Outcome& moved)
+{
+    return moved.target && QFile::encodeName(*moved.target) == moved.targetBytes;
+}
+
 void worthRecord(AppState& app, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
 {
     if (size <= 0)
@@ -68,7 +74,7 @@ void worthRecord(AppState& app, const FileNode* node, const QString& path, int64
     app.history.update([&](QList<HistoryEntry>& list) {
         list.append(HistoryEntry::make(node->name(), path, size, kind));
     });
-    History::save(app.history());
+    app.saveHistory();
 }
 
 }  // namespace
@@ -192,11 +198,16 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
         const QString path = node->path();
         const int64_t size = node->size;
         const bool cloud = run->to.kind == Destination::Kind::Cloud;
-        auto work = [bytes, size, run, cloud] {
+        const FileIdentity identity = node->identity();
+        auto work = [bytes, identity, size, run, cloud] {
             std::pair<Mover::Outcome, std::optional<bool>> r;
-            r.first = Mover::move(bytes, size, run->to, run->leaveLink, run->options);
+            r.first = Mover::move(bytes, size, run->to, run->leaveLink, run->options, identity);
+            // The cloud client is asked by text: only a name that text
+            // spells exactly, never a look-alike of one that isn't UTF-8.
             if (r.first.ok() && cloud)
-                r.second = run->removeDownload ? run->removeDownload(*r.first.target) : false;
+                r.second = run->removeDownload && worthSpelledExactly(r.first)
+                               ? run->removeDownload(*r.first.target)
+                               : false;
             return r;
         };
         whenFinished(&state, QtConcurrent::run(work),
@@ -206,7 +217,8 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
                              run->result.errors.append(r.first.error);
                          } else {
                              if (r.second && !*r.second) {
-                                 PendingUploads::add(*r.first.target);
+                                 if (worthSpelledExactly(r.first))
+                                     PendingUploads::add(*r.first.target);
                                  run->waiting += size;
                              } else {
                                  run->freedNow += size;

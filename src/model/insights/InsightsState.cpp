@@ -19,17 +19,38 @@
 #include "platform/CloudClients.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <iterator>
 
 namespace korvane {
 
 InsightsState::InsightsState(AppState& app) : FeatureState(app)
 {
     // A keep rule made anywhere (a row's "Always keep", the rules in the
-    // settings, a sentence) takes its items off the list at once.
+    // settings, a sentence) takes its items off the list at once. Other rule
+    // changes (a clean rule added, a rule removed) leave the list alone.
+    m_keepRules = keepRulesOf(app.userRules());
     QObject::connect(&app, &StateNotifier::changed, &app, [this, &app](const StateValueBase* which) {
-        if (which == &app.userRules)
-            dropKept();
+        if (which != &app.userRules)
+            return;
+        std::vector<UserRule> now = keepRulesOf(app.userRules());
+        std::vector<UserRule> added;
+        for (const UserRule& r : now) {
+            if (std::find(m_keepRules.begin(), m_keepRules.end(), r) == m_keepRules.end())
+                added.push_back(r);
+        }
+        m_keepRules = std::move(now);
+        if (!added.empty())
+            dropCoveredBy(added);
     });
+}
+
+std::vector<UserRule> InsightsState::keepRulesOf(const std::vector<UserRule>& rules)
+{
+    std::vector<UserRule> keeps;
+    std::copy_if(rules.begin(), rules.end(), std::back_inserter(keeps),
+                 [](const UserRule& r) { return r.kind == UserRule::Kind::Keep; });
+    return keeps;
 }
 
 std::unique_ptr<AIBackend> InsightsState::backend() const
@@ -151,15 +172,20 @@ void InsightsState::undoKeep(const FileNode* node)
 
 void InsightsState::dropKept()
 {
-    bool anyKeep = false;
-    for (const UserRule& rule : app().userRules())
-        anyKeep = anyKeep || rule.kind == UserRule::Kind::Keep;
-    if (!anyKeep)
+    dropCoveredBy(keepRulesOf(app().userRules()));
+}
+
+void InsightsState::dropCoveredBy(const std::vector<UserRule>& keeps)
+{
+    if (keeps.empty())
         return;
     QList<BigItem> left;
     QSet<QUuid> gone;
     for (const BigItem& b : bigItems()) {
-        if (keepRuleFor(b.node))
+        const bool covered = b.node && std::any_of(keeps.begin(), keeps.end(), [&](const UserRule& r) {
+                                 return r.covers(b.node->path(), b.node->mtime);
+                             });
+        if (covered)
             gone.insert(b.id);
         else
             left.append(b);

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QUuid>
 #include <functional>
+#include <vector>
 #include <optional>
 
 namespace korvane {
@@ -97,12 +98,19 @@ public:
     void heldNodes(QList<FileNode*>& out) const override;
 
 private:
+    static std::vector<UserRule> keepRulesOf(const std::vector<UserRule>& rules);
+    // Takes the entries these keep rules cover off the list and out of the ticks.
+    void dropCoveredBy(const std::vector<UserRule>& keeps);
     std::unique_ptr<AIBackend> backend() const;
     void findLeftovers(FileNode* root);
     bool runningWorthJob() const;
     QList<BigItem> usable(const QList<BigItem>& items) const;
     void unselect(const QList<BigItem>& items);
     void askOverview(FileNode* root);
+
+    // The keep rules as of the last rule change: a change prunes the list
+    // only by the keep rules it added.
+    std::vector<UserRule> m_keepRules;
 };
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include "model/scan/Fmt.h"
 #include "platform/ArchiveMove.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PermanentDelete.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -34,6 +35,11 @@ QByteArray moverDatedTarget(const QByteArray& target, const QDate& day)
     return dir + dated + (hasExt ? name.mid(dot) : QByteArray());
 }
 
+Outcome moverRefusal(const QString& why)
+{
+    return {std::nullopt, why, {}};
+}
+
 }  // namespace
 
 QByteArray archiveTarget(const QByteArray& item, const Destination& to)
@@ -43,38 +49,39 @@ QByteArray archiveTarget(const QByteArray& item, const Destination& to)
     return QFile::encodeName(to.url) + '/' + QFile::encodeName(kArchiveName) + '/' + relative;
 }
 
-Outcome move(const QByteArray& item, int64_t size, const Destination& to, bool leaveLink, const Options& options)
+Outcome move(const QByteArray& item, int64_t size, const Destination& to, bool leaveLink, const Options& options,
+             const FileIdentity& identity)
 {
     const QString path = QFile::decodeName(item);
     if (path == Fmt::home())
-        return {std::nullopt, moverSystemFailure(item, QStringLiteral("it is your home folder."))};
+        return moverRefusal(moverSystemFailure(item, QStringLiteral("it is your home folder.")));
     if (platform::isMountPoint(item))
-        return {std::nullopt, moverSystemFailure(item, QStringLiteral("it is a drive of its own."))};
+        return moverRefusal(moverSystemFailure(item, QStringLiteral("it is a drive of its own.")));
     if (options.refusal) {
         if (const auto why = options.refusal(path))
-            return {std::nullopt, *why};
+            return moverRefusal(*why);
     }
     if (to.kind == Destination::Kind::Drive) {
         // The figure is read again for every item: the items before it used
         // some of the room the listing saw.
         const std::optional<int64_t> free = options.freeSpace ? options.freeSpace(to.url) : to.free;
         if (free && *free < size + kRoomMargin)
-            return {std::nullopt, QStringLiteral("Not enough room on ") + to.name + QLatin1Char('.')};
+            return moverRefusal(QStringLiteral("Not enough room on ") + to.name + QLatin1Char('.'));
     }
     QByteArray target = archiveTarget(item, to);
     const platform::ArchiveMoveResult folders = platform::makeFolders(target.left(target.lastIndexOf('/')));
     if (!folders.ok)
-        return {std::nullopt, folders.error};
-    if (platform::existsNoFollow(QFile::decodeName(target))) {
+        return moverRefusal(folders.error);
+    if (platform::existsNoFollow(target.toStdString())) {
         const QDate day = options.todayUtc.isValid() ? options.todayUtc : QDateTime::currentDateTimeUtc().date();
         target = moverDatedTarget(target, day);  // tried once; a taken dated name fails below
     }
-    const platform::ArchiveMoveResult moved = platform::moveItem(item, target);
+    const platform::ArchiveMoveResult moved = platform::moveItem(item, {identity.device, identity.inode}, target);
     if (!moved.ok)
-        return {std::nullopt, moverSystemFailure(item, moved.error)};
+        return moverRefusal(moverSystemFailure(item, moved.error));
     if (leaveLink)
         platform::makeLink(item, target);  // the move stands without a link when this fails
-    return {QFile::decodeName(target), {}};
+    return {QFile::decodeName(target), {}, target};
 }
 
 Summary summary(const Destination& to, int64_t freedNow, int64_t waiting, bool leaveLink)

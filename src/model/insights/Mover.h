@@ -7,6 +7,7 @@
 // at a time; drives() and the texts are pure. They reach the application
 // through the insights area's state part, whose move job calls them.
 #include "model/insights/Destination.h"
+#include "model/scan/FileNode.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -23,8 +24,9 @@ inline const QString kArchiveName = QStringLiteral("Korvane Archive");
 inline constexpr int64_t kRoomMargin = 200'000'000;
 
 struct Outcome {
-    std::optional<QString> target;  // where the item now lies
+    std::optional<QString> target;  // where the item now lies, as text to show
     QString error;                  // the failure's sentence when not moved
+    QByteArray targetBytes;         // where the item now lies, exactly
     bool ok() const { return target.has_value(); }
 };
 
@@ -37,8 +39,11 @@ struct Options {
     QDate todayUtc = QDate();  // null: today in UTC
 };
 
-// `item` is the item's path as exact bytes (FileNode::pathBytes()).
-Outcome move(const QByteArray& item, int64_t size, const Destination& to, bool leaveLink, const Options& options);
+// `item` is the item's path as exact bytes (FileNode::pathBytes()) and
+// `identity` what the scan saw there (FileNode::identity()): another item
+// that took its place is not moved.
+Outcome move(const QByteArray& item, int64_t size, const Destination& to, bool leaveLink, const Options& options,
+             const FileIdentity& identity = {});
 
 // The target inside the archive: the home-relative path, or the last
 // component for an item outside the home folder.

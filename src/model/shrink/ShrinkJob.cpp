@@ -345,7 +345,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
             list.append(HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed, false,
                                            o.done->newPath));
         });
-        History::save(app().history());
+        app().saveHistory();
         if (alive)
             app().markShrunk(entry.node, saving, shrinkLastComponent(o.done->newPath));
         dropEntry(shrinkItems, entry.id);

@@ -29,6 +29,15 @@ namespace {
 
 const QString kInUse = QStringLiteral("A running task is still working on this. Try again once it's done.");
 
+// The move with the administrator password names its items by text: only
+// an item whose text path spells its exact bytes can be handed over. A name
+// that is not UTF-8 would reach a look-alike neighbour instead.
+bool adminCanName(const FileNode* node)
+{
+    const QByteArray bytes = node->pathBytes();
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
 bool isEmptiable(const QString& path)
 {
     return Cleaner::emptiable().contains(Fmt::tilde(Cleaner::cleanPath(path)));
@@ -261,7 +270,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         if (run->gone[i] || it.second != CleanAction::AdminTrash)
             continue;
         const QString p = it.first->path();
-        if (!Cleaner::adminBlockedReason(p))
+        if (!Cleaner::adminBlockedReason(p) && adminCanName(it.first))
             adminPaths.append(p);
     }
     if (adminPaths.isEmpty()) {
@@ -310,8 +319,11 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
 
         if (w.action == CleanAction::AdminTrash) {
             if (!run->adminPaths.contains(path) || run->adminFailed.contains(path)) {
-                run->result.errors.append(name + QStringLiteral(": ") +
-                                          Cleaner::adminBlockedReason(path).value_or(QStringLiteral("It wasn't moved.")));
+                const QString why = Cleaner::adminBlockedReason(path).value_or(
+                    adminCanName(w.node) ? QStringLiteral("It wasn't moved.")
+                                         : QStringLiteral("Its name can't be handed exactly to the move with the "
+                                                          "administrator password, so it was left alone."));
+                run->result.errors.append(name + QStringLiteral(": ") + why);
                 continue;
             }
             recordSuccess(run, w.node, w.action, path, before, {});

@@ -2,10 +2,13 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Theme.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +17,8 @@
 namespace korvane {
 
 namespace {
+
+constexpr int kSymbolPx = 16;
 
 // The detail, verbatim and selectable, on a lightly tinted box.
 class ApprovalDetailBox : public QWidget {
@@ -52,8 +57,19 @@ AddonApprovalSheet::AddonApprovalSheet(AppState& app, const AddonApproval& appro
 {
     QVBoxLayout* column = body();
     column->setSpacing(Space::s12);
-    column->addWidget(new Label(QStringLiteral("\u201c") + approval.addonName + QStringLiteral("\u201d wants to:"),
-                              TextStyle::headline, Token::text, this));
+    // A command or a file change, marked by its symbol.
+    m_symbol = symbolFor(approval);
+    auto* asks = new QHBoxLayout;
+    asks->setSpacing(Space::s6);
+    auto* mark = new QLabel(this);
+    mark->setObjectName(QStringLiteral("approvalSymbol"));
+    Icons::bind(mark, m_symbol, kSymbolPx, Token::text);
+    mark->setFixedSize(kSymbolPx, kSymbolPx);
+    asks->addWidget(mark);
+    asks->addWidget(new Label(QStringLiteral("\u201c") + approval.addonName + QStringLiteral("\u201d wants to:"),
+                              TextStyle::headline, Token::text, this),
+                    1);
+    column->addLayout(asks);
     auto* title = new Label(approval.title, TextStyle::title3, Token::text, this);
     title->setTextStyle(TextStyle::title3, QFont::DemiBold);
     title->setTextFormat(Qt::PlainText);
@@ -89,6 +105,11 @@ AddonApprovalSheet::AddonApprovalSheet(AppState& app, const AddonApproval& appro
     disconnect(m_allow, nullptr, this, nullptr);
     connect(m_refuse, &QPushButton::clicked, this, [this] { answer(false); });
     connect(m_allow, &QPushButton::clicked, this, [this] { answer(true); });
+}
+
+QString AddonApprovalSheet::symbolFor(const AddonApproval& approval)
+{
+    return approval.isCommand ? QStringLiteral("terminal") : QStringLiteral("doc.text");
 }
 
 void AddonApprovalSheet::answer(bool allowed)

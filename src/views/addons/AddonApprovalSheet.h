@@ -21,6 +21,10 @@ public:
     QPushButton* refuseButton() const { return m_refuse; }
     // The warning under a command; null for other requests.
     QWidget* commandWarning() const { return m_warning; }
+    // The symbol beside "“name” wants to:": "terminal" for a command,
+    // "doc.text" for a change to files.
+    QString symbol() const { return m_symbol; }
+    static QString symbolFor(const AddonApproval& approval);
 
 private:
     void answer(bool allowed);
@@ -30,6 +34,7 @@ private:
     QPushButton* m_allow = nullptr;
     QPushButton* m_refuse = nullptr;
     QWidget* m_warning = nullptr;
+    QString m_symbol;
 };
 
 }  // namespace korvane

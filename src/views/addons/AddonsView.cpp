@@ -22,10 +22,27 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariant>
+
+#include <utility>
 
 namespace korvane {
 
 namespace {
+
+// "Select this add-on" requests made while no Add-ons window exists: the
+// newest one waits for the window that opens next.
+struct SelectionRequests {
+    std::optional<QVariant> waiting;
+    int views = 0;
+    bool listening = false;
+};
+
+SelectionRequests& selectionRequests()
+{
+    static SelectionRequests requests;
+    return requests;
+}
 
 constexpr int kSidebarWidth = 250;
 constexpr int kSidebarMinWidth = 220;
@@ -165,8 +182,31 @@ AddonsView::AddonsView(AppState& app, QWidget* parent) : QWidget(parent), m_app(
                 if (event == InAppEvent::SelectAddon)
                     select(AddonsWindowModel::selectionFrom(info.value(QStringLiteral("object"))));
             });
+    SelectionRequests& requests = selectionRequests();
+    ++requests.views;
+    if (const std::optional<QVariant> waiting = std::exchange(requests.waiting, std::nullopt))
+        m_selection = AddonsWindowModel::selectionFrom(*waiting);
     rebuildSidebar();
     showDetail();
+}
+
+AddonsView::~AddonsView()
+{
+    --selectionRequests().views;
+}
+
+void AddonsView::keepSelectionRequests()
+{
+    SelectionRequests& requests = selectionRequests();
+    if (requests.listening)
+        return;
+    requests.listening = true;
+    QObject::connect(&InAppNotifications::instance(), &InAppNotifications::posted, &InAppNotifications::instance(),
+                     [](InAppEvent event, const QVariantMap& info) {
+                         SelectionRequests& r = selectionRequests();
+                         if (event == InAppEvent::SelectAddon && r.views == 0)
+                             r.waiting = info.value(QStringLiteral("object"));
+                     });
 }
 
 void AddonsView::select(const std::optional<QString>& selection)

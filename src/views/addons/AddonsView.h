@@ -24,6 +24,11 @@ class AddonsView : public QWidget {
     Q_OBJECT
 public:
     explicit AddonsView(AppState& app, QWidget* parent = nullptr);
+    ~AddonsView() override;
+
+    // From now on a "korvane.selectAddon" request made while no Add-ons
+    // window exists waits for the next one, which opens on that selection.
+    static void keepSelectionRequests();
 
     const std::optional<QString>& selection() const { return m_selection; }
     void select(const std::optional<QString>& selection);

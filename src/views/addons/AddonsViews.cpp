@@ -13,6 +13,7 @@ void installAddonsViews(FeatureViews& views)
         return new AddonApprovalSheet(app, approval, parent);
     };
     views.addonsView = [](AppState& app, QWidget* parent) -> QWidget* { return new AddonsView(app, parent); };
+    AddonsView::keepSelectionRequests();
     views.settingsTabs[QStringLiteral("addons")] = [](AppState& app, QWidget* parent) -> QWidget* {
         return new AddonsSettings(app, parent);
     };

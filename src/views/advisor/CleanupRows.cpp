@@ -80,6 +80,7 @@ void openExplanation(AppState& app, FileNode* node, QWidget* anchor)
     auto* popover = new Popover(anchor->window());
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setPopoverWidth(ExplainView::kWidth);
+    popover->setMaximumContentHeight(QWIDGETSIZE_MAX);  // as tall as the screen allows, then it scrolls
     auto* view = new ExplainView(app, node, nullptr);
     QObject::connect(view, &ExplainView::dismissRequested, popover, &QWidget::close);
     popover->setContent(view);

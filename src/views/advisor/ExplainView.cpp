@@ -117,7 +117,8 @@ ExplainView::ExplainView(AppState& app, FileNode* node, QWidget* parent)
 {
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    // The popover that shows it gives the 16 px inset.
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
@@ -278,8 +279,9 @@ void ExplainView::rebuild()
         auto* head = new Label(QStringLiteral("Couldn't get an answer."), TextStyle::callout, Token::text, box);
         head->setTextStyle(TextStyle::callout, QFont::Medium);
         col->addWidget(head);
-        auto* why = explainText(state->failure, TextStyle::caption, Token::text2, box);
-        why->setMaximumHeight(QFontMetrics(why->font()).lineSpacing() * 4 + 2);
+        auto* why = new ClampedLabel(state->failure, 4, TextStyle::caption, Token::text2, box);
+        why->setObjectName(QStringLiteral("explainFailure"));
+        why->setTextInteractionFlags(Qt::TextSelectableByMouse);
         col->addWidget(why);
         auto* buttons = new QHBoxLayout;
         auto* again = new QPushButton(QStringLiteral("Try again"), box);

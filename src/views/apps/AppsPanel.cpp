@@ -2,6 +2,7 @@
 
 #include "model/apps/AppsState.h"
 #include "model/state/AppState.h"
+#include "model/state/StateTypes.h"
 #include "views/apps/AppRows.h"
 #include "views/apps/UninstallSheet.h"
 #include "views/style/Divider.h"
@@ -106,6 +107,12 @@ AppsPanel::AppsPanel(AppState& state, QWidget* parent) : QWidget(parent), m_stat
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    auto nearEnd = [this] {
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
+            fillRows();
+    };
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, nearEnd);
     v->addWidget(m_scroll, 1);
 
     m_footerBox = new QWidget(lists);
@@ -144,6 +151,12 @@ void AppsPanel::showEvent(QShowEvent* event)
 void AppsPanel::onChanged(const StateValueBase* which)
 {
     AppsState& apps = m_state.apps();
+    // Leaving the tab discards what the person chose here; so does a new
+    // scan (its apps are not loaded yet).
+    if ((which == &m_state.panelTab && m_state.panelTab() != PanelTab::Apps)
+        || (which == &apps.appsDidRun && !apps.appsDidRun())) {
+        startAfresh();
+    }
     if (which == &m_state.root || which == &apps.appsLoading || which == &apps.appsDidRun) {
         refreshState();
     }
@@ -187,6 +200,17 @@ void AppsPanel::setFilter(R::Filter f)
     refreshFooter();
 }
 
+void AppsPanel::startAfresh()
+{
+    // The focus stays: another screen's request outlives the visit.
+    if (m_filter == R::Filter::Unused)
+        return;
+    m_filter = R::Filter::Unused;
+    rebuildList();
+    refreshPicker();
+    refreshFooter();
+}
+
 void AppsPanel::focusChanged()
 {
     if (m_state.apps().appsFocus() && m_filter != R::Filter::All) {
@@ -225,25 +249,50 @@ void AppsPanel::rebuildList()
     m_rowsLayout->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
     m_rowsLayout->setSpacing(Space::s2);
     const AppsState& apps = m_state.apps();
-    const std::optional<QString> focus = apps.appsFocus();
-    if (m_filter == R::Filter::Leftovers) {
-        for (const AppLeftover& l : apps.appLeftovers())
-            m_rows.append(new LeftoverRow(m_state, l, host));
-    } else {
-        for (const InstalledApp& a : R::listed(m_filter, apps.apps(), appsPanelNow())) {
-            const bool marked = focus && *focus == a.path;
-            m_rows.append(new AppRow(m_state, a, marked, [this, a] { openUninstall(a); }, host));
-        }
-    }
-    for (QWidget* row : std::as_const(m_rows))
-        m_rowsLayout->addWidget(row);
-    if (m_rows.isEmpty())
+    m_listedApps.clear();
+    m_listedLeftovers.clear();
+    if (m_filter == R::Filter::Leftovers)
+        m_listedLeftovers = apps.appLeftovers();
+    else
+        m_listedApps = R::listed(m_filter, apps.apps(), appsPanelNow());
+    if (m_listedApps.isEmpty() && m_listedLeftovers.isEmpty())
         m_rowsLayout->addWidget(appsCentred(appsMessage(R::emptyMessage(m_filter), host), host), 1);
     else
         m_rowsLayout->addStretch(1);
     m_scroll->setWidget(host);  // the previous host is deleted
     host->setAutoFillBackground(false);
+    // The first batch, and every row down to a focused one.
+    int through = -1;
+    if (const std::optional<QString> focus = apps.appsFocus()) {
+        for (int i = 0; i < m_listedApps.size(); ++i) {
+            if (m_listedApps[i].path == *focus)
+                through = i;
+        }
+    }
+    fillRows(through);
     scrollToFocus();
+}
+
+void AppsPanel::fillRows(int through)
+{
+    QWidget* host = m_scroll->widget();
+    const int total = int(m_listedApps.size() + m_listedLeftovers.size());
+    const int until = std::min(total, std::max(int(m_rows.size()) + kRowBatch, through + 1));
+    if (!host || m_rows.size() >= until)
+        return;
+    const std::optional<QString> focus = m_state.apps().appsFocus();
+    for (int i = int(m_rows.size()); i < until; ++i) {
+        QWidget* row = nullptr;
+        if (!m_listedLeftovers.isEmpty()) {
+            row = new LeftoverRow(m_state, m_listedLeftovers[i], host);
+        } else {
+            const InstalledApp& a = m_listedApps[i];
+            const bool marked = focus && *focus == a.path;
+            row = new AppRow(m_state, a, marked, [this, a] { openUninstall(a); }, host);
+        }
+        m_rowsLayout->insertWidget(i, row);  // before the closing stretch
+        m_rows.append(row);
+    }
 }
 
 void AppsPanel::scrollToFocus()

@@ -4,7 +4,10 @@
 // uninstall sheet of one app; the footer that moves ticked leftovers to the
 // Trash. It never starts the search (the side panel and showInApps do); it
 // shows "Scan …" without the home folder or an app root in the tree, a
-// spinner while the search runs, and the lists once it is done.
+// spinner while the search runs, and the lists once it is done. Leaving the
+// tab, or a new scan, lets go of the chosen filter: the next visit starts on
+// "Not used in 6 months" unless another screen asked to show an app. Rows are
+// made in batches as the list scrolls toward its end.
 #include "views/apps/AppsPanelRules.h"
 
 #include <QPointer>
@@ -24,12 +27,15 @@ class UninstallSheet;
 
 class AppsPanel : public QWidget {
 public:
+    // Rows made at once, and again each time the list nears its end.
+    static constexpr int kRowBatch = 30;
+
     AppsPanel(AppState& state, QWidget* parent = nullptr);
 
     AppsPanelRules::Filter filter() const { return m_filter; }
     void setFilter(AppsPanelRules::Filter f);
     AppsPanelRules::PanelState shownState() const { return m_shown; }
-    // The rows now listed (AppRow or LeftoverRow), in order.
+    // The rows made so far (AppRow or LeftoverRow), in list order.
     QList<QWidget*> rows() const { return m_rows; }
     QComboBox* picker() const { return m_picker; }
     QPushButton* footerButton() const { return m_footer; }
@@ -45,6 +51,10 @@ private:
     void onChanged(const StateValueBase* which);
     void refreshState();
     void rebuildList();
+    // Makes the next batch of rows, or at least those up to `through`.
+    void fillRows(int through = -1);
+    // The filter a fresh panel starts with.
+    void startAfresh();
     void refreshPicker();
     void refreshFooter();
     void focusChanged();
@@ -60,6 +70,9 @@ private:
     QWidget* m_footerBox = nullptr;
     QPushButton* m_footer = nullptr;
     QList<QWidget*> m_rows;
+    // What the list shows, of which m_rows are made.
+    QList<InstalledApp> m_listedApps;
+    QList<AppLeftover> m_listedLeftovers;
     QPointer<UninstallSheet> m_sheet;
     int m_scrollTicket = 0;  // only the newest scroll request runs
 };

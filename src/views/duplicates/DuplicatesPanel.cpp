@@ -735,7 +735,10 @@ void DuplicateGroupRow::rebuildBody()
                 d->actions.append(merge);
             } else {
                 d->actionNote = T::rowCannotMerge(g);
-                actions->addWidget(new Label(d->actionNote, TextStyle::caption, Token::text2, m_body));
+                // Wraps beside the link, so the link stays inside a narrow panel.
+                auto* note = new Label(d->actionNote, TextStyle::caption, Token::text2, m_body);
+                note->setWordWrap(true);
+                actions->addWidget(note, 1);
             }
         }
         auto* trash = dupLink(QStringLiteral("Keep ★, trash the others"), TextStyle::caption, m_body);

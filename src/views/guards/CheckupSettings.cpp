@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -92,7 +93,8 @@ CheckupSettings::CheckupSettings(AppState& app, QWidget* parent) : QWidget(paren
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Space::s6);
         auto* bell = new QLabel(m_notificationsOn);
-        Icons::bind(bell, QStringLiteral("checkmark.circle.fill"), kCheckupSymbolPx, Token::text2);
+        bell->setObjectName(QStringLiteral("notificationsSymbol"));
+        Icons::bind(bell, QStringLiteral("bell.fill"), kCheckupSymbolPx, Token::text2);
         row->addWidget(bell);
         row->addWidget(new Label(CheckupSettingsModel::notificationsOnText(), TextStyle::body, Token::text2,
                                  m_notificationsOn), 1);
@@ -202,6 +204,14 @@ void CheckupSettings::frequencyPicked(int index)
                      checkNotifications();
                      Q_EMIT frequencyApplied();
                  });
+}
+
+void CheckupSettings::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The settings window is kept: the desktop may have allowed or blocked
+    // notifications since the tab was last shown.
+    checkNotifications();
 }
 
 void CheckupSettings::checkNotifications()

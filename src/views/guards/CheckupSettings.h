@@ -34,6 +34,9 @@ Q_SIGNALS:
     // A schedule change has finished (its message, if any, is shown).
     void frequencyApplied();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void frequencyPicked(int index);
     void checkNotifications();

@@ -9,6 +9,7 @@
 #include "model/scan/ScanTree.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
@@ -195,9 +196,10 @@ void PreventSheet::rebuild()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s10);
-    auto* icon = new QLabel(host);
-    icon->setPixmap(Icons::pixmap(m_state.isDirectory ? QStringLiteral("folder") : QStringLiteral("doc.on.doc"),
-                                  kPreventIconPx, Theme::color(Token::accent)));
+    // The item's own icon, as its row shows it.
+    auto* icon = new FileIcon(m_node, host);
+    icon->setObjectName(QStringLiteral("preventIcon"));
+    icon->setFixedSize(kPreventIconPx, kPreventIconPx);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Space::s2);

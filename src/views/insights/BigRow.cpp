@@ -163,6 +163,7 @@ void BigRow::explain()
     auto* popover = new Popover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setPopoverWidth(360);
+    popover->setMaximumContentHeight(QWIDGETSIZE_MAX);  // as tall as the screen allows, then it scrolls
     popover->setContent(ResultsActions::defaults(m_app)->makeExplainView(m_item.node, popover));
     connect(popover, &Popover::closed, popover, &QObject::deleteLater);
     popover->showFor(this, Qt::LeftEdge);

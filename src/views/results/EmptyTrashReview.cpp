@@ -40,6 +40,43 @@ QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
     return l;
 }
 
+// "From <folder> · in the Trash since <date>" at the row's width: the folder
+// gives way, the words stay.
+class FromLine : public Label {
+public:
+    FromLine(const QString& folder, bool unknownOrigin, const QString& since, QWidget* parent)
+        : Label(QString(), TextStyle::caption, Token::text2, parent),
+          m_folder(folder),
+          m_unknown(unknownOrigin),
+          m_since(since)
+    {
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setToolTip(TrashReview::fromLine(folder, unknownOrigin, since, fontMetrics(), QWIDGETSIZE_MAX));
+        refit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        Label::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        // A little slack: the label's own wrapping measures in fractions.
+        setText(TrashReview::fromLine(m_folder, m_unknown, m_since, fontMetrics(), contentsRect().width() - 3));
+    }
+
+    QString m_folder;
+    bool m_unknown;
+    QString m_since;
+};
+
 }  // namespace
 
 TypeToConfirm::TypeToConfirm(const TrashItem& item, const QString& note, const QString& action, QWidget* parent)
@@ -243,13 +280,9 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
         col->addWidget(l);
     }
     const QString target = m_actions->putBackTarget(item);
-    QString from = QStringLiteral("From ") + FileListRules::holdingFolder(target, Fmt::home());
-    if (!item.originalPath && !m_actions->origin(item))
-        from += QStringLiteral(" (unknown, goes to Desktop)");
-    from += QStringLiteral(" · in the Trash since ") + Fmt::dateAndTime(item.added);
-    auto* where = new Label(QString(), TextStyle::caption, Token::text2, row);
-    where->setText(QFontMetrics(where->font()).elidedText(from, Qt::ElideMiddle, 330));
-    where->setToolTip(from);
+    auto* where = new FromLine(FileListRules::holdingFolder(target, Fmt::home()),
+                               !item.originalPath && !m_actions->origin(item), Fmt::dateAndTime(item.added), row);
+    where->setObjectName(QStringLiteral("fromLine"));
     col->addWidget(where);
     h->addLayout(col, 1);
 

@@ -3,6 +3,8 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace korvane {
@@ -228,6 +230,28 @@ std::optional<QString> TrashReview::singleDeleteRefusal(bool cleaning)
     if (cleaning)
         return QStringLiteral("Wait until the cleanup or the Trash is done");
     return std::nullopt;
+}
+
+QString TrashReview::fromLine(const QString& folder, bool unknownOrigin, const QString& since, const QFontMetrics& fm,
+                              int width)
+{
+    const QString head = QStringLiteral("From ");
+    QString tail;
+    if (unknownOrigin)
+        tail += QStringLiteral(" (unknown, goes to Desktop)");
+    tail += QStringLiteral(" · in the Trash since ") + since;
+    const QString whole = head + folder + tail;
+    if (fm.horizontalAdvance(whole) <= width)
+        return whole;
+    // On one line when the folder keeps a few letters beside the words;
+    // otherwise the folder fills the first line and the words wrap below.
+    const int room = width - fm.horizontalAdvance(head + tail);
+    const bool oneLine = room >= fm.horizontalAdvance(QStringLiteral("~/Doc…nts"));
+    QString shortened =
+        fm.elidedText(folder, Qt::ElideMiddle, std::max(0, oneLine ? room : width - fm.horizontalAdvance(head)));
+    if (shortened.isEmpty())
+        shortened = QStringLiteral("…");
+    return head + shortened + tail;
 }
 
 QString TrashReview::riskSymbol(Risk risk)

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+
+class QFontMetrics;
 #include <functional>
 #include <optional>
 
@@ -61,6 +63,13 @@ public:
     QString singleTitle(const TrashItem& item) const;
     QString singleMessage(const TrashItem& item) const;
     static QString namePrompt(const TrashItem& item);
+    // A row's origin line, "From <folder>[ (unknown, goes to Desktop)] · in
+    // the Trash since <date>", fitted to `width` by eliding the folder in its
+    // middle: the words around it always show whole. When they leave the
+    // folder no room, the folder is fitted to the first line and the words
+    // wrap onto the next.
+    static QString fromLine(const QString& folder, bool unknownOrigin, const QString& since, const QFontMetrics& fm,
+                            int width);
     // The mark of a flagged item: the octagon for danger, the triangle for a warning.
     static QString riskSymbol(Risk risk);
     // Why a single "Delete for Good…" can't run now, or nothing when it can.

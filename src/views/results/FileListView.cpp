@@ -242,6 +242,7 @@ void FileListView::explain(FileNode* node)
     auto* popover = new Popover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setPopoverWidth(VerdictPopover::kWidth);
+    popover->setMaximumContentHeight(QWIDGETSIZE_MAX);  // as tall as the screen allows, then it scrolls
     popover->setContent(m_actions->makeExplainView(node, nullptr));
     setPopover(popover, node);
     const bool search = m_model->searching();

@@ -118,6 +118,7 @@ Popover* VerdictPopover::open(AppState& state, std::shared_ptr<ResultsActions> a
         // Swapped after the click returns: the summary holds the clicked button.
         QTimer::singleShot(0, popover, [popover, actions, node, anchorGlobal] {
             popover->setContent(actions->makeExplainView(node, nullptr));
+            popover->setMaximumContentHeight(QWIDGETSIZE_MAX);  // as tall as the screen allows, then it scrolls
             popover->showAt(anchorGlobal, Qt::RightEdge);
         });
     });

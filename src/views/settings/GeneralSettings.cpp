@@ -149,9 +149,8 @@ void GeneralSettings::build()
     m_test = aiTabButton(QStringLiteral("Test connection"), testRow);
     m_test->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_test, &QPushButton::clicked, m_model, &GeneralSettingsModel::test);
-    m_testResult = SettingsForm::note(QString(), testRow);
+    m_testResult = new ClampedLabel(QString(), kTestResultLines, TextStyle::caption, Token::text2, testRow);
     m_testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_testResult->setMaximumHeight(kTestResultLines * m_testResult->fontMetrics().lineSpacing());
     testLayout->addWidget(m_test, 0, Qt::AlignTop);
     testLayout->addWidget(m_testResult, 1);
     testLayout->addStretch(0);

@@ -15,6 +15,7 @@ namespace korvane {
 
 class AppSettings;
 class GeneralSettingsModel;
+class ClampedLabel;
 class Label;
 
 class GeneralSettings : public QWidget {
@@ -66,7 +67,7 @@ private:
     QPushButton* m_remove = nullptr;
     Label* m_keyHint = nullptr;
     QPushButton* m_test = nullptr;
-    Label* m_testResult = nullptr;
+    ClampedLabel* m_testResult = nullptr;
     QToolButton* m_advanced = nullptr;
     QWidget* m_cliRow = nullptr;
     QLineEdit* m_cliPath = nullptr;

@@ -33,8 +33,9 @@ Shown choose(const Facts& f)
 
 QString abbreviatedDate(const QDateTime& date, const QLocale& locale)
 {
-    // The check-up wrote the moment in UTC; the person reads their own day.
-    return locale.toString(date.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+    // The check-up wrote the moment in UTC; the person reads their own day,
+    // in their locale's order.
+    return Fmt::abbreviatedDate(date.toLocalTime().date(), locale);
 }
 
 QString headline(const Checkup::Summary& summary, const QLocale& locale)

@@ -156,6 +156,7 @@ public:
         : QObject(widget), m_widget(widget), m_name(std::move(name)), m_px(px), m_token(token)
     {
         setObjectName(QStringLiteral("korvaneIconBinding"));
+        setProperty("symbol", m_name);
         connect(Theme::instance(), &Theme::schemeChanged, this, [this] { refresh(); });
         refresh();
     }
@@ -224,6 +225,17 @@ void bind(QWidget* widget, const QString& name, int px, Token token)
             delete child;
     }
     new Binding(widget, name, px, token);
+}
+
+QString boundSymbol(const QWidget* widget)
+{
+    if (!widget)
+        return QString();
+    for (const QObject* child : widget->children()) {
+        if (child->objectName() == QLatin1String("korvaneIconBinding"))
+            return child->property("symbol").toString();
+    }
+    return QString();
 }
 
 bool hasSymbol(const QString& name)

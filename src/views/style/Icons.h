@@ -31,6 +31,8 @@ QIcon icon(const QString& name, int px, Token token);
 // and redraws it whenever the scheme changes. Binding again replaces the
 // earlier binding.
 void bind(QWidget* widget, const QString& name, int px, Token token);
+// The symbol bound to the widget, or empty.
+QString boundSymbol(const QWidget* widget);
 
 // True when the project ships an SVG for the name.
 bool hasSymbol(const QString& name);

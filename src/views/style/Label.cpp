@@ -1,5 +1,9 @@
 #include "views/style/Label.h"
 
+#include <QEvent>
+#include <QFontMetrics>
+#include <QTextLayout>
+
 namespace korvane {
 
 Label::Label(const QString& text, TextStyle style, Token token, QWidget* parent) : QLabel(text, parent), m_token(token)
@@ -26,6 +30,77 @@ void Label::recolor()
     pal.setColor(QPalette::WindowText, Theme::color(m_token));
     pal.setColor(QPalette::Text, Theme::color(m_token));
     setPalette(pal);
+}
+
+ClampedLabel::ClampedLabel(const QString& text, int maxLines, TextStyle style, Token token, QWidget* parent)
+    : Label(QString(), style, token, parent), m_maxLines(maxLines)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void ClampedLabel::setText(const QString& text)
+{
+    m_full = text;
+    refit();
+}
+
+QString ClampedLabel::clamp(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0 || text.isEmpty())
+        return text;
+    // Laid out as the label wraps it: at word boundaries, line breaks kept.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    int lastStart = 0;
+    bool more = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines == maxLines) {
+            more = true;
+            break;
+        }
+        lastStart = line.textStart();
+        ++lines;
+    }
+    layout.endLayout();
+    if (!more)
+        return text;
+    QString rest = text.mid(lastStart);
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // What the last line can't hold ends in "…"; when the rest fits on it
+    // (its own line breaks joined), it shows whole.
+    const QString last = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return text.left(lastStart) + last;
+}
+
+void ClampedLabel::refit()
+{
+    const int width = contentsRect().width() - 2 * margin();
+    const QString shown = clamp(m_full, font(), width, m_maxLines);
+    setToolTip(shown == m_full ? QString() : m_full);
+    if (QLabel::text() != shown)
+        QLabel::setText(shown);
+}
+
+void ClampedLabel::resizeEvent(QResizeEvent* event)
+{
+    Label::resizeEvent(event);
+    refit();
+}
+
+void ClampedLabel::changeEvent(QEvent* event)
+{
+    Label::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refit();
 }
 
 }  // namespace korvane

@@ -24,4 +24,32 @@ private:
     Token m_token;
 };
 
+// A wrapping label held to at most `maxLines` lines at its width: a longer
+// text ends its last line with "…" (never a word cut off without a sign) and
+// shows whole in the tooltip.
+class ClampedLabel : public Label {
+    Q_OBJECT
+public:
+    ClampedLabel(const QString& text, int maxLines, TextStyle style = TextStyle::body, Token token = Token::text,
+                 QWidget* parent = nullptr);
+
+    // Replaces the text (use this, not QLabel::setText).
+    void setText(const QString& text);
+    QString fullText() const { return m_full; }
+    // `text` as it shows in `width` pixels of `font`: whole when it wraps to
+    // `maxLines` lines or fewer, else its first lines and a last line that
+    // ends in "…".
+    static QString clamp(const QString& text, const QFont& font, int width, int maxLines);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refit();
+
+    QString m_full;
+    int m_maxLines;
+};
+
 }  // namespace korvane

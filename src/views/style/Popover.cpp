@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -24,6 +25,7 @@ Popover::Popover(QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_scroll->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
     relayout();
@@ -31,12 +33,18 @@ Popover::Popover(QWidget* parent)
 
 void Popover::setContent(QWidget* content)
 {
+    if (m_content)
+        m_content->removeEventFilter(this);
     delete m_scroll->takeWidget();
     m_content = content;
     if (content) {
         m_scroll->setWidget(content);
         content->setAutoFillBackground(false);  // setWidget turned it on; the popover paints
+        // Its layout asking again means its height may have changed.
+        content->installEventFilter(this);
     }
+    if (isVisible())
+        placeSoon();
 }
 
 void Popover::setPopoverWidth(int width)
@@ -63,32 +71,96 @@ void Popover::relayout()
 
 void Popover::showAt(const QRect& anchor, Qt::Edge edge)
 {
+    m_anchor = anchor;
+    m_edge = edge;
+    place();
+    show();
+    if (!Style::canTranslucent())
+        setMask(QRegion(shape().toFillPolygon().toPolygon()));
+    else
+        clearMask();
+    update();
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's own layout, or the content telling the viewport its size
+    // hint changed (a plain label whose text changed).
+    if ((watched == m_content || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest
+        && isVisible())
+        placeSoon();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Popover::placeSoon()
+{
+    // After the content's layout has settled: the request that called this
+    // is handled by the content after the filter returns.
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeQueued = false;
+        if (isVisible())
+            place();
+    });
+}
+
+int Popover::contentHeightAt(int width) const
+{
+    if (!m_content)
+        return 0;
+    int h = m_content->heightForWidth(width);
+    if (h < 0)
+        h = m_content->sizeHint().height();
+    return std::clamp(h, m_content->minimumHeight(), std::max(m_content->minimumHeight(), m_content->maximumHeight()));
+}
+
+void Popover::place()
+{
+    const QRect anchor = m_anchor;
+    const Qt::Edge edge = m_edge;
     const bool vertical = edge == Qt::TopEdge || edge == Qt::BottomEdge;
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect avail = !m_keepWithin.isEmpty() ? m_keepWithin
+                        : screen             ? screen->availableGeometry()
+                                             : QRect(0, 0, 4096, 4096);
 
-    // Size: the fixed width; the content's height up to the maximum.
+    // The room the screen leaves: beside the anchor the whole screen's height,
+    // above or below it the larger side.
     const int horizontalExtra = 2 * kMargin + (vertical ? 0 : kArrowHeight);
-    const int contentW = m_width - horizontalExtra;
-    int contentH = 0;
-    if (m_content) {
-        m_content->setFixedWidth(contentW - (m_content->sizeHint().height() > m_maxContentHeight
-                                                 ? m_scroll->verticalScrollBar()->sizeHint().width()
-                                                 : 0));
-        contentH = m_content->heightForWidth(m_content->width());
-        if (contentH < 0)
-            contentH = m_content->sizeHint().height();
+    const int verticalExtra = 2 * kMargin + (vertical ? kArrowHeight : 0);
+    const int room = vertical ? std::max(anchor.top() - avail.top(), avail.bottom() - anchor.bottom())
+                              : avail.height();
+    const int maxH = std::max(kMargin * 4, std::min(m_maxContentHeight, room - verticalExtra));
+
+    // Size: the fixed width; the content's height at that width up to the
+    // maximum. Past it the content scrolls and is narrowed by the scroll bar,
+    // so no line ends under the bar.
+    const int fullW = m_width - horizontalExtra;
+    int contentW = fullW;
+    int contentH = contentHeightAt(contentW);
+    m_scrolls = contentH > maxH;
+    if (m_scrolls) {
+        contentW = fullW - m_scroll->verticalScrollBar()->sizeHint().width() - kScrollGap;
+        contentH = contentHeightAt(contentW);
     }
-    const int shownH = std::min(contentH, m_maxContentHeight);
-    m_scroll->setVerticalScrollBarPolicy(contentH > m_maxContentHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int totalH = shownH + 2 * kMargin + (vertical ? kArrowHeight : 0);
+    if (m_content && m_content->width() != contentW)
+        m_content->setFixedWidth(contentW);
+    const int shownH = std::min(contentH, maxH);
+    m_scroll->setVerticalScrollBarPolicy(m_scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int totalH = shownH + verticalExtra;
     const QSize size(m_width, totalH);
 
     // Flip to the opposite side when the preferred one has no room.
     Qt::Edge side = edge;
-    if (edge == Qt::BottomEdge && anchor.bottom() + totalH > avail.bottom())
+    if (edge == Qt::BottomEdge && anchor.bottom() + totalH > avail.bottom()
+        && anchor.top() - avail.top() > avail.bottom() - anchor.bottom())
         side = Qt::TopEdge;
-    else if (edge == Qt::TopEdge && anchor.top() - totalH < avail.top())
+    else if (edge == Qt::TopEdge && anchor.top() - totalH < avail.top()
+             && avail.bottom() - anchor.bottom() > anchor.top() - avail.top())
         side = Qt::BottomEdge;
     else if (edge == Qt::RightEdge && anchor.right() + m_width > avail.right())
         side = Qt::LeftEdge;
@@ -120,14 +192,15 @@ void Popover::showAt(const QRect& anchor, Qt::Edge edge)
         m_arrowOffset = std::clamp(anchor.center().y() - pos.y(), minOffset, totalH - minOffset);
 
     relayout();
-    setFixedSize(size);
-    move(pos);
-    show();
-    if (!Style::canTranslucent())
-        setMask(QRegion(shape().toFillPolygon().toPolygon()));
-    else
-        clearMask();
-    update();
+    if (this->size() != size)
+        setFixedSize(size);
+    if (this->pos() != pos)
+        move(pos);
+    if (isVisible()) {
+        if (!Style::canTranslucent())
+            setMask(QRegion(shape().toFillPolygon().toPolygon()));
+        update();
+    }
 }
 
 void Popover::showFor(QWidget* anchor, Qt::Edge edge)

@@ -1,7 +1,10 @@
 // A floating panel pointing at the control that opened it: a rounded
 // rectangle joined to a 14 x 7 arrow on the side facing the anchor, filled
 // `raised` and outlined `lineStrong`. Esc or a click outside closes it and
-// emits closed(). Content taller than the maximum height scrolls.
+// emits closed(). The popover fits its content again whenever the content's
+// layout changes (an answer arrives, a section appears), as tall as the
+// content up to the maximum height and the screen's room, and scrolls past
+// that, with the text narrowed so the scroll bar covers none of it.
 #pragma once
 
 #include <QPainterPath>
@@ -22,8 +25,14 @@ public:
     // The width of the whole popover, fixed so its text wraps the same on
     // every screen (verdict 360, tray 340).
     void setPopoverWidth(int width);
-    // Past this height (the content's, without margins) the content scrolls.
+    // Past this height (the content's, without margins) the content scrolls;
+    // the screen's room caps it too.
     void setMaximumContentHeight(int height);
+    // The area (global) the popover stays within instead of the screen's
+    // available area, as if the screen were that size (the gallery's pictures).
+    void setKeepWithin(const QRect& area) { m_keepWithin = area; }
+    // Whether the content is taller than the popover can show (it scrolls).
+    bool scrolls() const { return m_scrolls; }
 
     // Opens next to `anchor`, on its `edge` side (bottom: below it), flipping
     // to the other side when the screen has no room there.
@@ -36,11 +45,14 @@ public:
     static constexpr int kArrowWidth = 14;
     static constexpr int kArrowHeight = 7;
     static constexpr int kMargin = 16;
+    // Between the text and the scroll bar of scrolling content.
+    static constexpr int kScrollGap = 4;
 
 Q_SIGNALS:
     void closed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -49,6 +61,10 @@ protected:
 private:
     QPainterPath shape() const;
     void relayout();
+    // Sizes the popover for its content and places it by the anchor.
+    void place();
+    void placeSoon();
+    int contentHeightAt(int width) const;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
@@ -56,6 +72,11 @@ private:
     int m_maxContentHeight = 520;
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     int m_arrowOffset = 0;  // along the arrow edge, from the popover's left/top
+    QRect m_anchor;          // global; what showAt was given
+    QRect m_keepWithin;      // global; empty: the screen's available area
+    Qt::Edge m_edge = Qt::BottomEdge;
+    bool m_scrolls = false;
+    bool m_placeQueued = false;
 };
 
 }  // namespace korvane

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane::test {
 namespace {
@@ -221,20 +223,35 @@ TEST(KorvRun, ResolvesWithOutputAndStatusAfterConsent)
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/never")));
 }
 
-TEST(KorvRun, StoppingTheAddonKillsItsCommand)
+TEST(KorvRun, StoppingTheAddonEndsEverythingItsCommandStarted)
 {
-    AddonFixture f;
-    const QString pidFile = home() + QStringLiteral("/pid");
-    f.install(QStringLiteral("sleeper"), {AddonPermission::Commands},
-              QStringLiteral("korv.run('sleep 1000 & echo $! > \"%1\"; wait');").arg(pidFile));
-    ASSERT_TRUE(korvAnswer(f, true));
-    ASSERT_TRUE(waitUntil([&] { return korvRead(pidFile).trimmed().toInt() > 0; }));
-    const pid_t child = korvRead(pidFile).trimmed().toInt();
-    EXPECT_EQ(kill(child, 0), 0);
-    f.host().setEnabled(QStringLiteral("sleeper"), false);
-    EXPECT_TRUE(f.host().shutDown(20000));
-    // The whole process group went, the background sleep included.
-    EXPECT_TRUE(waitUntil([&] { return kill(child, 0) != 0; }));
+    const struct {
+        const char* label;
+        const char* command;
+    } cases[] = {
+        {"in the command's group", "sleep 1000 & echo $! > \"%1\"; wait"},
+        // A session of its own is out of reach of the group.
+        {"in a session of its own", "setsid sleep 1000 >/dev/null 2>&1 & echo $! > \"%1\"; wait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AddonFixture f;
+        const QString pidFile = home() + QStringLiteral("/pid");
+        QFile::remove(pidFile);
+        f.install(QStringLiteral("sleeper"), {AddonPermission::Commands},
+                  QStringLiteral("korv.run('%1');").arg(QString::fromUtf8(c.command).arg(pidFile)));
+        ASSERT_TRUE(korvAnswer(f, true));
+        ASSERT_TRUE(waitUntil([&] { return korvRead(pidFile).trimmed().toInt() > 0; }));
+        const pid_t child = korvRead(pidFile).trimmed().toInt();
+        const QString proc = QStringLiteral("/proc/%1").arg(child);
+        EXPECT_TRUE(QFileInfo::exists(proc));
+        f.host().setEnabled(QStringLiteral("sleeper"), false);
+        EXPECT_TRUE(f.host().shutDown(20000));
+        // Ended and reaped: no entry is left.
+        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(proc); }));
+        if (QFileInfo::exists(proc) && korvRead(proc + QStringLiteral("/cmdline")) == QByteArray("sleep\0" "1000\0", 11))
+            kill(child, SIGKILL);
+    }
 }
 
 TEST(KorvConsent, RequestsOfTwoAddonsWaitInLineAndAStoppedAddonsAreRefused)
@@ -330,6 +347,106 @@ korv.on("scan", () => {
         return !QFileInfo::exists(home() + QStringLiteral("/Junk/a.tmp"))
             && !QFileInfo::exists(home() + QStringLiteral("/Junk/b.tmp")) && !f.state->cleaning();
     }));
+}
+
+// Exact bytes of a path beside the home folder's, and a file written there.
+QByteArray korvHomeBytes(const QByteArray& relative)
+{
+    return QFile::encodeName(home()) + '/' + relative;
+}
+
+void korvWriteBytes(const QByteArray& path, const QByteArray& data)
+{
+    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+QByteArray korvReadBytes(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return QByteArray(buf, int(std::max<ssize_t>(0, n)));
+}
+
+// A name that is not UTF-8 reads, in a script, like a neighbour whose name
+// holds U+FFFD itself. A script's text then means the one file that reads
+// so, and nothing is trashed, read or written when two do: the look-alike
+// is never acted on in the other's place.
+TEST(KorvTrash, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    AddonFixture f;
+    const QByteArray lone = korvHomeBytes("Lone/a\xe9.txt");
+    const QByteArray pairOdd = korvHomeBytes("Pair/a\xe9.txt");
+    const QByteArray pairAlike = korvHomeBytes("Pair/a\xef\xbf\xbd.txt");
+    korvWriteBytes(lone, "lone");
+    korvWriteBytes(pairOdd, "odd");
+    korvWriteBytes(pairAlike, "alike");
+    korvWriteBytes(korvHomeBytes("Pair/b.txt"), "b");
+    f.install(QStringLiteral("odd"), {AddonPermission::Read, AddonPermission::Clean, AddonPermission::Files},
+              QStringLiteral(R"JS(
+korv.on("scan", () => {
+  const [item] = korv.find({ under: "~/Lone" }).filter((i) => i.path.endsWith(".txt"));
+  korv.log("read", korv.readText(item.path));
+  korv.log("read pair", korv.readText("~/Pair/a\uFFFD.txt"));
+  korv.trash("~/Pair/a\uFFFD.txt");
+  korv.trash(item.path);
+  korv.keepSmall(item.path, 2e7);
+  korv.log("asked");
+});
+)JS"));
+    f.scan();
+    ASSERT_TRUE(f.waitForLine(QStringLiteral("odd"), QStringLiteral("asked")));
+    ASSERT_TRUE(waitUntil([&] { return f.host().approvals().size() == 1; }));
+    EXPECT_EQ(f.log(QStringLiteral("odd")).mid(0, 2), (QStringList{"read lone", "read pair null"}));
+    EXPECT_EQ(f.host().approvals()[0].title, QStringLiteral("Move “a\uFFFD.txt” to the Trash?"));
+    // A guard keeps its file by text, which can't spell this name.
+    EXPECT_TRUE(f.waitForLine(QStringLiteral("odd"), QStringLiteral("Korvane won't keep “a\uFFFD.txt” small: its name "
+                                                                     "can't be told apart from another file's.")));
+    ASSERT_TRUE(korvAnswer(f, true));
+    EXPECT_TRUE(waitUntil([&] { return korvReadBytes(lone) == "<missing>" && !f.state->cleaning(); }));
+    EXPECT_EQ(korvReadBytes(pairOdd), "odd");
+    EXPECT_EQ(korvReadBytes(pairAlike), "alike");
+    EXPECT_TRUE(f.host().approvals().isEmpty());
+}
+
+TEST(KorvWriteText, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    AddonFixture f;
+    const QByteArray lone = korvHomeBytes("Lone/a\xe9.txt");
+    const QByteArray pairOdd = korvHomeBytes("Pair/a\xe9.txt");
+    const QByteArray pairAlike = korvHomeBytes("Pair/a\xef\xbf\xbd.txt");
+    korvWriteBytes(lone, "lone");
+    korvWriteBytes(pairOdd, "odd");
+    korvWriteBytes(pairAlike, "alike");
+    f.install(QStringLiteral("odd"), {AddonPermission::Files}, QStringLiteral(R"JS(
+const attempt = async (path) => {
+  try { korv.log("wrote", await korv.writeText(path, "new")); } catch (e) { korv.log("failed", e); }
+};
+(async () => {
+  await attempt("~/Lone/a\uFFFD.txt");
+  await attempt("~/Pair/a\uFFFD.txt");
+  korv.log("done");
+})();
+)JS"));
+    ASSERT_TRUE(korvAnswer(f, true));
+    ASSERT_TRUE(korvAnswer(f, true));
+    ASSERT_TRUE(f.waitForLine(QStringLiteral("odd"), QStringLiteral("done")));
+    const QStringList log = f.log(QStringLiteral("odd"));
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0], QStringLiteral("wrote true"));
+    EXPECT_TRUE(log[1].contains(QStringLiteral("more than one file has a name that reads like this"))) << qPrintable(log[1]);
+    EXPECT_EQ(korvReadBytes(lone), "new");
+    EXPECT_EQ(korvReadBytes(lone + ".korvane-backup"), "lone");
+    EXPECT_EQ(korvReadBytes(korvHomeBytes("Lone/a\xef\xbf\xbd.txt")), "<missing>");
+    EXPECT_EQ(korvReadBytes(pairOdd), "odd");
+    EXPECT_EQ(korvReadBytes(pairAlike), "alike");
 }
 
 TEST(KorvSuggest, AddsMarkedSuggestionsThatLeaveWithTheAddon)

@@ -1,7 +1,9 @@
 #include "support/QtPrinters.h"
 #include "model/advisor/AdvisorPrompts.h"
+#include "model/advisor/Prompts.h"
 #include "model/cleanup/CleanupVocabulary.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -70,4 +72,23 @@ TEST(AdvisorPreamble, TellsTheAIItAdvisesOnLinux)
     EXPECT_TRUE(rule.contains(QStringLiteral("Use well-known Linux locations (~/.cache, ~/Downloads, ~/Videos, "
                                              "~/.local/share/...).")));
     EXPECT_FALSE(rule.contains(QLatin1Char('\n')));
+
+    // No Mac-only thing the AI could answer in: the places never to clean are
+    // the home folder's own, and the setting fix asks for what it can act on
+    // (a GSettings schema and key), in the explanation's text and schema.
+    const QRegularExpression macThings(QStringLiteral("Apple|bundle ID|preferences domain|~/Library\\)|~/Library,"));
+    EXPECT_FALSE(rule.contains(macThings));
+    EXPECT_TRUE(rule.contains(QStringLiteral("~/.config and ~/.local/share")));
+    const QString explain = Prompts::explainSystem();
+    EXPECT_FALSE(explain.contains(macThings));
+    EXPECT_TRUE(explain.contains(QStringLiteral("give the app's GSettings schema, the exact key in it and the new value")));
+    const QJsonObject fields =
+        Prompts::explainSchema().value(QStringLiteral("properties")).toObject();
+    for (const char* field : {"prevent_setting_app", "prevent_setting_key", "prevent_setting_value"}) {
+        const QString text = fields.value(QLatin1String(field)).toObject().value(QStringLiteral("description")).toString();
+        EXPECT_FALSE(text.contains(macThings)) << field;
+        EXPECT_FALSE(text.isEmpty()) << field;
+    }
+    EXPECT_TRUE(fields.value(QStringLiteral("prevent_setting_app")).toObject().value(QStringLiteral("description"))
+                    .toString().contains(QStringLiteral("GSettings schema")));
 }

@@ -343,3 +343,84 @@ TEST_F(AdvisorStateTest, ACloudDriveScanStartsTheRunsAndTheExplanationsPromptsWi
     EXPECT_TRUE(script->calls[2].prompt.startsWith(head));
     EXPECT_FALSE(script->calls[2].prompt.mid(head.size()).startsWith(QLatin1Char('\n')));
 }
+
+TEST_F(AdvisorStateTest, ACleanRuleNeverOverridesWhatWasSaidAboutTheSameItem)
+{
+    FileNode* kept = b.file("Exports/keep.mov", 9000);
+    FileNode* caution = b.file("Exports/look.mov", 8000);
+    FileNode* plain = b.file("Exports/plain.mov", 7000);
+    start();
+    const auto given = [&] {
+        return QList<Suggestion>{
+            made(kept, b.tree, Verdict::Keep, "AI keep", Suggestion::Source::Ai, CleanAction::None),
+            made(caution, b.tree, Verdict::Caution, "built-in caution")};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        // The rule comes first, then the list is installed (a new AI batch)…
+        {"setSuggestions after the rule", [&] {
+             state->userRules.set({cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports"))});
+             advisor().setSuggestions(given());
+         }},
+        // …or the list is there and the rule is added from the sheet.
+        {"addRule over the list", [&] {
+             state->userRules.set({});
+             advisor().setSuggestions(given());
+             advisor().addRule(cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports")));
+         }},
+        // …and the next batch after addRule changes nothing.
+        {"a batch after addRule", [&] { advisor().showAIResults(given(), true); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(titlesOf(advisor().suggestions()), (QStringList{"plain.mov", "built-in caution", "AI keep"}));
+        EXPECT_FALSE(ticked("AI keep"));
+        EXPECT_FALSE(ticked("built-in caution"));
+        EXPECT_TRUE(ticked("plain.mov"));
+        EXPECT_EQ(advisor().suggestion(plain)->reason, QStringLiteral("Your rule: Old exports"));
+        EXPECT_EQ(advisor().flagged().value(kept), Verdict::Keep);
+    }
+}
+
+TEST_F(AdvisorStateTest, AnAnswerLeavesWhatTheAIWasNotAskedAbout)
+{
+    FileNode* asked = b.file("Stuff/asked.bin", 30000000);
+    FileNode* mail = b.file(".thunderbird/abc.default/ImapMail/old.example.com/INBOX", 80000000);
+    FileNode* addonFind = b.file("Games/cache.pak", 20000000);
+    start();
+    Suggestion mailEntry = made(mail, b.tree, Verdict::Caution, "Mail folder of a removed account");
+    advisor().setSuggestions({mailEntry});
+    Suggestion fromAddon = made(addonFind, b.tree, Verdict::Safe, "Game cache", Suggestion::Source::Addon);
+    fromAddon.addonID = QStringLiteral("org.example.games");
+    advisor().baseSuggestions.append(fromAddon);
+    advisor().recompute(false);
+    // The person unticks the add-on's find; the answer must not undo that.
+    advisor().selected.set(advisor().selected() - QSet<QUuid>{fromAddon.id});
+
+    offerCandidates({asked}, [](AdvisorRunInputs& in) {
+        in.inspect = [](const FileNode*, CleanAction) { return RiskScan::Finding{}; };
+    });
+    advisor().runAdvisor();
+    ASSERT_TRUE(waitUntil([&] { return script->calls.size() == 1; }));
+    script->answer(0, QJsonDocument(QJsonObject{
+                                        {"summary", "Some to free."},
+                                        {"items", QJsonArray{QJsonObject{{"id", 0},
+                                                                         {"verdict", "safe"},
+                                                                         {"title", "Asked"},
+                                                                         {"reason", "r"},
+                                                                         {"action", "trash"},
+                                                                         {"expert_command", ""}}}}})
+                          .toJson());
+    ASSERT_TRUE(waitUntil([&] { return !advisor().aiRunning(); }));
+    EXPECT_EQ(titlesOf(advisor().suggestions()),
+              (QStringList{"Asked", "Game cache", "Mail folder of a removed account"}));
+    EXPECT_EQ(byTitle(advisor().suggestions(), "Game cache")->id, fromAddon.id);
+    EXPECT_FALSE(ticked("Game cache"));
+    EXPECT_EQ(byTitle(advisor().suggestions(), "Mail folder of a removed account")->id, mailEntry.id);
+    // The add-on can still take back what it suggested.
+    advisor().removeAddonSuggestions(QStringLiteral("org.example.games"));
+    EXPECT_EQ(titlesOf(advisor().suggestions()), (QStringList{"Asked", "Mail folder of a removed account"}));
+}

@@ -134,8 +134,8 @@ TEST(Schemas, ExplainAndCleanupGolden)
         "prevent":{"type":"string","description":"How to keep it from coming back or growing again, as something the person can do by hand: when the fix is simple, 2-4 short numbered steps with exact app and menu names (\"1. Open Godot. 2. …\"); otherwise 1-2 plain sentences. Empty if it won't come back or nothing helps"},
         "prevent_fix":{"type":"string","enum":["none","cap_file_size","clean_old_items","change_setting","godot_logging_off"],"description":"A fix Korvane can do itself, or none"},
         "prevent_days":{"type":"integer","description":"For clean_old_items: 7, 30, 90 or 180; otherwise 0"},
-        "prevent_setting_app":{"type":"string","description":"For change_setting: the app's bundle ID (its preferences domain), e.g. 'com.example.app'; otherwise empty"},
-        "prevent_setting_key":{"type":"string","description":"For change_setting: the exact name of the setting in the app's preferences; otherwise empty"},
+        "prevent_setting_app":{"type":"string","description":"For change_setting: the app's GSettings schema, e.g. 'org.example.App'; otherwise empty"},
+        "prevent_setting_key":{"type":"string","description":"For change_setting: the exact GSettings key in that schema; otherwise empty"},
         "prevent_setting_value":{"type":"string","description":"For change_setting: the new value, 'true', 'false' or a number; otherwise empty"}}})";
     const QByteArray cleanup = R"({"type":"object","additionalProperties":false,"required":["summary","items"],
       "properties":{

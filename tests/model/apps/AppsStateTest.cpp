@@ -13,6 +13,7 @@
 #include "model/scan/AdminElevation.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
+#include "platform/FileStatus.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
 
@@ -175,6 +176,57 @@ TEST_F(AppsE2E, AnAppImageGoesToTheTrashAndComesBack)
     state->putBack(state->removed().first());
     ASSERT_TRUE(waitUntil([&] { return state->removed().isEmpty(); }));
     EXPECT_TRUE(QFileInfo::exists(image));
+}
+
+// A link to an AppImage only the administrator may change: the link is in
+// the person's folder, so the link itself goes to the Trash, no password
+// asked, and what it points to stays.
+TEST_F(AppsE2E, ALinkToAnAppImageGoesAsItselfWithoutAPassword)
+{
+    const QString target = area + QStringLiteral("/opt/Tool-1.0.AppImage");
+    test::writeFileOfSize(target, 120000);
+    const QString link = home + QStringLiteral("/Applications/Tool-1.0.AppImage");
+    QDir().mkpath(home + QStringLiteral("/Applications"));
+    ASSERT_TRUE(QFile::link(target, link));
+    platform::setMayMoveEntryForTesting([&](const QByteArray& path) { return path == QFile::encodeName(link); });
+    scanAndLoad();
+    const InstalledApp* tool = app(QStringLiteral("tool"));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(AppsState::appImageAction(tool->node->pathBytes()), CleanAction::Trash);
+    test::FakeAdminPrompt prompt(QStringLiteral("exit 126"));
+    Elevation::install(std::make_shared<AdminElevation>());
+    state->apps().uninstall(*tool, {});
+    const CleanResult result = waitForResult();
+    platform::setMayMoveEntryForTesting({});
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(prompt.callCount(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(QFileInfo(target).size(), 120000);
+}
+
+// An AppImage in a home folder the person can't change: no password is
+// asked in the home folder, and the sentence says what stops the move
+// instead of claiming that no password is needed.
+TEST_F(AppsE2E, AnAppImageInALockedHomeFolderSaysWhatIsWrong)
+{
+    const QString image = home + QStringLiteral("/.local/bin/Tool-1.0.AppImage");
+    test::writeFileOfSize(image, 120000);
+    platform::setMayMoveEntryForTesting([](const QByteArray&) { return false; });
+    scanAndLoad();
+    const InstalledApp* tool = app(QStringLiteral("tool"));
+    ASSERT_TRUE(tool);
+    test::FakeAdminPrompt prompt(QStringLiteral("exit 0"));
+    Elevation::install(std::make_shared<AdminElevation>());
+    state->apps().uninstall(*tool, {});
+    const CleanResult result = waitForResult();
+    platform::setMayMoveEntryForTesting({});
+    EXPECT_EQ(prompt.callCount(), 0);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_FALSE(result.errors[0].contains(QStringLiteral("no password is needed"))) << result.errors[0].toStdString();
+    EXPECT_TRUE(result.errors[0].contains(QStringLiteral("The folder “bin” doesn't let your account make changes")))
+        << result.errors[0].toStdString();
+    EXPECT_TRUE(QFileInfo(image).isFile());
 }
 
 TEST_F(AppsE2E, AnOpenAppIsNotRemoved)

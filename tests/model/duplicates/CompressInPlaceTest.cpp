@@ -281,7 +281,13 @@ TEST(CompressInPlace, KilledCompressionLosesNothing)
         ::waitpid(pid, &status, 0);
         check("random round " + std::to_string(round));
     }
+    // The next listing of the folder sweeps what the killed runs left.
     fresh();
+    const auto any = [](const QByteArray&) { return true; };
+    const platform::CompressListing listing = platform::listForCompression(cipEnc(dir), any, any);
+    ASSERT_EQ(listing.files.size(), 1u);
+    EXPECT_EQ(QFile::decodeName(listing.files.front()), path);
+    EXPECT_EQ(namesIn(dir), QStringList({"log.txt"}));
     EXPECT_EQ(cipStatus(path), platform::CompressFileResult::Status::Compressed);
     EXPECT_EQ(namesIn(dir), QStringList({"log.txt"}));
     check("after a clean run");
@@ -372,4 +378,96 @@ TEST(FolderCompress, CompressesAFolderOnBtrfs)
     EXPECT_EQ(cipStored(top + "/deep/c.jpg"), jpgBefore);
     EXPECT_EQ(mtimeOf(top + "/deep"), 1'500'000'000);
     EXPECT_EQ(mtimeOf(top), 1'500'000'050);
+}
+
+// Many files in one folder: the six workers compress side by side without
+// removing each other's twins, so the folder saves what compressing its
+// files one at a time saves. A twin a killed run left is swept once, before
+// the workers start, and never listed.
+TEST(FolderCompress, ManyFilesInOneFolderSaveAsMuchAsOneAtATime)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    constexpr int kFiles = 48;
+    const QString together = fs.mountPoint() + "/Together";
+    const QString alone = fs.mountPoint() + "/Alone";
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray bytes = cipText(300'000, 100 + i);
+        writeFile(QString("%1/f%2.txt").arg(together).arg(i), bytes);
+        writeFile(QString("%1/f%2.txt").arg(alone).arg(i), bytes);
+    }
+    writeFile(together + "/.korvane-compress-0A1B2C3D", cipText(300'000, 99));
+
+    CompressProgress progress;
+    const int64_t saved = FolderCompressor::compress(cipEnc(together), progress);
+    EXPECT_EQ(progress.counts().total, kFiles);
+    EXPECT_EQ(progress.counts().done, kFiles);
+
+    int64_t savedAlone = 0;
+    for (int i = 0; i < kFiles; ++i)
+        savedAlone += FolderCompressor::compressFile(cipEnc(QString("%1/f%2.txt").arg(alone).arg(i)));
+    ASSERT_GT(savedAlone, int64_t(kFiles) * 100'000);
+    EXPECT_GE(saved, savedAlone - savedAlone / 50) << "six workers saved " << saved << ", one " << savedAlone;
+
+    for (int i = 0; i < kFiles; ++i) {
+        const QString f = QString("%1/f%2.txt").arg(together).arg(i);
+        EXPECT_EQ(readAll(f), cipText(300'000, 100 + i)) << f.toStdString();
+        EXPECT_LT(cipStored(f), 200'000) << f.toStdString();
+    }
+    for (const QString& n : namesIn(together))
+        EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
+}
+
+// A name that is not UTF-8 beside its look-alike (its name holds U+FFFD):
+// the folder's listing names both by their exact bytes, and compressing one
+// leaves the other exactly as it was.
+TEST(FolderCompress, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QByteArray dir = cipEnc(fs.mountPoint() + "/Odd");
+    QDir().mkpath(QFile::decodeName(dir));
+    const QByteArray odd = dir + "/a\xe9.txt";
+    const QByteArray alike = dir + "/a\xef\xbf\xbd.txt";
+    const QByteArray oddBytes = cipText(400'000, 31);
+    const QByteArray alikeBytes = cipText(400'000, 32);
+    for (const auto& [path, bytes] : {std::pair{odd, oddBytes}, std::pair{alike, alikeBytes}}) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    auto stored = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int64_t s = platform::storedSize(fd);
+        ::close(fd);
+        return s;
+    };
+    auto contents = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray out(500'000, '\0');
+        const ssize_t n = ::read(fd, out.data(), size_t(out.size()));
+        ::close(fd);
+        out.truncate(int(std::max<ssize_t>(0, n)));
+        return out;
+    };
+    const auto any = [](const QByteArray&) { return true; };
+    const platform::CompressListing listing = platform::listForCompression(dir, any, any);
+    std::vector<QByteArray> listed = listing.files;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<QByteArray>{odd, alike}));
+
+    const int64_t alikeBefore = stored(alike);
+    struct stat alikeSt {};
+    ASSERT_EQ(::lstat(alike.constData(), &alikeSt), 0);
+    EXPECT_GT(FolderCompressor::compressFile(odd), 100'000);
+    EXPECT_LT(stored(odd), 200'000);
+    EXPECT_EQ(contents(odd), oddBytes);
+    struct stat alikeAfter {};
+    ASSERT_EQ(::lstat(alike.constData(), &alikeAfter), 0);
+    EXPECT_EQ(alikeAfter.st_ino, alikeSt.st_ino);
+    EXPECT_EQ(stored(alike), alikeBefore);
+    EXPECT_EQ(contents(alike), alikeBytes);
 }

@@ -293,3 +293,44 @@ TEST(DuplicateResolver, KilledMergeLosesNothing)
     EXPECT_EQ(namesIn(p.copyDir), QStringList({"report copy.bin"}));
     check("after a clean merge");
 }
+
+// Names that are not UTF-8, each with a look-alike beside it (its name
+// holds U+FFFD): the copy named is merged into a clone of the keeper named,
+// by their exact bytes; the look-alikes keep their own storage and inodes.
+TEST(DuplicateResolver, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QByteArray top = enc(fs.mountPoint());
+    const QByteArray bytes = dupBlob(600'000, 21);
+    const QByteArray keeper = top + "/k\xe9.bin";
+    const QByteArray keeperAlike = top + "/k\xef\xbf\xbd.bin";
+    const QByteArray copy = top + "/c\xe9.bin";
+    const QByteArray copyAlike = top + "/c\xef\xbf\xbd.bin";
+    auto put = [](const QByteArray& path, const QByteArray& data) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+        ::close(fd);
+    };
+    put(keeper, bytes);
+    put(keeperAlike, dupBlob(600'000, 22));  // other bytes: merging from it would fail
+    put(copy, bytes);
+    put(copyAlike, bytes);
+    ::sync();
+    struct statx before {};
+    ASSERT_EQ(::statx(AT_FDCWD, copyAlike.constData(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &before), 0);
+    struct statx sx {};
+    ASSERT_EQ(::statx(AT_FDCWD, copy.constData(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &sx), 0);
+    const double mtime = double(sx.stx_mtime.tv_sec) + double(sx.stx_mtime.tv_nsec) / 1e9;
+
+    EXPECT_NO_THROW(DuplicateResolver::merge(keeper, copy, mtime));
+    ::sync();
+    EXPECT_EQ(platform::privateSize(copy), 0);
+    struct statx after {};
+    ASSERT_EQ(::statx(AT_FDCWD, copyAlike.constData(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &after), 0);
+    EXPECT_EQ(after.stx_ino, before.stx_ino);
+    EXPECT_GT(platform::privateSize(copyAlike), 0);
+    EXPECT_GT(platform::privateSize(keeperAlike), 0);
+}

@@ -2,6 +2,7 @@
 // reading values, proposals from the AI's text, apply and undo against a
 // fake store (one that does not keep what it is told), and the real store
 // over a stand-in `gsettings`.
+#include "model/advisor/Explanation.h"
 #include "model/advisor/Prevention.h"
 #include "model/guards/AppSettingFix.h"
 #include "platform/PreferenceStore.h"
@@ -203,4 +204,62 @@ TEST(AppSettingFixStore, TheRealStoreSpeaksToGsettings)
     QFile calls(dir + "/calls");
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
     EXPECT_TRUE(calls.readAll().contains("set org.example.app count 7"));
+}
+
+// An explanation answered as the AI is asked to (a GSettings schema, key and
+// value) gives a proposal through the real store, and "Fix it for me" then
+// writes and undoes it through `gsettings`.
+TEST(AppSettingFixStore, AnAnswersSettingBecomesAProposalThroughGsettings)
+{
+    const QString dir = test::makeTempDir("gsettings");
+    test::writeFile(dir + "/gsettings",
+                    "#!/bin/sh\n"
+                    "echo \"$*\" >> \"" + dir.toUtf8() + "/calls\"\n"
+                    "value=\"" + dir.toUtf8() + "/value\"\n"
+                    "case \"$1 $2 $3\" in\n"
+                    "  'range org.example.Recorder keep-session-logs') echo 'type b';;\n"
+                    "  'get org.example.Recorder keep-session-logs') cat \"$value\" 2>/dev/null || echo true;;\n"
+                    "  'set org.example.Recorder keep-session-logs') echo \"$4\" > \"$value\";;\n"
+                    "  *) exit 1;;\n"
+                    "esac\n");
+    QFile::setPermissions(dir + "/gsettings", QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.toLocal8Bit() + ':' + path);
+    AppSettingFix::setStoreForTesting(platform::gsettingsStore());
+    AppSettingFix::setApplied({});
+
+    const auto answer = [](const char* app, const char* key) {
+        return QByteArray(R"({"title":"Recorder logs","what_it_is":"w","if_deleted":"d","verdict":"safe",)"
+                          R"("action":"trash","created_by":"Recorder","expert_command":"",)"
+                          R"("prevent_fix":"change_setting","prevent_setting_app":")") +
+               app + R"(","prevent_setting_key":")" + key + R"(","prevent_setting_value":"false"})";
+    };
+    QString error;
+    const auto e = Explanation::decode(answer("org.example.Recorder", "keep-session-logs"), &error);
+    ASSERT_TRUE(e) << error.toStdString();
+    const auto change = Prevention::settingProposal(*e);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->domain, QStringLiteral("org.example.Recorder"));
+    EXPECT_EQ(change->key, QStringLiteral("keep-session-logs"));
+    EXPECT_TRUE(change->isBool);
+    EXPECT_EQ(change->oldValue, 1);
+    EXPECT_EQ(change->newValue, 0);
+    EXPECT_FALSE(AppSettingFix::apply(*change));
+    EXPECT_EQ(AppSettingFix::applied().size(), 1);
+    // Undo writes the old value back and drops the record.
+    EXPECT_FALSE(AppSettingFix::undo(*change));
+    EXPECT_TRUE(AppSettingFix::applied().isEmpty());
+    // A Mac-style answer (a bundle id the settings tool does not know) gives
+    // no proposal, and no fix is offered.
+    const auto mac = Explanation::decode(answer("com.example.recorder", "KeepSessionLogs"));
+    ASSERT_TRUE(mac);
+    EXPECT_FALSE(Prevention::settingProposal(*mac));
+
+    AppSettingFix::setStoreForTesting(nullptr);
+    qputenv("PATH", path);
+    QFile calls(dir + "/calls");
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QByteArray said = calls.readAll();
+    EXPECT_TRUE(said.contains("set org.example.Recorder keep-session-logs false"));
+    EXPECT_TRUE(said.contains("set org.example.Recorder keep-session-logs true"));
 }

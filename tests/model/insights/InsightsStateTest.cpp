@@ -98,6 +98,48 @@ TEST(InsightsStateBigOld, PublishesTheListThenMergesConfirmedLeftoversAndDropsKe
     EXPECT_EQ(f.part().bigSelected(), QSet<QUuid>{items[1].id});
 }
 
+// Only a keep rule that was just made prunes the list: adding a clean rule or
+// removing a rule leaves every entry, also one an older keep rule covers.
+TEST(InsightsStateBigOld, OnlyANewKeepRulePrunesTheList)
+{
+    InsightsStateFixture f;
+    TreeBuilder b(home());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    FileNode* trip = b.file(QStringLiteral("Movies/trip.mov"), 300 * kMB, now);
+    FileNode* disk = b.file(QStringLiteral("Downloads/disk.img"), 200 * kMB, now);
+    FileNode* clip = b.file(QStringLiteral("Exports/clip.mov"), 100 * kMB, now);
+    f.state->setTree(b.tree, b.finish());
+    const UserRule tripKept = UserRule::keep(trip->path(), QStringLiteral("trip"));
+    f.state->userRules.set({tripKept});
+    QList<BigItem> items;
+    for (FileNode* n : {trip, disk, clip}) {
+        BigItem item;
+        item.node = n;
+        item.tree = b.tree;
+        items.append(item);
+    }
+    f.part().bigItems.set(items);
+    f.part().bigSelected.set({items[0].id, items[1].id, items[2].id});
+    const auto names = [&] {
+        QStringList out;
+        for (const BigItem& item : f.part().bigItems())
+            out << item.node->name();
+        return out;
+    };
+
+    const UserRule exports{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Exports/*.mov"), 0,
+                           QStringLiteral("Old exports")};
+    f.state->advisor().addRule(exports);
+    EXPECT_EQ(names(), (QStringList{"trip.mov", "disk.img", "clip.mov"}));
+    f.state->advisor().removeRule(exports);
+    EXPECT_EQ(names(), (QStringList{"trip.mov", "disk.img", "clip.mov"}));
+    EXPECT_EQ(f.part().bigSelected().size(), 3);
+
+    f.state->advisor().addRule(UserRule::keep(disk->path(), QStringLiteral("disk")));
+    EXPECT_EQ(names(), (QStringList{"trip.mov", "clip.mov"}));
+    EXPECT_EQ(f.part().bigSelected(), (QSet<QUuid>{items[0].id, items[2].id}));
+}
+
 TEST(InsightsStateBigOld, WithoutAIPublishesTheListAndNeverAsks)
 {
     InsightsStateFixture f;

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -105,6 +108,72 @@ TEST(Mover, RefusesHomeMountPointsAndWhatTheCleanerRefuses)
     EXPECT_EQ(refused.error, QStringLiteral("“~/.ssh” holds system files or personal data."));
     EXPECT_TRUE(QFileInfo(keys).isDir());
     EXPECT_FALSE(QFileInfo::exists(f.archive()));
+}
+
+QByteArray moverReadBytes(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buf[64];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return QByteArray(buf, int(std::max<ssize_t>(0, n)));
+}
+
+void moverWriteBytes(const QByteArray& path, const QByteArray& data)
+{
+    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+FileIdentity moverIdentity(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 ? FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)} : FileIdentity{};
+}
+
+// A name that is not UTF-8, with a look-alike neighbour (its name holds
+// U+FFFD) beside it and at the archive: the very item moves, to its own
+// exact name, on one drive and across drives; the look-alikes stay as they
+// were; an item that took the scanned one's place is not moved.
+TEST(Mover, ANameThatIsNotUtf8AndItsLookAlike)
+{
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "across drives" : "on one drive");
+        platform::setForceCrossDeviceForTesting(across);
+        MoveFixture f;
+        const QByteArray home = QFile::encodeName(test::home()) + (across ? "/Across" : "/Same");
+        const QByteArray odd = home + "/a\xe9.txt";
+        const QByteArray alike = home + "/a\xef\xbf\xbd.txt";
+        moverWriteBytes(odd, "odd");
+        moverWriteBytes(alike, "alike");
+        const QByteArray archived = Mover::archiveTarget(odd, f.to);
+        const QByteArray archivedAlike = Mover::archiveTarget(alike, f.to);
+        moverWriteBytes(archivedAlike, "already archived");
+        const auto moved = Mover::move(odd, 3, f.to, false, f.options, moverIdentity(odd));
+        ASSERT_TRUE(moved.ok()) << moved.error.toStdString();
+        EXPECT_EQ(moved.targetBytes, archived);
+        EXPECT_EQ(moverReadBytes(archived), "odd");
+        EXPECT_EQ(moverReadBytes(odd), "<missing>");
+        EXPECT_EQ(moverReadBytes(alike), "alike");
+        EXPECT_EQ(moverReadBytes(archivedAlike), "already archived");
+
+        // Another file now stands where the scan saw the look-alike.
+        const FileIdentity seen = moverIdentity(alike);
+        moverWriteBytes(alike + ".new", "newcomer");  // made while the old one lives: another inode
+        ASSERT_EQ(::rename((alike + ".new").constData(), alike.constData()), 0);
+        const auto stale = Mover::move(alike, 8, f.to, false, f.options, seen);
+        EXPECT_FALSE(stale.ok());
+        EXPECT_EQ(stale.error, QStringLiteral("Couldn't move “a\uFFFD.txt”: another item has taken its place since the "
+                                              "scan, so it was left alone."));
+        EXPECT_EQ(moverReadBytes(alike), "newcomer");
+        EXPECT_EQ(moverReadBytes(archivedAlike), "already archived");
+    }
+    platform::setForceCrossDeviceForTesting(false);
 }
 
 class CrossDevice : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PreviewCache.h"
 #include "model/photos/PreviewSession.h"
+#include "PhotoTestSource.h"
 #include "support/LocalHttpServer.h"
 #include "support/PhotoScenes.h"
 #include "support/ScriptedPhotoChannel.h"
@@ -199,13 +200,15 @@ TEST(PreviewSession, AnswersFallbackAndCookies)
 struct LookModel {
     std::shared_ptr<test::ScriptedPhotoChannel> channel = std::make_shared<test::ScriptedPhotoChannel>();
     std::unique_ptr<GooglePhotos> photos;
-    explicit LookModel(PagePreviewFetch* page = nullptr)
+    explicit LookModel(PagePreviewFetch* page = nullptr, const std::function<void(GooglePhotos::Services&)>& more = {})
     {
         GooglePhotos::Services s;
         s.channel = channel;
         s.pageFetch = page;
         s.cookies = [] { return QList<QNetworkCookie>(); };
         s.progressIntervalMs = 10;
+        if (more)
+            more(s);
         photos = std::make_unique<GooglePhotos>(s);
     }
     // Runs the look-over to its end; the failure sentence, or empty.
@@ -307,6 +310,74 @@ TEST(GooglePhotosLookOver, EmptyLibraryAndCachedCopies)
     EXPECT_EQ(m.photos->selected(), (QSet<QString>{"c1", "f2"}));
     EXPECT_EQ(m.photos->report()->count, 4);
     EXPECT_FALSE(m.photos->run);
+}
+
+// The look-alike steps after the analysis: members of copy groups leave the
+// look-alike groups (a group left with one item, or none, goes), each
+// remaining group keeps its smallest item by library size (the stored
+// file's size, else the space taken; then the earliest), and every other
+// item not a favourite is proposed, with the copies' extras.
+TEST(GooglePhotosLookOver, LookAlikesLoseCopiesKeepTheSmallestAndProposeTheRest)
+{
+    constexpr int64_t kMB = 1'000'000;
+    struct Shot {
+        const char* id;  // "la-<group letter><n>"
+        quint32 scene;   // equal scenes are exact copies
+        double taken;
+        std::optional<int64_t> size, spaceTaken;
+        bool favourite = false;
+    };
+    const Shot shots[] = {
+        {"la-a1", 1, 0, {}, 100},          {"la-a2", 1, 0.1, {}, 900},  // copies, also look-alikes of b
+        {"la-b1", 2, 10, {}, 3 * kMB},     {"la-b2", 3, 20, {}, 2 * kMB},
+        {"la-c1", 4, 5000, {}, 100},       {"la-c2", 4, 5000.2, {}, 900},  // look-alikes that are all copies
+        {"la-d1", 5, 10000, {}, 4 * kMB},  {"la-d2", 6, 10010, {}, 1 * kMB},
+        {"la-d3", 7, 10020, {}, 6 * kMB, true},
+        {"la-e1", 8, 20000, 1 * kMB, 9 * kMB}, {"la-e2", 9, 20010, 2 * kMB, 1 * kMB},  // the file's size first
+        {"la-f1", 10, 30010, {}, 5 * kMB}, {"la-f2", 11, 30000, {}, 5 * kMB},  // equal: the earliest stays
+    };
+    auto previews = std::make_shared<test::MapPhotoSource>();
+    QList<GPhotoItem> items;
+    for (const Shot& shot : shots) {
+        ASSERT_TRUE(PreviewCache::store(shot.id, sceneJpeg(shot.scene)));  // nothing to download
+        previews->images.insert(shot.id, test::photoScene(shot.scene, 120, 90));
+        GPhotoItem g = ImageHost::item(shot.id);
+        g.taken = shot.taken;
+        g.size = shot.size;
+        g.spaceTaken = shot.spaceTaken;
+        g.isFavorite = shot.favourite;
+        items << g;
+    }
+    LookModel m(nullptr, [&](GooglePhotos::Services& s) {
+        s.previews = previews;
+        // Look-alikes: the shots of one group letter.
+        s.analyzer.distance = [](const PhotoItem& a, const PhotoPrint&, const PhotoItem& b, const PhotoPrint&) {
+            return std::optional<double>(a.id.at(3) == b.id.at(3) ? 0.1 : 1.0);
+        };
+    });
+    m.photos->items.set(items);
+    EXPECT_EQ(m.look(), QString());
+
+    const auto ids = [](const PhotoGroup& g) {
+        QStringList out;
+        for (const PhotoItem& p : g.items)
+            out << p.id;
+        out.sort();
+        return out;
+    };
+    QMap<QString, QString> copies;  // group → keeper
+    for (const PhotoGroup& g : m.photos->duplicates())
+        copies.insert(ids(g).join(','), g.items[g.keeper].id);
+    EXPECT_EQ(copies, (QMap<QString, QString>{{"la-a1,la-a2", "la-a2"}, {"la-c1,la-c2", "la-c2"}}));
+    ASSERT_TRUE(m.photos->report());
+    QMap<QString, QString> lookAlikes;
+    for (const PhotoGroup& g : m.photos->report()->similar)
+        lookAlikes.insert(ids(g).join(','), g.items[g.keeper].id);
+    EXPECT_EQ(lookAlikes, (QMap<QString, QString>{{"la-b1,la-b2", "la-b2"},
+                                                  {"la-d1,la-d2,la-d3", "la-d2"},
+                                                  {"la-e1,la-e2", "la-e1"},
+                                                  {"la-f1,la-f2", "la-f2"}}));
+    EXPECT_EQ(m.photos->selected(), (QSet<QString>{"la-a1", "la-c1", "la-b1", "la-d1", "la-e2", "la-f1"}));
 }
 
 TEST(GooglePhotosLookOver, AStopDuringTheDownloadsStoresNothing)

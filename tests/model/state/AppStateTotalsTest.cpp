@@ -122,7 +122,7 @@ TEST(AppStateTotals, SuggestionsDropSameNodeAndNested)
     b.finish();
     StateFakes fakes;
     StateServices services = fakeServices(fakes);
-    // The person's rule for `other` comes first among equal sizes.
+    // The person's clean rule also names `other`: the given entry for it stays.
     services.userRuleSuggestions = [&](FileNode*, const TreeHandle& tree) {
         return QList<Suggestion>{suggest(other, tree, Verdict::Caution, CleanAction::Trash, Suggestion::Source::User,
                                          "user other")};
@@ -133,7 +133,7 @@ TEST(AppStateTotals, SuggestionsDropSameNodeAndNested)
                           suggest(inner, b.tree, Verdict::Safe, CleanAction::Trash, Suggestion::Source::Rule, "inner"),
                           suggest(outer, b.tree, Verdict::Caution, CleanAction::Trash, Suggestion::Source::Rule, "outer")});
     QStringList base = titles(state.advisor().baseSuggestions);
-    EXPECT_EQ(base, (QStringList{"outer", "user other"}));
+    EXPECT_EQ(base, (QStringList{"outer", "rule other"}));
 
     // A keep over a non-keep inside it: both stay.
     state.advisor().setSuggestions({suggest(outer, b.tree, Verdict::Keep, CleanAction::None, Suggestion::Source::Rule, "keep outer"),

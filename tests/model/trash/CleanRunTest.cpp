@@ -4,6 +4,7 @@
 #include "CleanFixture.h"
 #include "model/cleanup/Elevation.h"
 #include "model/cleanup/RunningApps.h"
+#include "model/scan/AdminElevation.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace korvane;
@@ -255,6 +258,39 @@ TEST(CleanRun, DismissedPromptNamesEveryAdministratorItem)
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("b-root.bin"))));
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("mine.bin"))));
     EXPECT_EQ(*events, (QStringList{QStringLiteral("prompt"), QStringLiteral("snapshot")}));
+}
+
+// The move with the administrator password names items by text, so a name
+// that is not UTF-8 would reach its look-alike neighbour (whose name holds
+// U+FFFD): such an item is never handed over, and both stay as they were.
+TEST(CleanRun, AnAdministratorMoveNeverTakesALookAlike)
+{
+    CleanFixture f;
+    f.base = makeTempDir(QStringLiteral("system"));  // outside the home folder
+    const QByteArray base = QFile::encodeName(f.base);
+    for (const QByteArray& name : {QByteArray("x\xe9.bin"), QByteArray("x\xef\xbf\xbd.bin")}) {
+        const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    f.scan();
+    FileNode* odd = f.atBytes("x\xe9.bin");
+    ASSERT_TRUE(odd);
+    Elevation::install(std::make_shared<AdminElevation>());
+    FakeAdminPrompt prompt;  // runs the administrator's commands as they are
+    f.state->clean({{odd, CleanAction::AdminTrash}}, false);
+    const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    Elevation::install(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(prompt.callCount(), 0);
+    ASSERT_EQ(f.state->cleanResult()->errors.size(), 1);
+    EXPECT_TRUE(f.state->cleanResult()->errors.first().contains(QStringLiteral("so it was left alone")))
+        << f.state->cleanResult()->errors.first().toStdString();
+    struct stat st {};
+    EXPECT_EQ(::lstat((base + "/x\xe9.bin").constData(), &st), 0);
+    EXPECT_EQ(::lstat((base + "/x\xef\xbf\xbd.bin").constData(), &st), 0);
+    EXPECT_TRUE(f.state->isInTree(odd));
 }
 
 // An item moved as administrator goes back through the administrator prompt

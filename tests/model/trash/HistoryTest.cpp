@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -229,7 +231,9 @@ TEST(History, UnreadableFileIsMovedAsideBeforeTheFirstSave)
 
         // Later saves write in place; nothing else is moved aside.
         History::save({fresh, fresh});
-        EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        QStringList names = QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("history.json.lock"));  // the lock saves take beside it
+        EXPECT_EQ(names.size(), 2);
     }
 }
 
@@ -371,4 +375,73 @@ TEST(History, SaveWithoutAFolderChangesNothing)
     History::save({entry("x")});
     EXPECT_TRUE(History::load().isEmpty());
     EXPECT_EQ(readAll(dataFolder()), "in the way");
+}
+
+// Two Korvane processes on one home, each knowing only what it recorded
+// itself: every save re-reads and merges under the lock, so all 60 entries
+// stay (before, each rewrote the file from its own copy and dropped the
+// other's).
+TEST(History, TwoProcessesSavingAtOnceLoseNothing)
+{
+    History::url();  // the folder exists before the children race for it
+    constexpr int kPerProcess = 30;
+    QList<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QList<HistoryEntry> mine;
+            for (int i = 0; i < kPerProcess; ++i) {
+                mine.append(entry(QStringLiteral("p%1-%2").arg(p).arg(i)));
+                History::save(mine);
+            }
+            ::_exit(0);
+        }
+        children.append(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QList<HistoryEntry> all = History::load();
+    EXPECT_EQ(all.size(), 2 * kPerProcess);
+    QSet<QUuid> ids;
+    for (const HistoryEntry& e : all)
+        ids.insert(e.id);
+    EXPECT_EQ(ids.size(), 2 * kPerProcess);
+}
+
+TEST(History, MergeKeepsBothSidesAndARestoredMark)
+{
+    HistoryEntry shared = entry("shared");
+    HistoryEntry theirs = entry("theirs");
+    HistoryEntry mine = entry("mine");
+    theirs.date = shared.date.addSecs(-10);
+    mine.date = shared.date.addSecs(10);
+    HistoryEntry sharedRestored = shared;
+    sharedRestored.restored = true;
+
+    // The other process put "shared" back; ours still has it in the Trash.
+    History::save({theirs, sharedRestored});
+    const QList<HistoryEntry> back = History::save({shared, mine});
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back.at(0).name, "theirs");  // oldest first
+    EXPECT_EQ(back.at(1).name, "shared");
+    EXPECT_TRUE(back.at(1).restored);
+    EXPECT_EQ(back.at(2).name, "mine");
+    EXPECT_EQ(History::load(), back);
+}
+
+// A link planted at "history.json" is replaced; the file it points at keeps its bytes.
+TEST(History, ALinkAtTheFileIsNeverWrittenThrough)
+{
+    const QString bashrc = test::makeTempDir("elsewhere") + QStringLiteral("/.bashrc");
+    test::writeFile(bashrc, "mine");
+    QDir().mkpath(dataFolder());
+    ASSERT_TRUE(QFile::link(bashrc, History::url()));
+    History::save({entry("x")});
+    EXPECT_EQ(readAll(bashrc), "mine");
+    EXPECT_FALSE(QFileInfo(History::url()).isSymLink());
+    EXPECT_EQ(History::load().size(), 1);
 }

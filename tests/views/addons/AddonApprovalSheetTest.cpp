@@ -6,6 +6,9 @@
 #include "views/addons/AddonApprovalSheet.h"
 #include "views/addons/AddonsViews.h"
 #include "views/shell/MainWindow.h"
+#include "views/style/Icons.h"
+
+#include <QLabel>
 
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +63,10 @@ TEST_F(ApprovalSheetFixture, EachWayOfClosingAnswersOnceAndTheNextRequestFollows
     app->addons().enqueueApproval(request(QStringLiteral("three"), false));
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->commandWarning(), nullptr);
+    // "“Tidy” wants to:" carries the kind's symbol.
+    EXPECT_EQ(shown()->symbol(), QStringLiteral("doc.text"));
+    EXPECT_EQ(Icons::boundSymbol(shown()->findChild<QLabel*>(QStringLiteral("approvalSymbol"))),
+              QStringLiteral("doc.text"));
 
     // Return answers neither button.
     QTest::keyClick(shown(), Qt::Key_Return);
@@ -70,6 +77,7 @@ TEST_F(ApprovalSheetFixture, EachWayOfClosingAnswersOnceAndTheNextRequestFollows
     QTest::keyClick(shown(), Qt::Key_Escape);
     ASSERT_NE(shown(), nullptr);
     EXPECT_NE(shown()->commandWarning(), nullptr);
+    EXPECT_EQ(shown()->symbol(), QStringLiteral("terminal"));
     shown()->allowButton()->click();
     ASSERT_NE(shown(), nullptr);
     shown()->refuseButton()->click();

@@ -129,6 +129,31 @@ TEST(AddonsWindowView, SidebarRequestsAndImport)
     EXPECT_EQ(view.page(), nullptr);
 }
 
+// A request made before the Add-ons window exists waits for it; one made
+// while a window is open is that window's alone.
+TEST(AddonsWindowView, ARequestBeforeTheWindowWaitsForIt)
+{
+    AddonFixture f;
+    AddonsView::keepSelectionRequests();
+    auto request = [](const QVariant& object) {
+        InAppNotifications::instance().post(*inAppEventFromRaw(QStringLiteral("korvane.selectAddon")),
+                                            {{QStringLiteral("object"), object}});
+    };
+    request(QStringLiteral("example:color-by-age"));
+    request(QStringLiteral("example:unity-caches"));  // the newest wins
+    {
+        AddonsView view(*f.state);
+        EXPECT_EQ(view.selection(), QStringLiteral("example:unity-caches"));
+        ASSERT_NE(view.page(), nullptr);
+        EXPECT_EQ(view.page()->model().source().name, QStringLiteral("Unity Caches"));
+        request(QStringLiteral("example:old-screenshots"));
+        EXPECT_EQ(view.selection(), QStringLiteral("example:old-screenshots"));
+    }
+    // Taken by the window that was open: the next window starts empty.
+    AddonsView next(*f.state);
+    EXPECT_FALSE(next.selection());
+}
+
 TEST(AddonPageView, SwitchAsksFirstAndSectionsShowTheAddon)
 {
     AddonFixture f;
@@ -408,8 +433,14 @@ TEST(AddonsEndToEnd, OldScreenshotsFromItsExamplePageToTheTrash)
     EXPECT_TRUE(viewsShowsLabel(&tab, QStringLiteral("2 old screenshots")));
     viewsButton(&tab, QStringLiteral("Move all to Trash"))->click();
     ASSERT_TRUE(waitUntil([&] { return f.host().approval().has_value(); }));
+    // The tab rendered again while the question was open: both still listed.
+    EXPECT_TRUE(waitUntil([&] { return viewsShowsLabel(&tab, QStringLiteral("2 old screenshots")); }));
     AddonApprovalSheet sheet(*f.state, *f.host().approval(), nullptr);
     sheet.allowButton()->click();
+    // Once they are in the Trash, the tab renders again and lists none.
+    EXPECT_TRUE(waitUntil([&] {
+        return viewsShowsLabel(&tab, QStringLiteral("No old screenshots on your Desktop. Nice and tidy!"));
+    }));
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/");
     EXPECT_TRUE(waitUntil([&] {
         return QFileInfo::exists(trash + QStringLiteral("Screenshot 2024-01-01.png"))

@@ -5,6 +5,7 @@
 #include "../../model/advisor/ScriptedBackend.h"
 #include "../../model/state/StateTestSupport.h"
 #include "model/advisor/AdvisorState.h"
+#include "model/cleanup/Elevation.h"
 #include "model/scan/Fmt.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -14,8 +15,11 @@
 #include "views/advisor/CleanupRows.h"
 #include "views/advisor/RulesSettings.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/shell/SmallViews.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -291,4 +295,108 @@ TEST(RulesSettingsView, FollowsTheRulesWhereverTheyChange)
     tab.deleteButtons().first()->click();
     EXPECT_TRUE(f.state->userRules().empty());
     EXPECT_TRUE(tab.showsEmptyState());
+}
+
+namespace {
+// Records what the administrator is asked to move, and moves nothing.
+class RecordingElevation : public Elevation {
+public:
+    std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+    TrashOutcome trash(const QStringList& paths) override
+    {
+        *asked << paths;
+        return {paths, {}};
+    }
+    void deleteFromTrash(const QStringList&) override {}
+    void log(const QStringList&) override {}
+};
+
+struct ElevationGuard {
+    explicit ElevationGuard(std::shared_ptr<Elevation> e) { Elevation::install(std::move(e)); }
+    ~ElevationGuard() { Elevation::install(nullptr); }
+};
+}  // namespace
+
+// The administrator button is offered only where the administrator move is
+// allowed (a locked item outside the home folder), never for an item the
+// cleaner refuses to everyone or for a synthetic entry, and it asks for
+// exactly that item.
+TEST(SuggestionRowView, AdministratorButtonOnlyWhereThePasswordMoveIsAllowed)
+{
+    StateFakes fakes;
+    StateServices services = fakeServices(fakes);
+    services.effectiveAction = [](const Suggestion& sg) { return sg.effectiveAction(); };  // the cleaner's rules
+    AppState state(services);
+    TreeBuilder b{QStringLiteral("/")};
+    FileNode* outside = b.file(QStringLiteral("data/korvane-fixture/old-build.tar"), 5000);
+    FileNode* system = b.file(QStringLiteral("srv/korvane-fixture/site.tar"), 6000);
+    FileNode* secret = b.file(Fmt::home().mid(1) + QStringLiteral("/.ssh/id_old"), 400);
+    FileNode* space = b.file(Fmt::home().mid(1) + QStringLiteral("/Purgeable space"), 9000);
+    space->setIsSynthetic(true);
+    FileNode* fine = b.file(Fmt::home().mid(1) + QStringLiteral("/Downloads/setup.iso"), 7000);
+    b.finish();
+    state.setTree(b.tree, b.root);
+    auto elevation = std::make_shared<RecordingElevation>();
+    ElevationGuard installed(elevation);
+
+    struct Case {
+        FileNode* node;
+        bool lockNote;
+        bool admin;
+    } cases[] = {
+        {outside, true, true},
+        {system, true, false},
+        {secret, true, false},
+        {space, true, false},
+        {fine, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node->path().toStdString());
+        SuggestionRow row(state, viewSuggestion(c.node, b.tree, Verdict::Safe, c.node->name(), CleanAction::None));
+        EXPECT_EQ(!row.lockNoteText().isEmpty(), c.lockNote);
+        EXPECT_EQ(row.adminButton() != nullptr, c.admin);
+        EXPECT_EQ(row.tick() != nullptr, !c.lockNote);
+    }
+
+    SuggestionRow row(state, viewSuggestion(outside, b.tree, Verdict::Safe, "Old build", CleanAction::None));
+    ASSERT_TRUE(row.adminButton());
+    EXPECT_EQ(row.adminButton()->text(), QStringLiteral("Move to Trash with admin password\u2026"));
+    row.adminButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !elevation->asked->isEmpty() && !state.cleaning(); }));
+    EXPECT_EQ(*elevation->asked, QStringList{outside->path()});
+}
+
+// Hover both ways: the pointer on the row lights the node in the chart, and
+// leaving clears it unless the chart moved on; the chart's hover lights the row.
+TEST(SuggestionRowView, HoverFollowsThePointerBothWays)
+{
+    PanelFixture f;
+    FileNode* a = f.b.file("Caches/a", 3000);
+    FileNode* other = f.b.file("Caches/b", 2000);
+    f.start();
+    SuggestionRow row(*f.state, viewSuggestion(a, f.b.tree, Verdict::Safe, "a"));
+    auto* tint = row.findChild<HoverTint*>();
+    ASSERT_TRUE(tint);
+    EXPECT_FALSE(tint->isShown());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_EQ(f.state->hovered(), a);
+    EXPECT_TRUE(tint->isShown());
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(f.state->hovered(), nullptr);
+    EXPECT_FALSE(tint->isShown());
+
+    // The chart hovers the node: the row lights up; another node: it doesn't.
+    f.state->hovered.set(a);
+    EXPECT_TRUE(tint->isShown());
+    f.state->hovered.set(other);
+    EXPECT_FALSE(tint->isShown());
+
+    // Leaving after the chart moved on leaves the chart's hover alone.
+    QApplication::sendEvent(&row, &enter);
+    f.state->hovered.set(other);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(f.state->hovered(), other);
 }

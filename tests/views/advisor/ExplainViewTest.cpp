@@ -22,12 +22,15 @@
 #include "views/advisor/CleanupRows.h"
 #include "views/advisor/ExplainView.h"
 #include "views/jobs/ActivityTray.h"
+#include "views/style/Label.h"
+#include "views/style/Popover.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -199,6 +202,59 @@ TEST(ExplainViewPrevention, ATextFilesFixAppearsOnceItsProbeAnswersAndHandsOnAPr
     auto other = f.open(binary, explainAnswer("cap_file_size"));
     EXPECT_FALSE(other->textLike());
     EXPECT_FALSE(other->button(QStringLiteral("Fix it for me\u2026")));
+}
+
+// "What is this?" opens on "Asking AI what this is…"; when the answer, the
+// prevention its probe allows, or the failure arrives, the popover grows so
+// every part of it shows, its buttons included.
+TEST(ExplainPopover, GrowsWithTheAnswerItsProbeAndTheFailure)
+{
+    PreventSheetInstalled sheet(true);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "loaded");
+        ExplainFixture f;
+        FileNode* log = f.b.file("Games/server/latest.log", 60000000);
+        f.start();
+        writeFile(ExplainFixture::path("Games/server/latest.log"), QByteArray("[12:00] started\n").repeated(50));
+        QWidget window;
+        window.resize(700, 560);
+        auto* anchor = new QPushButton(QStringLiteral("What is this?"), &window);
+        anchor->move(600, 260);
+        window.show();
+        openExplanation(*f.state, log, anchor);
+        auto* pop = window.findChild<Popover*>();
+        ASSERT_TRUE(pop);
+        auto* view = qobject_cast<ExplainView*>(pop->content());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitUntil([&] { return f.script->calls.size() == 1; }));
+        spinEvents(20);
+        const int loading = pop->height();
+
+        QPushButton* last = nullptr;
+        if (fails) {
+            f.script->fail(0, AIError::http(503, QStringLiteral("The AI service is busy right now and answered with a "
+                                                                "long sentence about why, which goes on. ").repeated(3)));
+            ASSERT_TRUE(waitUntil([&] { return (last = view->button(QStringLiteral("Try again"))) != nullptr; }));
+            // Held to four lines, ending in "…" rather than mid-word.
+            auto* why = view->findChild<ClampedLabel*>(QStringLiteral("explainFailure"));
+            ASSERT_TRUE(why);
+            EXPECT_TRUE(why->text().endsWith(QChar(0x2026))) << why->text().toStdString();
+        } else {
+            Explanation e = explainAnswer("cap_file_size", "Turn the server's log level down.");
+            e.whyHere = QStringLiteral("The server appends a line for every event and never starts a new file.");
+            f.script->answer(0, QJsonDocument(e.toJson()).toJson());
+            // The section appears once the file is found to be text.
+            ASSERT_TRUE(waitUntil([&] { return (last = view->button(QStringLiteral("Fix it for me\u2026"))) != nullptr; }));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            spinEvents(5);
+            return pop->height() > loading && view->height() <= pop->findChild<QScrollArea*>()->viewport()->height();
+        }));
+        EXPECT_FALSE(pop->scrolls());
+        const QRect shown = QRect(last->mapTo(pop, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), pop->size()).contains(shown));
+        pop->close();
+    }
 }
 
 TEST(ExplainViewPrevention, FoldersGetTheirDaysAndOnlyWhileTheSheetExists)

@@ -6,6 +6,7 @@
 #include "model/apps/AppsState.h"
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/Fmt.h"
+#include "model/state/StateTypes.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/apps/AppRows.h"
@@ -140,6 +141,65 @@ TEST_F(PanelFixture, AFocusedAppSwitchesToAllMarksItsRowAndScrollsToIt)
     EXPECT_EQ(panel.filter(), R::Filter::All);
     for (QWidget* row : panel.rows())
         EXPECT_FALSE(static_cast<AppRow*>(row)->marked());
+}
+
+// Leaving the tab discards the chosen filter, and so does a new scan: the
+// next visit starts on "Not used in 6 months", unless an app was asked for.
+TEST_F(PanelFixture, LeavingTheTabOrANewScanStartsTheFilterAfresh)
+{
+    const QList<InstalledApp> apps = makeApps(3);
+    loaded(apps);
+    state->panelTab.set(PanelTab::Apps);
+    AppsPanel panel(*state);
+    panel.setFilter(R::Filter::Leftovers);
+    state->panelTab.set(PanelTab::Cleanup);
+    EXPECT_EQ(panel.filter(), R::Filter::Unused);
+    state->panelTab.set(PanelTab::Apps);
+    EXPECT_EQ(panel.filter(), R::Filter::Unused);
+    EXPECT_EQ(panel.picker()->currentIndex(), 0);
+    EXPECT_EQ(panel.rows().size(), 1);
+    EXPECT_FALSE(panel.footerButton()->isVisibleTo(&panel));
+
+    // Scan Again: the apps are found anew, the filter starts over.
+    panel.setFilter(R::Filter::Leftovers);
+    state->apps().reset();
+    loaded(apps);
+    EXPECT_EQ(panel.filter(), R::Filter::Unused);
+    EXPECT_EQ(panel.picker()->currentIndex(), 0);
+
+    // A focus outlives the visit: the next one shows it under "All apps".
+    state->apps().appsFocus.set(apps[2].path);
+    panel.show();
+    EXPECT_EQ(panel.filter(), R::Filter::All);
+    panel.hide();
+    state->panelTab.set(PanelTab::Glance);
+    EXPECT_EQ(state->apps().appsFocus(), apps[2].path);
+    state->panelTab.set(PanelTab::Apps);
+    panel.show();
+    EXPECT_EQ(panel.filter(), R::Filter::All);
+}
+
+// A long list makes its rows as they scroll into view.
+TEST_F(PanelFixture, RowsAreMadeAsTheyScrollIn)
+{
+    const QList<InstalledApp> apps = makeApps(100);
+    loaded(apps);
+    AppsPanel panel(*state);
+    panel.setFilter(R::Filter::All);
+    panel.resize(320, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+    EXPECT_EQ(panel.rows().size(), AppsPanel::kRowBatch);
+    EXPECT_EQ(panel.picker()->itemText(1), QStringLiteral("All apps (100)"));
+    QScrollBar* bar = panel.list()->verticalScrollBar();
+    while (panel.rows().size() < 100) {
+        const qsizetype made = panel.rows().size();
+        // Once the list has laid out what it holds.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > bar->value(); }, 20000));
+        bar->setValue(bar->maximum());
+        ASSERT_GT(panel.rows().size(), made);
+    }
+    EXPECT_EQ(static_cast<AppRow*>(panel.rows().last())->item().path, apps.last().path);
 }
 
 TEST_F(PanelFixture, LeftoverTicksSurviveFiltersAndTheFooterWaitsForTheClean)

@@ -13,6 +13,7 @@
 #include "views/duplicates/DuplicatesTexts.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shrink/ShrinkPanel.h"
+#include "views/style/Label.h"
 #include "views/style/Segmented.h"
 
 #include <QCheckBox>
@@ -193,6 +194,38 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     EXPECT_EQ(panel.row(g2.id)->actionNote(), "This drive's file system can't share storage between copies.");
     ASSERT_EQ(panel.row(g1.id)->actions().size(), 1);
     EXPECT_EQ(panel.row(g1.id)->actions().first()->text(), "Keep ★, trash the others");
+}
+
+// At the panel's narrowest (420 px) the sentence wraps beside the link: the
+// link stays inside its row and the list needs no sideways scrolling.
+TEST_F(DupViews, TheRowsLinkStaysInsideTheRowAt420)
+{
+    FileNode* a = b.file("Pictures/holiday/IMG_2041.heic", 3'000'000);
+    FileNode* c = b.file("Downloads/IMG_2041.heic", 3'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, true, false, true, 3'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    panel.resize(420, 760);
+    panel.show();
+    DuplicateGroupRow* row = panel.row(g.id);
+    ASSERT_TRUE(row);
+    row->setOpen(true);
+    ASSERT_EQ(row->actionNote(), "This drive's file system can't share storage between copies.");
+    spinEvents(20);
+    ASSERT_EQ(row->actions().size(), 1);
+    QPushButton* link = row->actions().first();
+    EXPECT_TRUE(link->isVisible());
+    const QRect inRow(link->mapTo(row, QPoint(0, 0)), link->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), row->size()).contains(inRow)) << inRow.x() << "+" << inRow.width() << " in " << row->width();
+    const QRect inView(link->mapTo(panel.list()->viewport(), QPoint(0, 0)), link->size());
+    EXPECT_LE(inView.right(), panel.list()->viewport()->width());
+    EXPECT_EQ(panel.list()->horizontalScrollBar()->maximum(), 0);
+    // The sentence took more than one line to fit.
+    Label* note = findText<Label>(row, row->actionNote());
+    ASSERT_TRUE(note);
+    EXPECT_GT(note->height(), note->fontMetrics().lineSpacing() + 2);
 }
 
 // The merge alert reads the mergeable groups when its button is pressed,

@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "views/guards/CheckupSettings.h"
 #include "views/guards/CheckupSettingsModel.h"
+#include "views/style/Icons.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -133,4 +134,25 @@ TEST_F(CheckupSettingsTest, AllowNotificationsLooksAgain)
     allow->click();
     EXPECT_TRUE(tab.notificationsAllowed());
     EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::notificationsOnText()));
+}
+
+// The settings window keeps its tabs: each time the tab appears it asks the
+// desktop again, and "on" shows the bell.
+TEST_F(CheckupSettingsTest, ReadsTheNotificationStateEachTimeItAppears)
+{
+    CheckupSettings tab(*app);
+    tab.show();
+    EXPECT_FALSE(tab.notificationsAllowed());
+    tab.hide();
+    notifications->allowed = true;  // allowed in the desktop's settings meanwhile
+    tab.show();
+    EXPECT_TRUE(tab.notificationsAllowed());
+    EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::notificationsOnText()));
+    auto* bell = tab.findChild<QLabel*>(QStringLiteral("notificationsSymbol"));
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(Icons::boundSymbol(bell), QStringLiteral("bell.fill"));
+    tab.hide();
+    notifications->allowed = false;
+    tab.show();
+    EXPECT_FALSE(tab.notificationsAllowed());
 }

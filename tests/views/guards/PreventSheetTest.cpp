@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/guards/PreventSheet.h"
+#include "views/shell/SmallViews.h"
 #include "views/guards/PreventSheetModel.h"
 
 #include <QComboBox>
@@ -94,6 +95,10 @@ TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
     b.finish();
     SizeGuards::add({dir + "/server.log", 250'000'000});
     PreventSheet sheet(*app, log, host.get());
+    // The header shows the item's own icon, as its row does.
+    auto* icon = dynamic_cast<FileIcon*>(sheet.findChild<QWidget*>(QStringLiteral("preventIcon")));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), QSize(32, 32));
     EXPECT_EQ(sheet.limitPicker()->currentData().toLongLong(), 250'000'000);  // the stored odd limit
     EXPECT_FALSE(sheet.daysPicker());
     ASSERT_TRUE(sheet.button("Stop limiting"));

@@ -1,6 +1,9 @@
 #include "ResultsTestSupport.h"
 #include "model/scan/Fmt.h"
 #include "views/results/EmptyTrashReviewRules.h"
+#include "views/style/Theme.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,33 @@ TEST(TrashReview, ShrunkOriginalsAreSafeAndWorded)
     EXPECT_EQ(f.review.bulkMessage(),
               "1 is the original of a file you shrunk; the smaller version stays in place. This can't be undone.");
     EXPECT_TRUE(f.review.singleMessage(orig).startsWith("This is the original of a file you shrunk."));
+}
+
+// A row's origin line gives way in its folder, never in its words.
+TEST(TrashReview, TheOriginLineElidesTheFolderAndKeepsTheWords)
+{
+    const QFontMetrics fm(Theme::font(TextStyle::caption));
+    const QString folder = QStringLiteral("~/Projects/clients/northwind/2025/deliverables/final/exports");
+    const QString since = QStringLiteral("Mar 7, 2026 at 12:00");
+    const QString whole = TrashReview::fromLine(folder, false, since, fm, 10000);
+    EXPECT_EQ(whole, "From " + folder + " · in the Trash since " + since);
+    for (const bool unknown : {false, true}) {
+        const QString line = TrashReview::fromLine(folder, unknown, since, fm, 480);
+        EXPECT_LE(fm.horizontalAdvance(line), 480) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("From ~/"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" · in the Trash since ") + since)) << line.toStdString();
+        EXPECT_TRUE(line.contains(QChar(0x2026)));
+        EXPECT_EQ(line.contains(QStringLiteral(" (unknown, goes to Desktop)")), unknown);
+    }
+    // Too narrow for the folder beside the words: the folder fills a line of
+    // its own and the words follow whole.
+    const QString tight = TrashReview::fromLine(folder, true, since, fm, 260);
+    const QString tail = QStringLiteral(" (unknown, goes to Desktop) \u00B7 in the Trash since ") + since;
+    ASSERT_TRUE(tight.endsWith(tail)) << tight.toStdString();
+    const QString first = tight.chopped(tail.size());
+    EXPECT_TRUE(first.startsWith(QStringLiteral("From ~/"))) << first.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(first), 260);
+    EXPECT_GT(fm.horizontalAdvance(first), 200);
 }
 
 TEST(TrashReview, NameMatching)

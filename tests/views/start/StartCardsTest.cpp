@@ -94,6 +94,12 @@ TEST(StartCards, LikeLineAndHeadline)
     Checkup::Summary s = summary(4'300'000'000, 0);
     s.date = QDateTime(QDate(2026, 3, 7), QTime(12, 0), Qt::UTC);
     EXPECT_EQ(StartCards::abbreviatedDate(s.date, us), QStringLiteral("Mar 7, 2026"));
+    // Other locales keep their own order: the day first in German and British English.
+    for (const QLocale& other : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        const QString shown = StartCards::abbreviatedDate(s.date, other);
+        EXPECT_EQ(shown, Fmt::abbreviatedDate(QDate(2026, 3, 7), other));
+        EXPECT_TRUE(shown.startsWith(QLatin1Char('7'))) << shown.toStdString();
+    }
     EXPECT_EQ(StartCards::headline(s, us),
               QStringLiteral("Your check-up on Mar 7, 2026 found ") + Fmt::bytes(s.freeable) + " to clean up");
 }

@@ -2,6 +2,7 @@
 // decisions they make from their values.
 #include "platform/ColorSchemeWatcher.h"
 #include "views/style/Dialogs.h"
+#include "views/style/Label.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
 #include "views/style/Segmented.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -239,6 +242,90 @@ TEST(PopoverContent, TallContentScrollsPastTheMaximum)
     pop.setMaximumContentHeight(520);
     pop.showAt(QRect(screen.center().x(), screen.top() + 10, 20, 20));
     EXPECT_EQ(pop.height(), 520 + 2 * Popover::kMargin + Popover::kArrowHeight);
+}
+
+// Content that grows after the popover opened (an answer replacing
+// "loading") makes it taller; past the maximum it scrolls, narrowed by the
+// scroll bar so no line end hides under it.
+TEST(PopoverContent, RefitsWhenItsContentGrows)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Popover pop;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(QStringLiteral("Asking AI what this is…"));
+    text->setWordWrap(true);
+    column->addWidget(text);
+    pop.setContent(content);
+    pop.setPopoverWidth(360);
+    pop.setMaximumContentHeight(300);
+    pop.showAt(QRect(screen.center().x(), screen.top() + 10, 20, 20));
+    const int first = pop.height();
+    EXPECT_FALSE(pop.scrolls());
+
+    text->setText(QStringLiteral("A log file that grows. ").repeated(12));
+    auto* button = new QPushButton(QStringLiteral("Try again"));
+    column->addWidget(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pop.height() > first; }, 5000));
+    QTest::qWait(1);
+    EXPECT_FALSE(pop.scrolls());
+    // The whole content shows: the button's bottom lies inside the popover.
+    const QPoint bottom = button->mapTo(&pop, QPoint(0, button->height()));
+    EXPECT_LE(bottom.y(), pop.height() - Popover::kMargin);
+    EXPECT_EQ(content->width(), 360 - 2 * Popover::kMargin);
+
+    text->setText(QStringLiteral("A log file that grows. ").repeated(80));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pop.scrolls(); }, 5000));
+    EXPECT_EQ(pop.height(), 300 + 2 * Popover::kMargin + Popover::kArrowHeight);
+    auto* scroll = pop.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(content->width(), scroll->viewport()->width());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// A popover never grows past the screen: beside its anchor it is held to
+// the screen's height and scrolls.
+TEST(PopoverContent, StaysWithinTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Popover pop;
+    auto* content = new QLabel(QStringLiteral("Jobs"));
+    content->setMinimumHeight(screen.height() * 2);
+    pop.setContent(content);
+    pop.setPopoverWidth(360);
+    pop.setMaximumContentHeight(screen.height() * 3);
+    pop.showAt(QRect(screen.center(), QSize(20, 20)), Qt::LeftEdge);
+    EXPECT_TRUE(pop.scrolls());
+    EXPECT_LE(pop.height(), screen.height());
+    EXPECT_TRUE(screen.contains(pop.geometry())) << pop.geometry().y() << " " << pop.height();
+}
+
+// A label held to a few lines ends its last line with "…" instead of
+// losing words silently; a short text stays whole.
+TEST(ClampedLabel, EndsItsLastLineWithAnEllipsis)
+{
+    const QFont font = Theme::font(TextStyle::caption);
+    const QString longText = QStringLiteral("The connection failed because the server answered with an error that "
+                                            "explains itself at great length and ends with the word goodbye");
+    const QString shown = ClampedLabel::clamp(longText, font, 160, 3);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("goodbye")));
+    // At most three lines at that width.
+    QLabel probe(shown);
+    probe.setFont(font);
+    probe.setWordWrap(true);
+    EXPECT_LE(probe.heightForWidth(160), 3 * QFontMetrics(font).lineSpacing() + 2);
+    EXPECT_EQ(ClampedLabel::clamp(QStringLiteral("✓ Works"), font, 160, 3), QStringLiteral("✓ Works"));
+
+    ClampedLabel label(longText, 3, TextStyle::caption, Token::text2);
+    label.resize(160, 200);
+    label.show();
+    EXPECT_EQ(label.text(), shown);
+    EXPECT_EQ(label.fullText(), longText);
+    EXPECT_EQ(label.toolTip(), longText);
+    label.resize(2000, 200);
+    EXPECT_EQ(label.text(), longText);
 }
 
 TEST(ColorSchemeWatcher, PortalValuesAreUnwrappedFromNestedVariants)
