@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace korvane::platform {
@@ -107,6 +108,40 @@ std::optional<int64_t> regularFileAllocated(const QByteArray& path)
     if (::fstatat(parent.fd(), parent.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return int64_t(st.st_blocks) * 512;
+}
+
+std::vector<std::optional<int64_t>> regularFilesAllocated(const std::vector<QByteArray>& paths)
+{
+    std::vector<std::optional<int64_t>> out(paths.size());
+    // By folder, keeping the paths' order within one.
+    std::vector<size_t> order;
+    std::vector<std::pair<QByteArray, QByteArray>> split(paths.size());  // folder, name
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const qsizetype slash = paths[i].lastIndexOf('/');
+        const QByteArray name = slash < 0 ? QByteArray() : paths[i].mid(slash + 1);
+        if (slash <= 0 || name.isEmpty() || name == "." || name == "..") {
+            out[i] = regularFileAllocated(paths[i]);  // the one-path walk answers these odd ones
+            continue;
+        }
+        split[i] = {paths[i].left(slash), name};
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return split[a].first < split[b].first; });
+    for (size_t at = 0; at < order.size();) {
+        size_t end = at + 1;
+        while (end < order.size() && split[order[end]].first == split[order[at]].first)
+            ++end;
+        // The folder as the one-path walk reaches it, held for its group.
+        const HeldParent parent = openParentNoFollow(paths[order[at]].toStdString());
+        for (size_t k = at; parent.ok() && k < end; ++k) {
+            const size_t i = order[k];
+            struct stat st {};
+            if (::fstatat(parent.fd(), split[i].second.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                out[i] = int64_t(st.st_blocks) * 512;
+        }
+        at = end;
+    }
+    return out;
 }
 
 std::optional<QList<AgedEntry>> listAgedEntries(const QByteArray& folder)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -19,6 +20,10 @@ std::optional<PathKind> pathKind(const QByteArray& path);
 // The room a regular file takes on disk (allocated 512-byte blocks × 512),
 // not following a final link; nothing for anything else or when unreadable.
 std::optional<int64_t> regularFileAllocated(const QByteArray& path);
+// The same for many paths, one answer per path in their order: the paths
+// are grouped by folder and each folder walked to (no link followed) once,
+// so thousands of recorded files in a few folders cost a look each.
+std::vector<std::optional<int64_t>> regularFilesAllocated(const std::vector<QByteArray>& paths);
 
 // One entry directly inside a folder. Times in milliseconds since 1970;
 // nothing where the file system could not say.

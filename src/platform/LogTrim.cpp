@@ -5,6 +5,8 @@
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,10 @@ const TrimIO& realTrimIO()
         [](int fd, void* buf, size_t count, off_t offset) { return ::pread(fd, buf, count, offset); },
         [](int fd, const void* buf, size_t count, off_t offset) { return ::pwrite(fd, buf, count, offset); },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd, off_t from, off_t to, size_t count) {
+            loff_t in = from, out = to;
+            return ::copy_file_range(fd, &in, fd, &out, count, 0);
+        },
     };
     return io;
 }
@@ -38,6 +44,11 @@ bool writeAllAt(const TrimIO& io, int fd, const char* data, int64_t count, int64
     return true;
 }
 
+// Where the kept bytes [start, start + keep) begin their first whole line:
+// after their first line feed, unless that is their last byte (then 0).
+// Reads only up to that line feed. Nothing on a failed read.
+std::optional<int64_t> firstLineStart(const TrimIO& io, int fd, int64_t start, int64_t keep);
+
 bool readAllAt(const TrimIO& io, int fd, char* data, int64_t count, int64_t offset)
 {
     while (count > 0) {
@@ -49,6 +60,50 @@ bool readAllAt(const TrimIO& io, int fd, char* data, int64_t count, int64_t offs
         data += n;
         count -= n;
         offset += n;
+    }
+    return true;
+}
+std::optional<int64_t> firstLineStart(const TrimIO& io, int fd, int64_t start, int64_t keep)
+{
+    constexpr int64_t kChunk = 64 * 1024;
+    QByteArray chunk(qsizetype(std::min(kChunk, keep)), Qt::Uninitialized);
+    for (int64_t at = 0; at < keep; at += kChunk) {
+        const int64_t n = std::min(kChunk, keep - at);
+        if (!readAllAt(io, fd, chunk.data(), n, start + at))
+            return std::nullopt;
+        const void* lf = std::memchr(chunk.constData(), '\n', size_t(n));
+        if (lf) {
+            const int64_t index = at + (static_cast<const char*>(lf) - chunk.constData());
+            return index < keep - 1 ? index + 1 : 0;
+        }
+    }
+    return 0;
+}
+
+// The tail copied from `from` to `to` (ranges apart), inside the kernel
+// where it can; what it leaves is copied through memory. False on failure.
+bool copyApart(const TrimIO& io, int fd, int64_t from, int64_t to, int64_t count)
+{
+    while (count > 0) {
+        const ssize_t n = io.copyRange(fd, off_t(from), off_t(to), size_t(count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;  // not offered here (another file system, an old kernel): the rest by hand
+        from += n;
+        to += n;
+        count -= n;
+    }
+    constexpr int64_t kChunk = 1024 * 1024;
+    QByteArray buffer;
+    while (count > 0) {
+        const int64_t n = std::min(kChunk, count);
+        buffer.resize(qsizetype(n));
+        if (!readAllAt(io, fd, buffer.data(), n, from) || !writeAllAt(io, fd, buffer.constData(), n, to))
+            return false;
+        from += n;
+        to += n;
+        count -= n;
     }
     return true;
 }
@@ -71,6 +126,25 @@ int64_t trimFile(const QByteArray& path, int64_t limit, const QByteArray& note, 
 
     const int64_t size = st.st_size;
     const int64_t keep = std::min<int64_t>(size, kTrimKeepBytes);
+    const int64_t noteLength = note.size();
+    if (io.copyRange && keep > 0) {
+        const std::optional<int64_t> lineStart = firstLineStart(io, fd.get(), size - keep, keep);
+        if (!lineStart)
+            return 0;
+        const int64_t tailLength = keep - *lineStart;
+        const int64_t tailStart = size - keep + *lineStart;
+        if (noteLength + tailLength <= tailStart) {
+            // The tail's new place lies wholly before it: the note and the
+            // copy touch no kept byte, whatever order they finish in.
+            if (!writeAllAt(io, fd.get(), note.constData(), noteLength, 0)
+                || !copyApart(io, fd.get(), tailStart, noteLength, tailLength))
+                return 0;
+            const int64_t newLength = noteLength + tailLength;
+            if (io.truncate(fd.get(), off_t(newLength)) != 0)
+                return 0;
+            return allocated - tailLength;
+        }
+    }
     QByteArray kept(qsizetype(keep), Qt::Uninitialized);
     if (!readAllAt(io, fd.get(), kept.data(), keep, size - keep))
         return 0;
@@ -85,7 +159,6 @@ int64_t trimFile(const QByteArray& path, int64_t limit, const QByteArray& note, 
         tailOffset = lf + 1;
     const int64_t tailLength = keep - tailOffset;
     const int64_t tailStart = size - keep + tailOffset;  // in the file
-    const int64_t noteLength = note.size();
     const char* tail = kept.constData() + tailOffset;
 
     if (tailStart >= noteLength) {

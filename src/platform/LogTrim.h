@@ -8,7 +8,10 @@
 // their length. No byte of the tail is overwritten before its copy is in
 // place (when the tail starts within the note's length the tail is written
 // back to front, in steps no longer than that shift), so a process killed
-// midway leaves every kept byte in the file. A failed or short read, or a
+// midway leaves every kept byte in the file. When the tail's new place
+// doesn't overlap its old one (a log many times its limit) it is copied
+// once, inside the kernel, after only the bytes up to its first line start
+// were read. A failed or short read, or a
 // failed write, leaves the file uncut and frees nothing.
 #include <QByteArray>
 #include <cstdint>
@@ -18,11 +21,15 @@
 namespace korvane::platform {
 
 // The calls a trim makes on the open file, replaceable in tests (a read
-// that fails, a write cut after some bytes). Defaults: pread, pwrite, ftruncate.
+// that fails, a write cut after some bytes). Defaults: pread, pwrite,
+// ftruncate, copy_file_range. Without `copyRange` the tail is always read
+// into memory and written back.
 struct TrimIO {
     std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)> pread;
     std::function<ssize_t(int fd, const void* buf, size_t count, off_t offset)> pwrite;
     std::function<int(int fd, off_t length)> truncate;
+    // Copies within the file, from `from` to `to`; the count copied or -1.
+    std::function<ssize_t(int fd, off_t from, off_t to, size_t count)> copyRange = {};
 };
 
 inline constexpr int64_t kTrimKeepBytes = 5'000'000;

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <map>
+#include <string>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -443,6 +445,239 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
     return fail(EEXIST);
 }
 }  // namespace
+
+namespace {
+// A Trash held open for a batch, with how its records name items.
+struct BatchTrash {
+    bool opened = false;
+    QString base;
+    QByteArray baseBytes;
+    UniqueFd fd, files, info;
+    struct stat st {};
+    int errorCode = 0;  // why it can't be used, when it can't
+    QString refusal;
+    bool home = false;
+    QByteArray top;  // the drive's top folder, for a drive's Trash
+    // The record names already in "info/", read once at the first name
+    // found taken, so a batch of names the Trash holds already doesn't try
+    // each number in turn; a name is still claimed only by creating it.
+    bool listed = false;
+    std::unordered_set<std::string> taken;
+};
+
+void listTaken(BatchTrash& t)
+{
+    t.listed = true;
+    const int fd = ::openat(t.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    while (dirent* e = ::readdir(d))
+        t.taken.insert(e->d_name);
+    ::closedir(d);
+}
+
+void openBatchTrash(BatchTrash& t, const QString& shownPath, dev_t device, const QString& homeTrash,
+                    const QString& dataHome, bool inHome)
+{
+    t.opened = true;
+    if (inHome) {
+        t.home = true;
+        t.base = homeTrash;
+        UniqueFd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (data.ok())
+            t.fd = openSubfolder(data.get(), "Trash", true);
+    } else {
+        const QString top = topDir(shownPath, device);
+        OpenTrash drive = openDriveTrash(top, true, true, true);
+        if (!drive.fd.ok()) {
+            t.errorCode = EACCES;
+            t.refusal = drive.refusal;
+            return;
+        }
+        t.base = drive.base;
+        t.fd = std::move(drive.fd);
+        t.top = QFile::encodeName(top);
+    }
+    if (!t.fd.ok() || ::fstat(t.fd.get(), &t.st) != 0) {
+        t.errorCode = errno ? errno : EACCES;
+        return;
+    }
+    t.baseBytes = QFile::encodeName(t.base);
+    t.files = openSubfolder(t.fd.get(), "files", true);
+    t.info = openSubfolder(t.fd.get(), "info", true);
+    if (!t.files.ok() || !t.info.ok())
+        t.errorCode = errno ? errno : EACCES;
+}
+
+// One entry of the held folder into an opened Trash, as placeInTrash renames one item.
+TrashMove renameEntryIntoTrash(int dirFd, const std::string& entry, const QByteArray& path, const struct stat& item,
+                               BatchTrash& t)
+{
+    TrashMove out;
+    const QString shownPath = QString::fromUtf8(path);
+    const auto fail = [&](int code) {
+        out.ok = false;
+        out.errorCode = code;
+        out.error = errorSentence(shownPath, code);
+        return out;
+    };
+    if (t.errorCode) {
+        if (!t.refusal.isEmpty()) {
+            out.errorCode = t.errorCode;
+            out.error = t.refusal;
+            return out;
+        }
+        return fail(t.errorCode);
+    }
+    // Never trash the Trash or what already lies in it.
+    if (t.st.st_dev == item.st_dev && t.st.st_ino == item.st_ino)
+        return fail(EINVAL);
+    if (path.startsWith(t.baseBytes + '/'))
+        return fail(EINVAL);
+    const QByteArray recorded = t.home ? path : t.top == "/" ? path.mid(1) : path.mid(t.top.size() + 1);
+
+    // The name in "files/" is valid UTF-8; the record keeps the original bytes.
+    const QByteArray original(entry.data(), qsizetype(entry.size()));
+    const QByteArray name = QString::fromUtf8(original).toUtf8();
+    const QByteArray record = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+                              "\n";
+    for (int n = 1; n < 100000; ++n) {
+        const QByteArray candidate = numbered(name, n);
+        const QByteArray infoName = candidate + ".trashinfo";
+        if (t.listed && t.taken.count(infoName.toStdString()))
+            continue;
+        const int fd = ::openat(t.info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                if (!t.listed)
+                    listTaken(t);
+                continue;
+            }
+            return fail(errno);
+        }
+        if (t.listed)
+            t.taken.insert(infoName.toStdString());
+        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+        const int closeErr = ::close(fd);
+        if (!written || closeErr != 0) {
+            const int code = errno ? errno : EIO;
+            ::unlinkat(t.info.get(), infoName.constData(), 0);
+            if (t.listed)
+                t.taken.erase(infoName.toStdString());
+            return fail(code);
+        }
+        if (renameHook())
+            renameHook()();
+        const int placed = renameNoReplaceAt(dirFd, entry.c_str(), t.files.get(), candidate.constData());
+        const int code = errno;
+        if (placed == 0) {
+            // What moved must be the item that was checked; anything that
+            // took its place in between goes back.
+            struct stat moved {};
+            if (::fstatat(t.files.get(), candidate.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0
+                || moved.st_dev != item.st_dev || moved.st_ino != item.st_ino) {
+                if (renameNoReplaceAt(t.files.get(), candidate.constData(), dirFd, entry.c_str()) == 0) {
+                    ::unlinkat(t.info.get(), infoName.constData(), 0);
+                    if (t.listed)
+                        t.taken.erase(infoName.toStdString());
+                }
+                return fail(ESTALE);
+            }
+            if (S_ISDIR(moved.st_mode)) {
+                std::map<std::pair<dev_t, ino_t>, LinkCount> linked;
+                countLinks(t.files.get(), candidate.constData(), linked, 0);
+                for (const auto& [key, c] : linked) {
+                    if (c.seen < c.links) {
+                        out.keptAllocated += c.allocated;
+                        out.keptLength += c.length;
+                    }
+                }
+            } else if (moved.st_nlink >= 2) {
+                // A file with other names outside it: the look just made counts it.
+                out.keptAllocated += int64_t(moved.st_blocks) * 512;
+                out.keptLength += int64_t(moved.st_size);
+            }
+            out.ok = true;
+            out.trashPath = t.base + QStringLiteral("/files/") + QString::fromUtf8(candidate);
+            return out;
+        }
+        ::unlinkat(t.info.get(), infoName.constData(), 0);
+        if (t.listed)
+            t.taken.erase(infoName.toStdString());
+        if (code == EEXIST)
+            continue;  // an item without info file holds the name
+        return fail(code);
+    }
+    return fail(EEXIST);
+}
+}  // namespace
+
+std::vector<TrashMove> moveEntriesToTrash(const QByteArray& folder, const std::vector<FolderEntry>& entries)
+{
+    std::vector<TrashMove> results(entries.size());
+    QByteArray prefix = folder;
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    const auto fail = [](TrashMove& out, const QByteArray& path, int code) {
+        out.ok = false;
+        out.errorCode = code;
+        out.error = errorSentence(QString::fromUtf8(path), code);
+    };
+    const UniqueFd dir(openNoFollow(folder.toStdString(), O_RDONLY | O_DIRECTORY));
+    const int dirError = errno;
+    struct stat dirSt {};
+    if (!dir.ok() || ::fstat(dir.get(), &dirSt) != 0) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            fail(results[i], prefix + entries[i].name, dir.ok() ? errno : dirError);
+        return results;
+    }
+
+    // The home Trash for items on the home folder's file system, else the drive's.
+    const QString homeTrash = homeTrashDir();
+    const QString dataHome = homeTrash.left(homeTrash.lastIndexOf(QLatin1Char('/')));
+    QDir().mkpath(dataHome);
+    struct stat homeSt {};
+    const bool homeOk = ::lstat(QFile::encodeName(dataHome).constData(), &homeSt) == 0;
+    // One Trash per drive; an entry on another drive than its folder (a
+    // mount point) finds its own.
+    std::map<dev_t, BatchTrash> trashes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FolderEntry& e = entries[i];
+        const QByteArray path = prefix + e.name;
+        // Only a plain name of this folder: never a path on to somewhere else.
+        if (e.name.isEmpty() || e.name.contains('/') || e.name == "." || e.name == "..") {
+            fail(results[i], path, EINVAL);
+            continue;
+        }
+        const std::string entry = e.name.toStdString();
+        // One look at the entry, not following a link at its name, answers
+        // isSameItem's question too.
+        struct stat item {};
+        if (::fstatat(dir.get(), entry.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(results[i], path, errno);
+            continue;
+        }
+        if (e.identity.known()
+            && (uint64_t(item.st_ino) != e.identity.inode
+                || (e.identity.device != 0 && uint64_t(item.st_dev) != e.identity.device))) {
+            fail(results[i], path, ESTALE);
+            continue;
+        }
+        const bool inHome = homeOk && homeSt.st_dev == item.st_dev;
+        BatchTrash mountTrash;
+        BatchTrash& t = inHome || item.st_dev == dirSt.st_dev ? trashes[item.st_dev] : mountTrash;
+        if (!t.opened)
+            openBatchTrash(t, QString::fromUtf8(path), item.st_dev, homeTrash, dataHome, inHome);
+        results[i] = renameEntryIntoTrash(dir.get(), entry, path, item, t);
+    }
+    return results;
+}
 
 std::optional<QString> trashInfoPath(const QString& itemInTrash)
 {

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -43,6 +44,19 @@ QString homeTrashDir();
 
 // Moves one item (not following a final link) to the Trash of its drive.
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected);
+// One entry of a folder by its exact name, with the identity its listing saw.
+struct FolderEntry {
+    QByteArray name;
+    ItemIdentity identity;
+};
+// Moves entries of the folder at `folder` (exact bytes) to the Trash of
+// their drive, as a guard's pass moves a folder's old entries: the folder is
+// walked to (no link followed) and held open once for all of them, and each
+// Trash is opened once. Every entry gets the checks moveToTrash makes (no
+// link followed at its name, the same item as listed, never the Trash
+// itself, the item in "files/" checked after the rename); an entry that
+// vanished or changed fails alone. One result per entry, in their order.
+std::vector<TrashMove> moveEntriesToTrash(const QByteArray& folder, const std::vector<FolderEntry>& entries);
 // Puts a second name of the file (a hard link, no link followed) into the
 // Trash of its drive, its info record claimed and both made durable first;
 // the file stays at `path` too. Fails (errorCode EPERM, EMLINK…) where the

@@ -149,3 +149,110 @@ TEST(Trash, PlacementsReachTheExactNameAndTheRecordedItem)
         QFile::remove(*platform::trashInfoPath(m.trashPath));
     }
 }
+
+namespace {
+platform::ItemIdentity identityOf(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return {};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// A file at exact path bytes (a name that is not UTF-8 stays as it is).
+void writeRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+}  // namespace
+
+// A folder's entries in one pass over the held folder: each entry is checked
+// on its own (a link moves as itself, a vanished or swapped entry fails
+// alone, a name that leads elsewhere is refused), names the Trash already
+// holds get the next number, and records keep a name's exact bytes.
+TEST(Trash, EntriesOfAFolderMoveInOnePassEachCheckedAlone)
+{
+    const QString trash = platform::homeTrashDir();
+    const QByteArray folder = QFile::encodeName(test::home() + QStringLiteral("/guarded"));
+    test::writeFile(trash + QStringLiteral("/info/taken.txt.trashinfo"), "[Trash Info]\n");
+    test::writeFile(trash + QStringLiteral("/info/taken 2.txt.trashinfo"), "[Trash Info]\n");
+    test::writeFile(test::home() + QStringLiteral("/target.txt"), "target");
+    struct Case {
+        QByteArray name;
+        const char* make;  // "file", "link", "gone", "swap", or nothing for a name never made
+        bool moved;
+        int error;
+        const char* inTrash;
+    };
+    const Case cases[] = {
+        {"a.txt", "file", true, 0, "a.txt"},
+        {"taken.txt", "file", true, 0, "taken 3.txt"},
+        {"link", "link", true, 0, "link"},
+        {"\xFF.bin", "file", true, 0, "\xEF\xBF\xBD.bin"},
+        {"gone.txt", "gone", false, ENOENT, nullptr},
+        {"swapped.txt", "swap", false, ESTALE, nullptr},
+        {"../target.txt", nullptr, false, EINVAL, nullptr},
+        {"b.txt", "file", true, 0, "b.txt"},
+        {"linked.txt", "hardlink", true, 0, "linked.txt"},
+    };
+    std::vector<platform::FolderEntry> entries;
+    for (const Case& c : cases) {
+        const QByteArray path = folder + '/' + c.name;
+        QDir().mkpath(QFile::decodeName(folder));
+        if (c.make && std::string_view(c.make) == "link")
+            ASSERT_EQ(::symlink("../target.txt", path.constData()), 0);
+        else if (c.make)
+            writeRaw(path, c.name);
+        if (c.make && std::string_view(c.make) == "hardlink")
+            ASSERT_EQ(::link(path.constData(), QFile::encodeName(test::home() + QStringLiteral("/outside")).constData()), 0);
+        entries.push_back({c.name, identityOf(path)});
+        if (c.make && std::string_view(c.make) == "gone")
+            ::unlink(path.constData());
+        if (c.make && std::string_view(c.make) == "swap") {
+            // The listed file stays alive under a second name, so the new one
+            // can't be given its inode number.
+            ASSERT_EQ(::link(path.constData(), QFile::encodeName(test::home() + QStringLiteral("/kept")).constData()), 0);
+            writeRaw(path + ".new", "another");
+            ASSERT_EQ(::rename((path + ".new").constData(), path.constData()), 0);
+        }
+    }
+    const std::vector<platform::TrashMove> moved = platform::moveEntriesToTrash(folder, entries);
+    ASSERT_EQ(moved.size(), std::size(cases));
+    for (size_t i = 0; i < moved.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(moved[i].ok, c.moved) << moved[i].error.toStdString();
+        EXPECT_EQ(moved[i].errorCode, c.error);
+        if (!c.moved) {
+            EXPECT_FALSE(moved[i].error.isEmpty());
+            continue;
+        }
+        // Only the file with a name outside keeps its bytes on the disk.
+        EXPECT_EQ(moved[i].keptLength, c.name == "linked.txt" ? c.name.size() : 0);
+        const QString inTrash = QString::fromUtf8(c.inTrash);
+        EXPECT_EQ(moved[i].trashPath, trash + QStringLiteral("/files/") + inTrash);
+        struct stat st {};
+        EXPECT_NE(::lstat((folder + '/' + c.name).constData(), &st), 0);
+        const QString info = readAll(trash + QStringLiteral("/info/") + inTrash + QStringLiteral(".trashinfo"));
+        EXPECT_TRUE(info.contains(QStringLiteral("\nPath=")
+                                  + QString::fromLatin1((folder + '/' + c.name).toPercentEncoding("/")) + '\n'));
+    }
+    // The link moved as itself; its target and the swapped file stayed.
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/link")).isSymLink());
+    EXPECT_EQ(readAll(test::home() + QStringLiteral("/target.txt")), QStringLiteral("target"));
+    EXPECT_EQ(readAll(QFile::decodeName(folder) + QStringLiteral("/swapped.txt")), QStringLiteral("another"));
+
+    // A folder reached through a link on its way moves nothing.
+    const QString real = test::home() + QStringLiteral("/real");
+    test::writeFile(real + QStringLiteral("/c.txt"), "c");
+    ASSERT_TRUE(QFile::link(real, test::home() + QStringLiteral("/via")));
+    const QByteArray c = QFile::encodeName(real + QStringLiteral("/c.txt"));
+    const auto refused = platform::moveEntriesToTrash(QFile::encodeName(test::home() + QStringLiteral("/via")),
+                                                      {{"c.txt", identityOf(c)}});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].ok);
+    EXPECT_EQ(readAll(real + QStringLiteral("/c.txt")), QStringLiteral("c"));
+}

@@ -26,6 +26,7 @@ constexpr int64_t kDayMillis = 86'400'000;
 
 struct StaleItem {
     QByteArray path;
+    QByteArray name;  // the entry's name in the guarded folder
     platform::ItemIdentity identity;
 };
 
@@ -51,7 +52,7 @@ QList<StaleItem> staleItems(const QString& path, int64_t days)
         QByteArray itemPath = folder;
         if (!itemPath.endsWith('/'))
             itemPath += '/';
-        old.append(StaleItem{itemPath + e.name, platform::ItemIdentity{e.device, e.inode}});
+        old.append(StaleItem{itemPath + e.name, e.name, platform::ItemIdentity{e.device, e.inode}});
     }
     return old;
 }
@@ -149,11 +150,15 @@ QList<std::pair<QString, int>> enforce()
 {
     QList<std::pair<QString, int>> moved;
     for (const FolderGuard& g : all()) {
+        // The items found when listing, and no others, go: in one pass over
+        // the folder, held open.
+        std::vector<platform::FolderEntry> entries;
+        for (const StaleItem& item : staleItems(g.path, g.days))
+            entries.push_back({item.name, item.identity});
         int count = 0;
-        for (const StaleItem& item : staleItems(g.path, g.days)) {
-            // The item found when listing, and no other, goes.
-            if (platform::moveToTrash(item.path, item.identity).ok)
-                ++count;
+        if (!entries.empty()) {
+            for (const platform::TrashMove& m : platform::moveEntriesToTrash(QFile::encodeName(g.path), entries))
+                count += m.ok ? 1 : 0;
         }
         if (count > 0)
             moved.append({g.path, count});

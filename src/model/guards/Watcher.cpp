@@ -50,11 +50,20 @@ std::optional<Growth> fastestGrowth(const std::optional<VolumeInfo>& homeVolume)
         const auto snapshot = SizeSnapshot::load(root);
         if (!snapshot)
             continue;
+        // Every recorded file is looked at: their folders are walked to once each.
+        std::vector<QByteArray> paths;
+        paths.reserve(size_t(snapshot->sizes.size()));
+        for (auto it = snapshot->sizes.cbegin(); it != snapshot->sizes.cend(); ++it) {
+            if (!seen.contains(it.key()))
+                paths.push_back(QFile::encodeName(it.key()));
+        }
+        const std::vector<std::optional<int64_t>> allocated = platform::regularFilesAllocated(paths);
+        size_t looked = 0;
         for (auto it = snapshot->sizes.cbegin(); it != snapshot->sizes.cend(); ++it) {
             if (seen.contains(it.key()))
                 continue;
             seen.insert(it.key());
-            const auto now = platform::regularFileAllocated(QFile::encodeName(it.key()));
+            const std::optional<int64_t> now = allocated[looked++];
             if (!now || *now - it.value() < kFastGrowth)
                 continue;
             if (std::any_of(guards.cbegin(), guards.cend(), [&](const SizeGuard& g) { return g.path == it.key(); }))

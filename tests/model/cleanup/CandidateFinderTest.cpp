@@ -7,6 +7,7 @@
 #include "support/TreeBuilder.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -340,5 +341,143 @@ TEST_F(CandidateFinderTest, TopFoldersWalkedSideBySideJoinInTheTreesOrder)
         }
         ASSERT_EQ(big.size(), 30u);  // the big-file cap
         EXPECT_TRUE(std::equal(big.begin(), big.end(), expected.begin()));
+    }
+}
+
+namespace {
+// An item of a tree by the exact bytes of its path below the root, each
+// folder on the way made when missing; a trailing "/" makes a folder that
+// holds one file of `size`.
+FileNode* itemAt(TreeBuilder& b, const QByteArray& relPath, int64_t size)
+{
+    const bool folder = relPath.endsWith('/');
+    const QList<QByteArray> parts = relPath.split('/');
+    FileNode* node = b.root;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray& part = parts[i];
+        if (part.isEmpty())
+            continue;
+        const bool last = i == parts.size() - 1 || (folder && i == parts.size() - 2);
+        FileNode* next = nullptr;
+        for (FileNode* c : node->children()) {
+            if (c->nameBytes() == std::string_view(part.constData(), size_t(part.size())))
+                next = c;
+        }
+        if (!next) {
+            const bool isDir = !last || folder;
+            next = b.tree->makeNode(std::string_view(part.constData(), size_t(part.size())), isDir ? 0 : size, isDir, 0);
+            b.tree->appendChild(node, next);
+        }
+        node = next;
+    }
+    if (folder)
+        b.tree->appendChild(node, b.tree->makeNode(std::string_view("content.bin"), size, false, 0));
+    return node;
+}
+
+// The path text every candidate carries: the root's path, then each name
+// decoded on its own.
+QString decodedPath(const QString& rootPath, const QByteArray& relPath)
+{
+    QString out = rootPath;
+    for (const QByteArray& part : relPath.split('/')) {
+        if (!part.isEmpty())
+            out += (out == QLatin1String("/") ? QString() : QStringLiteral("/")) + QString::fromUtf8(part);
+    }
+    return out;
+}
+}  // namespace
+
+// What is found is decided by names and tilde paths as text, also where the
+// walk reads only the bytes the tree holds: lower-casing beyond ASCII (the
+// Kelvin sign is a "k"), names that are not UTF-8 (their replacement
+// characters), a walk that enters the home folder from the folder above it
+// or starts outside it, and the catalogue's rows read by place, name and ending.
+TEST_F(CandidateFinderTest, NamesAndPlacesAsBytesFindWhatTheirTextNames)
+{
+    enum Kind { None, Keyword, Big, Spread, Rule };
+    struct Case {
+        QByteArray path;  // below the home folder; "@…" beside it; "/tmp/…" in a walk of /tmp
+        int64_t size;
+        Kind kind;
+        const char* title = nullptr;  // of the ready suggestion, when checked
+    };
+    const QString home = test::home();
+    const QByteArray homeName = QFile::encodeName(home.mid(home.lastIndexOf(QLatin1Char('/')) + 1));
+    const QString above = home.left(home.lastIndexOf(QLatin1Char('/')));
+    const Case cases[] = {
+        {"work/BAC\xE2\x84\xAAUPS/", 30 * MB, Keyword},  // BACKUPS with a Kelvin sign
+        {"work/cache\xFF", 30 * MB, Keyword},             // "cache" and a replacement character
+        {"work/\xFF\xFE/Build/", 30 * MB, Keyword},       // below a folder that is not UTF-8
+        {"work/\xFF\xFE/plain\xFE.bin", 300 * MB, Big},
+        {"work/\xC3\x89T\xC3\x89.LOG", 30 * MB, Rule, "Log file"},  // "ÉTÉ.LOG"
+        {"work/report.log.OLD", 30 * MB, Rule, "Log file"},
+        {"work/caf\xC3\xA9.bin", 30 * MB, None},
+        {"work/claude-notes/", 30 * MB, None},
+        {"work/Sub/data.bin", 30 * MB, None},
+        {"work/Adobe Temp/", 30 * MB, Rule, "Adobe temporary files"},
+        {"Downloads/setup.DMG", 30 * MB, Rule, "Installer you already used"},
+        {"isos/debian.iso", 30 * MB, Rule, "Installer you already used"},
+        {".hidden/debian.iso", 30 * MB, None},
+        {".cache/some-tool/", 30 * MB, Rule},
+        {".cache/pip/", 30 * MB, Rule, "Downloads saved by Python (pip)"},
+        {".gradle/caches/", 30 * MB, Rule, "Downloads saved by Gradle"},
+        {".gradle/other/", 30 * MB, None},
+        {"spread \xFF/a.bin", 600 * MB, Spread},
+        {"spread \xFF/b.bin", 600 * MB, Big},
+        {"@update-files/", 30 * MB, Keyword},
+        {"@plain/", 30 * MB, None},
+        {"/tmp/claude-1000/", 30 * MB, Rule, "Claude Code scratch files"},
+        {"/tmp/other/claude-1/", 30 * MB, None},
+    };
+    TreeBuilder aroundHome(above);
+    TreeBuilder tmp(QStringLiteral("/tmp"));
+    struct Placed {
+        const Case* c;
+        FileNode* item;
+        QString path;
+    };
+    std::vector<Placed> placed;
+    for (const Case& c : cases) {
+        const bool inTmp = c.path.startsWith("/tmp/");
+        const QByteArray rel = inTmp ? c.path.mid(5) : c.path.startsWith('@') ? c.path.mid(1) : homeName + '/' + c.path;
+        FileNode* node = itemAt(inTmp ? tmp : aroundHome, rel, c.size);
+        QByteArray itemRel = rel.endsWith('/') ? rel.chopped(1) : rel;
+        if (c.kind == Spread) {
+            node = node->parent;
+            itemRel = itemRel.left(itemRel.lastIndexOf('/'));
+        }
+        placed.push_back({&c, node, decodedPath(inTmp ? QStringLiteral("/tmp") : above, itemRel)});
+    }
+    aroundHome.finish();
+    tmp.finish();
+    const auto found = CandidateFinder::find(aroundHome.root, {}, aroundHome.tree);
+    const auto foundInTmp = CandidateFinder::find(tmp.root, {}, tmp.tree);
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.path.toStdString());
+        const auto& r = p.c->path.startsWith("/tmp/") ? foundInTmp : found;
+        const Candidate* candidate = findCandidate(r, p.item);
+        const Suggestion* rule = findRule(r, p.item);
+        switch (p.c->kind) {
+        case None:
+            EXPECT_FALSE(candidate);
+            EXPECT_FALSE(rule);
+            break;
+        case Keyword:
+        case Big:
+        case Spread:
+            ASSERT_TRUE(candidate);
+            EXPECT_EQ(candidate->path, p.path);
+            EXPECT_EQ(candidate->rule, nullptr);
+            EXPECT_FALSE(rule);
+            break;
+        case Rule:
+            ASSERT_TRUE(rule);
+            if (p.c->title)
+                EXPECT_EQ(rule->title, QString::fromUtf8(p.c->title));
+            if (candidate)
+                EXPECT_EQ(candidate->path, p.path);
+            break;
+        }
     }
 }

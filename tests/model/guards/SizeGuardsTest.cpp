@@ -186,3 +186,73 @@ TEST(SizeGuardsEnforce, TrimsEachGuardedFileOverItsLimitInListOrder)
     EXPECT_EQ(trimmed.at(0).first, dir + "/big.log");
     EXPECT_GT(trimmed.at(0).second, 6 * kTrimMB);
 }
+
+// A log many times its limit has its tail copied once inside the kernel;
+// where that copy stops partway (another file system, an old kernel) the
+// rest goes through memory, and where writing fails too nothing is cut and
+// no kept byte is lost.
+TEST(SizeGuardsTrim, ACopyInsideTheKernelThatStopsIsFinishedOrLosesNothing)
+{
+    const QString dir = test::makeTempDir("copy");
+    const QByteArray note = "[a note]\n";
+    const QByteArray content = logLines(12 * kTrimMB);
+    const QByteArray tail = expectedTail(content);
+    const int64_t tailStart = content.size() - tail.size();
+    struct Case {
+        int64_t copyBefore;  // bytes the kernel copies before it fails
+        int64_t writeBefore;  // bytes written before writes fail; -1 never
+        bool cut;
+    };
+    const Case cases[] = {
+        {-1, -1, true},  // the kernel copies it all
+        {0, -1, true},
+        {1'234'567, -1, true},
+        {0, 0, false},
+        {0, int64_t(note.size()) + 70'000, false},
+        {2'000'000, int64_t(note.size()) + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("copied %1, written %2").arg(c.copyBefore).arg(c.writeBefore).toStdString());
+        const QString path = dir + "/app.log";
+        test::writeFile(path, content);
+        const int64_t alloc = allocated(path);
+        int64_t copyLeft = c.copyBefore, writeLeft = c.writeBefore;
+        platform::TrimIO io{
+            [](int fd, void* buf, size_t n, off_t off) { return ::pread(fd, buf, n, off); },
+            [&writeLeft](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+                if (writeLeft == 0) {
+                    errno = EIO;
+                    return -1;
+                }
+                const size_t count = writeLeft < 0 ? n : std::min<size_t>(n, size_t(writeLeft));
+                const ssize_t w = ::pwrite(fd, buf, count, off);
+                if (writeLeft > 0)
+                    writeLeft -= w;
+                return w;
+            },
+            [](int fd, off_t length) { return ::ftruncate(fd, length); },
+            [&copyLeft](int fd, off_t from, off_t to, size_t n) -> ssize_t {
+                if (copyLeft == 0) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                const size_t count = copyLeft < 0 ? n : std::min<size_t>(n, size_t(copyLeft));
+                loff_t in = from, out = to;
+                const ssize_t done = ::copy_file_range(fd, &in, fd, &out, count, 0);
+                if (copyLeft > 0 && done > 0)
+                    copyLeft -= done;
+                return done;
+            },
+        };
+        const int64_t freed = platform::trimFile(QFile::encodeName(path), 10 * kTrimMB, note, &io);
+        const QByteArray now = readAll(path);
+        if (c.cut) {
+            EXPECT_EQ(now, note + tail);
+            EXPECT_EQ(freed, alloc - tail.size());
+            continue;
+        }
+        EXPECT_EQ(freed, 0);
+        ASSERT_EQ(now.size(), content.size());
+        EXPECT_EQ(now.mid(tailStart), tail);  // the tail's own bytes are never written over
+    }
+}
