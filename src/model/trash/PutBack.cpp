@@ -349,7 +349,7 @@ Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
         if (r.ok) {
             platform::forgetTrashRecord(source);
             d.ok = true;
-            d.finalPath = QFile::decodeName(dest);
+            d.finalPath = QFile::decodeName(dest);  // text only: shown and recorded
             return d;
         }
         if (r.errorCode != EEXIST) {
@@ -490,7 +490,7 @@ QByteArray exactDestination(const QString& trashPath, const QString& destination
     if (const auto info = platform::trashInfoPath(trashPath)) {
         const auto record = platform::readTrashInfo(*info);
         if (record && record->pathBytes && record->pathBytes->startsWith('/')
-            && QFile::decodeName(*record->pathBytes) == destination)
+            && QFile::decodeName(*record->pathBytes) == destination)  // text only: compared
             return *record->pathBytes;
     }
     if (destination.contains(QChar::ReplacementCharacter))
