@@ -206,6 +206,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     headerColumn->addWidget(m_searching);
     auto* summaryRow = new QHBoxLayout;
     m_summary = new Label(QString(), TextStyle::caption, Token::text2, header);
+    m_summary->setWordWrap(true);  // beside "Select all" in a narrow panel
     summaryRow->addWidget(m_summary, 1);
     m_selectAll = new SelectAllToggle(0, 0, [this](bool on) {
         m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {

@@ -369,6 +369,30 @@ TEST_F(DupViews, FoldersTab)
     EXPECT_TRUE(view.listText() == T::foldersEmpty(false) || view.listText() == T::foldersUnavailable());
 }
 
+// The summary wraps beside "Select all" in the panel's 420 px instead of
+// widening the panel.
+TEST_F(DupViews, FoldersSummaryWrapsAtPanelWidth)
+{
+    b.file("Archive/a.txt", 10);
+    b.file("Old/b.txt", 10);
+    state.setTree(b.tree, b.finish());
+    CompressFolder f1, f2;
+    f1.node = state.node(home() + "/Archive");
+    f1.compressible = 1'000'001'000;
+    f2.node = state.node(home() + "/Old");
+    f2.compressible = 2'000'000'000;
+    state.shrink().compressItems.set({f1, f2});
+    CompressFoldersView view(state);
+    EXPECT_LE(view.minimumSizeHint().width(), 420);
+    view.resize(420, 760);
+    view.show();
+    QCoreApplication::processEvents();
+    Label* summary = findText<Label>(&view, view.summary());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_LE(summary->mapTo(&view, QPoint(summary->width(), 0)).x(), 420);
+    EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
+}
+
 // "Leave as it is" keeps the folder for good: a keep rule with the folder's
 // name is saved, the row and its tick go at once, and a later search of
 // the same folder does not bring it back.

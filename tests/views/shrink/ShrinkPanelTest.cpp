@@ -281,6 +281,17 @@ TEST(ShrinkComparePaneView, DownloadViewStopsShowsTheErrorAndOffersAgain)
         EXPECT_TRUE(pane.downloadButton()->isVisible());
         EXPECT_TRUE(pane.errorLabel()->isVisible());
         EXPECT_TRUE(pane.errorLabel()->text().startsWith(QStringLiteral("It couldn't be downloaded.")));
+
+        // Half of a 960 × 640 window: every wrapped sentence gets the height
+        // its lines need.
+        pane.errorLabel()->setText(QStringLiteral("It couldn't be downloaded. Check that you're online and the cloud "
+                                                  "drive's app is running and signed in."));
+        pane.resize(480, 400);
+        spinEvents(50);
+        for (const Label* l : pane.findChildren<Label*>()) {
+            if (l->isVisible() && l->wordWrap())
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
     }
     CloudFiles::install(old);
 }
