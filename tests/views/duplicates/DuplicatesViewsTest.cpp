@@ -13,6 +13,7 @@
 #include "views/duplicates/DuplicatesTexts.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shrink/ShrinkPanel.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 
@@ -367,6 +368,10 @@ TEST_F(DupViews, FoldersTab)
     state.shrink().shrinkChecking.set(false);
     EXPECT_FALSE(view.searchingLineShown());
     EXPECT_TRUE(view.listText() == T::foldersEmpty(false) || view.listText() == T::foldersUnavailable());
+    bool shownAsEmptyState = false;  // the shared empty-state look, not a bare sentence
+    for (const EmptyState* e : view.findChildren<EmptyState*>())
+        shownAsEmptyState |= e->isVisibleTo(&view) && e->textLabel()->text() == view.listText();
+    EXPECT_TRUE(shownAsEmptyState);
 }
 
 // The summary wraps beside "Select all" in the panel's 420 px instead of
