@@ -91,16 +91,29 @@ struct VideoPump {
                 return true;
             }
         }
-        scaler.p = sws_getCachedContext(scaler.p, frame->width, frame->height, AVPixelFormat(frame->format),
-                                        enc.p->width, enc.p->height, enc.p->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                        nullptr);
-        if (!scaler.p)
-            return fail(AVERROR(EINVAL));
-        if (av_frame_make_writable(scaled.p) < 0)
-            return fail(AVERROR(ENOMEM));
-        sws_scale(scaler.p, frame->data, frame->linesize, 0, frame->height, scaled.p->data, scaled.p->linesize);
-        scaled.p->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - sampleStartTs;
-        const int rc = avcodec_send_frame(enc.p, scaled.p);
+        AVFrame* picture = frame;
+        if (frame->width != enc.p->width || frame->height != enc.p->height || frame->format != enc.p->pix_fmt) {
+            scaler.p = sws_getCachedContext(scaler.p, frame->width, frame->height, AVPixelFormat(frame->format),
+                                            enc.p->width, enc.p->height, enc.p->pix_fmt, SWS_BICUBIC, nullptr,
+                                            nullptr, nullptr);
+            if (!scaler.p)
+                return fail(AVERROR(EINVAL));
+            if (av_frame_make_writable(scaled.p) < 0)
+                return fail(AVERROR(ENOMEM));
+            sws_scale(scaler.p, frame->data, frame->linesize, 0, frame->height, scaled.p->data,
+                      scaled.p->linesize);
+            picture = scaled.p;
+        } else {
+            // Already the encoder's size and layout: handed over as decoded,
+            // without a copy on this thread (the encoder takes its own). The
+            // source's frame types and side data (captions, regions) would
+            // otherwise steer the encoder, so they go, as with a scaled copy.
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            while (frame->nb_side_data > 0)
+                av_frame_remove_side_data(frame, frame->side_data[0]->type);
+        }
+        picture->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - sampleStartTs;
+        const int rc = avcodec_send_frame(enc.p, picture);
         if (rc < 0)
             return fail(rc);
         return writeEncoded();
@@ -166,7 +179,10 @@ VideoEncodeResult encodeVideo(const VideoEncodeJob& job)
     if (!pump.dec.p || avcodec_parameters_to_context(pump.dec.p, ist->codecpar) < 0)
         return videoOutcome(Status::CantRead);
     pump.dec.p->pkt_timebase = ist->time_base;
-    pump.dec.p->thread_count = 0;  // as many as FFmpeg sees fit
+    // Frame and slice threads, as many as FFmpeg sees fit: the decoder keeps
+    // several frames in flight while the encoder works on earlier ones.
+    pump.dec.p->thread_count = 0;
+    pump.dec.p->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(pump.dec.p, decoder, nullptr) < 0)
         return videoOutcome(Status::CantRead);
 
@@ -190,6 +206,11 @@ VideoEncodeResult encodeVideo(const VideoEncodeJob& job)
     }
     if (out->ctx()->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // x265 takes its frame-thread count from the codec context, whose default
+    // of 1 leaves one frame in flight and most cores waiting on it; 0 lets x265
+    // choose for the machine (3 frame threads on 8 cores, a pool of all cores),
+    // the same as the ffmpeg command line does.
+    enc->thread_count = 0;
     av_opt_set(enc->priv_data, "x265-params", "log-level=error", 0);
     if (const int rc = avcodec_open2(enc, encoder, nullptr); rc < 0)
         return videoOutcome(Status::Failed, media::errorText(rc));
