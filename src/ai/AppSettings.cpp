@@ -272,14 +272,15 @@ OpenAICompatibleBackend AppSettings::builtInBackend()
 {
     const std::optional<QUrl> url = builtInURL();
     if (!url) {
-        throw AIError::notConfigured(QStringLiteral(
-            "The built-in AI isn't set up on this computer. Set KORVANE_RELAY_URL to the relay's https address "
-            "and KORVANE_RELAY_TOKEN to its access token, or choose another AI in Settings."));
+        // A person can act on Settings, not on variables (those are in the README).
+        throw AIError::notConfigured(
+            QStringLiteral("No AI is connected yet. Choose one in Settings \u203A AI, then try again."));
     }
     const std::optional<QString> token = environmentKey("KORVANE_RELAY_TOKEN");
     if (!token) {
         throw AIError::notConfigured(QStringLiteral(
-            "The built-in AI needs its access token. Set KORVANE_RELAY_TOKEN, or choose another AI in Settings."));
+            "No AI is connected yet: the built-in AI has no access token. Choose another in Settings \u203A AI, "
+            "then try again."));
     }
     return OpenAICompatibleBackend(QStringLiteral("Korvane AI"), *url, *token, QString());
 }

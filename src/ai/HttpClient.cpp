@@ -5,9 +5,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace korvane::HttpClient {
 
@@ -67,12 +69,27 @@ QString failureText(QNetworkReply* reply)
         return reply->errorString();
     }
 }
+
+// A failure of the connection itself, as opposed to an HTTP error status
+// (which Qt also reports as an error, with the answer's body intact).
+bool connectionFailed(QNetworkReply::NetworkError e)
+{
+    return (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+           || e == QNetworkReply::ProtocolFailure;
+}
+
+struct Exchange {
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
 }  // namespace
 
 void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body, int timeoutMs,
           QObject* owner, std::function<void(const Response&)> done)
 {
     QNetworkRequest req = request;
+    // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
     req.setTransferTimeout(timeoutMs);
     // Keys travel in headers: never let a redirect carry them to another host.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -88,19 +105,64 @@ void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArr
         reply = manager()->sendCustomRequest(req, verb, device);
         device->setParent(reply);
     }
+    auto state = std::make_shared<Exchange>();
     QPointer<QObject> guard(owner);
     // The owner going away (a cancelled answer) aborts the exchange.
     QObject::connect(owner, &QObject::destroyed, reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done = std::move(done)] {
+
+    // The whole exchange ends by the time-out, however slowly bytes keep coming.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(timeoutMs);
+
+    // The answer is taken in as it comes, so its size is known all along.
+    auto tooLarge = [reply, state] {
+        state->tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
+            tooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, tooLarge] {
+        if (state->tooLarge)
+            return;
+        if (state->body.size() + reply->bytesAvailable() > kMaxReplyBytes) {
+            tooLarge();
+            return;
+        }
+        state->body += reply->readAll();
+    });
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, state, done = std::move(done)] {
         reply->deleteLater();
         if (!guard)
             return;
         Response r;
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        r.status = code.isValid() ? code.toInt() : 0;
-        r.body = reply->readAll();
-        if (r.status == 0)
-            r.errorText = failureText(reply);
+        const int status = code.isValid() ? code.toInt() : 0;
+        if (state->tooLarge) {
+            r.errorText = QStringLiteral("The answer was larger than %1 MB, so it was not read.")
+                              .arg(kMaxReplyBytes / (1024 * 1024));
+        } else if (state->timedOut) {
+            r.errorText = QStringLiteral("The request timed out.");
+        } else if (status != 0 && connectionFailed(reply->error())) {
+            // The headers came but the rest did not: the answer is not whole.
+            r.errorText = reply->error() == QNetworkReply::OperationCanceledError
+                              ? QStringLiteral("The request timed out.")
+                              : QStringLiteral("The answer was cut off before it was complete.");
+        } else {
+            r.status = status;
+            state->body += reply->readAll();
+            r.body = std::move(state->body);
+            if (r.status == 0)
+                r.errorText = failureText(reply);
+        }
         done(r);
     });
 }

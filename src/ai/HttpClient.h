@@ -16,9 +16,18 @@ struct Response {
     QString errorText;    // the network layer's description when status is 0
 };
 
-// Sends the request with an idle time-out; `done` runs once on the main
-// thread with the whole body. When `owner` is destroyed first, the exchange
-// is aborted and `done` is never called.
+// The largest answer read. A real answer is far smaller (a 3.6 MB answer
+// of 40,000 items is about the most an advisor batch asks for); 64 MB leaves
+// room for many times that while keeping a server that never stops sending
+// from growing the process without bound.
+constexpr qint64 kMaxReplyBytes = 64LL * 1024 * 1024;
+
+// Sends the request; `timeoutMs` bounds both a silence and the whole
+// exchange, so a server that trickles bytes can't hold it open. `done` runs
+// once on the main thread with the whole body; a time-out, an answer cut off
+// after its headers or one larger than kMaxReplyBytes comes as status 0 with
+// a sentence saying so. When `owner` is destroyed first, the exchange is
+// aborted and `done` is never called.
 void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body, int timeoutMs,
           QObject* owner, std::function<void(const Response&)> done);
 

@@ -17,6 +17,8 @@
 #include "views/style/Theme.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 namespace korvane {
 
@@ -45,6 +47,13 @@ KorvaneApp::KorvaneApp()
     // A screen recording shows one fixed running application, not the person's.
     RunningApps::setRecording(TestMode::isRecording());
     m_state = std::make_unique<AppState>(realServices());
+    // A report run ends once it has printed: background work still going
+    // (Trash measuring, AI) must not hold the process. Settings are written
+    // as they change, the history file at once.
+    connect(m_state.get(), &AppState::reportFinished, this, [] {
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
     installFeatureViews(FeatureViews::installed());
     m_window = std::make_unique<MainWindow>(*m_state);
     m_delegate = new AppDelegate(*m_window, this);

@@ -55,7 +55,9 @@ void BackgroundNotifier::post(const QString& id, const QString& title, const QSt
                                                       QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    msg << QStringLiteral("Korvane") << m_serverIds.value(id, 0u) << QString() << title
+    // The earlier run's notification under this id is replaced, not stacked.
+    const uint replaces = m_serverIds.contains(id) ? m_serverIds.value(id) : NotificationRecords::serverIdFor(id).value_or(0u);
+    msg << QStringLiteral("Korvane") << replaces << QString() << title
         << (m_markup == 1 ? escapeMarkup(body) : body)
         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
     const QDBusReply<uint> reply = m_bus.call(msg, QDBus::Block, kPostTimeoutMs);
@@ -63,6 +65,7 @@ void BackgroundNotifier::post(const QString& id, const QString& title, const QSt
         return;
     // Recorded before this returns: the run may end right after.
     NotificationRecords::record(reply.value(), action);
+    NotificationRecords::rememberServerId(id, reply.value());
     m_serverIds.insert(id, reply.value());
     m_open.insert(reply.value());
 }

@@ -27,7 +27,9 @@ public:
                        std::function<void(const QString& action)> startApp, QObject* parent = nullptr);
 
     // Any thread. Posts and waits for the server's id; a later post under the
-    // same `id` replaces the earlier one. Silent when no server answers.
+    // same `id` replaces the earlier one, also one an earlier run or the
+    // window posted (NotificationRecords keeps the ids). Silent when no
+    // server answers.
     void post(const QString& id, const QString& title, const QString& body, const QString& action);
     // Whether anything was posted that is still open.
     bool hasOpen() const;

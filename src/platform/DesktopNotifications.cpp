@@ -63,7 +63,9 @@ void FreedesktopNotifications::post(const QString& id, const QString& title, con
     if (!isAllowed())
         return;
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    const uint replaces = m_serverIds.value(id, 0);
+    // A background run's notification under this id is replaced too.
+    const uint replaces = m_serverIds.contains(id) ? m_serverIds.value(id)
+                                                   : NotificationRecords::serverIdFor(id).value_or(0u);
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
@@ -78,6 +80,7 @@ void FreedesktopNotifications::post(const QString& id, const QString& title, con
             // A click may come after this process has ended; the running
             // application finds the action here.
             NotificationRecords::record(reply.value(), action);
+            NotificationRecords::rememberServerId(id, reply.value());
         }
         w->deleteLater();
     });

@@ -19,7 +19,8 @@ public:
     virtual void requestPermission() {}
     // Posts a notification with its default action carrying `action`
     // ("open-results", "review-checkup"); a later post under the same `id`
-    // replaces the earlier one. Errors are ignored.
+    // replaces the earlier one, also one a background run posted. Errors are
+    // ignored.
     virtual void post(const QString& id, const QString& title, const QString& body, const QString& action) = 0;
 
 Q_SIGNALS:

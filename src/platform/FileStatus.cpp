@@ -47,6 +47,21 @@ bool writableByUser(const QByteArray& path)
     return ::access(path.constData(), W_OK) == 0;
 }
 
+bool removeEmptyFolder(const QByteArray& path, int* error)
+{
+    const HeldParent parent = openParentNoFollow(path.toStdString());
+    int code = parent.error();
+    if (parent.ok()) {
+        // AT_REMOVEDIR removes only an empty folder; a link there is ENOTDIR.
+        if (unlinkat(parent.fd(), parent.name().c_str(), AT_REMOVEDIR) == 0)
+            return true;
+        code = errno;
+    }
+    if (error)
+        *error = code;
+    return false;
+}
+
 namespace {
 std::function<bool(const QByteArray&)>& mayMoveAnswer()
 {

@@ -26,6 +26,11 @@ bool vanishedNoFollow(const QByteArray& path);
 // be made.
 bool remakeFolder(const QByteArray& path, std::optional<unsigned> permissions);
 
+// Removes the empty folder at `path` (reached by the no-follow walk, never a
+// link), and nothing else: a folder with anything in it stays (ENOTEMPTY).
+// False with *error set when nothing was removed.
+bool removeEmptyFolder(const QByteArray& path, int* error = nullptr);
+
 // Whether the person running Korvane may write to what is at `path`, as the
 // system's own access check answers it (a final link is followed there).
 // False when nothing is there.

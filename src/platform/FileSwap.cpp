@@ -1,9 +1,13 @@
 #include "platform/FileSwap.h"
 
 #include "platform/CheckedRead.h"
+#include "platform/NoFollowWalk.h"
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <sys/file.h>
+#include <utility>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -65,6 +69,7 @@ std::optional<FileState> fileState(const QByteArray& path)
     s.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
     s.regular = S_ISREG(st.st_mode);
     s.allocated = int64_t(st.st_blocks) * 512;
+    s.length = int64_t(st.st_size);
     s.mode = st.st_mode & 07777;
     s.mtimeSec = st.st_mtim.tv_sec;
     s.mtimeNsec = st.st_mtim.tv_nsec;
@@ -113,6 +118,27 @@ SwapOutcome renameNoReplace(const QByteArray& from, const QByteArray& to)
     return swapDone();
 }
 
+SwapOutcome exchangeIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected)
+{
+    const auto now = fileState(to);
+    if (!now)
+        return swapFailed(errno);
+    if (!now->regular || !(now->id == expected))
+        return swapFailed(EBUSY);
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        return swapFailed(errno);
+    const auto moved = fileState(from);
+    if (!moved || !(moved->id == expected)) {
+        // Something took the original's place between the check and the
+        // exchange: it goes back where it was, and nothing is replaced.
+        ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+        syncFolderHolding(to);
+        return swapFailed(EBUSY);
+    }
+    syncFolderHolding(to);
+    return swapDone();
+}
+
 SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected)
 {
     const auto now = fileState(path);
@@ -131,6 +157,7 @@ bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    lockNewWorkingCopy(fd);
     const bool ok = writeAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.constData());
@@ -176,6 +203,84 @@ SwapOutcome overwriteContents(const QByteArray& target, const QByteArray& source
     ::close(out);
     ::close(in);
     return code ? swapFailed(code) : swapDone();
+}
+
+WorkingCopyLock::~WorkingCopyLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+WorkingCopyLock::WorkingCopyLock(WorkingCopyLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+WorkingCopyLock& WorkingCopyLock::operator=(WorkingCopyLock&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+WorkingCopyLock lockWorkingCopy(const QByteArray& path)
+{
+    WorkingCopyLock lock;
+    const int fd = openRegularNoFollow(path, O_RDONLY);
+    if (fd < 0)
+        return lock;
+    // Never waits: a lock held elsewhere means another process is on it
+    // (a sweep about to remove it), so it isn't ours any more.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return lock;
+    }
+    lock.m_fd = fd;
+    return lock;
+}
+
+void lockNewWorkingCopy(int fd)
+{
+    // A new file nobody else can have opened yet: this never waits.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int sweepLeftoverCopies(const QByteArray& folder, const std::function<bool(const QByteArray& name)>& isWorkingCopy)
+{
+    const int dirFd = openNoFollow(folder.toStdString(), O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (isWorkingCopy(name))
+            names.push_back(name);
+    }
+    int removed = 0;
+    for (const QByteArray& name : names) {
+        const int fd = keepIfRegular(::openat(::dirfd(dir), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // Ours to remove only while we hold its lock and the name still
+        // leads to the file we locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(::dirfd(dir), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+            ::unlinkat(::dirfd(dir), name.constData(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    if (removed > 0)
+        syncFolderHolding(folder + "/.");
+    return removed;
 }
 
 }  // namespace korvane::platform

@@ -3,11 +3,16 @@
 // path bytes and never following a final link: a file's identity and
 // allocated size, carrying its dates and permissions to a new file, making
 // a file durable, renames that replace only what they expect (or nothing),
-// and rewriting a file's bytes while it keeps its identity.
+// an exchanging rename (the path holds the whole old or the whole new file
+// at every instant, even when the process is killed), rewriting a file's
+// bytes while it keeps its identity (not kill-safe: only for files of our
+// own or with the original kept elsewhere), and the lock that marks a
+// hidden working copy as owned by a live writer.
 // Thread: any; blocking.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace korvane::platform {
@@ -22,6 +27,7 @@ struct FileState {
     FileIdentity id;
     bool regular = false;
     int64_t allocated = 0;  // st_blocks × 512
+    int64_t length = 0;     // st_size
     uint32_t mode = 0;      // permission bits
     int64_t mtimeSec = 0;
     int64_t mtimeNsec = 0;
@@ -48,16 +54,57 @@ struct SwapOutcome {
 SwapOutcome replaceIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
 // Renames without ever replacing (renameat2 RENAME_NOREPLACE).
 SwapOutcome renameNoReplace(const QByteArray& from, const QByteArray& to);
+// Exchanges `from` and `to` in one step (renameat2 RENAME_EXCHANGE), when
+// `to` is the regular file `expected`; afterwards `from` is checked to hold
+// `expected` (anything that took its place in between is exchanged back and
+// refused with EBUSY). A file system without exchanging renames fails with
+// EINVAL (or EOPNOTSUPP/ENOSYS) and nothing changes.
+SwapOutcome exchangeIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
 // Removes `path` only when it is still the file `expected`.
 SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected);
 
 // Creates `path` exclusively (never replacing or following anything), mode
-// 0600, writes `bytes` and makes it durable; a partial file is removed.
+// 0600, writes `bytes` and makes it durable; a partial file is removed. The
+// file is locked (see lockWorkingCopy) while it is written.
 bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes);
 
 // Afterwards `target` holds exactly the bytes of `source` and keeps its own
 // identity (same inode, name, extended attributes): truncated, rewritten in
 // 4 MiB blocks, fsynced.
 SwapOutcome overwriteContents(const QByteArray& target, const QByteArray& source);
+
+// Hidden working copies (a shrink's or a merge's twin beside the original)
+// are owned by whoever holds an exclusive flock on them: every writer of such
+// a copy takes it on the descriptor it creates the file with, and the swap
+// keeps it until the copy has taken the original's place or is gone. The
+// kernel drops the lock when its holder dies, so a copy nobody holds a lock
+// on is a leftover of a killed run, whatever its age, and one that is locked
+// is never touched, in this process or another.
+class WorkingCopyLock {
+public:
+    WorkingCopyLock() = default;
+    ~WorkingCopyLock();
+    WorkingCopyLock(WorkingCopyLock&& other) noexcept;
+    WorkingCopyLock& operator=(WorkingCopyLock&& other) noexcept;
+    WorkingCopyLock(const WorkingCopyLock&) = delete;
+    WorkingCopyLock& operator=(const WorkingCopyLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    friend WorkingCopyLock lockWorkingCopy(const QByteArray& path);
+    int m_fd = -1;
+};
+// Locks the regular file at `path` (not followed), once its writer closed
+// it; nothing held when it is missing, not a regular file or locked by
+// anyone else (never waits).
+WorkingCopyLock lockWorkingCopy(const QByteArray& path);
+// Takes the working-copy lock on a descriptor this process just created.
+void lockNewWorkingCopy(int fd);
+
+// Removes, in the folder `folder` (reached without following links), every
+// regular file whose name `isWorkingCopy` accepts and on which nobody holds
+// the working-copy lock. Returns how many went; a folder that can't be read
+// is left alone.
+int sweepLeftoverCopies(const QByteArray& folder, const std::function<bool(const QByteArray& name)>& isWorkingCopy);
 
 }  // namespace korvane::platform

@@ -87,6 +87,12 @@ bool isStickyFolder(const QString& path)
 
 std::optional<QString> decodeTrashInfoPath(const QByteArray& value)
 {
+    const auto bytes = decodeTrashInfoPathBytes(value);
+    return bytes ? std::optional<QString>(QFile::decodeName(*bytes)) : std::nullopt;
+}
+
+std::optional<QByteArray> decodeTrashInfoPathBytes(const QByteArray& value)
+{
     QByteArray bytes;
     bytes.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -106,7 +112,7 @@ std::optional<QString> decodeTrashInfoPath(const QByteArray& value)
     }
     if (bytes.isEmpty() || bytes.contains('\0'))
         return std::nullopt;
-    return QFile::decodeName(bytes);
+    return bytes;
 }
 
 std::optional<TrashInfoRecord> readTrashInfo(const QString& infoFilePath)
@@ -140,7 +146,9 @@ std::optional<TrashInfoRecord> readTrashInfo(const QString& infoFilePath)
         // The first value of a key counts; a repeated key cannot replace it.
         if (key == "Path" && !sawPath) {
             sawPath = true;
-            record.path = decodeTrashInfoPath(value);
+            record.pathBytes = decodeTrashInfoPathBytes(value);
+            if (record.pathBytes)
+                record.path = QFile::decodeName(*record.pathBytes);
         } else if (key == "DeletionDate" && !sawDate) {
             sawDate = true;
             record.deletionDate = parseDeletionDate(value);

@@ -35,6 +35,7 @@ bool isStickyFolder(const QString& path);
 
 struct TrashInfoRecord {
     std::optional<QString> path;            // "Path=", percent-decoded; as recorded (absolute or relative)
+    std::optional<QByteArray> pathBytes;    // the same as the exact bytes (a name that is not UTF-8 survives only here)
     std::optional<QDateTime> deletionDate;  // "DeletionDate=", local time unless it names a zone
 };
 // Reads one ".trashinfo" file. Nothing when it is not a regular file (links
@@ -46,5 +47,7 @@ std::optional<TrashInfoRecord> readTrashInfo(const QString& infoFilePath);
 // The "Path=" value's decoding on its own: %XX escapes to bytes, then the
 // bytes as a file name. Nothing for a broken escape or a NUL byte.
 std::optional<QString> decodeTrashInfoPath(const QByteArray& value);
+// The same, stopping at the bytes.
+std::optional<QByteArray> decodeTrashInfoPathBytes(const QByteArray& value);
 
 }  // namespace korvane::platform

@@ -1,5 +1,7 @@
 #include "platform/MediaIO.h"
 
+#include "platform/FileSwap.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -172,6 +174,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const QByteArray& path, const cha
     out->m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out->m_fd < 0)
         return fail(mediaSystemError(errno));
+    lockNewWorkingCopy(out->m_fd);  // a sweep of leftovers leaves it alone while it is written
     auto* buffer = static_cast<uint8_t*>(av_malloc(kMediaIoBuffer));
     out->m_io = buffer ? avio_alloc_context(buffer, kMediaIoBuffer, 1, &out->m_fd, mediaRead, mediaWrite, mediaSeek)
                        : nullptr;

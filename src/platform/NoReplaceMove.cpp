@@ -1,6 +1,7 @@
 #include "platform/NoReplaceMove.h"
 
 #include "platform/NoFollowWalk.h"
+#include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 
 #include <QFile>
@@ -53,6 +54,18 @@ void forgetTrashRecord(const QString& formerTrashPath)
 {
     if (const auto info = trashInfoPath(formerTrashPath))
         QFile::remove(*info);
+}
+
+void forgetTrashRecord(const QByteArray& formerTrashPath)
+{
+    const qsizetype slash = formerTrashPath.lastIndexOf('/');
+    if (slash <= 0 || slash + 1 >= formerTrashPath.size())
+        return;
+    const QByteArray folder = formerTrashPath.left(slash);
+    if (!folder.endsWith("/files"))
+        return;
+    const QByteArray info = folder.chopped(6) + "/info/" + formerTrashPath.mid(slash + 1) + ".trashinfo";
+    removeEntryNoFollow(info.toStdString());
 }
 
 bool existsNoFollow(const QString& path)

@@ -22,6 +22,9 @@ MoveResult moveNoReplace(const QByteArray& from, const QByteArray& to);
 // For an item that just left a Trash's "files" folder: removes its
 // "info/<name>.trashinfo" when there is one. Never fails.
 void forgetTrashRecord(const QString& formerTrashPath);
+// The same for the item's exact path bytes (its record's name is those
+// bytes + ".trashinfo"); the record is removed as itself, never through a link.
+void forgetTrashRecord(const QByteArray& formerTrashPath);
 
 // Whether anything (a dangling link included) exists at a path.
 bool existsNoFollow(const QString& path);

@@ -2,18 +2,17 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileLock.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <climits>
 
 namespace korvane::platform {
 
@@ -22,26 +21,7 @@ constexpr int kMaxRecords = 64;
 QMutex g_clicksLock;
 QString g_fileOverride;
 
-// Holds an advisory lock on "<file>.lock" for a read-modify-write.
-class FileLock {
-public:
-    explicit FileLock(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
+constexpr int kMaxIds = 64;
 
 QJsonArray load(const QString& path)
 {
@@ -53,12 +33,15 @@ QJsonArray load(const QString& path)
 
 void save(const QString& path, const QJsonArray& records)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(records).toJson(QJsonDocument::Compact));
-    f.commit();
+    replacePrivateFile(path, QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
+// Beside the click records: which server id each of our notification
+// identifiers last got, as {"key": identifier, "id": server id}.
+QString idsFile()
+{
+    const QString records = NotificationRecords::file();
+    return records.isEmpty() ? QString() : QFileInfo(records).dir().filePath(QStringLiteral("notification-ids.json"));
 }
 }  // namespace
 
@@ -94,6 +77,38 @@ void record(uint serverId, const QString& action)
     while (records.size() > kMaxRecords)
         records.removeFirst();
     save(path, records);
+}
+
+std::optional<uint> serverIdFor(const QString& key)
+{
+    const QString path = idsFile();
+    if (path.isEmpty())
+        return std::nullopt;
+    FileLock lock(path);
+    for (const QJsonValue& v : load(path)) {
+        const QJsonObject o = v.toObject();
+        const qint64 id = o.value(QStringLiteral("id")).toInteger(0);
+        if (o.value(QStringLiteral("key")).toString() == key && id > 0 && id <= qint64(UINT_MAX))
+            return uint(id);
+    }
+    return std::nullopt;
+}
+
+void rememberServerId(const QString& key, uint serverId)
+{
+    const QString path = idsFile();
+    if (path.isEmpty())
+        return;
+    FileLock lock(path);
+    QJsonArray ids = load(path);
+    for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+        if (ids.at(i).toObject().value(QStringLiteral("key")).toString() == key)
+            ids.removeAt(i);
+    }
+    ids.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("id"), qint64(serverId)}});
+    while (ids.size() > kMaxIds)
+        ids.removeFirst();
+    save(path, ids);
 }
 
 std::optional<QString> take(uint serverId)

@@ -25,6 +25,12 @@ void record(uint serverId, const QString& action);
 // The action recorded for a notification, removed from the file; nothing
 // when no process recorded it.
 std::optional<QString> take(uint serverId);
+// The server id the notification posted under `key` ("growth", "checkup"…)
+// last got, by whichever Korvane process posted it (every background run is
+// a process of its own), so a later post replaces it; kept in a file beside
+// the records.
+std::optional<uint> serverIdFor(const QString& key);
+void rememberServerId(const QString& key, uint serverId);
 }  // namespace NotificationRecords
 
 class NotificationClicks : public QObject {

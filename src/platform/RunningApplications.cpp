@@ -123,6 +123,20 @@ std::vector<QString> applicationFolders()
     return out;
 }
 
+std::vector<QString> flatpakApplicationFolders(const QString& id)
+{
+    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (dataHome.isEmpty())
+        dataHome = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share");
+    std::vector<QString> out;
+    for (const QString& installation : {dataHome + QStringLiteral("/flatpak"), QStringLiteral("/var/lib/flatpak")}) {
+        out.push_back(installation + QStringLiteral("/exports/share/applications"));
+        out.push_back(installation + QStringLiteral("/app/") + id
+                      + QStringLiteral("/current/active/export/share/applications"));
+    }
+    return out;
+}
+
 std::optional<DesktopEntry> readDesktopEntry(const QString& file, const QString& id)
 {
     // Entry folders hold links to the package's or the Flatpak's own file:
@@ -204,6 +218,13 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& id)
     if (id.isEmpty() || id.contains(QLatin1Char('/')))
         return std::nullopt;
     for (const QString& folder : applicationFolders()) {
+        const QString file = folder + QLatin1Char('/') + id + QStringLiteral(".desktop");
+        if (QFileInfo(file).isFile())
+            return readDesktopEntry(file, id);
+    }
+    // A Flatpak installed since the session began (or with its exports left
+    // off XDG_DATA_DIRS) still carries its own entry in its installation.
+    for (const QString& folder : flatpakApplicationFolders(id)) {
         const QString file = folder + QLatin1Char('/') + id + QStringLiteral(".desktop");
         if (QFileInfo(file).isFile())
             return readDesktopEntry(file, id);

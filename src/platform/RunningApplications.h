@@ -39,7 +39,11 @@ struct RunningApplication {
 
 // The application folders of XDG_DATA_HOME and XDG_DATA_DIRS, most important first.
 std::vector<QString> applicationFolders();
-// The entry with this desktop file id (exact case), or nothing.
+// The folders a Flatpak's own entry lies in, per-user installation first:
+// each installation's exports and the app's active deployment.
+std::vector<QString> flatpakApplicationFolders(const QString& id);
+// The entry with this desktop file id (exact case), or nothing: the
+// application folders first, then the Flatpak installations' own entries.
 std::optional<DesktopEntry> findDesktopEntry(const QString& id);
 // Every entry, the first of each id winning.
 std::vector<DesktopEntry> desktopEntries();

@@ -2,14 +2,13 @@
 
 #include "platform/CheckedRead.h"
 #include "platform/PermanentDelete.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <utility>
 
 namespace korvane::platform::SystemdUser {
 
@@ -49,12 +48,10 @@ void removeUnitFile(const QString& path)
     removeEntryNoFollow(QFile::encodeName(path).toStdString());
 }
 
-bool writeUnit(const QString& path, const QString& text)
+// A new file renamed over the name: a link planted there is replaced, never written through.
+bool writeUnit(const QString& path, const QString& text, WrittenIdentity* written)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
-        return false;
-    return f.commit();
+    return replacePrivateFile(path, text.toUtf8(), nullptr, 0644, written);
 }
 
 bool unitHolds(const QString& path, const QString& text)
@@ -145,19 +142,20 @@ QString install(const QString& name, const QString& service, const QString& time
     if (!QDir().mkpath(unitFolder()))
         return QStringLiteral("the folder ") + unitFolder() + QStringLiteral(" could not be made.");
     const QString servicePath = unitPath(name, "service"), timerPath = unitPath(name, "timer");
-    // What was there before, put back when anything fails: a failure changes nothing.
-    const CheckedRead oldService = readCheckedFile(servicePath, 64 * 1024);
-    const CheckedRead oldTimer = readCheckedFile(timerPath, 64 * 1024);
+    // What stood there before (a file, a link, nothing), kept as that very
+    // entry and put back when anything fails: a failure changes nothing, and
+    // only what we wrote is ever removed.
+    KeptEntry oldService = KeptEntry::keep(servicePath);
+    KeptEntry oldTimer = KeptEntry::keep(timerPath);
+    if (!oldService.ok() || !oldTimer.ok())
+        return QStringLiteral("what is at the schedule's place in ") + unitFolder() + QStringLiteral(" could not be kept.");
+    WrittenIdentity newService, newTimer;
     auto restore = [&] {
-        for (const auto& [path, old] : {std::pair{servicePath, oldService}, std::pair{timerPath, oldTimer}}) {
-            if (old.ok())
-                writeUnit(path, QString::fromUtf8(old.data));
-            else
-                removeUnitFile(path);
-        }
+        oldService.restore(newService);
+        oldTimer.restore(newTimer);
         systemctl({QStringLiteral("daemon-reload")});
     };
-    if (!writeUnit(servicePath, service) || !writeUnit(timerPath, timer)) {
+    if (!writeUnit(servicePath, service, &newService) || !writeUnit(timerPath, timer, &newTimer)) {
         restore();
         return QStringLiteral("the schedule could not be written to ") + unitFolder() + QLatin1Char('.');
     }

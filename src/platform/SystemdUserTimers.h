@@ -2,7 +2,8 @@
 // Programs started on a schedule by the person's systemd user manager: a
 // ".service" and a ".timer" unit of the same name in
 // $XDG_CONFIG_HOME/systemd/user (~/.config/systemd/user), written whole
-// (QSaveFile), and `systemctl --user` run with an argument list (never a
+// by the private-file writer (a link at a unit's name is replaced, never
+// written through), and `systemctl --user` run with an argument list (never a
 // shell). Every call blocks on systemctl: keep them off the main thread.
 #include <QList>
 #include <QPair>
@@ -42,7 +43,8 @@ bool managerRunning();
 // timer is enabled.
 bool isEnabled(const QString& name, const QString& service, const QString& timer);
 // Writes both units, reloads the manager and enables and starts the timer.
-// Empty on success, else what failed (systemctl's own message when it gave one).
+// Empty on success, else what failed (systemctl's own message when it gave one);
+// a failure puts back exactly what stood at both names before.
 QString install(const QString& name, const QString& service, const QString& timer);
 // Disables and stops the timer, removes both units and reloads; failures
 // are left (the caller ignores them).

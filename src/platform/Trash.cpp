@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/CheckedRead.h"
 #include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/UniqueFd.h"
@@ -220,46 +221,74 @@ void setBeforeTrashRenameHook(std::function<void()> hook)
 namespace {
 enum class TrashPlacing { Rename, HardLink, Copy };
 
-// Copies the regular file `from` (no link followed) into the new file `to`
-// (created exclusively) with its dates and permissions, durably. 0 or an errno.
-int copyFileDurably(const QByteArray& from, const QByteArray& to)
+// Copies the regular file `name` in the folder `fromDir` (no link followed;
+// it must be the item `item` that was checked) into the new file `name` of
+// `toDir` (created exclusively) with its dates and permissions, durably.
+// 0 or an errno.
+int copyFileDurably(int fromDir, const char* from, const struct stat& item, int toDir, const char* to)
 {
-    const auto source = fileState(from);
-    if (!source || !source->regular)
-        return source ? EINVAL : errno;
-    if (!writeNewFileDurably(to, {}))
-        return errno ? errno : EIO;
-    const SwapOutcome copied = overwriteContents(to, from);
-    if (!copied.ok) {
-        unlink(to.constData());
-        return copied.errorCode ? copied.errorCode : EIO;
+    const UniqueFd in(keepIfRegular(::openat(fromDir, from, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)));
+    if (!in.ok())
+        return errno ? errno : EINVAL;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return errno;
+    if (st.st_dev != item.st_dev || st.st_ino != item.st_ino)
+        return ESTALE;
+    const UniqueFd out(::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.ok())
+        return errno;
+    int code = 0;
+    std::vector<char> block(size_t(4) << 20);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.get(), block.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                code = errno;
+                break;
+            }
+            done += w;
+        }
+        if (code)
+            break;
     }
-    carryTimesAndMode(*source, to);
-    return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (!code) {
+        ::fchmod(out.get(), st.st_mode & 07777);
+        ::futimens(out.get(), times);
+        if (::fsync(out.get()) != 0)
+            code = errno;
+    }
+    if (code)
+        ::unlinkat(toDir, to, 0);
+    return code;
 }
-
 
 TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how);
 }  // namespace
-
-TrashMove moveToTrash(const QString& rawPath)
-{
-    return moveToTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{});
-}
 
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
 {
     return placeInTrash(path, expected, TrashPlacing::Rename);
 }
 
-TrashMove linkIntoTrash(const QString& rawPath)
+TrashMove linkIntoTrash(const QByteArray& path, const ItemIdentity& expected)
 {
-    return placeInTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{}, TrashPlacing::HardLink);
+    return placeInTrash(path, expected, TrashPlacing::HardLink);
 }
 
-TrashMove copyIntoHomeTrash(const QString& rawPath)
+TrashMove copyIntoHomeTrash(const QByteArray& path, const ItemIdentity& expected)
 {
-    return placeInTrash(QFile::encodeName(QDir::cleanPath(rawPath)), ItemIdentity{}, TrashPlacing::Copy);
+    return placeInTrash(path, expected, TrashPlacing::Copy);
 }
 
 namespace {
@@ -370,7 +399,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
             code = errno;
             break;
         case TrashPlacing::Copy:
-            code = copyFileDurably(path, QFile::encodeName(trash) + "/files/" + candidate);
+            code = copyFileDurably(parent.fd(), parent.name().c_str(), item, files.get(), candidate.constData());
             placed = code ? -1 : 0;
             break;
         }

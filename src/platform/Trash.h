@@ -37,20 +37,22 @@ struct TrashMove {
 
 // The home folder's Trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash).
 QString homeTrashDir();
+// Every placement takes the item's exact path bytes (never text decoded and
+// encoded again, which could name a neighbour) and, when known, the identity
+// the caller recorded for it; a different item found there is refused.
+
 // Moves one item (not following a final link) to the Trash of its drive.
-TrashMove moveToTrash(const QString& path);
-// The same for an item addressed by its exact bytes; `expected` (when known)
-// must match the item found there.
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected);
 // Puts a second name of the file (a hard link, no link followed) into the
 // Trash of its drive, its info record claimed and both made durable first;
 // the file stays at `path` too. Fails (errorCode EPERM, EMLINK…) where the
 // file system has no hard links.
-TrashMove linkIntoTrash(const QString& path);
+TrashMove linkIntoTrash(const QByteArray& path, const ItemIdentity& expected);
 // Writes a durable copy of the regular file at `path` straight into the home
 // folder's Trash (created exclusively, info record naming `path`), for files
-// whose own drive takes nothing to a Trash. The file itself is untouched.
-TrashMove copyIntoHomeTrash(const QString& path);
+// whose own drive takes nothing to a Trash. The file itself is untouched; the
+// copy is read from the very file that was checked.
+TrashMove copyIntoHomeTrash(const QByteArray& path, const ItemIdentity& expected);
 // For an item lying directly in a Trash's "files" folder: its info file path.
 std::optional<QString> trashInfoPath(const QString& itemInTrash);
 

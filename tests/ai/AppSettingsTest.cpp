@@ -236,16 +236,15 @@ TEST_F(AppSettingsTest, AutoAndBuiltIn)
 {
     AppSettings s;
     s.setBackend(Backend::Auto);
-    const QString noRelay =
-        "The built-in AI isn't set up on this computer. Set KORVANE_RELAY_URL to the relay's https address and "
-        "KORVANE_RELAY_TOKEN to its access token, or choose another AI in Settings.";
+    // Plain words and the place to act, never the variables (they are in the README).
+    const QString noRelay = "No AI is connected yet. Choose one in Settings \u203A AI, then try again.";
     EXPECT_EQ(notConfigured(s), noRelay);
     qputenv("KORVANE_RELAY_URL", "http://relay.example.com");  // a token never travels in the clear
     EXPECT_EQ(notConfigured(s), noRelay);
     qunsetenv("KORVANE_RELAY_URL");
     QSettings(AppPaths::userDefaultsFile(), QSettings::IniFormat).setValue("relayURL", "https://relay.example.com/");
-    EXPECT_EQ(notConfigured(s),
-              "The built-in AI needs its access token. Set KORVANE_RELAY_TOKEN, or choose another AI in Settings.");
+    EXPECT_EQ(notConfigured(s), "No AI is connected yet: the built-in AI has no access token. Choose another in "
+                                "Settings \u203A AI, then try again.");
     qputenv("KORVANE_RELAY_TOKEN", "relay-token");
     auto built = s.makeBackend();
     auto* b = dynamic_cast<OpenAICompatibleBackend*>(built.get());

@@ -59,3 +59,56 @@ TEST(HttpClient, DroppedConnectionSendsThePostOnce)
     ASSERT_EQ(answering.requests().size(), 1);
     EXPECT_EQ(answering.requests()[0].body, QByteArray(R"({"prompt":"again"})"));
 }
+
+// Answers that never end whole: each ends with a sentence that says what
+// happened, never as an HTTP error with an empty message, and never later
+// than the time-out however the server behaves.
+TEST(HttpClient, AnAnswerThatDoesNotArriveWholeEndsWithTheReason)
+{
+    using After = HttpReply::After;
+    const QString timedOut = QStringLiteral("The request timed out.");
+    const QString cutOff = QStringLiteral("The answer was cut off before it was complete.");
+    const QString tooLarge = QStringLiteral("The answer was larger than 64 MB, so it was not read.");
+    struct Case {
+        const char* label;
+        HttpReply reply;
+        int timeoutMs;
+        QString expected;
+    };
+    auto wire = [](QByteArray body, qint64 declared, After after, int trickleMs = 1000) {
+        HttpReply r = HttpReply::json(200, std::move(body));
+        r.declaredLength = declared;
+        r.after = after;
+        r.trickleMs = trickleMs;
+        return r;
+    };
+    const Case cases[] = {
+        {"closed after the headers", wire({}, 100, After::Close), 60000, cutOff},
+        {"closed halfway through the body", wire(R"({"content":[)", 100, After::Close), 60000, cutOff},
+        {"silent after the headers", wire({}, 100, After::Stall), 300, timedOut},
+        {"silent halfway through the body", wire(R"({"content":[)", 100, After::Stall), 300, timedOut},
+        // Each byte comes well within the time-out, so only the overall deadline ends it.
+        {"one byte at a time without end", wire("{", -2, After::Trickle, 200), 1500, timedOut},
+        {"more than 64 MB announced", wire({}, HttpClient::kMaxReplyBytes + 1, After::Stall), 60000, tooLarge},
+        {"bytes without end", wire({}, -2, After::Flood), 600000, tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LocalHttpServer server;
+        server.replyInOrder({c.reply});
+        const auto r = exchange(server, "POST", R"({"a":1})", c.timeoutMs);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 0);
+        EXPECT_EQ(r->errorText, c.expected);
+        EXPECT_TRUE(r->body.isEmpty());
+    }
+
+    // A large answer within the limit still arrives whole.
+    LocalHttpServer server;
+    const QByteArray big(8 * 1024 * 1024, 'x');
+    server.replyInOrder({HttpReply::json(200, big)});
+    const auto r = exchange(server, "POST", R"({"a":1})", 60000);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body.size(), big.size());
+}

@@ -154,3 +154,30 @@ TEST(ReportRun, PrintsTheAIsVerdictsBesideTheBuiltInOnes)
     EXPECT_TRUE(d.out.contains(QStringLiteral("{~/.cache/someapp}"))) << d.out.toStdString();
     EXPECT_FALSE(d.out.contains(QStringLiteral("Render logs"))) << d.out.toStdString();
 }
+
+// A server that answers without end can't keep the report run going or grow
+// it without bound: the answer is cut at its size limit and the run ends with
+// the error line and the built-in list.
+TEST(ReportRun, EndsWhenTheAIAnswersWithoutEnd)
+{
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    test::LocalHttpServer server;
+    server.setHandler([](const test::HttpRequestSeen&) {
+        test::HttpReply r = test::HttpReply::json(200, "{\"choices\":[");
+        r.declaredLength = -2;
+        r.after = test::HttpReply::After::Flood;
+        return r;
+    });
+    ReportRunHome home;
+    test::writeFileOfSize(home.path(QStringLiteral("home/render-logs/out.log")), 21000000);
+    test::writeFileOfSize(home.path(QStringLiteral("home/.cache/someapp/blob.bin")), 22000000);
+    home.pointAIAt(server.url(QStringLiteral("/v1")));
+    home.giveToRunner();
+    const RunOutput r = runReport(home);
+    ASSERT_TRUE(r.ended) << "the report run never ended";
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("AI ERROR: Couldn't reach the AI: The answer was larger than 64 MB")))
+        << r.out.left(400).toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("{~/.cache/someapp}"))) << r.out.left(2000).toStdString();
+}

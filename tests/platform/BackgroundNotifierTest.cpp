@@ -4,6 +4,7 @@
 // markup, and a later click reaches the windowed Korvane (a stand-in
 // holding the single-instance name) or starts it when nobody holds it.
 #include "platform/BackgroundNotifier.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/NotificationClicks.h"
 #include "platform/SingleInstance.h"
 #include "support/PrivateBus.h"
@@ -158,6 +159,36 @@ TEST_F(BackgroundNotifierTest, ALaterClickReachesTheAppOrStartsIt)
     QMetaObject::invokeMethod(app, [app] { app->deleteLater(); });
     appThread.quit();
     appThread.wait();
+}
+
+// Every check-up and watch pass is a process of its own: a later run's
+// notification under the same id replaces the earlier run's (the server id
+// is kept in a file beside the click records), and so does the window's.
+TEST_F(BackgroundNotifierTest, ALaterRunReplacesTheEarlierRunsNotification)
+{
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address(), "bg-server");
+    ASSERT_TRUE(serverBus.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "bg-client");
+    {
+        platform::BackgroundNotifier checkup(client, "org.korvane.Test", {});
+        postAway(checkup, "growth", "grew by 3 GB", "review-checkup");
+    }
+    const uint first = server.nextId;
+    {
+        platform::BackgroundNotifier watch(client, "org.korvane.Test", {});
+        postAway(watch, "growth", "grew by 5 GB", "review-checkup");
+        postAway(watch, "trimmed", "a log was trimmed", "open-results");
+    }
+    ASSERT_EQ(server.calls.size(), 3);
+    EXPECT_EQ(server.calls.at(0).first, 0u);
+    EXPECT_EQ(server.calls.at(1).first, first);  // replaces the check-up's
+    EXPECT_EQ(server.calls.at(2).first, 0u);     // another id stands beside it
+
+    platform::FreedesktopNotifications window(client);
+    window.post("growth", "Title", "grew again", "review-checkup");
+    ASSERT_TRUE(waitFor([&] { return server.calls.size() == 4; }, 60000));
+    EXPECT_EQ(server.calls.at(3).first, first);
 }
 
 #include "BackgroundNotifierTest.moc"

@@ -250,7 +250,7 @@ TEST(NoFollowMove, DriveTrashFollowsTheFreedesktopChecks)
         c.plant(drive);
         test::writeFile(drive.path("item.txt"), "on the drive");
 
-        const platform::TrashMove moved = platform::moveToTrash(drive.path("item.txt"));
+        const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(drive.path("item.txt")), {});
         TrashInfo::Sources sources;
         sources.mountPoints = [&] { return QStringList{drive.path()}; };
         const QList<TrashFolder> listed = TrashInfo::folders(sources);

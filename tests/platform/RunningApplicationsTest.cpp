@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -56,6 +57,24 @@ TEST_F(DesktopFolders, ReadsEntriesFirstFolderWinning)
     EXPECT_EQ(konsole->program, QStringLiteral("konsole"));
     EXPECT_FALSE(platform::findDesktopEntry(QStringLiteral("../escape")));
     EXPECT_FALSE(platform::findDesktopEntry(QStringLiteral("broken")));
+}
+
+// A Flatpak whose exports aren't on the search path is still named by the
+// entry in its own installation.
+TEST_F(DesktopFolders, FindsAFlatpaksOwnEntryOffTheSearchPath)
+{
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")).isEmpty()
+        ? test::home() + QStringLiteral("/.local/share")
+        : QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    const QString deployed =
+        data + QStringLiteral("/flatpak/app/org.gnome.Calculator/current/active/export/share");
+    entry(deployed, QStringLiteral("org.gnome.Calculator.desktop"),
+          "Type=Application\nName=Calculator\nExec=gnome-calculator\n");
+    const auto found = platform::findDesktopEntry(QStringLiteral("org.gnome.Calculator"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, QStringLiteral("Calculator"));
+    EXPECT_FALSE(platform::findDesktopEntry(QStringLiteral("org.gnome.Weather")));
+    QDir(data + QStringLiteral("/flatpak")).removeRecursively();
 }
 
 TEST(RunningApplications, MatchesProcessesOncePerApplicationInOrder)

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace korvane::test {
 
@@ -100,12 +101,36 @@ void LocalHttpServer::answer(QTcpSocket* socket, const HttpRequestSeen& req)
     const HttpReply reply = own != m_hostHandlers.cend() ? (*own)(req) : m_handler(req);
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.declaredLength != -2)
+        out += "Content-Length: "
+               + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
     out += reply.extraHeaders;
     out += "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    switch (reply.after) {
+    case HttpReply::After::Close:
+        socket->disconnectFromHost();
+        break;
+    case HttpReply::After::Stall:
+        break;
+    case HttpReply::After::Trickle: {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        timer->start(reply.trickleMs);
+        break;
+    }
+    case HttpReply::After::Flood: {
+        const QByteArray chunk(1 << 20, ' ');
+        auto more = [socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(chunk);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        break;
+    }
+    }
 }
 
 void LocalHttpServer::answerHeld()

@@ -33,6 +33,16 @@ struct HttpReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     QByteArray extraHeaders;  // full lines, each ending in "\r\n"
+    // For tests of cut-off, stalling and endless answers:
+    qint64 declaredLength = -1;  // the Content-Length sent; -1 the body's size; -2 none (the body runs to the close)
+    enum class After {
+        Close,    // close the connection once the body is out
+        Stall,    // keep the connection open and send nothing more
+        Trickle,  // keep sending one byte every trickleMs
+        Flood,    // keep sending bytes as fast as the client takes them
+    };
+    After after = After::Close;
+    int trickleMs = 1000;
     static HttpReply json(int status, const QByteArray& body) { return {status, body, "application/json"}; }
 };
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,13 +19,13 @@ std::unique_ptr<QTemporaryDir> g_area;
 
 QString area()
 {
-    return g_area ? g_area->path() : QDir::tempPath();
+    return g_area ? g_area->path() : runFolder();
 }
 
 class FreshHomeListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        g_area = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/korvane-test-XXXXXX"));
+        g_area = std::make_unique<QTemporaryDir>(runFolder() + QStringLiteral("/korvane-test-XXXXXX"));
         const QString root = g_area->path();
         const QString h = root + QStringLiteral("/home");
         QDir().mkpath(h);
@@ -45,11 +46,8 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        if (g_area) {
-            // Tests may leave read-only folders behind; make them removable.
-            const QString cmd = QStringLiteral("chmod -R u+rwx '%1' 2>/dev/null").arg(g_area->path());
-            (void)!system(cmd.toUtf8().constData());
-        }
+        if (g_area)
+            removeTestFolder(g_area->path());
         g_area.reset();
     }
 };
@@ -58,6 +56,26 @@ class FreshHomeListener : public ::testing::EmptyTestEventListener {
 ::testing::TestEventListener* makeFreshHomeListener()
 {
     return new FreshHomeListener();
+}
+
+void removeTestFolder(const QString& path)
+{
+    // Tests leave folders without rights for their owner and trees deeper
+    // than a path can name, which QDir can't remove; the tools can. A file
+    // system a failed test left mounted inside is never entered.
+    QProcess quiet;
+    quiet.setStandardOutputFile(QProcess::nullDevice());
+    quiet.setStandardErrorFile(QProcess::nullDevice());
+    quiet.start(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), QStringLiteral("--"), path});
+    quiet.waitForFinished(-1);
+    quiet.start(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--one-file-system"), QStringLiteral("--"), path});
+    quiet.waitForFinished(-1);
+}
+
+QString runFolder()
+{
+    const QString folder = qEnvironmentVariable("KORVANE_TEST_RUN_FOLDER");
+    return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
 QString home()

@@ -6,6 +6,11 @@
 
 namespace korvane::test {
 
+// The folder this test run keeps everything it makes in (made by TestMain,
+// removed when the run ends; a death test's child process uses its parent's).
+QString runFolder();
+// Removes a folder the tests made, whatever rights and depth its contents have.
+void removeTestFolder(const QString& path);
 // The current test's fake home folder (exists for the test's duration).
 QString home();
 // A fresh empty folder inside the current test's temporary area.

@@ -1,5 +1,6 @@
 // Every text a person reads and every text the AI is told must be true on
 // Linux: no Mac, macOS, Finder, Full Disk Access, System Settings, Keychain,
+// Mac apps (Mail, Photos), Apple, bundle IDs, a grant's drag-the-icon steps,
 // Dock, ⌘, APFS or Time Machine. The test reads the source files at test
 // time, joins adjacent string literals (a sentence split over lines is one
 // text) and looks for the words in them. Comments and identifiers are not
@@ -139,7 +140,25 @@ const Word kWords[] = {
     {"\\bAPFS\\b", "the drive's file system"},
     {"Time Machine", "snapshots"},
     {"Drag it to Applications", "what installing really is here"},
+    // Mac apps and Apple's things named as what a person uses here.
+    {"\\bMail\\b", "Thunderbird (or \"mail\" as a common word)"},
+    {"\\bApple\\b", "the desktop's own apps"},
+    {"[Bb]undle (ID|identifier)", "the app's id (Flatpak id or desktop entry)"},
+    {"Photos manages|in Photos\\b|let iCloud keep", "the photo app that made it"},
+    {"Macintosh HD", "the drive's own name"},
+    {"Show in Files", "\"Show in Folder\""},
+    // A grant's steps: there is no list in Settings to drag the app into.
+    {"Drag (this|the) icon|Drag me into|click \\+ and choose", "the administrator scan's steps"},
 };
+
+// The texts the AI reads still speak of some Mac things their owner is
+// rewriting; until then, only the words above the Mac-apps group bind them.
+const char* const kPromptFiles[] = {
+    "model/advisor/AdvisorPrompts.cpp",
+    "model/advisor/Prompts.cpp",
+    "model/advisor/PromptSchemas.cpp",
+};
+constexpr int kWordsForPrompts = 11;  // the first entries of kWords
 
 // Data, not texts: a Mac-only catalogue row speaks of the place it names.
 struct Allowed {
@@ -148,6 +167,19 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {"model/cleanup/KnownRule.cpp", "Delete old ones in Finder: click your device"},  // ~/Library/…/MobileSync row
+    {"model/cleanup/CleanerRefusals.cpp", "~/Library/Mail"},                          // a refused macOS path
+    {"model/cleanup/CleanerRefusals.cpp", "/Library/Apple"},
+    {"model/cleanup/CleanerRefusals.cpp", "/Library/Application Support/Apple"},
+    {"model/cloud/CloudGuide.cpp", "Apple makes no iCloud Drive app for Linux."},  // the service's maker, truly
+    // Audio formats and the store that made them known: names, not places.
+    {"views/shrink/ShrinkTexts.cpp", "Apple Lossless"},
+    {"views/shrink/ShrinkTexts.cpp", "saved the way Apple Music saves songs"},
+    {"views/shrink/ShrinkTexts.cpp", "the quality Apple Music sells"},
+    {"views/shrink/SettingsCard.cpp", "Apple Lossless"},
+};
+// Whole literals that are data: a folder name Thunderbird gives its accounts' mail.
+const Allowed kAllowedWhole[] = {
+    {"model/insights/MailAccounts.cpp", "Mail"},
 };
 
 bool allowed(const QString& file, const QString& text)
@@ -156,12 +188,25 @@ bool allowed(const QString& file, const QString& text)
         if (file == QLatin1String(a.file) && text.contains(QString::fromUtf8(a.text)))
             return true;
     }
+    for (const Allowed& a : kAllowedWhole) {
+        if (file == QLatin1String(a.file) && text == QString::fromUtf8(a.text))
+            return true;
+    }
     return false;
 }
 
-QString sourceRoot()
+bool isPromptFile(const QString& file)
 {
-    return QDir::cleanPath(QStringLiteral(KORVANE_TEST_SOURCE_DIR) + QStringLiteral("/../src"));
+    for (const char* p : kPromptFiles) {
+        if (file == QLatin1String(p))
+            return true;
+    }
+    return false;
+}
+
+QString sourceRoot(const char* folder = "src")
+{
+    return QDir::cleanPath(QStringLiteral(KORVANE_TEST_SOURCE_DIR) + QStringLiteral("/../") + QLatin1String(folder));
 }
 
 }  // namespace
@@ -193,21 +238,28 @@ TEST(LinuxWords, NoMacWordInAnyText)
     for (const Word& w : kWords)
         words.emplace_back(QRegularExpression(QString::fromUtf8(w.pattern)), &w);
     int files = 0;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    // The gallery's screens show the app's pieces with texts of their own.
+    for (const QString& folder : {root, sourceRoot("tools/gallery")}) {
+    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
         const QString relative = QDir(root).relativeFilePath(path);
+        const bool prompt = isPromptFile(relative);
         for (const Literal& l : literalsOf(QString::fromUtf8(f.readAll()))) {
-            for (const auto& [re, word] : words) {
+            for (size_t w = 0; w < words.size(); ++w) {
+                const auto& [re, word] = words[w];
+                if (prompt && int(w) >= kWordsForPrompts)
+                    continue;
                 if (re.match(l.text).hasMatch() && !allowed(relative, l.text)) {
                     ADD_FAILURE() << relative.toStdString() << ":" << l.line << ": \"" << l.text.toStdString()
                                   << "\" says " << word->pattern << "; write " << word->write;
                 }
             }
         }
+    }
     }
     EXPECT_GT(files, 100);
 }

@@ -190,7 +190,6 @@ QWidget* makeExplainNoAI(gallery::Shot& shot)
 
 QWidget* makeExplainLoaded(gallery::Shot& shot)
 {
-    installGuardsViews(FeatureViews::installed());  // "Fix it for me…" leads to its sheet
     const QByteArray answer = explanationJson([](Explanation& e) {
         e.title = QStringLiteral("Game server log");
         e.whatItIs = QStringLiteral("The log of a game server you ran from this folder. It writes a line for every "
@@ -276,7 +275,6 @@ QWidget* makeAddRuleTooBroad(gallery::Shot& shot)
 // buttons), one the scan no longer holds.
 QWidget* makeGrowthTray(gallery::Shot& shot)
 {
-    installGuardsViews(FeatureViews::installed());
     AppState& app = advisorGalleryState(QByteArray());
     advisorGalleryScan(app, {{QStringLiteral(".cache/yarn/v6/npm-left-pad.tgz"), 6'400'000'000}});
     const QString home = gallery::throwawayHome();

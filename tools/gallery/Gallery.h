@@ -51,6 +51,11 @@ void paintWindowOnto(QImage& image, QWidget* root, QWidget* window);
 // centred across and a third of the way down, framed by a thin line.
 void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet);
 
+// Shows `alert` (a window-modal message box) as the app does: the screen
+// under the scrim, the box at its own width, centred across and a third of
+// the way down, framed by a thin line.
+void overlayAlert(Shot& shot, QWidget* alert);
+
 // Draws `sheet` over the dimmed screen once it is grabbed: centred
 // horizontally, a third of the way down, with the sheet's outline.
 void overlaySheet(Shot& shot, QDialog* sheet);

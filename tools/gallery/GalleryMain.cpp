@@ -5,11 +5,17 @@
 // KORVANE_BODY_PX, both read by Theme.
 #include "Gallery.h"
 
+#include "app/InstallFeatureViews.h"
+#include "views/FeatureViews.h"
+
 #include "views/style/Theme.h"
 
 #include <QVBoxLayout>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -88,6 +94,21 @@ void paintSheetOnto(QImage& image, QWidget* root, QWidget* sheet)
     p.drawRect(QRect(at, sheetImage.size()).adjusted(0, 0, -1, -1));
 }
 
+void overlayAlert(Shot& shot, QWidget* alert)
+{
+    shot.overlay = [alert](QImage& image, QWidget*) {
+        alert->show();
+        QCoreApplication::processEvents();
+        QPainter p(&image);
+        p.fillRect(image.rect(), Theme::scrim());
+        const QImage boxImage = alert->grab().toImage();
+        const QPoint at((image.width() - boxImage.width()) / 2, (image.height() - boxImage.height()) / 3);
+        p.drawImage(at, boxImage);
+        p.setPen(Theme::color(Token::lineStrong));
+        p.drawRect(QRect(at, boxImage.size()).adjusted(0, 0, -1, -1));
+    };
+}
+
 void overlaySheet(Shot& shot, QDialog* sheet)
 {
     shot.overlay = [sheet](QImage& image, QWidget* r) {
@@ -103,6 +124,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for the web view of the photo screens
     QApplication app(argc, argv);
+    // The screens' sandboxes (Qt's temporary folders) all go into one folder
+    // per run, removed when it ends: a screenshot run starts the gallery once
+    // per picture and must leave nothing behind in the shared temporary folder.
+    QTemporaryDir sandboxes(QDir::tempPath() + QStringLiteral("/korvane-gallery-XXXXXX"));
+    if (sandboxes.isValid())
+        qputenv("TMPDIR", QFile::encodeName(sandboxes.path()));
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);
@@ -134,6 +161,9 @@ int main(int argc, char** argv)
     }
 
     korvane::Theme::install();
+    // The views every area hands the windows, through the app's own one
+    // registration, so a screen shows what the app shows.
+    korvane::installFeatureViews(korvane::FeatureViews::installed());
     QWidget* root = factory(shot);
     if (!root) {
         err << "screen \"" << args[0] << "\" built nothing\n";

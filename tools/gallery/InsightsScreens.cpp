@@ -110,7 +110,6 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
         QDir().mkpath(dir);
         qputenv(var, dir.toUtf8());
     }
-    installInsightsViews(FeatureViews::installed());
 
     VolumeInfo disk;
     disk.url = QUrl::fromLocalFile(QStringLiteral("/"));

@@ -1,6 +1,6 @@
 // The online photo library's comparison sheet over a list of look-alike
-// groups: three shots of one moment side by side, the kept one marked, one
-// ticked. Small previews are painted into the gallery's throw-away preview
+// groups: three shots of one moment side by side, the kept (smallest) one
+// marked, the others ticked. Small previews are painted into the gallery's throw-away preview
 // cache at start; nothing is downloaded (the items are not listed, so the
 // large previews are not asked for).
 #include "Gallery.h"
@@ -86,11 +86,13 @@ QWidget* makePhotosCompare(gallery::Shot& shot)
             items << compareScreenItem(id, QStringLiteral("PXL_20240620_1814%1%2.jpg").arg(g).arg(i),
                                        3'400'000 - i * 210'000 + g * 90'000, june + g * 86400 + i);
         }
-        PhotoGroup group(items);
-        group.keeper = g == 0 ? 1 : 0;
-        groups << group;
+        groups << PhotoGroup(items);
     }
-    photos->selected.set({groups[0].items[2].id, groups[1].items[1].id});
+    // The look-over's own last step keeps the smallest and ticks the rest, as in the app.
+    PhotoReport found;
+    found.similar = groups;
+    photos->settleLookOver(found, {});
+    groups = photos->report()->similar;
 
     QVBoxLayout* column = nullptr;
     QWidget* root = gallery::page(column, QMargins());

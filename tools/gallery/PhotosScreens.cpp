@@ -218,18 +218,13 @@ PhotosScreenLibrary& photosScreenLibrary()
     return lib;
 }
 
-// A finished scan with the proposed ticks.
+// A finished scan: the look-over's own last step picks the keepers and
+// proposes the ticks, as it does in the app.
 void photosScreenDone()
 {
     PhotosScreenLibrary& l = photosScreenLibrary();
     GooglePhotos& p = *l.photos;
-    p.report.set(l.report);
-    p.duplicates.set(l.copies);
-    QSet<QString> ticked;
-    for (const PhotoGroup& g : l.copies)
-        for (const PhotoItem& extra : g.extras())
-            ticked.insert(extra.id);
-    p.selected.set(ticked);
+    p.settleLookOver(l.report, l.copies);
     p.state.set(GooglePhotos::State::of(GooglePhotos::Phase::Done));
 }
 

@@ -238,12 +238,10 @@ QWidget* makeResults(const Options& o)
     }
 
     if (o.cleanup) {
-        installAdvisorViews(FeatureViews::installed());
         o.cleanup(*state, scan.root, scan.tree);
         state->panelTab.set(PanelTab::Cleanup);
     }
     if (o.cloud) {
-        installCloudViews(FeatureViews::installed());
         state->cloud().cloudDrive.set(o.cloud);
         state->scanTitle.set(o.cloud->name);
         scan.tree->setDisplayTitle(scan.root, o.cloud->name);

@@ -83,8 +83,10 @@ void fillJobs(AppState* state, bool running = true)
         jobs << job(Job::Area::shrink(ShrinkInfo::Kind::Video), QStringLiteral("Shrinking 6 videos"), 2, 6,
                     QStringLiteral("Shrinking “Holiday 2023 – beach, long version.mov” (3 of 6)"));
     state->jobs.set(jobs);
-    state->guards().growth.set({Growth{QStringLiteral("/home/ann/Downloads"), 1'200'000'000, 6'800'000'000, {}},
-                       Growth{QStringLiteral("/home/ann/.cache/thumbnails"), 90'000'000, 740'000'000, {}}});
+    // Growth is always measured since an earlier scan's date.
+    const QDateTime since(QDate(2026, 11, 28), QTime(9, 30));
+    state->guards().growth.set({Growth{QStringLiteral("/home/ann/Downloads"), 1'200'000'000, 6'800'000'000, since},
+                       Growth{QStringLiteral("/home/ann/.cache/thumbnails"), 90'000'000, 740'000'000, since}});
     state->guards().growthSeen.set(false);
 }
 

@@ -163,7 +163,6 @@ ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
     s.shrinkDidRun.set(true);
     s.shrinkCompare.set(false);
     d.state->panelTab.set(PanelTab::Shrink);
-    installShrinkViews(FeatureViews::installed());
     return d;
 }
 
@@ -353,11 +352,7 @@ QWidget* makeConfirm(gallery::Shot& shot)
         w, ShrinkTexts::confirmTitle(2), ShrinkTexts::confirmMessage(ShrinkInfo::Kind::Video, s.photoShrink(),
                                                                      s.audioShrink(), std::nullopt, 0, 0),
         QStringLiteral("Shrink"), false);
-    shot.overlay = [box](QImage& image, QWidget* r) {
-        box->show();
-        QCoreApplication::processEvents();
-        gallery::paintWindowOnto(image, r, box);
-    };
+    gallery::overlayAlert(shot, box);
     return w;
 }
 

@@ -233,7 +233,7 @@ QWidget* typeRamp()
     int r = 0;
     for (const auto& [name, style] : styles) {
         grid->addWidget(caption(QStringLiteral("%1 · %2 px").arg(QLatin1String(name)).arg(Theme::pixelSize(style, Theme::bodyPx()))), r, 0);
-        grid->addWidget(new Label(QStringLiteral("Free up space on Macintosh HD"), style, Token::text), r, 1);
+        grid->addWidget(new Label(QStringLiteral("Free up space on the home drive"), style, Token::text), r, 1);
         ++r;
     }
     auto* digits = new Label(QStringLiteral("1,111.1 GB  ·  808.8 GB  ·  42 %"), TextStyle::title2, Token::text);
@@ -261,7 +261,7 @@ QWidget* buttons()
     };
     const std::tuple<const char*, Style::Role, const char*> roles[] = {
         {"Primary", Style::Role::Primary, "Review 12 Items"},
-        {"Secondary", Style::Role::Secondary, "Show in Files"},
+        {"Secondary", Style::Role::Secondary, "Show in Folder"},
         {"Destructive", Style::Role::Destructive, "Delete Forever"},
         {"Link", Style::Role::Link, "Learn more"},
         {"Borderless", Style::Role::Borderless, "Skip"},
@@ -544,7 +544,7 @@ QWidget* lists()
     tree->topLevelItem(1)->setSelected(true);
 
     auto* menu = new QMenu;
-    menu->addAction(QStringLiteral("Show in Files"));
+    menu->addAction(QStringLiteral("Show in Folder"));
     menu->addAction(QStringLiteral("Copy Path"));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Move to Trash"));
@@ -756,17 +756,7 @@ QWidget* makeConfirm(gallery::Shot& shot)
     QMessageBox* box = Dialogs::makeConfirm(root, QStringLiteral("Delete 3 items forever?"),
                                             QStringLiteral("They skip the Trash and cannot be put back."),
                                             QStringLiteral("Delete Forever"), true);
-    shot.overlay = [box](QImage& image, QWidget*) {
-        box->show();
-        QCoreApplication::processEvents();
-        QPainter p(&image);
-        p.fillRect(image.rect(), Theme::scrim());
-        const QImage boxImage = box->grab().toImage();
-        const QPoint at((image.width() - boxImage.width()) / 2, (image.height() - boxImage.height()) / 3);
-        p.drawImage(at, boxImage);
-        p.setPen(Theme::color(Token::lineStrong));
-        p.drawRect(QRect(at, boxImage.size()).adjusted(0, 0, -1, -1));
-    };
+    gallery::overlayAlert(shot, box);
     return root;
 }
 

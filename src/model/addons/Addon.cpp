@@ -55,7 +55,7 @@ QString title(AddonPermission p)
     case AddonPermission::Notify: return QStringLiteral("Send notifications");
     case AddonPermission::Ai: return QStringLiteral("Ask your AI");
     case AddonPermission::Files: return QStringLiteral("Read and change files");
-    case AddonPermission::Commands: return QStringLiteral("Run Terminal commands");
+    case AddonPermission::Commands: return QStringLiteral("Run terminal commands");  // any terminal, not a Mac app
     }
     return {};
 }

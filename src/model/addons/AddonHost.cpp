@@ -247,10 +247,22 @@ std::optional<QString> AddonHost::editAsFolder(const Addon& addon, QString* erro
     return folder;
 }
 
+QString AddonHost::cutLogLine(const QString& line)
+{
+    if (line.size() <= kLogLineChars)
+        return line;
+    // The marker counts in the length, so a cut line passes through again unchanged.
+    const QString marker = QStringLiteral(" \u2026 (line cut: %1 characters in all)").arg(line.size());
+    qsizetype keep = kLogLineChars - marker.size();
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;  // never half a character
+    return line.left(keep) + marker;
+}
+
 void AddonHost::appendLog(const QString& addonID, const QString& line)
 {
     QStringList& lines = m_logs[addonID];
-    lines << line;
+    lines << cutLogLine(line);
     if (lines.size() > kLogLines)
         lines.remove(0, lines.size() - kLogLines);
     Q_EMIT logsChanged(addonID);

@@ -63,7 +63,12 @@ public:
     // Exports the add-on to its editable folder and watches it; the folder's
     // path, or nothing with the sentence in *error.
     std::optional<QString> editAsFolder(const Addon& addon, QString* error);
+    // Lines longer than kLogLineChars are cut to that length, a marker with
+    // the full length included (cutLogLine): the log keeps a bounded number
+    // of bounded lines, whatever a script writes.
     void appendLog(const QString& addonID, const QString& line);
+    static constexpr qsizetype kLogLineChars = 2000;
+    static QString cutLogLine(const QString& line);
     // One look at every live-edited folder (the poll runs it every 2 seconds).
     void checkDevFolders();
     // Ends every add-on's running call and thread; waits at most `ms` in

@@ -169,9 +169,11 @@ struct AddonRuntime::Core {
     }
 
     // ---- Logging ----
-    void log(const QString& line)
+    void log(const QString& text)
     {
         const QString id = addon.id;
+        // Cut here already, so a flood of huge lines never waits whole in the queue.
+        const QString line = AddonHost::cutLogLine(text);
         rtPostMain(link, [id, line](AddonHost& host) { host.appendLog(id, line); });
     }
 

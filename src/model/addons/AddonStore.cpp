@@ -3,13 +3,13 @@
 #include "ai/AddonAI.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 
@@ -34,10 +34,11 @@ bool storeLiesDirectlyIn(const QString& path, const QString& dir)
 
 bool storeWriteAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A link planted at the name is replaced, never written through.
+    QString why;
+    if (!platform::replacePrivateFile(path, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("Korvane couldn't write “%1”: %2").arg(QFileInfo(path).fileName(), file.errorString());
+            *error = QStringLiteral("Korvane couldn't write “%1”: %2").arg(QFileInfo(path).fileName(), why);
         return false;
     }
     return true;

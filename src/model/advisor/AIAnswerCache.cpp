@@ -2,11 +2,12 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileLock.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 
 namespace korvane::AIAnswerCache {
@@ -98,25 +99,33 @@ Store load()
 
 void save(const Store& store, const QDateTime& now)
 {
+    // Another Korvane (a second window, a report run) may have saved answers
+    // since this one loaded: merged under the lock, the newer answer for an
+    // item wins and none of theirs is dropped.
+    const platform::FileLock lock(filePath());
+    QHash<QString, Answer> merged = load().answers;
+    for (auto it = store.answers.begin(); it != store.answers.end(); ++it) {
+        const auto there = merged.constFind(it.key());
+        if (there == merged.constEnd() || there->date <= it.value().date)
+            merged.insert(it.key(), it.value());
+    }
     const QDateTime cutoff = now.addSecs(-kMaxAgeSeconds);
     QJsonObject answers;
-    for (auto it = store.answers.begin(); it != store.answers.end(); ++it) {
+    for (auto it = merged.begin(); it != merged.end(); ++it) {
         if (it.value().date > cutoff)
             answers.insert(it.key(), encodeAnswer(it.value()));
     }
     QJsonObject root{{QStringLiteral("answers"), answers}};
     if (store.summary)
         root.insert(QStringLiteral("summary"), *store.summary);
-    // A complete new file replaces the old one, or nothing changes.
-    QSaveFile out(filePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    out.commit();
+    // A complete new file replaces the old one (a link at the name included,
+    // never written through), or nothing changes.
+    platform::replacePrivateFile(filePath(), QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 void clear()
 {
+    const platform::FileLock lock(filePath());
     QFile::remove(filePath());
 }
 

@@ -5,7 +5,10 @@
 // leave the file 14 days after they were given (at the next save), and the
 // whole file goes when the AI connection or a model choice changes.
 //
-// Main thread only: one advisor run at a time reads, merges and saves.
+// Main thread only: one advisor run at a time reads, merges and saves. Other
+// Korvane processes may save at the same time: each save re-reads the file
+// under a lock beside it and keeps every answer found there (the newer one
+// for the same item).
 #include "model/cleanup/CleanupVocabulary.h"
 
 #include <QDateTime>
@@ -36,7 +39,8 @@ struct Store {
 QString filePath();
 // A missing, unreadable or damaged file (even one bad entry) reads as empty.
 Store load();
-// Drops answers 14 days old or older, then replaces the file atomically.
+// Merges with what the file holds now, drops answers 14 days old or older,
+// then replaces the file atomically.
 // Failures are silent and leave the old file as it was.
 void save(const Store& store, const QDateTime& now = QDateTime::currentDateTimeUtc());
 // Deletes the file; a missing file is fine.

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace korvane::automation {
 
@@ -29,19 +28,12 @@ bool writeWhole(const QString& absolutePath, const QByteArray& data)
 {
     if (absolutePath.isEmpty() || !QDir::isAbsolutePath(absolutePath))
         return false;
-    // QSaveFile would write through a link to its target; a link at the
-    // final name is refused instead.
+    // A link at the final name is refused (never written through, nor
+    // silently replaced: the caller named this path).
     const platform::PathStat st = platform::statPath(QFile::encodeName(absolutePath).toStdString());
     if (st.ok && !st.regular)
         return false;
-    QSaveFile file(absolutePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::replacePrivateFile(absolutePath, data);
 }
 
 bool appendStateLine(const QString& topic, const QString& line)

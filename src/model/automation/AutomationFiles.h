@@ -1,5 +1,5 @@
 #pragma once
-// The automation mode's files: each written whole (QSaveFile), never through
+// The automation mode's files: each written whole (the private-file writer), never through
 // a link at the final name, never half-written. State files lie in the
 // private temporary folder as "korvane-" + topic + ".txt".
 #include <QByteArray>

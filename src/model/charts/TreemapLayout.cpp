@@ -138,6 +138,7 @@ TreemapLayout TreemapLayout::build(TreeHandle tree, FileNode* focus, const QRect
     TreemapLayout out;
     out.bounds = bounds;
     out.tree = std::move(tree);
+    out.focus = focus;
     const QRectF inner = bounds.adjusted(1.5, 1.5, -1.5, -1.5);
     if (!focus || focus->size <= 0 || inner.width() <= 0 || inner.height() <= 0)
         return out;
@@ -175,6 +176,27 @@ TreemapLayout TreemapLayout::build(TreeHandle tree, FileNode* focus, const QRect
         }
     }
     return out;
+}
+
+std::shared_ptr<const TreemapLayout> TreemapLayout::latest()
+{
+    return slot().layout;
+}
+
+std::optional<ChartRgb> TreemapLayout::topColor(const FileNode* focus, const FileNode* child)
+{
+    if (!focus || !child || child->parent != focus || child->size <= 0)
+        return std::nullopt;
+    if (child->isSynthetic())
+        return syntheticColor();
+    size_t i = 0;
+    for (const FileNode* c : focus->children()) {
+        if (c == child)
+            return palette()[i % 8];
+        if (c->size > 0)
+            ++i;
+    }
+    return std::nullopt;
 }
 
 const TreemapRect* TreemapLayout::hit(QPointF p) const

@@ -12,6 +12,7 @@
 #include "model/scan/ScanTree.h"
 
 #include <QColor>
+#include <optional>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -53,6 +54,11 @@ public:
     static QString cacheKey(quintptr focusIdentity, QSizeF size, int64_t version);
     // Lets go of the slot (and the tree it holds), e.g. when results are cleared.
     static void clearCache();
+    // The layout in the process-wide slot (the one last drawn), or null. Main thread only.
+    static std::shared_ptr<const TreemapLayout> latest();
+    // The colour a child of `focus` gets at the top level, by its place among
+    // the children with a size (what build() gives it when it gets a shape).
+    static std::optional<ChartRgb> topColor(const FileNode* focus, const FileNode* child);
 
     // The innermost rectangle containing `point` (left/top edges inside,
     // right/bottom outside), or null. Valid while this layout lives unchanged.
@@ -76,6 +82,7 @@ public:
 
     std::vector<TreemapRect> rects;  // drawing order: each depth-1 rectangle, then its depth-2 ones
     std::vector<TreemapRect> tops;   // the depth-1 rectangles only
+    const FileNode* focus = nullptr; // the folder laid out (compared, never read)
     QRectF bounds;
     TreeHandle tree;
 

@@ -54,6 +54,53 @@ std::optional<QString> flatpakCacheApp(const QString& tildePath)
     return parts[0];
 }
 
+namespace {
+struct Browser {
+    const char* folder;  // below ~/.cache
+    const char* name;
+    const char* ids;     // the desktop entry ids it runs as, lowercased, space-separated
+};
+const Browser kBrowsers[] = {
+    {"google-chrome", "Chrome", "google-chrome com.google.chrome"},
+    {"google-chrome-beta", "Chrome Beta", "google-chrome-beta"},
+    {"chromium", "Chromium", "chromium chromium-browser org.chromium.chromium"},
+    {"mozilla", "Firefox", "firefox firefox-esr org.mozilla.firefox"},
+    {"BraveSoftware", "Brave", "brave-browser com.brave.browser"},
+    {"microsoft-edge", "Edge", "microsoft-edge com.microsoft.edge"},
+    {"vivaldi", "Vivaldi", "vivaldi-stable com.vivaldi.vivaldi"},
+    {"opera", "Opera", "opera com.opera.opera"},
+};
+}  // namespace
+
+std::optional<QString> browserCacheApp(const QString& tildePath)
+{
+    static const QLatin1String prefix("~/.cache/");
+    if (!tildePath.startsWith(prefix))
+        return std::nullopt;
+    const QString folder = tildePath.mid(prefix.size());
+    for (const Browser& b : kBrowsers) {
+        if (folder == QLatin1String(b.folder))
+            return QString::fromLatin1(b.name);
+    }
+    return std::nullopt;
+}
+
+bool isBrowser(const QString& browserName, const QString& appId, const QString& appName)
+{
+    for (const Browser& b : kBrowsers) {
+        if (browserName != QLatin1String(b.name))
+            continue;
+        if (!appId.isEmpty() && QString::fromLatin1(b.ids).split(QLatin1Char(' ')).contains(appId))
+            return true;
+        // "Firefox ESR", "Firefox Web Browser", "Google Chrome"
+        const QString name = appName.toLower();
+        const QString wanted = browserName.toLower();
+        return name == wanted || name.startsWith(wanted + QLatin1Char(' '))
+            || name == QStringLiteral("google ") + wanted;
+    }
+    return false;
+}
+
 QString friendlyName(const QString& name)
 {
     static const QSet<QString> prefixes = {
@@ -73,6 +120,26 @@ QString friendlyName(const QString& name)
     QString part = vendors.contains(parts[1].toLower()) ? parts.last() : parts[1];
     if (!part.isEmpty())
         part[0] = part[0].toUpper();
+    return part;
+}
+
+QString flatpakAppName(const QString& id)
+{
+    if (auto app = installedAppName(id))
+        return *app;
+    // The id's last piece names the app ("org.gnome.Calculator"); the vendor
+    // piece before it names whoever made it. A generic last piece
+    // ("com.spotify.Client") says less than the one before it.
+    static const QSet<QString> generic = {QStringLiteral("client"), QStringLiteral("app"),
+                                          QStringLiteral("desktop"), QStringLiteral("application")};
+    QStringList parts = id.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return id;
+    QString part = parts.last();
+    if (parts.size() > 2 && generic.contains(part.toLower()))
+        part = parts[parts.size() - 2];
+    part.replace(QLatin1Char('_'), QLatin1Char(' '));
+    part[0] = part[0].toUpper();
     return part;
 }
 

@@ -240,8 +240,14 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
         s.verdict = row.verdict;
         s.title = row.title;
         if (row.title == QLatin1String("App temporary files") || row.title == QLatin1String("Tool temporary files"))
-            s.title = CacheFolders::friendlyName(CacheFolders::flatpakCacheApp(t).value_or(c.node->name()))
+        {
+            const auto flatpak = CacheFolders::flatpakCacheApp(t);
+            const auto browser = CacheFolders::browserCacheApp(t);
+            s.title = (flatpak   ? CacheFolders::flatpakAppName(*flatpak)
+                       : browser ? *browser
+                                 : CacheFolders::friendlyName(c.node->name()))
                 + QStringLiteral(" cache");
+        }
         s.reason = row.reason + (belowCacheRoot ? CacheFolders::ageNote(c.node) : QString());
         s.action = Cleaner::validated(row.action, c.path);
         s.expertCommand = QString(row.command).replace(QStringLiteral("{path}"), shellQuoted(c.path));

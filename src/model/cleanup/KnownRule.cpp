@@ -174,11 +174,14 @@ std::vector<KnownRule> build()
            "Files a command-line tool keeps to work faster, or things it downloaded. It makes or downloads them "
            "again when needed, which can take a while for big ones.",
            "rm -rf {path}",
-           [](const QString& t, const QString&, bool isDir) { return isDir && directlyIn(t, QStringLiteral("~/.cache/")); });
+           [](const QString& t, const QString&, bool isDir) {
+               return isDir && directlyIn(t, QStringLiteral("~/.cache/")) && !CacheFolders::browserCacheApp(t);
+           });
     custom("App temporary files", V::Safe, A::TrashContents,
            "Files an app keeps to load faster. The app recreates what it needs.", "rm -rf {path}/*",
            [](const QString& t, const QString&, bool isDir) {
-               return directlyIn(t, QStringLiteral("~/Library/Caches/")) || (isDir && t.endsWith(QLatin1String("/cache")) && CacheFolders::flatpakCacheApp(t));
+               return directlyIn(t, QStringLiteral("~/Library/Caches/")) || (isDir && t.endsWith(QLatin1String("/cache")) && CacheFolders::flatpakCacheApp(t))
+                   || (isDir && CacheFolders::browserCacheApp(t));
            });
     return rows;
 }

@@ -70,6 +70,14 @@ QStringList RunningApps::names() const
 std::optional<QString> RunningApps::owner(const QString& path) const
 {
     const QString t = Fmt::tilde(path);
+    // A browser's cache in ~/.cache is named after the browser, not an id.
+    if (const auto browser = CacheFolders::browserCacheApp(t)) {
+        for (const App& app : m_apps) {
+            if (CacheFolders::isBrowser(*browser, app.id, app.name))
+                return app.name;
+        }
+        return std::nullopt;
+    }
     // A Flatpak app's cache is named by its id, as is its desktop entry.
     QString folder = CacheFolders::flatpakCacheApp(t).value_or(QString());
     for (const char* prefix : {"~/Library/Caches/", "~/Library/Application Support/", "~/Library/Containers/"}) {

@@ -154,7 +154,7 @@ void DuplicatesState::addHistory(const QString& name, const QString& path, int64
     const HistoryEntry entry = HistoryEntry::make(
         name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
     app().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
-    History::save(app().history());
+    app().saveHistory();
 }
 
 void DuplicatesState::reset()

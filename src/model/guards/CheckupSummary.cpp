@@ -3,12 +3,12 @@
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 #include "platform/PermanentDelete.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 
 namespace korvane::Checkup {
@@ -89,10 +89,7 @@ QByteArray encodeSummary(const Summary& summary)
 
 bool writeSummary(const Summary& summary)
 {
-    QSaveFile f(summaryPath());
-    if (!f.open(QIODevice::WriteOnly) || f.write(encodeSummary(summary)) < 0)
-        return false;
-    return f.commit();
+    return platform::replacePrivateFile(summaryPath(), encodeSummary(summary));
 }
 
 void dismissSummary()

@@ -1,11 +1,11 @@
 #include "model/guards/ClaudeCodeHandoff.h"
 
 #include "platform/AppPaths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/TerminalLauncher.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace korvane::ClaudeCodeHandoff {
@@ -18,13 +18,9 @@ QString singleQuoted(const QString& path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-bool writeHandoffFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+bool writeHandoffFile(const QString& path, const QByteArray& bytes, unsigned mode)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0)
-        return false;
-    f.setPermissions(permissions);
-    return f.commit();
+    return platform::replacePrivateFile(path, bytes, nullptr, mode);
 }
 }  // namespace
 
@@ -49,13 +45,12 @@ std::optional<QString> makeScript(const QString& prompt, const QString& claudePa
         return std::nullopt;
     }
     const QString promptFile = folder + QStringLiteral("/prompt.txt");
-    if (!writeHandoffFile(promptFile, prompt.toUtf8(), QFile::ReadOwner | QFile::WriteOwner)) {
+    if (!writeHandoffFile(promptFile, prompt.toUtf8(), 0600)) {
         *error = QStringLiteral("Korvane couldn't write ") + promptFile + QLatin1Char('.');
         return std::nullopt;
     }
     const QString script = folder + QStringLiteral("/fix-with-claude-code.sh");
-    if (!writeHandoffFile(script, scriptText(claudePath, promptFile).toUtf8(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    if (!writeHandoffFile(script, scriptText(claudePath, promptFile).toUtf8(), 0700)) {
         *error = QStringLiteral("Korvane couldn't write ") + script + QLatin1Char('.');
         return std::nullopt;
     }

@@ -4,6 +4,8 @@
 #include "model/guards/GuardsClock.h"
 #include "model/scan/Fmt.h"
 #include "model/state/StateSettings.h"
+#include "platform/AppPaths.h"
+#include "platform/FileLock.h"
 #include "platform/FolderAges.h"
 #include "platform/Trash.h"
 
@@ -84,8 +86,18 @@ void setAll(const QList<FolderGuard>& guards)
     StateSettings::saveJson(kFolderGuardsKey, list);
 }
 
+// A window and a background run may change the guards at once: each change
+// re-reads the list and writes it back under one lock, so none is lost.
+namespace {
+platform::FileLock lockGuards()
+{
+    return platform::FileLock(AppPaths::userDefaultsFile() + QStringLiteral(".guards"));
+}
+}  // namespace
+
 void add(const FolderGuard& guard)
 {
+    const platform::FileLock lock = lockGuards();
     QList<FolderGuard> guards = all();
     guards.removeIf([&](const FolderGuard& g) { return g.path == guard.path; });
     guards.append(guard);
@@ -94,6 +106,7 @@ void add(const FolderGuard& guard)
 
 void remove(const QString& path)
 {
+    const platform::FileLock lock = lockGuards();
     QList<FolderGuard> guards = all();
     guards.removeIf([&](const FolderGuard& g) { return g.path == path; });
     setAll(guards);

@@ -2,6 +2,8 @@
 
 #include "model/guards/GuardsClock.h"
 #include "model/state/StateSettings.h"
+#include "platform/AppPaths.h"
+#include "platform/FileLock.h"
 #include "platform/LogTrim.h"
 
 #include <QFile>
@@ -40,8 +42,18 @@ void setAll(const QList<SizeGuard>& guards)
     StateSettings::saveJson(kSizeGuardsKey, list);
 }
 
+// A window and a background run may change the guards at once: each change
+// re-reads the list and writes it back under one lock, so none is lost.
+namespace {
+platform::FileLock lockGuards()
+{
+    return platform::FileLock(AppPaths::userDefaultsFile() + QStringLiteral(".guards"));
+}
+}  // namespace
+
 void add(const SizeGuard& guard)
 {
+    const platform::FileLock lock = lockGuards();
     QList<SizeGuard> guards = all();
     guards.removeIf([&](const SizeGuard& g) { return g.path == guard.path; });
     guards.append(guard);
@@ -50,6 +62,7 @@ void add(const SizeGuard& guard)
 
 void remove(const QString& path)
 {
+    const platform::FileLock lock = lockGuards();
     QList<SizeGuard> guards = all();
     guards.removeIf([&](const SizeGuard& g) { return g.path == path; });
     setAll(guards);

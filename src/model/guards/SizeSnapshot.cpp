@@ -3,8 +3,8 @@
 #include "model/guards/GuardsClock.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/PrivateFiles.h"
 
-#include <QSaveFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -102,9 +102,11 @@ void SizeSnapshot::save(const QString& root) const
         o.insert(QStringLiteral("complete"), *complete);
     if (total)
         o.insert(QStringLiteral("total"), double(*total));
-    QSaveFile f(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root));
-    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) >= 0)
-        f.commit();
+    // A whole picture of one root: two runs saving at once each leave a
+    // complete file (the later one), never a mix, and a link at the name is
+    // replaced rather than written through.
+    platform::replacePrivateFile(AppPaths::appSupportDir() + QLatin1Char('/') + fileName(root),
+                                 QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace korvane

@@ -34,7 +34,8 @@ struct SizeSnapshot {
     // The saved snapshot of a scanned path; nothing when missing or unreadable.
     static std::optional<SizeSnapshot> load(const QString& root);
     // Replaces the saved snapshot of a scanned path as a whole (a write cut
-    // short leaves the previous one); failures are ignored.
+    // short leaves the previous one, a link at its name is replaced, never
+    // written through); failures are ignored.
     void save(const QString& root) const;
     // "sizes-startup-disk.json" for "/", else "sizes-" + path with "/" → "_" + ".json".
     static QString fileName(const QString& root);

@@ -74,7 +74,7 @@ void worthRecord(AppState& app, const FileNode* node, const QString& path, int64
     app.history.update([&](QList<HistoryEntry>& list) {
         list.append(HistoryEntry::make(node->name(), path, size, kind));
     });
-    History::save(app.history());
+    app.saveHistory();
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ QList<FileNode*> annotate(FileNode* root, const TreeHandle& tree)
                 }
                 tree->setDisplayTitle(f, parts.isEmpty() ? f->name() : parts.join(QStringLiteral(" · ")));
             } else if (matched > 0) {
-                tree->setDisplayTitle(f, QStringLiteral("Removed Mail account"));
+                tree->setDisplayTitle(f, QStringLiteral("Removed Thunderbird account"));
                 removed.append(f);
                 leftovers.insert(path);
             }
@@ -358,11 +358,11 @@ std::optional<QString> context(const QString& path)
     for (const QString& left : std::as_const(mailCache().leftoverPaths)) {
         if (path == left || path.startsWith(left + QLatin1Char('/')))
             return QStringLiteral(
-                "This Mail account folder belongs to an account that is no longer set up on this computer.");
+                "This Thunderbird account folder belongs to an account that is no longer set up on this computer.");
     }
     const auto it = mailCache().accounts.constFind(*id);
     if (it != mailCache().accounts.cend() && it->kind)
-        return QStringLiteral("This is the Mail folder of the person's ") + *it->kind
+        return QStringLiteral("This is the Thunderbird folder of the person's ") + *it->kind
             + QStringLiteral(" account, which is still set up.");
     return std::nullopt;
 }

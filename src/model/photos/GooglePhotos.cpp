@@ -10,6 +10,7 @@
 #include "model/photos/PreviewSession.h"
 #include "platform/UserFolders.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -87,7 +88,7 @@ GooglePhotos::GooglePhotos(Services services, QObject* parent)
             return out;
         };
     if (!m_services.moveToTrash)
-        m_services.moveToTrash = [](const QString& path) { return platform::moveToTrash(path); };
+        m_services.moveToTrash = [](const QString& path) { return platform::moveToTrash(QFile::encodeName(path), {}); };
     connect(this, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &items)
             ++m_itemsVersion;
@@ -298,43 +299,49 @@ QFuture<void> GooglePhotos::analyseAfterPreviews(const std::shared_ptr<PhotoLook
         progress->stop();
         progress->deleteLater();
         run.reset();
-        // Look-alike keepers by library size: the smallest copy stays (then the earliest).
-        for (PhotoGroup& g : result.report.similar) {
-            if (g.items.isEmpty())
-                continue;
-            if (g.items.size() == 1) {
-                g.keeper = 0;
-                continue;
-            }
-            auto bytesOf = [this](const PhotoItem& p) {
-                const GPhotoItem* item = byID(p.id);
-                if (item && item->size)
-                    return *item->size;
-                if (item && item->spaceTaken)
-                    return *item->spaceTaken;
-                return p.size;
-            };
-            const int best = PhotoGroup::bestIndex(g.items, [&](const PhotoItem& c, const PhotoItem& b) {
-                const int64_t a = bytesOf(c), k = bytesOf(b);
-                return a < k || (a == k && c.date < b.date);
-            });
-            g.keeper = best;
-        }
-        QSet<QString> proposed;
-        auto propose = [&proposed](const QList<PhotoGroup>& groups) {
-            for (const PhotoGroup& g : groups)
-                for (int i = 0; i < g.items.size(); ++i)
-                    if (i != g.keeper && !g.items[i].isFavorite)
-                        proposed.insert(g.items[i].id);
-        };
-        propose(result.copies);
-        propose(result.report.similar);
-        report.set(result.report);
-        duplicates.set(result.copies);
-        selected.set(proposed);
+        settleLookOver(std::move(result.report), std::move(result.copies));
         look->promise.finish();
     });
     return look->promise.future();
+}
+
+void GooglePhotos::settleLookOver(PhotoReport found, QList<PhotoGroup> copies)
+{
+    LookOverResult result{std::move(found), std::move(copies)};
+    // Look-alike keepers by library size: the smallest copy stays (then the earliest).
+    for (PhotoGroup& g : result.report.similar) {
+        if (g.items.isEmpty())
+            continue;
+        if (g.items.size() == 1) {
+            g.keeper = 0;
+            continue;
+        }
+        auto bytesOf = [this](const PhotoItem& p) {
+            const GPhotoItem* item = byID(p.id);
+            if (item && item->size)
+                return *item->size;
+            if (item && item->spaceTaken)
+                return *item->spaceTaken;
+            return p.size;
+        };
+        const int best = PhotoGroup::bestIndex(g.items, [&](const PhotoItem& c, const PhotoItem& b) {
+            const int64_t a = bytesOf(c), k = bytesOf(b);
+            return a < k || (a == k && c.date < b.date);
+        });
+        g.keeper = best;
+    }
+    QSet<QString> proposed;
+    auto propose = [&proposed](const QList<PhotoGroup>& groups) {
+        for (const PhotoGroup& g : groups)
+            for (int i = 0; i < g.items.size(); ++i)
+                if (i != g.keeper && !g.items[i].isFavorite)
+                    proposed.insert(g.items[i].id);
+    };
+    propose(result.copies);
+    propose(result.report.similar);
+    report.set(result.report);
+    duplicates.set(result.copies);
+    selected.set(proposed);
 }
 
 }  // namespace korvane

@@ -152,6 +152,11 @@ public:
     // proposed selection. Fails with a GooglePhotosFailure when too many
     // previews failed; a stop ends it quietly.
     QFuture<void> lookAtPhotos();
+    // The look-over's last step, on the main thread: picks each look-alike
+    // group's keeper (the smallest in the library, then the earliest),
+    // stores report and copies and proposes every extra that isn't a
+    // favourite.
+    void settleLookOver(PhotoReport report, QList<PhotoGroup> copies);
     static PhotoItem photoItem(const GPhotoItem& item);
     // A fresh preview session for one use (a look-over run, one large
     // preview shown, a command): a snapshot of the profile's cookies and the

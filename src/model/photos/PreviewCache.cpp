@@ -3,13 +3,13 @@
 #include "model/photos/FolderPhotos.h"
 #include "platform/CheckedRead.h"
 #include "platform/FileStatus.h"
+#include "platform/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace korvane {
@@ -66,16 +66,14 @@ bool store(const QString& id, const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > kMaxPreviewBytes || !decodesAsPicture(bytes))
         return false;
-    QSaveFile file(path(id));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
+    // The test hook is handed on only when a test set one, so normal runs
+    // never touch the writer's hook from several threads.
     if (commitHook())
-        commitHook()();
-    return file.commit();
+        platform::setBeforePrivateRenameHook(commitHook());
+    const bool ok = platform::replacePrivateFile(path(id), bytes);
+    if (commitHook())
+        platform::setBeforePrivateRenameHook({});
+    return ok;
 }
 
 QByteArray read(const QString& id)

@@ -3,6 +3,7 @@
 #include "model/cleanup/Cleaner.h"
 #include "platform/AdminPrompt.h"
 #include "platform/DirReader.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
 #include "platform/TrashRecord.h"
@@ -125,9 +126,8 @@ QByteArray logEntry(const QStringList& lines, const QDateTime& when)
 
 void log(const QStringList& lines)
 {
-    QFile file(logPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(logEntry(lines, QDateTime::currentDateTimeUtc()));
+    // Never through a link planted at the log's name.
+    platform::appendPrivateFile(logPath(), logEntry(lines, QDateTime::currentDateTimeUtc()));
 }
 
 QString trashDestination(const QString& source, qint64 stamp, int index)

@@ -9,6 +9,7 @@
 #include "platform/DirReader.h"
 #include "platform/HeifReader.h"
 #include "platform/MediaProbe.h"
+#include "platform/NoFollowWalk.h"
 #include "platform/PermanentDelete.h"
 
 #include <QBuffer>
@@ -103,10 +104,14 @@ ComparePreview::~ComparePreview()
 
 QImage ComparePreview::picture(const QByteArray& path)
 {
-    const auto read = platform::readCheckedFile(QFile::decodeName(path), kPictureMaxBytes);
+    // By the exact name bytes: a decoded name could show a neighbour.
+    const platform::HeldParent folder = platform::openParentNoFollow(path.toStdString());
+    if (!folder.ok())
+        return {};
+    const auto read = platform::readCheckedFileAt(folder.fd(), QByteArray::fromStdString(folder.name()), kPictureMaxBytes);
     if (!read.ok())
         return {};
-    const QString ext = ShrinkFinder::extensionOf(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));
+    const QString ext = ShrinkFinder::extensionOf(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)));  // text only: its extension
     QImage image;
     if (ext == QLatin1String("heic") || ext == QLatin1String("heif")) {
         image = platform::decodeHeic(read.data);
@@ -248,15 +253,15 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
             pixels.set(r.pixels);
             rotation.set(r.rotation);
             if (ComparePlayer* p = makePlayer()) {
-                p->open(QFile::decodeName(path), r.sample.range.start, r.sample.range.duration);
+                p->open(QFile::decodeName(path), r.sample.range.start, r.sample.range.duration);  // text only: the player reads, by text
                 originalPlayer.set(p);
                 loopAtEnd();
             }
         }
         if (ComparePlayer* s = shrunkPlayer()) {
-            s->open(QFile::decodeName(r.sample.path), 0, 0);
+            s->open(QFile::decodeName(r.sample.path), 0, 0);  // text only: our own sample, read by the player
         } else if (ComparePlayer* p = makePlayer()) {
-            p->open(QFile::decodeName(r.sample.path), 0, 0);
+            p->open(QFile::decodeName(r.sample.path), 0, 0);  // text only: our own sample, read by the player
             shrunkPlayer.set(p);
         }
         const QByteArray old = m_sample;

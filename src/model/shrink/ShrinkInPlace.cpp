@@ -10,14 +10,29 @@
 #include "platform/Trash.h"
 
 #include <QFile>
+#include <QSet>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 namespace korvane::Shrinker {
 
 namespace {
 QString shownName(const QByteArray& path)
 {
-    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));  // text only: shown, and its extension
+}
+
+platform::ItemIdentity itemIdentity(const platform::FileIdentity& id)
+{
+    return {id.device, id.inode};
+}
+
+FileMark markOf(const platform::FileState& s)
+{
+    return {s.id.device, s.id.inode, s.length, s.mtimeSec, s.mtimeNsec};
 }
 
 // The name without its extension, as bytes (clip of clip.mov).
@@ -77,17 +92,19 @@ void reach(const ShrinkHooks& hooks, SwapStep step)
 }
 
 // The original went to the Trash but the swap failed: bring it back.
-// Returns false when it could not, leaving it in the Trash.
+// Returns false when it could not, leaving it in the Trash. The name in the
+// Trash's "files" folder is valid UTF-8 by construction, so its text form
+// is exact.
 bool putBack(const QString& trashPath, const QByteArray& path)
 {
-    const auto moved = platform::moveNoReplace(trashPath, QFile::decodeName(path));
+    const auto moved = platform::moveNoReplace(QFile::encodeName(trashPath), path);
     if (!moved.ok)
         return false;
     platform::forgetTrashRecord(trashPath);
     return true;
 }
 
-// A second name of the original in the Trash is no longer needed.
+// A second name of the original (or its copy) in the Trash is no longer needed.
 void dropTrashLink(const QString& trashPath)
 {
     if (platform::removeEntryNoFollow(QFile::encodeName(trashPath).toStdString()))
@@ -136,22 +153,59 @@ QByteArray makeSmallerCopy(const QByteArray& path, const ShrinkSettings& setting
     return copy;
 }
 
+bool isHiddenCopyName(const QByteArray& fileName)
+{
+    static constexpr qsizetype kIdEnd = 9 + 6;  // ".korvane-" and six digits
+    if (!fileName.startsWith(".korvane-") || fileName.size() <= kIdEnd + 1 || fileName.at(kIdEnd) != '-')
+        return false;
+    for (qsizetype i = 9; i < kIdEnd; ++i) {
+        const char c = fileName.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+int sweepLeftoverCopiesOnce(const QByteArray& folder)
+{
+    static std::mutex lock;
+    static QSet<QByteArray> swept;
+    {
+        std::lock_guard hold(lock);
+        if (swept.contains(folder))
+            return 0;
+        swept.insert(folder);
+    }
+    return platform::sweepLeftoverCopies(folder, isHiddenCopyName);
+}
+
 ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, const std::atomic<bool>* cancel,
                     const ShrinkHooks& hooks)
 {
-    // No file system here keeps online-only placeholders, so there is no
-    // dataless state to refuse.
+    // Every later step checks that the file is still this one.
     const auto original = platform::fileState(path);
     if (!original || !original->regular)
         throw Failure::cantRead();
+    const qsizetype slash = path.lastIndexOf('/');
+    sweepLeftoverCopiesOnce(slash <= 0 ? QByteArray("/") : path.left(slash));
     const QByteArray copy = makeSmallerCopy(path, settings, cancel, hooks);
+    // Held until the copy has taken the original's place or is gone, so a
+    // sweep (of this run or another) never takes it for a leftover.
+    const platform::WorkingCopyLock held = platform::lockWorkingCopy(copy);
     reach(hooks, SwapStep::CopyMade);
     const auto fail = [&](const Failure& f) -> Failure {
         removeQuietly(copy);
         return f;
     };
+    if (!held.held())
+        throw fail(Failure::exportFailed(QStringLiteral("The new copy couldn't be saved safely.")));
+    // The copy was made from what stood at the path; it replaces the
+    // original only when that is still the very file first seen, unchanged.
+    if (const auto now = platform::fileState(path);
+        !now || !now->regular || !(markOf(*now) == markOf(*original)))
+        throw fail(Failure::exportFailed(QStringLiteral("It changed while it was being shrunk, so it was left as it was.")));
 
-    const int64_t oldSize = original ? original->allocated : 0;
+    const int64_t oldSize = original->allocated;
     const auto made = platform::fileState(copy);
     const int64_t newSize = made ? made->allocated : 0;
     if (newSize <= 0 || !(double(oldSize) * 0.9 > double(newSize)))
@@ -164,13 +218,18 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
 
     const QByteArray dest = finalPath(path, settings);
     const bool renamed = dest != path;
-    if (renamed && platform::existsNoFollow(QFile::decodeName(dest)))
+    if (renamed && platform::fileState(dest).has_value())
         throw fail(Failure::exportFailed(QStringLiteral("A file named %1 is already there.").arg(shownName(dest))));
-    const ShrinkResult done{QFile::decodeName(dest), std::nullopt, oldSize - newSize};
-    const QString pathText = QFile::decodeName(path);
+    const auto result = [&](std::optional<QString> trashed) {
+        ShrinkResult r{QFile::decodeName(dest), std::move(trashed), oldSize - newSize};  // text only: recorded, marked below
+        if (const auto now = platform::fileState(dest))
+            r.replacement = markOf(*now);
+        return r;
+    };
+    const platform::ItemIdentity id = itemIdentity(original->id);
 
     // 1. A second name in the Trash: the original is whole in both places.
-    const auto linked = (!hooks.allowHardLink || hooks.allowHardLink()) ? platform::linkIntoTrash(pathText)
+    const auto linked = (!hooks.allowHardLink || hooks.allowHardLink()) ? platform::linkIntoTrash(path, id)
                                                                          : platform::TrashMove{};
     if (linked.ok) {
         reach(hooks, SwapStep::OriginalInTrash);
@@ -185,12 +244,12 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
             platform::unlinkIfSame(path, original->id);
             reach(hooks, SwapStep::OldNameRemoved);
         }
-        return {done.newPath, linked.trashPath, done.saved};
+        return result(linked.trashPath);
     }
 
     // 2. No hard links here: move the original, put it back if the copy
     // can't take its place.
-    const auto moved = (!hooks.allowTrashMove || hooks.allowTrashMove()) ? platform::moveToTrash(pathText)
+    const auto moved = (!hooks.allowTrashMove || hooks.allowTrashMove()) ? platform::moveToTrash(path, id)
                                                                          : platform::TrashMove{};
     if (moved.ok) {
         reach(hooks, SwapStep::OriginalInTrash);
@@ -204,54 +263,53 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
             throw fail(Failure::exportFailed(text));
         }
         reach(hooks, SwapStep::NewInPlace);
-        return {done.newPath, moved.trashPath, done.saved};
+        return result(moved.trashPath);
     }
 
-    // 3. Nothing takes the original to a Trash: a copy of it goes there,
-    // and its own bytes are rewritten.
+    // 3. Nothing takes the original to a Trash: a durable copy of it goes to
+    // the home Trash, then the twin takes its name in one step.
     std::optional<QString> kept;
     try {
-        kept = trashCopy(path);
+        kept = trashCopy(path, original->id);
     } catch (const Failure& f) {
         throw fail(f);
     }
     reach(hooks, SwapStep::OriginalInTrash);
-    const QByteArray keptBytes = QFile::encodeName(*kept);
-    const auto restore = [&](const QString& why) -> Failure {
-        // The original's bytes go back first; only then is its Trash copy dropped.
+    const auto undo = [&](const platform::SwapOutcome& w) -> Failure {
+        // The original never left its path: its Trash copy is not needed.
         reach(hooks, SwapStep::PuttingBack);
-        if (platform::overwriteContents(path, keptBytes).ok) {
-            platform::carryTimesAndMode(*original, path);
-            dropTrashLink(*kept);
-            return fail(Failure::exportFailed(why));
-        }
+        dropTrashLink(*kept);
+        const bool noExchange = w.errorCode == EINVAL || w.errorCode == EOPNOTSUPP || w.errorCode == ENOSYS;
         return fail(Failure::exportFailed(
-            why + QStringLiteral(" The original is in the Trash as “%1”.").arg(shownName(keptBytes))));
+            noExchange ? QStringLiteral("This drive can't swap the two files in one step, so the original was left as it was.")
+                       : sentence(w.error)));
     };
-    if (const auto w = platform::overwriteContents(path, copy); !w.ok)
-        throw restore(sentence(w.error));
-    platform::carryTimesAndMode(*original, path);
-    reach(hooks, SwapStep::NewInPlace);
     if (renamed) {
-        if (const auto r = platform::renameNoReplace(path, dest); !r.ok)
-            throw restore(sentence(r.error));
+        if (const auto r = platform::renameNoReplace(copy, dest); !r.ok)
+            throw undo(r);
+        reach(hooks, SwapStep::NewInPlace);
+        platform::unlinkIfSame(path, original->id);
+        reach(hooks, SwapStep::OldNameRemoved);
+        return result(kept);
     }
-    removeQuietly(copy);
-    return {done.newPath, kept, done.saved};
+    const auto x = (!hooks.allowExchange || hooks.allowExchange())
+        ? platform::exchangeIfSame(copy, path, original->id)
+        : platform::SwapOutcome{false, EINVAL, QString::fromLocal8Bit(std::strerror(EINVAL))};
+    if (!x.ok)
+        throw undo(x);
+    reach(hooks, SwapStep::NewInPlace);
+    // The twin's name now holds the original, whose copy is in the Trash.
+    platform::unlinkIfSame(copy, original->id);
+    reach(hooks, SwapStep::OldNameRemoved);
+    return result(kept);
 }
 
-std::optional<QString> trashCopy(const QByteArray& path)
+std::optional<QString> trashCopy(const QByteArray& path, const platform::FileIdentity& expected)
 {
-    const auto r = platform::copyIntoHomeTrash(QFile::decodeName(path));
+    const auto r = platform::copyIntoHomeTrash(path, itemIdentity(expected));
     if (!r.ok)
         throw Failure::exportFailed(r.error);
     return r.trashPath;
-}
-
-void overwrite(const QByteArray& target, const QByteArray& source)
-{
-    if (const auto r = platform::overwriteContents(target, source); !r.ok)
-        throw Failure::exportFailed(sentence(r.error));
 }
 
 }  // namespace korvane::Shrinker

@@ -119,7 +119,7 @@ void ShrinkState::findShrinkable(FileNode* root)
         const bool cloud = search->cloud;
         auto future = QtConcurrent::run([tree, root, cloud] {
             return ShrinkFinder::candidates(tree, root, cloud, [](const QByteArray& path) {
-                return CloudFiles::isOnlineOnly(QFile::decodeName(path));
+                return CloudFiles::isOnlineOnly(QFile::decodeName(path));  // text only: the cloud clients' question
             });
         });
         whenFinished(notifier(), future, [this, search](const QList<ShrinkFinder::Found>& files) {
@@ -163,7 +163,7 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
     auto probe = prober;
     auto future = QtConcurrent::run([found, cloud, probe]() -> std::optional<ShrinkInfo> {
         if (cloud && CloudFiles::isOnlineOnly(found.path))
-            return ShrinkInfo::unseen(QFile::decodeName(found.pathBytes.mid(found.pathBytes.lastIndexOf('/') + 1)),
+            return ShrinkInfo::unseen(QFile::decodeName(found.pathBytes.mid(found.pathBytes.lastIndexOf('/') + 1)),  // text only: shown
                                       found.size);
         return probe ? probe(found.pathBytes, found.size) : ShrinkFinder::probe(found.pathBytes, found.size);
     });
@@ -300,9 +300,13 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
     auto engine = shrinker;
     auto quit = m_quit;
     const ShrinkSettings settings = run->settings;
-    auto future = QtConcurrent::run([engine, quit, bytes, settings] {
+    auto future = QtConcurrent::run([engine, quit, bytes, settings, path] {
         Outcome o;
         try {
+            // Its cloud client may have freed it since the search: reading
+            // it now would start a download, or fail.
+            if (CloudFiles::isOnlineOnly(path))
+                throw Shrinker::Failure::onlineOnly();
             o.done = engine ? engine(bytes, settings, quit.get()) : Shrinker::shrink(bytes, settings, quit.get());
         } catch (const Shrinker::Failure& f) {
             o.failure = f;
@@ -342,10 +346,12 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
         app().history.update([&](QList<HistoryEntry>& list) {
-            list.append(HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed, false,
-                                           o.done->newPath));
+            HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
+                                                   false, o.done->newPath);
+            made.replacementMark = o.done->replacement;
+            list.append(made);
         });
-        History::save(app().history());
+        app().saveHistory();
         if (alive)
             app().markShrunk(entry.node, saving, shrinkLastComponent(o.done->newPath));
         dropEntry(shrinkItems, entry.id);

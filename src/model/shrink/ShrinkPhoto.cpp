@@ -4,6 +4,7 @@
 #include "platform/CheckedRead.h"
 #include "platform/FileSwap.h"
 #include "platform/HeifWriter.h"
+#include "platform/NoFollowWalk.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -184,10 +185,15 @@ int exifOrientation(const QByteArray& tiffIn)
 
 void savePhoto(const QByteArray& source, const QByteArray& destination, const PhotoShrinkSettings& settings)
 {
-    const QString name = QFile::decodeName(source.mid(source.lastIndexOf('/') + 1));
+    const QString name = QFile::decodeName(source.mid(source.lastIndexOf('/') + 1));  // text only: its extension
     const QString ext = ShrinkFinder::extensionOf(name);
     const PhotoType type = photoType(ext, settings.asHEIC);
-    const auto read = platform::readCheckedFile(QFile::decodeName(source), kPhotoMaxBytes);
+    // Read by the exact name bytes, through folders reached without links: a
+    // name that is not valid UTF-8 must not lead to a neighbour.
+    const platform::HeldParent folder = platform::openParentNoFollow(source.toStdString());
+    if (!folder.ok())
+        throw Failure::cantRead();
+    const auto read = platform::readCheckedFileAt(folder.fd(), QByteArray::fromStdString(folder.name()), kPhotoMaxBytes);
     if (!read.ok())
         throw Failure::cantRead();
     const bool jpegSource = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg");

@@ -50,7 +50,7 @@ void tidyPreviews()
 
 QByteArray previewPhoto(const QByteArray& path, const PhotoShrinkSettings& settings)
 {
-    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    const QString name = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));  // text only: its extension
     const QByteArray out = previewFile(settings.asHEIC ? QStringLiteral("heic") : ShrinkFinder::extensionOf(name));
     try {
         savePhoto(path, out, settings);

@@ -33,7 +33,7 @@ QString videoSource(uint32_t tag)
 
 std::optional<ShrinkInfo> probe(const QByteArray& pathBytes, int64_t size)
 {
-    const QString name = QFile::decodeName(pathBytes.mid(pathBytes.lastIndexOf('/') + 1));
+    const QString name = QFile::decodeName(pathBytes.mid(pathBytes.lastIndexOf('/') + 1));  // text only: its extension
     const QString ext = extensionOf(name);
     ShrinkInfo info;
     info.size = size;

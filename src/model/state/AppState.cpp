@@ -20,6 +20,7 @@
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
 #include "model/trash/History.h"
+#include "model/trash/PutBackIntents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,7 +108,20 @@ void AppState::loadPersisted()
     // Loading never writes a setting back: a stored value that does not
     // decode stays in place until the person changes the setting.
     totalFreed.set(wholeBytes(StateSettings::loadDouble(QStringLiteral("totalFreed"))));
-    history.set(History::load());
+    QList<HistoryEntry> entries = History::load();
+    // A put back cut off (a kill, a crash) after its move but before the
+    // history heard of it: the item stands in its place, so say so.
+    const QStringList settled = PutBackIntents::settle();
+    bool changed = false;
+    for (HistoryEntry& e : entries) {
+        if (!e.restored && e.trashPath && settled.contains(*e.trashPath)) {
+            e.restored = true;
+            changed = true;
+        }
+    }
+    history.set(entries);
+    if (changed)
+        saveHistory();
 }
 
 void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)

@@ -197,10 +197,16 @@ public:
     void clearFinishedJobs();
 
     // ---- Operations of the feature areas (their own files) ----
+    // The command-line report run prints its list (and cleans with
+    // "--clean"), then says reportFinished; the application ends the process.
     void printReportIfTesting(const std::optional<QString>& error);
     // Nothing when an AI connection can be made now (the one made to learn
     // it is dropped), else the sentence that says what to set.
     std::optional<QString> aiUnavailable() const;
+
+Q_SIGNALS:
+    // The report run has printed everything: nothing after it matters.
+    void reportFinished();
 
 private:
     struct ScanRun;
@@ -226,6 +232,7 @@ private:
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
 
     StateServices m_services;
+    bool m_reportStarted = false;  // see printReportIfTesting
     // Made first thing in the constructor.
     std::unique_ptr<AdvisorState> m_advisor;
     std::unique_ptr<AppsState> m_apps;
@@ -289,12 +296,19 @@ public:
     QString putBackTarget(const TrashItem& item) const;
     void putBack(const TrashItem& item);
     void restore(const HistoryEntry& entry);
-    // Throws CleanError. Blocks; run off the main thread.
+    // Moves a history entry's item from the Trash back to `destination`, by
+    // the exact bytes its Trash record keeps for that place, never through a
+    // link and never over anything but an empty folder; records the put back
+    // first (PutBackIntents) so a kill after the move is settled at the next
+    // start. Throws CleanError. Blocks; run off the main thread.
     static void moveBack(const QString& trashPath, const QString& destination);
 
     QList<RemovedItem> inTrash() const;
     void deleteForGood(const QList<TrashItem>& items);
     void deleteLastCleanupPermanently();
+    // Saves the history merged with what other Korvane processes recorded
+    // meanwhile, and shows the merged list. Main thread.
+    void saveHistory();
 
 private:
     struct CleanRun;
@@ -305,7 +319,6 @@ private:
                        const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
     void publishError(const QString& sentence);
     void markRestored(const QString& trashPath);
-    void saveHistory();
     QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
     // Results: navigation, search, layout cache, tabs
 public:

@@ -1,8 +1,9 @@
 // The command-line report run: "--scan PATH --print-report" prints what the
-// Clean Up list holds once the advisor (or its absence) has decided, and
-// ends the process; with "--clean" it first cleans the ticked entries as
-// one visible clean and prints what that freed and what is left. Emptying
-// the Trash and administrator moves are left out of that clean.
+// Clean Up list holds once the advisor (or its absence) has decided, then
+// says reportFinished (the application ends the process); with "--clean" it
+// first cleans the ticked entries as one visible clean and prints what that
+// freed and what is left. Emptying the Trash and administrator moves are
+// left out of that clean.
 #include "model/advisor/AdvisorState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
@@ -11,15 +12,10 @@
 
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 
 namespace korvane {
 
 namespace {
-// A report run prints once: a later advisor run (after an administrator
-// scan, say) must not print or clean a second time.
-bool g_reportRunStarted = false;
-
 void writeLines(const QStringList& lines)
 {
     for (const QString& line : lines) {
@@ -28,28 +24,23 @@ void writeLines(const QStringList& lines)
     }
     std::fflush(stdout);
 }
-
-// The run is over: nothing the window would do afterwards matters, and
-// background work still going (Trash measuring, AI) must not hold the
-// process. Settings are written as they change, the history file at once.
-[[noreturn]] void endRun()
-{
-    std::fflush(stdout);
-    std::_Exit(0);
-}
 }  // namespace
 
 void AppState::printReportIfTesting(const std::optional<QString>& error)
 {
     const QStringList& args = m_services.arguments;
-    if (!args.contains(QStringLiteral("--print-report")) || g_reportRunStarted)
+    // A report run prints once: a later advisor run (after an administrator
+    // scan, say) must not print or clean a second time.
+    if (!args.contains(QStringLiteral("--print-report")) || m_reportStarted)
         return;
-    g_reportRunStarted = true;
+    m_reportStarted = true;
     writeLines(CommandLineReport::reportLines(
         error, m_advisor->aiSummary(), m_advisor->suggestions(), m_advisor->selected(), [this](const Suggestion& s) { return effectiveAction(s); },
         Fmt::home()));
-    if (!args.contains(QStringLiteral("--clean")))
-        endRun();
+    if (!args.contains(QStringLiteral("--clean"))) {
+        Q_EMIT reportFinished();
+        return;
+    }
 
     // Emptying the Trash and administrator moves never run without the
     // window's review: those entries are left out, and the line says so.
@@ -67,19 +58,24 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
     auto finish = [this, leftOut](const CleanResult& result) {
         writeLines({CommandLineReport::cleanedLine(result, leftOut),
                     CommandLineReport::treeLine(root() ? root()->size : 0, int(m_advisor->suggestions().size()))});
-        endRun();
+        Q_EMIT reportFinished();
     };
     // Nothing to clean: no clean starts, so no result would ever come.
-    if (pairs.isEmpty())
+    if (pairs.isEmpty()) {
         finish(CleanResult{});
+        return;
+    }
     // Only this run's own result counts, never one left from before.
     const std::optional<QUuid> earlier = cleanResult() ? std::optional<QUuid>(cleanResult()->id) : std::nullopt;
     clean(pairs, false);
     auto* poll = new QTimer(this);
     poll->setInterval(100);
-    connect(poll, &QTimer::timeout, this, [this, finish, earlier] {
-        if (!cleaning() && cleanResult() && cleanResult()->id != earlier)
+    connect(poll, &QTimer::timeout, this, [this, poll, finish, earlier] {
+        if (!cleaning() && cleanResult() && cleanResult()->id != earlier) {
+            poll->stop();
+            poll->deleteLater();
             finish(*cleanResult());
+        }
     });
     poll->start();
 }

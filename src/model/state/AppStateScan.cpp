@@ -235,9 +235,9 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
         s.node = folder;
         s.tree = newTree;
         s.verdict = Verdict::Caution;
-        s.title = QStringLiteral("Mail folder of a removed account");
+        s.title = QStringLiteral("Thunderbird folder of a removed account");
         s.reason = QStringLiteral(
-            "No account in Mail uses this folder anymore, so it's left over from an account you removed. If that "
+            "No account in Thunderbird uses this folder anymore, so it's left over from an account you removed. If that "
             "account kept its emails only on this computer (POP), these could be the only copies: open it in the file manager "
             "first if you're not sure.");
         s.action = CleanAction::Trash;

@@ -20,8 +20,11 @@ namespace korvane {
 void AppState::saveHistory()
 {
     QList<HistoryEntry> real = history();
+    QList<HistoryEntry> madeUp = real;
     real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
-    History::save(real);
+    madeUp.removeIf([](const HistoryEntry& e) { return !e.madeUp; });
+    // What other Korvane processes recorded meanwhile comes in with the save.
+    history.set(History::save(real) + madeUp);
 }
 
 QList<RemovedItem> AppState::inTrash() const

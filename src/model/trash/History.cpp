@@ -2,7 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileLock.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QHash>
+#include <QSet>
 #include <mutex>
 
 namespace korvane::History {
@@ -73,6 +76,37 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
     return true;
 }
 
+// "replacementMark": {"device", "inode" (decimal strings, as they may need
+// all 64 bits), "size", "mtime", "mtimeNsec" (integers)}; absent or null in
+// entries written before it existed.
+bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
+{
+    const QJsonValue v = o.value(QStringLiteral("replacementMark"));
+    out.reset();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isObject())
+        return false;
+    const QJsonObject m = v.toObject();
+    bool devOk = false;
+    bool inoOk = false;
+    FileMark mark;
+    mark.device = m.value(QStringLiteral("device")).toString().toULongLong(&devOk);
+    mark.inode = m.value(QStringLiteral("inode")).toString().toULongLong(&inoOk);
+    for (const auto& [key, field] : {std::pair{QStringLiteral("size"), &mark.size},
+                                     std::pair{QStringLiteral("mtime"), &mark.mtimeSec},
+                                     std::pair{QStringLiteral("mtimeNsec"), &mark.mtimeNsec}}) {
+        const QJsonValue n = m.value(key);
+        if (!n.isDouble() || n.toInteger(0) != n.toInteger(1))
+            return false;
+        *field = n.toInteger();
+    }
+    if (!devOk || !inoOk || mark.inode == 0)
+        return false;
+    out = mark;
+    return true;
+}
+
 std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
 {
     if (!value.isObject())
@@ -105,7 +139,7 @@ std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
         return std::nullopt;
 
     if (!optionalString(o, QStringLiteral("trashPath"), e.trashPath)
-        || !optionalString(o, QStringLiteral("replacement"), e.replacement))
+        || !optionalString(o, QStringLiteral("replacement"), e.replacement) || !optionalMark(o, e.replacementMark))
         return std::nullopt;
 
     e.id = *uuid;
@@ -134,6 +168,15 @@ QJsonObject encodeEntry(const HistoryEntry& e)
     o.insert(QStringLiteral("admin"), e.admin);
     if (e.replacement)
         o.insert(QStringLiteral("replacement"), *e.replacement);
+    if (e.replacementMark) {
+        const FileMark& m = *e.replacementMark;
+        o.insert(QStringLiteral("replacementMark"),
+                 QJsonObject{{QStringLiteral("device"), QString::number(m.device)},
+                             {QStringLiteral("inode"), QString::number(m.inode)},
+                             {QStringLiteral("size"), qint64(m.size)},
+                             {QStringLiteral("mtime"), qint64(m.mtimeSec)},
+                             {QStringLiteral("mtimeNsec"), qint64(m.mtimeNsec)}});
+    }
     return o;
 }
 
@@ -172,28 +215,57 @@ std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes)
     return entries;
 }
 
-void save(const QList<HistoryEntry>& entries)
+QList<HistoryEntry> merged(const QList<HistoryEntry>& stored, const QList<HistoryEntry>& ours)
+{
+    // Entries are only ever added, and "restored" is only ever set: the union
+    // by id, restored where either says so, loses nothing of either side.
+    QHash<QUuid, qsizetype> storedAt;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        storedAt.insert(stored.at(i).id, i);
+    QList<HistoryEntry> mine = ours;
+    QSet<QUuid> known;
+    for (HistoryEntry& e : mine) {
+        known.insert(e.id);
+        const auto it = storedAt.constFind(e.id);
+        if (it != storedAt.constEnd())
+            e.restored = e.restored || stored.at(*it).restored;
+    }
+    QList<HistoryEntry> theirs;
+    for (const HistoryEntry& e : stored) {
+        if (!known.contains(e.id))
+            theirs.append(e);
+    }
+    // Both lists are oldest first: interleave them by date, ours first on a tie.
+    QList<HistoryEntry> out;
+    out.reserve(mine.size() + theirs.size());
+    qsizetype i = 0, j = 0;
+    while (i < mine.size() || j < theirs.size()) {
+        if (j >= theirs.size() || (i < mine.size() && mine.at(i).date <= theirs.at(j).date))
+            out.append(mine.at(i++));
+        else
+            out.append(theirs.at(j++));
+    }
+    return out;
+}
+
+QList<HistoryEntry> save(const QList<HistoryEntry>& entries)
 {
     const QString path = url();
+    // Another Korvane (a second window, a report or automation run) may have
+    // recorded since this one loaded: re-read and merge under the lock.
+    const platform::FileLock lock(path);
+    QList<HistoryEntry> all = merged(load(), entries);
     {
         std::lock_guard guard(g_asideLock);
         if (g_unreadablePath == path) {
             if (!platform::moveAsideUnreadable(path))
-                return;  // writing now would destroy the file we could not read
+                return all;  // writing now would destroy the file we could not read
             g_unreadablePath.clear();
         }
     }
-    const qsizetype from = std::max<qsizetype>(0, entries.size() - kFileCap);
-    const QByteArray bytes = encode(entries.mid(from));
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    const qsizetype from = std::max<qsizetype>(0, all.size() - kFileCap);
+    platform::replacePrivateFile(path, encode(all.mid(from)));
+    return all;
 }
 
 QList<HistoryEntry> load()

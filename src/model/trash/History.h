@@ -1,14 +1,15 @@
 #pragma once
 // The store of the cleanup history: the file "history.json" in the
 // application-support folder, one compact JSON array of entries, oldest
-// first, rewritten whole and atomically after every change and holding at
+// first, merged and rewritten whole and atomically after every change and holding at
 // most the newest 2,000 entries (the list in memory keeps them all).
 //
 // File format per entry: "id" (upper-case 36-character UUID), "date"
 // (ISO 8601 UTC, whole seconds, trailing "Z"), "name", "path", "size"
 // (integer), "kind" (raw value), "trashPath" (only when present),
-// "restored", "admin", "replacement" (only when present). Reading accepts a
-// missing or null "trashPath"/"replacement" and ignores unknown keys; any
+// "restored", "admin", "replacement", "replacementMark" (only when present).
+// Reading accepts a missing or null "trashPath"/"replacement"/
+// "replacementMark" and ignores unknown keys; any
 // other fault (missing key, wrong type, a date with fractions or another
 // form, an unknown kind) makes the whole file unreadable.
 //
@@ -20,7 +21,8 @@
 // writing over it.
 //
 // Threads: callers change and save the list on the main thread; the
-// functions themselves are safe to call from any thread.
+// functions themselves are safe to call from any thread, and from several
+// processes on one home.
 #include "model/trash/HistoryEntry.h"
 
 #include <QByteArray>
@@ -39,9 +41,18 @@ inline constexpr qint64 kFileMaxBytes = 8 * 1024 * 1024;
 // parents) on every evaluation; a failure there is ignored.
 QString url();
 
-// Writes the newest kFileCap entries atomically. Reports nothing; a failed
-// write leaves the previous file as it was.
-void save(const QList<HistoryEntry>& entries);
+// Merges `entries` with what the file holds now (another Korvane process
+// may have recorded since: see merged()) under a lock on "history.json.lock"
+// beside it, and writes the newest kFileCap entries of the result atomically
+// (a link at the name is replaced, never written through). Returns the
+// merged list for the caller to show; a failed write leaves the previous
+// file as it was.
+QList<HistoryEntry> save(const QList<HistoryEntry>& entries);
+
+// The union of the stored entries and ours by id, oldest first: an entry
+// only one side has is kept, and one marked restored on either side stays
+// restored.
+QList<HistoryEntry> merged(const QList<HistoryEntry>& stored, const QList<HistoryEntry>& ours);
 
 // The entries in file order; empty when the file is missing, unreadable or
 // fails to decode (the latter two are moved aside before the next save).

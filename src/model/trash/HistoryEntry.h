@@ -15,6 +15,17 @@
 
 namespace korvane {
 
+// Which file a shrink left in the original's place, as it was when written:
+// put back acts on the file at that path only while it still matches.
+struct FileMark {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
 struct HistoryEntry {
     // Stored by raw value: "trashed", "cleaned", "merged", "moved",
     // "offloaded", "emptied", "shrunk", "compressed".
@@ -30,6 +41,7 @@ struct HistoryEntry {
     bool restored = false;             // set once when put back, never cleared
     bool admin = false;                // moved to the Trash with administrator rights
     std::optional<QString> replacement;  // shrunk only: the smaller file in the original's place
+    std::optional<FileMark> replacementMark;  // shrunk only: that file's identity (absent in older entries)
     // Test data the automation mode made up: shown, never saved, never acted on.
     bool madeUp = false;
 

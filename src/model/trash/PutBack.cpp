@@ -9,8 +9,13 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
+#include "platform/ArchiveMove.h"
 #include "platform/DirReader.h"
+#include "platform/FileStatus.h"
+#include "platform/FileSwap.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
@@ -52,22 +57,48 @@ void moveOut(const QString& from, const QByteArray& to)
     platform::forgetTrashRecord(from);
 }
 
-// The empty folder at `path` is removed; throws when it is not empty or
-// cannot be removed. Nothing there: nothing happens.
-void clearEmptyFolder(const QString& path)
+// The empty folder at `path` (exact bytes, never through a link) is
+// removed; throws when it cannot be. Nothing there, a link, a file or a
+// folder with anything in it: nothing happens, and the move then fails on
+// the taken place.
+void clearEmptyFolder(const QByteArray& path)
 {
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const std::optional<platform::NodeMode> mode = platform::modeNoFollow(path);
+    if (!mode || !mode->isDirectory || mode->isLink)
         return;
-    if (!info.isDir() || info.isSymLink())
-        return;  // the move then fails on the taken place
-    QDir dir(path);
-    if (!dir.isReadable())
+    int error = 0;
+    if (platform::removeEmptyFolder(path, &error) || error == ENOTEMPTY || error == EEXIST)
         return;
-    if (!dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
-        return;
-    if (!QDir().rmdir(path))
-        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The empty folder in its place couldn't be removed."));
+    throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The empty folder in its place couldn't be removed."));
+}
+
+QByteArray parentBytes(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The folder a put back goes into, made when missing (no link on the way).
+void makeParentFolders(const QByteArray& destination)
+{
+    if (!platform::makeFolders(parentBytes(destination)).ok)
+        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The folder it goes back to couldn't be made."));
+}
+
+// The n-th free name for a Trash item put back without a record: "Report 2.pdf",
+// "Notes 2", ".bashrc 2", built on the name's bytes.
+QByteArray numberedName(const QByteArray& target, int n)
+{
+    const QByteArray folder = parentBytes(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot < 0 ? name : name.left(dot);
+    const QByteArray ext = dot < 0 ? QByteArray() : name.mid(dot + 1);
+    const QByteArray number = ' ' + QByteArray::number(n);
+    const QByteArray renamed = base.isEmpty() ? name + number
+                               : ext.isEmpty() ? base + number
+                                               : base + number + '.' + ext;
+    return (folder == "/" ? QByteArray() : folder) + '/' + renamed;
 }
 
 struct Done {
@@ -101,6 +132,34 @@ bool belongsToTrash(const QString& path, const QString& base)
     else
         return false;
     return top == QLatin1String("/") ? onDeviceOf(path, base) : path.startsWith(top + QLatin1Char('/'));
+}
+
+// The smaller copy a shrunk entry names goes to the Trash only while it is
+// the file that shrink wrote: its recorded identity (device, inode, size,
+// modification time) must still match. An entry written before identities
+// were recorded is trusted only for a file beside the original sharing its
+// name stem (clip.mov → clip.mp4). The identity to move it with, or nothing
+// when it must be left alone.
+std::optional<platform::ItemIdentity> shrunkReplacementToTrash(const HistoryEntry& entry)
+{
+    if (entry.kind != HistoryEntry::Kind::Shrunk || !entry.replacement)
+        return std::nullopt;
+    const auto now = platform::fileState(QFile::encodeName(*entry.replacement));
+    if (!now || !now->regular)
+        return std::nullopt;
+    if (const auto& m = entry.replacementMark) {
+        const bool same = now->id.device == m->device && now->id.inode == m->inode && now->length == m->size &&
+                          now->mtimeSec == m->mtimeSec && now->mtimeNsec == m->mtimeNsec;
+        return same ? std::optional(platform::ItemIdentity{m->device, m->inode}) : std::nullopt;
+    }
+    const auto stem = [](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot > 0 ? name.left(dot) : name;
+    };
+    if (parentOf(*entry.replacement) != parentOf(entry.path) ||
+        stem(lastComponent(*entry.replacement)) != stem(lastComponent(entry.path)))
+        return std::nullopt;
+    return platform::ItemIdentity{now->id.device, now->id.inode};
 }
 
 // A history entry is data, not instructions: it is acted on only when its
@@ -172,6 +231,7 @@ void AppState::putBack(const RemovedItem& item)
     whenFinished(this,
                  QtConcurrent::run([from, to, toBytes, action] {
                      Done d;
+                     PutBackIntents::record(from, toBytes);
                      try {
                          if (action == CleanAction::AdminTrash) {
                              try {
@@ -181,9 +241,10 @@ void AppState::putBack(const RemovedItem& item)
                              }
                          } else {
                              if (action == CleanAction::TrashContents)
-                                 clearEmptyFolder(to);
+                                 clearEmptyFolder(toBytes);
                              moveOut(from, toBytes);
                          }
+                         PutBackIntents::afterMove();
                          d.ok = true;
                      } catch (const CleanError& e) {
                          d.error = e.description();
@@ -195,6 +256,7 @@ void AppState::putBack(const RemovedItem& item)
                          return;
                      AppState& s = *self;
                      if (!d.ok) {
+                         PutBackIntents::forget(from);
                          s.publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
                          return;
                      }
@@ -203,6 +265,7 @@ void AppState::putBack(const RemovedItem& item)
                      s.removed.set(rem);
                      s.addFreed(-item.size);
                      s.markRestored(from);
+                     PutBackIntents::forget(from);
                      s.trash().measureTrash();
                      const bool sameTree = item.tree && item.tree == s.m_tree;
                      if (item.action == CleanAction::TrashContents) {
@@ -253,6 +316,54 @@ QString AppState::putBackTarget(const TrashItem& item) const
     return Fmt::home() + QStringLiteral("/Desktop/") + (item.node ? item.node->name() : item.url.fileName());
 }
 
+namespace {
+
+// Where a Trash item without history goes, as exact bytes: its record's own
+// bytes when they name the place judged, else that place (or the Desktop) as
+// text with the item's own name bytes.
+QByteArray putBackTargetBytes(const TrashItem& item)
+{
+    if (item.originalPath)
+        return item.originalPathBytes.value_or(QFile::encodeName(*item.originalPath));
+    const QByteArray desktop = QFile::encodeName(Fmt::home() + QStringLiteral("/Desktop/"));
+    if (item.node)
+        return desktop + QByteArray(item.node->nameBytes().data(), qsizetype(item.node->nameBytes().size()));
+    return desktop + QFile::encodeName(item.url.fileName());
+}
+
+// Moves the Trash item at `source` to `target` or, when that is taken, to
+// the first free numbered name beside it; all by exact bytes, never
+// replacing anything and never through a link.
+Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
+{
+    Done d;
+    if (!platform::makeFolders(parentBytes(target)).ok) {
+        d.error = QStringLiteral("The folder it goes back to couldn't be made.");
+        return d;
+    }
+    QByteArray dest = target;
+    // The first free name: the move itself refuses a taken one (EEXIST),
+    // and the next number is tried.
+    for (int n = 2; n < 10000; ++n) {
+        const platform::MoveResult r = platform::moveNoReplace(source, dest);
+        if (r.ok) {
+            platform::forgetTrashRecord(source);
+            d.ok = true;
+            d.finalPath = QFile::decodeName(dest);
+            return d;
+        }
+        if (r.errorCode != EEXIST) {
+            d.error = r.error + QLatin1Char('.');
+            return d;
+        }
+        dest = numberedName(target, n);
+    }
+    d.error = QStringLiteral("No free name was found for it.");
+    return d;
+}
+
+}  // namespace
+
 void AppState::putBack(const TrashItem& item)
 {
     if (item.madeUp)
@@ -267,45 +378,12 @@ void AppState::putBack(const TrashItem& item)
         return;
     }
     const QString source = item.path();
-    const QString target = putBackTarget(item);
+    const QByteArray sourceBytes = item.pathBytes();
+    const QByteArray target = putBackTargetBytes(item);
     const QString name = item.node ? item.node->name() : item.url.fileName();
     const bool recorded = item.originalPath.has_value();
     QPointer<AppState> self(this);
-    whenFinished(this,
-                 QtConcurrent::run([source, target] {
-                     Done d;
-                     const QString folder = parentOf(target);
-                     if (!QDir().mkpath(folder)) {
-                         d.error = QStringLiteral("The folder it goes back to couldn't be made.");
-                         return d;
-                     }
-                     const QFileInfo info(target);
-                     const QString base = info.completeBaseName();
-                     const QString ext = info.suffix();
-                     QString dest = target;
-                     // The first free name; a name taken between the test and the
-                     // move is refused by the move and the next number is tried.
-                     for (int n = 2; n < 10000; ++n) {
-                         if (!platform::existsNoFollow(dest)) {
-                             const platform::MoveResult r = platform::moveNoReplace(source, dest);
-                             if (r.ok) {
-                                 platform::forgetTrashRecord(source);
-                                 d.ok = true;
-                                 d.finalPath = dest;
-                                 return d;
-                             }
-                             if (r.errorCode != EEXIST) {
-                                 d.error = r.error + QLatin1Char('.');
-                                 return d;
-                             }
-                         }
-                         dest = folder + QLatin1Char('/') + (base.isEmpty() ? info.fileName() : base) +
-                                QLatin1Char(' ') + QString::number(n) +
-                                (ext.isEmpty() || base.isEmpty() ? QString() : QLatin1Char('.') + ext);
-                     }
-                     d.error = QStringLiteral("No free name was found for it.");
-                     return d;
-                 }),
+    whenFinished(this, QtConcurrent::run([sourceBytes, target] { return putBackToFreeName(sourceBytes, target); }),
                  [self, source, name, recorded](Done d) {
                      if (!self)
                          return;
@@ -360,12 +438,19 @@ void AppState::restore(const HistoryEntry& entry)
                              // it stays (never deleted for good) and we say so.
                              if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement &&
                                  platform::existsNoFollow(*entry.replacement)) {
-                                 const platform::TrashMove moved = platform::moveToTrash(*entry.replacement);
-                                 if (!moved.ok && platform::existsNoFollow(*entry.replacement))
-                                     d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
-                                              + QStringLiteral("” couldn't be moved to the Trash, so it was left where "
-                                                               "it is: ")
-                                              + moved.error;
+                                 if (const auto mine = shrunkReplacementToTrash(entry)) {
+                                     const platform::TrashMove moved =
+                                         platform::moveToTrash(QFile::encodeName(*entry.replacement), *mine);
+                                     if (!moved.ok && platform::existsNoFollow(*entry.replacement))
+                                         d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
+                                                  + QStringLiteral("” couldn't be moved to the Trash, so it was left "
+                                                                   "where it is: ")
+                                                  + moved.error;
+                                 } else {
+                                     d.note = QStringLiteral("“") + lastComponent(*entry.replacement)
+                                              + QStringLiteral("” is no longer the smaller copy Korvane made, so it "
+                                                               "was left where it is.");
+                                 }
                              }
                              AppState::moveBack(trashPath, entry.path);
                          }
@@ -379,36 +464,65 @@ void AppState::restore(const HistoryEntry& entry)
                      if (!self)
                          return;
                      if (!d.ok) {
+                         PutBackIntents::forget(trashPath);
                          self->publishError(failureText(entry.name, d.note.isEmpty() ? d.error : d.note + QLatin1Char(' ') + d.error));
                          return;
                      }
                      if (!d.note.isEmpty())
                          self->publishError(d.note);
                      self->markRestored(trashPath);
+                     PutBackIntents::forget(trashPath);
                      self->addFreed(-entry.size);
                      self->refreshVolumes();
                      self->trash().measureTrash();
                  });
 }
 
+namespace {
+
+// The exact bytes of the place a history entry's item goes back to. The
+// entry keeps its path as text, where a name that is not UTF-8 has lost its
+// bytes; the Trash record beside the item keeps them. The record counts only
+// when it names the entry's place; without one, a path whose text may stand
+// for other bytes (it holds a replacement character) is refused.
+QByteArray exactDestination(const QString& trashPath, const QString& destination)
+{
+    if (const auto info = platform::trashInfoPath(trashPath)) {
+        const auto record = platform::readTrashInfo(*info);
+        if (record && record->pathBytes && record->pathBytes->startsWith('/')
+            && QFile::decodeName(*record->pathBytes) == destination)
+            return *record->pathBytes;
+    }
+    if (destination.contains(QChar::ReplacementCharacter))
+        throw CleanError::blocked(QStringLiteral("Its original name can't be known exactly, so nothing was changed."));
+    return QFile::encodeName(destination);
+}
+
+}  // namespace
+
 void AppState::moveBack(const QString& trashPath, const QString& destination)
 {
-    const QFileInfo info(destination);
-    if (info.exists() || info.isSymLink()) {
-        QDir dir(destination);
-        const bool emptyFolder = info.isDir() && !info.isSymLink() && dir.isReadable() &&
-                                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                                     .isEmpty();
-        if (!emptyFolder)
+    const QByteArray to = exactDestination(trashPath, destination);
+    // Only an empty real folder in its place gives way; anything else there
+    // (a link included, never followed) is a taken place.
+    if (!platform::vanishedNoFollow(to)) {
+        const std::optional<platform::NodeMode> mode = platform::modeNoFollow(to);
+        int error = 0;
+        const bool folder = mode && mode->isDirectory && !mode->isLink;
+        if (!folder || !platform::removeEmptyFolder(to, &error)) {
+            if (folder && error != ENOTEMPTY && error != EEXIST)
+                throw CleanError(CleanError::Kind::FileSystem,
+                                 QStringLiteral("The empty folder in its place couldn't be removed."));
             throw CleanError::blocked(QStringLiteral("Something named “") + lastComponent(destination) +
                                       QStringLiteral("” is already in that place."));
-        if (!QDir().rmdir(destination))
-            throw CleanError(CleanError::Kind::FileSystem,
-                             QStringLiteral("The empty folder in its place couldn't be removed."));
+        }
     }
-    if (!QDir().mkpath(parentOf(destination)))
-        throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The folder it goes back to couldn't be made."));
-    moveOut(trashPath, QFile::encodeName(destination));
+    makeParentFolders(to);
+    // Recorded before the move: a run killed right after it is settled at
+    // the next start (PutBackIntents).
+    PutBackIntents::record(trashPath, to);
+    moveOut(trashPath, to);
+    PutBackIntents::afterMove();
 }
 
 }  // namespace korvane

@@ -75,6 +75,15 @@ QList<TrashItem> itemsOf(const TrashFolder& folder, const Sources& sources, cons
         }
         if (record)
             item.originalPath = originalPlace(*record, folder, home);
+        // The record's own bytes, when they are the place just judged (no
+        // link on the way resolved differently): put back uses those.
+        if (item.originalPath && info && info->pathBytes && record == info->path) {
+            const QByteArray bytes = info->pathBytes->startsWith('/')
+                                         ? *info->pathBytes
+                                         : QFile::encodeName(folder.volume) + '/' + *info->pathBytes;
+            if (QFile::decodeName(bytes) == *item.originalPath)
+                item.originalPathBytes = bytes;
+        }
         items.append(std::move(item));
     }
     return items;

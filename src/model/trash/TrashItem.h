@@ -21,6 +21,9 @@ struct TrashItem {
     QDateTime added;                     // when it was put in the Trash
     FileNode* owner = nullptr;           // the scan root of its Trash folder (node's parent); null when unknown
     std::optional<QString> originalPath; // absolute place it had before, when a trustworthy record says so
+    // That place as the record's exact bytes, when they name it (a name that
+    // is not UTF-8 survives only here); empty when only the text is known.
+    std::optional<QByteArray> originalPathBytes;
     TreeHandle tree;                     // keeps node and owner allocated
     bool madeUp = false;                 // automation test data: shown, never put back or deleted
 

@@ -2,6 +2,7 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "platform/PrivateFiles.h"
 #include "views/addons/AddonPageModel.h"
 #include "views/addons/AddonTexts.h"
 #include "views/addons/EditInClaudeCodeSheet.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -366,12 +366,10 @@ void AddonPage::exportAddon()
     const QString path = askExportPath ? askExportPath(AddonTexts::exportFileName(addon)) : QString();
     if (path.isEmpty())
         return;
-    // The person picked this file; a failure to write is not reported.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(AddonTexts::exportBytes(addon));
-        file.commit();
-    }
+    // The person picked this file; a failure to write is not reported. A
+    // new file takes the name (the usual mode, through the umask), so a link
+    // there is replaced rather than written through.
+    platform::replacePrivateFile(path, AddonTexts::exportBytes(addon), nullptr, 0666);
 }
 
 void AddonPage::changeWithAI()

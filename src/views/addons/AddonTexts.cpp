@@ -6,13 +6,22 @@
 
 namespace korvane::AddonTexts {
 
+namespace {
+// A permission's title inside a sentence: its first letter small, the rest
+// as written ("change how Korvane looks", not "change how korvane looks").
+QString inSentence(const QString& title)
+{
+    return title.isEmpty() ? title : title.left(1).toLower() + title.mid(1);
+}
+}  // namespace
+
 TurnOnAlert turnOnAlert(const Addon& addon)
 {
     TurnOnAlert a;
     a.title = QStringLiteral("Turn on \u201c") + addon.name + QStringLiteral("\u201d?");
     QStringList titles;
     for (AddonPermission p : addon.permissions)
-        titles << AddonPermissions::title(p).toLower();
+        titles << inSentence(AddonPermissions::title(p));
     a.message = AddonRisks::label(addon.risk()) + QStringLiteral(". It will be able to: ")
         + titles.join(QStringLiteral(", "));
     // Any review, current or not, says in plain words what the code did.
@@ -53,7 +62,7 @@ QString canLine(const Addon& addon)
         return QStringLiteral("Can: nothing beyond reacting to scans");
     QStringList titles;
     for (AddonPermission p : addon.permissions)
-        titles << AddonPermissions::title(p).toLower();
+        titles << inSentence(AddonPermissions::title(p));
     return QStringLiteral("Can: ") + titles.join(QStringLiteral(", "));
 }
 

@@ -130,8 +130,12 @@ QString growthDetail(const Growth& g)
 {
     const qsizetype slash = g.path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? g.path.left(slash) : QStringLiteral("/");
-    return Fmt::bytes(g.before) + QStringLiteral(" \u2192 ") + Fmt::bytes(g.after) + QStringLiteral(" since ")
-           + Fmt::abbreviatedDate(g.since.toLocalTime().date()) + QStringLiteral(" \u00B7 ") + Fmt::tilde(parent);
+    // Without the earlier scan's date, no "since" with nothing after it.
+    const QString since = g.since.isValid()
+        ? QStringLiteral(" since ") + Fmt::abbreviatedDate(g.since.toLocalTime().date())
+        : QString();
+    return Fmt::bytes(g.before) + QStringLiteral(" \u2192 ") + Fmt::bytes(g.after) + since + QStringLiteral(" \u00B7 ")
+           + Fmt::tilde(parent);
 }
 
 }  // namespace korvane::CleanupPanelModel

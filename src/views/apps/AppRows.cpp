@@ -84,6 +84,11 @@ QPixmap AppRow::iconFor(const InstalledApp& app, int px)
         icon = QIcon::fromTheme(app.icon);
     if (!icon.isNull())
         return icon.pixmap(px, px);
+    // No icon of its own: the desktop's generic app icon, not the folder
+    // or file it is installed as.
+    icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    if (!icon.isNull())
+        return icon.pixmap(px, px);
     return FileIcon::pixmap(app.node, px);
 }
 
@@ -200,13 +205,13 @@ LeftoverRow::LeftoverRow(AppState& state, const AppLeftover& item, QWidget* pare
     first->addWidget(name, 1);
     first->addWidget(appSizeLabel(m_item.size(), this));
     column->addLayout(first);
-    auto* id = new ElidedLabel(this);
-    id->setFont(Theme::font(TextStyle::caption));
+    // The id and a sentence: wrapped whole, never cut in the middle of the sentence.
+    auto* id = new Label(R::leftoverIDLine(m_item), TextStyle::caption, Token::text2, this);
+    id->setObjectName(QStringLiteral("leftoverIDLine"));
+    id->setWordWrap(true);
+    column->addWidget(id);
     QPalette pal = id->palette();
     pal.setColor(QPalette::WindowText, Theme::color(Token::text2));
-    id->setPalette(pal);
-    id->setFullText(R::leftoverIDLine(m_item));
-    column->addWidget(id);
     m_filesButton = captionLink(R::leftoverFilesLine(m_item), this);
     connect(m_filesButton, &QPushButton::clicked, this, [this] { setOpen(!m_open); });
     auto* buttonRow = new QHBoxLayout;

@@ -91,9 +91,14 @@ UninstallSheet::UninstallSheet(AppState& state, const InstalledApp& target, QWid
     } else {
         auto* appRow = new QHBoxLayout;
         appRow->setSpacing(Space::s6);
-        auto* check = new QLabel(listHost);
-        Icons::bind(check, QStringLiteral("checkmark.square.fill"), 14, Token::text2);
-        appRow->addWidget(check);
+        // The app itself always goes: a ticked box that can't be unticked,
+        // the same box and indent as the rows below.
+        auto* check = new QCheckBox(listHost);
+        check->setObjectName(QStringLiteral("appItself"));
+        check->setChecked(true);
+        check->setEnabled(false);
+        check->setAccessibleName(m_target.name + QStringLiteral(" (the app)"));
+        appRow->addWidget(check, 0, Qt::AlignTop);
         appRow->addWidget(new Label(m_target.name + QStringLiteral(" (the app)"), TextStyle::callout, Token::text, listHost), 1);
         appRow->addWidget(sheetDigits(m_target.ownSize(), listHost));
         list->addLayout(appRow);

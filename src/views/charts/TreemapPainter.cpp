@@ -1,5 +1,6 @@
 #include "views/charts/TreemapPainter.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,25 @@ bool treemapShowsLabel(const TreemapRect& r)
     return r.rect.width() >= 60 && r.rect.height() >= 26;
 }
 
+namespace {
+QPointF labelOffset(const TreemapRect& r)
+{
+    return r.depth == 1 ? QPointF(9, 6) : QPointF(6, 4);
+}
+}  // namespace
+
+QString treemapLabelText(const TreemapRect& r, double clearBelow, const QFontMetricsF& fm)
+{
+    if (!treemapShowsLabel(r) || !r.node)
+        return {};
+    // A small folder's children start just under its edge, where its own
+    // name is written: theirs would be printed over it.
+    if (r.depth != 1 && r.rect.top() + labelOffset(r).y() < clearBelow)
+        return {};
+    const double room = r.rect.width() - labelOffset(r).x() - 2;
+    return fm.elidedText(r.node->name(), Qt::ElideRight, std::max(0.0, room));
+}
+
 void paintTreemapBase(QPainter& p, const TreemapLayout& layout, const QFont& font)
 {
     p.save();
@@ -45,18 +65,24 @@ void paintTreemapBase(QPainter& p, const TreemapLayout& layout, const QFont& fon
     childFont.setWeight(QFont::Normal);
     const QColor topInk = QColor::fromRgbF(0, 0, 0, 0.78f);
     const QColor childInk = QColor::fromRgbF(0, 0, 0, 0.6f);
+    const QFontMetricsF topMetrics(topFont), childMetrics(childFont);
+    // Each top-level rectangle comes before its children in `rects`.
+    double clearBelow = -1e9;
     for (const TreemapRect& r : layout.rects) {
-        if (!treemapShowsLabel(r))
-            continue;
         const bool top = r.depth == 1;
+        if (top)
+            clearBelow = treemapShowsLabel(r) ? r.rect.top() + labelOffset(r).y() + topMetrics.height() : -1e9;
+        const QString text = treemapLabelText(r, clearBelow, top ? topMetrics : childMetrics);
+        if (text.isEmpty())
+            continue;
         p.setFont(top ? topFont : childFont);
         p.setPen(top ? topInk : childInk);
-        // One line from the top leading corner; a long name is simply cut at
-        // the clip, 2 points inside the rectangle's sides.
+        // One line from the top leading corner, ending in "…" where it
+        // doesn't fit; the clip stays 2 points inside the rectangle's sides.
         p.setClipRect(r.rect.adjusted(2, 0, -2, 0));
-        const QPointF origin = r.rect.topLeft() + (top ? QPointF(9, 6) : QPointF(6, 4));
+        const QPointF origin = r.rect.topLeft() + labelOffset(r);
         p.drawText(QRectF(origin, QSizeF(1e6, r.rect.height())), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   r.node->name());
+                   text);
     }
     p.restore();
 }

@@ -6,12 +6,19 @@
 #include "views/charts/ChartHost.h"
 #include "model/charts/TreemapLayout.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace korvane {
 
 // Whether a rectangle is big enough for its name (depth 1: 44 × 22, depth 2: 60 × 26).
 bool treemapShowsLabel(const TreemapRect& rect);
+
+// The label a rectangle shows, empty for none: the name on one line,
+// ending in "…" where it doesn't fit, and none for a grandchild whose text
+// would start above `clearBelow` (the bottom of its top-level folder's
+// label). `fm` is the rectangle's label font.
+QString treemapLabelText(const TreemapRect& rect, double clearBelow, const QFontMetricsF& fm);
 
 // `font` gives the family; the sizes (13 medium, 11 regular) are the chart's own.
 void paintTreemapBase(QPainter& p, const TreemapLayout& layout, const QFont& font);

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -423,6 +424,7 @@ void DuplicatesPanel::rebuildFooter()
         delete item;
     }
     m_merge = m_trash = m_compare = nullptr;
+    m_mergeNote = nullptr;
     DuplicatesState& d = m_state.duplicates();
     const QList<DuplicateGroup> groups = d.dupGroups();
     if (m_cloudShown) {
@@ -494,14 +496,26 @@ void DuplicatesPanel::rebuildFooter()
         return;
     }
     const QList<DuplicateGroup> mergeable = d.dupMergeable();
-    m_merge = dupTwoLineButton(T::mergeButton(dupSum(mergeable)), T::mergeButtonSub(), Token::green, m_footer);
-    m_merge->setEnabled(!mergeable.isEmpty());
-    connect(m_merge, &QPushButton::clicked, this, [this] { openMergeAlert()->open(); });
-    m_footerColumn->addWidget(m_merge);
+    if (mergeable.isEmpty()) {
+        // A button that can free nothing would only invite a useless click: say why instead.
+        m_mergeNote = new Label(T::mergeUnavailable(d.dupGroups()), TextStyle::caption, Token::text2, m_footer);
+        m_mergeNote->setWordWrap(true);
+        m_mergeNote->setAlignment(Qt::AlignHCenter);
+        m_footerColumn->addWidget(m_mergeNote);
+    } else {
+        m_merge = dupTwoLineButton(T::mergeButton(dupSum(mergeable)), T::mergeButtonSub(), Token::green, m_footer);
+        connect(m_merge, &QPushButton::clicked, this, [this] { openMergeAlert()->open(); });
+        m_footerColumn->addWidget(m_merge);
+    }
     m_trash = dupLink(T::trashLink(d.dupReclaimable()), TextStyle::callout, m_footer);
     connect(m_trash, &QPushButton::clicked, this,
             [this] { m_state.duplicates().trashDuplicateExtras(m_state.duplicates().dupGroups()); });
     m_footerColumn->addWidget(m_trash, 0, Qt::AlignHCenter);
+}
+
+QString DuplicatesPanel::mergeNote() const
+{
+    return m_mergeNote ? m_mergeNote->text() : QString();
 }
 
 QMessageBox* DuplicatesPanel::openMergeAlert()
@@ -549,15 +563,53 @@ void DuplicatesPanel::measureDownloads()
 
 // ---- One group's row ----
 
+namespace {
+// One line that shortens its text, in the middle, to the width the row
+// gives it (not to a fixed width), so a wide panel shows the whole line. The
+// first `kept` characters (the words before a folder) are never shortened.
+class FitLabel : public Label {
+public:
+    FitLabel(TextStyle style, QWidget* parent) : Label(QString(), style, Token::text2, parent) {}
+    void setFullText(const QString& text, qsizetype kept = 0)
+    {
+        m_full = text;
+        m_kept = std::clamp<qsizetype>(kept, 0, text.size());
+        refit();
+    }
+    QSize minimumSizeHint() const override { return {40, Label::minimumSizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 1, Label::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        Label::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        const QString words = m_full.left(m_kept);
+        const int room = std::max(0, width() - fontMetrics().horizontalAdvance(words));
+        setText(words + fontMetrics().elidedText(m_full.mid(m_kept), Qt::ElideMiddle, room));
+    }
+    QString m_full;
+    qsizetype m_kept = 0;
+};
+}  // namespace
+
 struct DuplicateGroupRow::Data {
     DuplicateGroup group;
     QList<QPushButton*> stars;
     QList<Label*> roles;
     QList<QPushButton*> actions;
     QString actionNote;
-    Label* name = nullptr;
+    FitLabel* name = nullptr;
     Label* detail = nullptr;
-    Label* keeper = nullptr;
+    FitLabel* keeper = nullptr;
     QString keeperText;
     Label* gain = nullptr;
     QLabel* chevron = nullptr;
@@ -585,11 +637,12 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     d->headerRow->addWidget(d->chevron);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    d->name = new Label(QString(), TextStyle::callout, Token::text, m_header);
+    d->name = new FitLabel(TextStyle::callout, m_header);
+    d->name->setToken(Token::text);
     d->name->setTextStyle(TextStyle::callout, QFont::Medium);
     d->detail = new Label(QString(), TextStyle::caption, Token::text2, m_header);
-    d->keeper = new Label(QString(), TextStyle::caption, Token::text2, m_header);
-    for (Label* l : {d->name, d->detail, d->keeper}) {
+    d->keeper = new FitLabel(TextStyle::caption, m_header);
+    for (Label* l : {static_cast<Label*>(d->name), d->detail, static_cast<Label*>(d->keeper)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setMinimumWidth(40);
         lines->addWidget(l);
@@ -630,11 +683,12 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
         d->headerRow->insertWidget(1, d->icon);
     }
     const QString keeperName = keeper ? keeper->name() : QString();
-    d->name->setText(QFontMetrics(d->name->font()).elidedText(keeperName, Qt::ElideMiddle, 260));
+    d->name->setFullText(keeperName);
     d->name->setToolTip(keeperName);
     d->detail->setText(T::groupDetail(group));
     d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
-    d->keeper->setText(QFontMetrics(d->keeper->font()).elidedText(d->keeperText, Qt::ElideMiddle, 260));
+    // The words stay whole; only the folder is shortened when the row is narrow.
+    d->keeper->setFullText(d->keeperText, d->keeperText.size() - (keeper ? T::folderOf(keeper->path()).size() : 0));
     d->keeper->setToolTip(d->keeperText);
     d->gain->setText(T::groupGain(group));
     d->gain->setToken(group.verified ? Token::green : Token::text2);
@@ -774,6 +828,11 @@ QString DuplicateGroupRow::headerName() const
 QString DuplicateGroupRow::headerKeeperLine() const
 {
     return d->keeperText;
+}
+
+QString DuplicateGroupRow::shownKeeperLine() const
+{
+    return d->keeper->text();
 }
 
 QList<QPushButton*> DuplicateGroupRow::actions() const

@@ -57,7 +57,10 @@ public:
     // The row of a group, when it has been made.
     DuplicateGroupRow* row(const QUuid& id) const { return m_rows.value(id); }
     int rowCount() const { return int(m_rows.size()); }
+    // The merge button, or nothing when no group can share storage; then
+    // the note says why.
     QPushButton* mergeButton() const { return m_merge; }
+    QString mergeNote() const;
     QPushButton* trashLink() const { return m_trash; }
     QPushButton* compareButton() const { return m_compare; }
     QWidget* footer() const { return m_footer; }
@@ -93,6 +96,7 @@ private:
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_merge = nullptr;
+    Label* m_mergeNote = nullptr;
     QPushButton* m_trash = nullptr;
     QPushButton* m_compare = nullptr;
     QHash<QUuid, DuplicateGroupRow*> m_rows;
@@ -120,6 +124,8 @@ public:
     QString copyRole(int index) const;
     QString headerName() const;
     QString headerKeeperLine() const;
+    // The keeper line as it reads on screen, shortened only to the row's width.
+    QString shownKeeperLine() const;
     // The action line's buttons and sentence.
     QList<QPushButton*> actions() const;
     QString actionNote() const;

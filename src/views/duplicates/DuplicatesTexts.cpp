@@ -120,6 +120,22 @@ QString rowCannotMerge(const DuplicateGroup& group)
     return QStringLiteral("On different drives, so they can't share storage.");
 }
 
+QString mergeUnavailable(const QList<DuplicateGroup>& groups)
+{
+    bool oneDrive = false, apart = false;
+    for (const DuplicateGroup& g : groups) {
+        if (g.canMerge)
+            continue;
+        (g.oneDrive ? oneDrive : apart) = true;
+    }
+    const QString lead = QStringLiteral("Keeping every copy frees nothing here: ");
+    if (oneDrive && !apart)
+        return lead + QStringLiteral("this drive's file system can't share storage between copies.");
+    if (apart && !oneDrive)
+        return lead + QStringLiteral("the copies are on different drives, so they can't share storage.");
+    return lead + QStringLiteral("the copies are on different drives or on a file system that can't share storage.");
+}
+
 QString rowCompare(int copies)
 {
     return QStringLiteral("Compare these %1").arg(copies);

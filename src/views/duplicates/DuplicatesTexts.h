@@ -30,6 +30,9 @@ QString keeperLine(const QString& keeperPath);
 QString groupGain(const DuplicateGroup& group);
 QString mergeButton(int64_t mergeable);
 QString mergeButtonSub();
+// Said in the merge button's place when no group can share storage: why
+// keeping every copy frees nothing here.
+QString mergeUnavailable(const QList<DuplicateGroup>& groups);
 QString trashLink(int64_t reclaimable);
 QString mergeAlertTitle();
 QString mergeAlertText();

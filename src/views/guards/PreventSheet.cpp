@@ -86,11 +86,13 @@ QWidget* preventStatus(const QString& text, QWidget* parent)
                              new Label(text, TextStyle::callout, Token::green), parent);
 }
 
-QPushButton* preventButton(const QString& text, bool prominent, QWidget* parent)
+// The boxes' buttons are secondary: the sheet's "Done" is its one filled,
+// default button, and a box's action beside it must not read as a second.
+QPushButton* preventButton(const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(text);
-    Style::setRole(b, prominent ? Style::Role::Primary : Style::Role::Secondary);
+    Style::setRole(b, Style::Role::Secondary);
     return b;
 }
 }  // namespace
@@ -232,18 +234,18 @@ void PreventSheet::rebuild()
         row->addWidget(m_limitPicker);
         row->addStretch(1);
         if (m_state.sizeGuarded) {
-            auto* stop = preventButton(QStringLiteral("Stop limiting"), false, box);
+            auto* stop = preventButton(QStringLiteral("Stop limiting"), box);
             connect(stop, &QPushButton::clicked, this, [this] {
                 SizeGuards::remove(m_state.path);
                 m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
             });
             row->addWidget(stop);
-            auto* update = preventButton(QStringLiteral("Update"), false, box);
+            auto* update = preventButton(QStringLiteral("Update"), box);
             connect(update, &QPushButton::clicked, this,
                     [this] { m_app.guards().addGuard(m_node, m_state.limit); });
             row->addWidget(update);
         } else {
-            auto* keep = preventButton(M::keepButton(m_state), true, box);
+            auto* keep = preventButton(M::keepButton(m_state), box);
             connect(keep, &QPushButton::clicked, this, [this] {
                 m_app.guards().addGuard(m_node, m_state.limit);
                 accept();
@@ -279,18 +281,18 @@ void PreventSheet::rebuild()
         row->addWidget(m_daysPicker);
         row->addStretch(1);
         if (m_state.folderGuarded) {
-            auto* stop = preventButton(QStringLiteral("Stop clearing"), false, box);
+            auto* stop = preventButton(QStringLiteral("Stop clearing"), box);
             connect(stop, &QPushButton::clicked, this, [this] {
                 FolderGuards::remove(m_state.path);
                 m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
             });
             row->addWidget(stop);
-            auto* update = preventButton(QStringLiteral("Update"), false, box);
+            auto* update = preventButton(QStringLiteral("Update"), box);
             connect(update, &QPushButton::clicked, this,
                     [this] { m_app.guards().addFolderGuard(m_node, m_state.days); });
             row->addWidget(update);
         } else {
-            auto* clear = preventButton(M::clearButton(m_state), true, box);
+            auto* clear = preventButton(M::clearButton(m_state), box);
             connect(clear, &QPushButton::clicked, this, [this] {
                 m_app.guards().addFolderGuard(m_node, m_state.days);
                 accept();
@@ -323,7 +325,7 @@ void PreventSheet::rebuild()
         row->addStretch(1);
         if (m_state.settingDone) {
             row->addWidget(preventStatus(M::settingStatus(m_state), box));
-            auto* undo = preventButton(QStringLiteral("Undo"), false, box);
+            auto* undo = preventButton(QStringLiteral("Undo"), box);
             connect(undo, &QPushButton::clicked, this, [this] {
                 m_state.error = AppSettingFix::undo(*m_state.setting);
                 if (!m_state.error)
@@ -332,7 +334,7 @@ void PreventSheet::rebuild()
             });
             row->addWidget(undo);
         } else {
-            auto* set = preventButton(M::settingButton(m_state), true, box);
+            auto* set = preventButton(M::settingButton(m_state), box);
             connect(set, &QPushButton::clicked, this, [this] {
                 m_state.error = AppSettingFix::apply(*m_state.setting);
                 if (!m_state.error)
@@ -368,7 +370,7 @@ void PreventSheet::rebuild()
         const AppFix::GodotProject project{*m_state.godotName, m_state.godotFile};
         if (m_state.godotOff) {
             row->addWidget(preventStatus(M::godotStatus(), box));
-            auto* undo = preventButton(QStringLiteral("Undo"), false, box);
+            auto* undo = preventButton(QStringLiteral("Undo"), box);
             connect(undo, &QPushButton::clicked, this, [this, project] {
                 m_state.error = AppFix::undoGodotLogging(project);
                 m_state.godotOff = AppFix::godotLoggingIsOff(project);
@@ -376,7 +378,7 @@ void PreventSheet::rebuild()
             });
             row->addWidget(undo);
         } else {
-            auto* off = preventButton(QStringLiteral("Turn off log files"), true, box);
+            auto* off = preventButton(QStringLiteral("Turn off log files"), box);
             connect(off, &QPushButton::clicked, this, [this, project] {
                 m_state.error = AppFix::turnOffGodotLogging(project);
                 m_state.godotOff = AppFix::godotLoggingIsOff(project);

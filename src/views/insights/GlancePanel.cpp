@@ -7,6 +7,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/InAppNotifications.h"
 #include "views/insights/GlanceModel.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/insights/MailAccountLinesModel.h"
@@ -442,6 +443,13 @@ void GlancePanel::rebuild()
                                 TextStyle::callout, Token::orange, m_content);
         error->setWordWrap(true);
         m_column->addWidget(error);
+        // What fixes a failed overview is in the AI settings; offer the way there.
+        QPushButton* settings = InsightsWidgets::link(QStringLiteral("AI settings\u2026"), TextStyle::callout, m_content);
+        settings->setObjectName(QStringLiteral("aiSettings"));
+        connect(settings, &QPushButton::clicked, this, [] {
+            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
+        });
+        m_column->addWidget(settings, 0, Qt::AlignLeft);
         break;
     }
     case GlanceModel::Body::Waiting:

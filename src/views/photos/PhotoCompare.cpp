@@ -31,6 +31,7 @@ namespace korvane {
 namespace {
 
 constexpr int kCompareColumn = 420;
+constexpr int kCompareMinColumn = 300;
 constexpr int kCompareSpacing = 14;
 constexpr int kCompareMargin = 18;
 constexpr int kCompareMaxWidth = 1300;
@@ -123,10 +124,10 @@ QWidget* makePreviewImage(const QString& id, QWidget* parent)
 
 // ---- BigPreview ----
 
-BigPreview::BigPreview(GooglePhotos& photos, const QString& id, QWidget* parent)
+BigPreview::BigPreview(GooglePhotos& photos, const QString& id, QWidget* parent, int side)
     : QWidget(parent), m_photos(photos), m_id(id)
 {
-    setFixedSize(kSide, kSide);
+    setFixedSize(side, side);
 }
 
 BigPreview::~BigPreview() = default;
@@ -208,9 +209,17 @@ void BigPreview::finish(const QImage& image)
 
 // ---- ComparePhotosSheet ----
 
+int ComparePhotosSheet::columnWidthFor(int pictures)
+{
+    const int n = std::max(1, pictures);
+    const int fits = (kCompareMaxWidth - 2 * kCompareMargin - (n - 1) * kCompareSpacing) / n;
+    return std::clamp(fits, kCompareMinColumn, kCompareColumn);
+}
+
 int ComparePhotosSheet::minimumWidthFor(int pictures)
 {
-    return std::min(pictures * (kCompareColumn + kCompareSpacing) + 2 * kCompareMargin, kCompareMaxWidth);
+    const int n = std::max(1, pictures);
+    return std::min(n * (columnWidthFor(n) + kCompareSpacing) + 2 * kCompareMargin, kCompareMaxWidth);
 }
 
 QString ComparePhotosSheet::tickLabel(bool ticked, bool kept)
@@ -246,13 +255,15 @@ ComparePhotosSheet::ComparePhotosSheet(GooglePhotos& photos, ComparedPhotos comp
     auto* columns = new QHBoxLayout(row);
     columns->setContentsMargins(kCompareMargin, kCompareMargin, kCompareMargin, kCompareMargin);
     columns->setSpacing(kCompareSpacing);
+    const int n = int(m_compared.items.size());
+    const int columnWidth = columnWidthFor(n);
     for (const PhotoItem& item : m_compared.items) {
         auto* column = new QWidget(row);
-        column->setFixedWidth(kCompareColumn);
+        column->setFixedWidth(columnWidth);
         auto* parts = new QVBoxLayout(column);
         parts->setContentsMargins(0, 0, 0, 0);
         parts->setSpacing(Space::s6);
-        auto* preview = new BigPreview(photos, item.id, column);
+        auto* preview = new BigPreview(photos, item.id, column, columnWidth);
         parts->addWidget(preview);
         auto* tick = new QCheckBox(column);
         parts->addWidget(tick, 0, Qt::AlignLeft);
@@ -267,7 +278,7 @@ ComparePhotosSheet::ComparePhotosSheet(GooglePhotos& photos, ComparedPhotos comp
         });
         auto* name = new Label(QString(), TextStyle::callout, Token::text, column);
         name->setTextStyle(TextStyle::callout, QFont::DemiBold);
-        name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideMiddle, kCompareColumn));
+        name->setText(name->fontMetrics().elidedText(item.name, Qt::ElideMiddle, columnWidth));
         if (name->text() != item.name)
             name->setToolTip(item.name);
         parts->addWidget(name);
@@ -283,8 +294,7 @@ ComparePhotosSheet::ComparePhotosSheet(GooglePhotos& photos, ComparedPhotos comp
     // The columns always show whole in height; only a group wider than the
     // sheet scrolls, sideways.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int n = int(m_compared.items.size());
-    const bool sideways = n * (kCompareColumn + kCompareSpacing) - kCompareSpacing + 2 * kCompareMargin
+    const bool sideways = n * (columnWidth + kCompareSpacing) - kCompareSpacing + 2 * kCompareMargin
                           > minimumWidthFor(n);
     scroll->setMinimumHeight(row->sizeHint().height()
                              + (sideways ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) : 0));

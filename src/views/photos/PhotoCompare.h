@@ -61,7 +61,8 @@ private:
 class BigPreview : public QWidget {
     Q_OBJECT
 public:
-    BigPreview(GooglePhotos& photos, const QString& id, QWidget* parent = nullptr);
+    // A square of `side` (kSide unless the sheet needs narrower columns).
+    BigPreview(GooglePhotos& photos, const QString& id, QWidget* parent = nullptr, int side = kSide);
     ~BigPreview() override;
 
     // The large preview arrived (until then the small one shows).
@@ -103,7 +104,11 @@ public:
     const QList<QCheckBox*>& ticks() const { return m_ticks; }
     const QList<BigPreview*>& previews() const { return m_previews; }
 
-    // min(n × 434 + 36, 1300): a 420 column and 14 of spacing per picture, 18 of margin each side.
+    // The width of each picture's column: 420, narrower (down to 300) so
+    // that the pictures fit side by side in 1,300 with 14 between them and
+    // 18 of margin each side; more than that many scroll sideways.
+    static int columnWidthFor(int pictures);
+    // min(n × (column + 14) + 36, 1300).
     static int minimumWidthFor(int pictures);
     // "Goes to the trash" when ticked, else "Keeps" for the kept picture, else "Stays".
     static QString tickLabel(bool ticked, bool kept);

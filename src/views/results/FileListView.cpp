@@ -128,7 +128,8 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
             if (which == &m_state.searchText && m_field->text() != m_state.searchText())
                 m_field->setText(m_state.searchText());
             rebuild();
-        } else if (which == &m_state.hovered || which == &m_state.collector || which == &m_state.advisor().flagged) {
+        } else if (which == &m_state.hovered || which == &m_state.collector || which == &m_state.advisor().flagged
+                   || which == &m_state.chartStyle) {
             m_list->viewport()->update();
         } else if (which == &m_state.searchFocusRequest) {
             m_field->setFocus(Qt::ShortcutFocusReason);

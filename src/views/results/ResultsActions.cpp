@@ -3,6 +3,7 @@
 #include "views/results/ResultsActions.h"
 
 #include "model/charts/SunburstLayout.h"
+#include "model/charts/TreemapLayout.h"
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
@@ -41,6 +42,28 @@ void ResultsActions::perform(ItemActionKind kind, FileNode* node) const
     }
 }
 
+namespace {
+// An item's colour in the treemap on screen: its top-level rectangle's, null
+// when it has none (too small); nothing when the treemap isn't what shows.
+std::optional<std::optional<QColor>> treemapShape(AppState& s, const FileNode* node)
+{
+    if (s.chartStyle() != ChartStyle::Treemap)
+        return std::nullopt;
+    const auto layout = TreemapLayout::latest();
+    if (!layout || !layout->focus || layout->focus != s.focus()) {
+        // Not drawn for this folder yet: the colour its place will give it.
+        if (const auto rgb = TreemapLayout::topColor(s.focus(), node))
+            return std::optional<QColor>(rgb->toColor());
+        return std::nullopt;
+    }
+    for (const TreemapRect& top : layout->tops) {
+        if (top.node == node)
+            return std::optional<QColor>(top.color.toColor());
+    }
+    return std::optional<QColor>();
+}
+}  // namespace
+
 std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
 {
     auto a = std::make_shared<ResultsActions>();
@@ -48,8 +71,15 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->zoom = [s](FileNode* node) { s->zoom(node); };
     a->goUp = [s] { s->goUp(); };
     a->reveal = [s](FileNode* node) { s->reveal(node); };
-    a->color = [s](FileNode* node) { return s->color(node); };
+    // A list dot is the colour of the item's shape in the chart that shows.
+    a->color = [s](FileNode* node) {
+        if (const auto shape = treemapShape(*s, node))
+            return shape->value_or(AppState::noSegmentColor());
+        return s->color(node);
+    };
     a->hasOwnSlice = [s](FileNode* node) {
+        if (const auto shape = treemapShape(*s, node))
+            return shape->has_value();
         FileNode* focus = s->focus();
         return focus && s->layout(focus)->colors.contains(node);
     };

@@ -74,8 +74,10 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
 {
     setWindowTitle(QStringLiteral("Korvane"));
     m_screens = new QStackedWidget(this);
-    m_screens->setMinimumSize(960, 640);
     setCentralWidget(m_screens);
+    // The minimum is the whole window's, menu bar included: set on the
+    // central widget, the menu bar's height came on top of it.
+    setMinimumSize(960, 640);
     m_start = new StartView(app, m_screens);
     m_scanning = new ScanningView(app, m_screens);
     m_resultsActions = ResultsActions::defaults(app);

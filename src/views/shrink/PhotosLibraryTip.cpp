@@ -68,9 +68,10 @@ std::optional<int64_t> PhotosLibraryTip::largeLibrary(const FileNode* pictures)
 
 QString PhotosLibraryTip::text(int64_t bytes)
 {
-    return QStringLiteral("Your Photos library is ") + Fmt::bytes(bytes)
-           + QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open it in Photos on "
-                            "the computer it came from and let iCloud keep the full-size originals.");
+    return QStringLiteral("Your photo library is ") + Fmt::bytes(bytes)
+           + QStringLiteral(". Korvane leaves it alone because the photo app that made it keeps track of every file "
+                            "inside. To shrink it, open it in that app on the computer it came from and keep the "
+                            "full-size originals in the cloud.");
 }
 
 bool PhotosLibraryTip::refresh()

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -129,10 +130,17 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     }, top);
     summaryRow->addWidget(m_selectAll);
     t->addLayout(summaryRow);
-    f->addWidget(top);
+    // The card, tip and summary take the height they need, and scroll on
+    // their own when the window is too short for them and a few rows: a
+    // squeezed card would print its rows over each other.
+    m_topScroll = new FitHeightScroll(m_files);
+    m_topScroll->setWidget(top);
+    top->setAutoFillBackground(false);  // the panel's own background, as before
+    f->addWidget(m_topScroll);
     f->addWidget(hairline(m_files));
 
     m_listOrEmpty = new QStackedWidget(m_files);
+    m_listOrEmpty->setMinimumHeight(FitHeightScroll::kMinShown);  // a couple of rows stay in view
     m_list = new ShrinkListView(app, m_listOrEmpty);
     m_listOrEmpty->addWidget(m_list);
     auto* empty = new QWidget(m_listOrEmpty);
@@ -164,6 +172,20 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_shrink = new QPushButton(m_footer);
     Style::setRole(m_shrink, Style::Role::Primary, Token::green);
     Style::setSize(m_shrink, Style::Size::Large);
+    // The label is a centred stack of two lines, each in its own font; the
+    // button's own text would draw them as one left-aligned block.
+    auto* lines = new QVBoxLayout(m_shrink);
+    lines->setContentsMargins(Space::s8, Space::s2, Space::s8, Space::s2);
+    lines->setSpacing(1);
+    m_shrinkTitle = new Label(QString(), TextStyle::headline, Token::onFill, m_shrink);
+    m_shrinkSub = new Label(QString(), TextStyle::caption2, Token::onFill, m_shrink);
+    for (Label* l : {m_shrinkTitle, m_shrinkSub}) {
+        l->setAlignment(Qt::AlignHCenter);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(l);
+    }
+    lines->insertStretch(0);
+    lines->addStretch();
     connect(m_shrink, &QPushButton::clicked, this, [this] { pressShrink(); });
     m_footerColumn->addWidget(m_shrink);
     f->addWidget(m_footer);
@@ -176,6 +198,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const ShrinkState& s = m_app.shrink();
+        if (which == &s.shrinkTab && !m_openingKind)
+            m_tabChosen = true;  // by the picker or the automation: theirs to keep
         if (which == &s.shrinkTab || which == &s.shrinkItems || which == &s.shrinkSelected ||
             which == &s.shrinkChecking || which == &s.shrinkDidRun || which == &s.videoShrink ||
             which == &s.photoShrink || which == &s.audioShrink || which == &m_app.cloud().cloudDrive ||
@@ -187,6 +211,44 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
             m_list->listModel()->touch();
     });
     refresh();
+}
+
+FitHeightScroll::FitHeightScroll(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize FitHeightScroll::sizeHint() const
+{
+    const QWidget* w = widget();
+    if (!w)
+        return QScrollArea::sizeHint();
+    const int width = viewport()->width() > 0 ? viewport()->width() : w->sizeHint().width();
+    const int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    return {w->sizeHint().width(), height};
+}
+
+QSize FitHeightScroll::minimumSizeHint() const
+{
+    return {0, std::min(sizeHint().height(), kMinShown)};
+}
+
+bool FitHeightScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();  // its content changed height: ask again
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void FitHeightScroll::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();  // wrapped lines need another height
 }
 
 QList<ShrinkEntry> ShrinkPanel::listed(ShrinkInfo::Kind kind) const
@@ -227,8 +289,29 @@ void ShrinkPanel::resizeEvent(QResizeEvent* event)
     refreshTabs();  // the picker becomes a menu when its segments don't fit
 }
 
+std::optional<ShrinkInfo::Kind> ShrinkPanel::kindToOpen() const
+{
+    const ShrinkState& s = m_app.shrink();
+    const ShrinkTab tab = s.shrinkTab();
+    if (m_tabChosen || tab.part != ShrinkTab::Part::Files || !s.shrinkDidRun() || !listed(tab.kind).isEmpty())
+        return std::nullopt;
+    for (ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio}) {
+        if (!listed(kind).isEmpty())
+            return kind;
+    }
+    return std::nullopt;
+}
+
 void ShrinkPanel::refresh()
 {
+    // Until a kind is chosen, the tab opens on a kind that has files rather
+    // than on an empty one beside a figure for another.
+    if (const auto kind = kindToOpen()) {
+        m_openingKind = true;
+        m_app.shrink().shrinkTab.set({ShrinkTab::Part::Files, *kind});  // refreshes again
+        m_openingKind = false;
+        return;
+    }
     refreshTabs();
     const ShrinkTab tab = m_app.shrink().shrinkTab();
     const auto drive = m_app.cloud().cloudDrive();
@@ -282,9 +365,11 @@ void ShrinkPanel::refreshTabs()
     }
     // A choice the picker has no segment for (Folders on a cloud drive)
     // still shows its content; the picker then shows no choice.
+    // From `fits` alone: while the panel itself is hidden (another tab, an
+    // alert's turn) the strip's isVisible() is false and both would show.
     const bool fits = m_tabs->fits(std::max(0, width() - 2 * Space::s16));
     m_tabs->setVisible(fits);
-    m_tabCombo->setVisible(!m_tabs->isVisible());
+    m_tabCombo->setVisible(!fits);
 }
 
 void ShrinkPanel::countPlaceholders(const QList<ShrinkEntry>& ticked)
@@ -326,6 +411,9 @@ void ShrinkPanel::refreshFiles()
     m_summary->setText(ShrinkTexts::summary(kind, int(shown.size()), cloud, saving, leftOut));
     m_summary->setToolTip(ShrinkTexts::leftOutTip(kind, leftOut));
     m_selectAll->setCounts(int(shown.size()), int(tickedNow.size()));
+    // With nothing listed the empty state says it all: no "0 files" above it.
+    m_summary->setVisible(!shown.isEmpty());
+    m_selectAll->setVisible(!shown.isEmpty());
     m_list->listModel()->setEntries(shown);
 
     const ShrinkSettings settings = s.shrinkSettings();
@@ -378,9 +466,23 @@ void ShrinkPanel::refreshFooter(ShrinkInfo::Kind kind)
     const int n = int(tickedNow.size());
     const QString second = ShrinkTexts::footerSecondLine(n, m_placeholders, m_downloadSize);
     const QString first = ShrinkTexts::footerTitle(n, saving, m_placeholders);
-    m_shrink->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
+    m_shrinkTitle->setText(first);
+    m_shrinkSub->setText(second);
+    m_shrinkSub->setVisible(!second.isEmpty());
+    m_shrink->setAccessibleName(second.isEmpty() ? first : first + QStringLiteral(", ") + second);
     m_shrink->setEnabled(n > 0);
-    m_shrink->setMinimumHeight(second.isEmpty() ? 0 : Theme::scaled(46));
+    // Disabled, the lines take the button's disabled text colour.
+    for (Label* l : {m_shrinkTitle, m_shrinkSub})
+        l->setToken(n > 0 ? Token::onFill : Token::text3);
+    m_shrink->setMinimumHeight(second.isEmpty() ? 0 : std::max(Theme::scaled(46), m_shrink->layout()->sizeHint().height()));
+}
+
+QStringList ShrinkPanel::shrinkButtonLines() const
+{
+    QStringList out{m_shrinkTitle->text()};
+    if (!m_shrinkSub->isHidden())
+        out.append(m_shrinkSub->text());
+    return out;
 }
 
 void ShrinkPanel::pressShrink()

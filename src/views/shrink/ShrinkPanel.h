@@ -7,6 +7,7 @@
 // It reads the state and writes the chosen tab, the ticks and the settings.
 #include "model/shrink/ShrinkEntry.h"
 
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +27,20 @@ class SelectAllToggle;
 class SettingsCard;
 class ShrinkListView;
 
+// A scroll area as tall as its content allows (for its width), shrinking to
+// scroll only when its neighbours need the room.
+class FitHeightScroll : public QScrollArea {
+public:
+    explicit FitHeightScroll(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinShown = 120;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 class ShrinkPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +56,8 @@ public:
     ShrinkListView* list() const { return m_list; }
     SelectAllToggle* selectAll() const { return m_selectAll; }
     QPushButton* shrinkButton() const { return m_shrink; }
+    // The Shrink button's lines as shown: the title, then the note when there is one.
+    QStringList shrinkButtonLines() const;
     JobFooter* jobFooter() const { return m_jobFooter; }
     QString summaryText() const;
     QString emptyText() const;
@@ -53,6 +70,8 @@ protected:
 
 private:
     void refresh();
+    // The kind to open on instead of an empty one, until a kind is chosen.
+    std::optional<ShrinkInfo::Kind> kindToOpen() const;
     void refreshTabs();
     void refreshFiles();
     void refreshFooter(ShrinkInfo::Kind kind);
@@ -85,6 +104,13 @@ private:
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_shrink = nullptr;
+    // Whether the kind shown was chosen (picker, automation), and whether
+    // the panel is changing it itself.
+    FitHeightScroll* m_topScroll = nullptr;
+    bool m_tabChosen = false;
+    bool m_openingKind = false;
+    Label* m_shrinkTitle = nullptr;
+    Label* m_shrinkSub = nullptr;
     JobFooter* m_jobFooter = nullptr;
 };
 

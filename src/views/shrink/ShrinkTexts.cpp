@@ -1,5 +1,7 @@
 #include "views/shrink/ShrinkTexts.h"
 
+#include "views/duplicates/DuplicatesTexts.h"
+
 #include "model/scan/Fmt.h"
 
 #include <cmath>
@@ -55,8 +57,8 @@ QString intro(ShrinkTab tab, const std::optional<QString>& cloudService)
                               "can compare and put it back with one click. Dates are kept, and the files open "
                               "everywhere on your computer.");
     case ShrinkTab::Part::Folders:
-        return QStringLiteral("Let your computer compress folders you don't use anymore, the way it compresses its own "
-                              "apps. Nothing is deleted or changed; files open exactly as before.");
+        // The folders tab's own sentence: the system has no compressed apps to compare with here.
+        return DuplicatesTexts::foldersIntro();
     case ShrinkTab::Part::Duplicates:
         if (cloudService)
             return QStringLiteral("Files stored more than once. Keep one of each to free the space in ") +

@@ -1,18 +1,13 @@
 #include "views/start/SetupCard.h"
 
 #include "model/scan/FullDiskAccess.h"
-#include "model/scan/RunningApp.h"
 #include "views/start/AppMark.h"
 #include "views/start/StartCards.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Style.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,38 +46,6 @@ private:
     int m_n;
 };
 
-// The application icon that can be dragged into the system's list.
-class DraggableAppIcon : public AppMark {
-public:
-    explicit DraggableAppIcon(QWidget* parent) : AppMark(kIconSize, parent)
-    {
-        setCursor(Qt::OpenHandCursor);
-        setToolTip(QStringLiteral("Drag me into the list in system settings"));
-        setAccessibleName(QStringLiteral("Korvane"));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            m_pressAt = event->position().toPoint();
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!(event->buttons() & Qt::LeftButton)
-            || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
-            return;
-        auto* drag = new QDrag(this);
-        drag->setMimeData(appDragData());
-        drag->setPixmap(grab());
-        drag->setHotSpot(m_pressAt);
-        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    }
-
-private:
-    QPoint m_pressAt;
-};
-
 // Runs the system's listing each time the steps come on screen, so the
 // application is already in the list when the person opens it.
 class StepsBox : public QWidget {
@@ -97,13 +60,6 @@ protected:
     }
 };
 }  // namespace
-
-QMimeData* appDragData()
-{
-    auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(RunningApp::realPath())});
-    return data;
-}
 
 SetupCard::Step::Step(int n, const QString& text, QWidget* parent) : QWidget(parent), m_n(n)
 {
@@ -143,8 +99,8 @@ SetupCard::SetupCard(std::function<void()> onSkip, QWidget* parent) : Card(paren
     texts->setSpacing(Space::s2);
     texts->addWidget(new Label(QStringLiteral("One quick step: let Korvane see everything"), TextStyle::headline,
                                Token::text, this));
-    auto* why = new Label(QStringLiteral("Your computer hides some folders from apps. Without this, part of your disk "
-                                         "stays a mystery and your computer keeps asking for permission."),
+    auto* why = new Label(QStringLiteral("Some folders belong to the system or to other people, so apps can't look "
+                                         "inside them. Without this, part of your disk stays a mystery."),
                           TextStyle::callout, Token::text2, this);
     why->setWordWrap(true);
     texts->addWidget(why);
@@ -156,21 +112,25 @@ SetupCard::SetupCard(std::function<void()> onSkip, QWidget* parent) : Card(paren
     auto* stepList = new QVBoxLayout(steps);
     stepList->setContentsMargins(kStepsInset, 0, 0, 0);
     stepList->setSpacing(5);
-    m_steps.append(new Step(1, QStringLiteral("Click \u201COpen system settings\u201D below."), steps));
-    m_steps.append(new Step(2, QStringLiteral("Switch on Korvane in the list."), steps));
+    // There is no grant to switch on here: the administrator scan is the way in.
+    m_steps.append(new Step(1, QStringLiteral("Scan your disk as usual."), steps));
+    m_steps.append(new Step(2, QStringLiteral("Where folders show as locked, click \u201CLook Inside with Admin "
+                                              "Password\u201D."), steps));
     stepList->addWidget(m_steps[0]);
     stepList->addWidget(m_steps[1]);
     auto* iconRow = new QHBoxLayout;
     iconRow->setContentsMargins(kIconRowInset, 0, 0, 0);
     iconRow->setSpacing(Space::s8);
-    m_appIcon = new DraggableAppIcon(steps);
+    m_appIcon = new AppMark(kIconSize, steps);
+    m_appIcon->setAccessibleName(QStringLiteral("Korvane"));
     iconRow->addWidget(m_appIcon, 0, Qt::AlignVCenter);
-    auto* hint = new Label(QStringLiteral("Not in the list? Drag this icon into it, or click + and choose Korvane."),
+    auto* hint = new Label(QStringLiteral("Your computer asks for your password once. Korvane only reads sizes; nothing is "
+                                          "changed."),
                            TextStyle::caption, Token::text2, steps);
     hint->setWordWrap(true);
     iconRow->addWidget(hint, 1, Qt::AlignVCenter);
     stepList->addLayout(iconRow);
-    m_steps.append(new Step(3, QStringLiteral("Come back here. That's it, you only do this once."), steps));
+    m_steps.append(new Step(3, QStringLiteral("That's it: the locked folders are counted too."), steps));
     stepList->addWidget(m_steps[2]);
     column->addWidget(steps);
 
@@ -182,7 +142,7 @@ SetupCard::SetupCard(std::function<void()> onSkip, QWidget* parent) : Card(paren
     Style::setRole(m_skip, Style::Role::Secondary);
     m_skip->setAutoDefault(false);
     buttons->addWidget(m_skip);
-    m_open = new QPushButton(QStringLiteral("Open system settings"), this);
+    m_open = new QPushButton(QStringLiteral("Got it"), this);
     Style::setRole(m_open, Style::Role::Primary);
     m_open->setAutoDefault(false);
     buttons->addWidget(m_open);
@@ -192,7 +152,11 @@ SetupCard::SetupCard(std::function<void()> onSkip, QWidget* parent) : Card(paren
         if (m_onSkip)
             m_onSkip();
     });
-    connect(m_open, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
+    // Nothing to open: the steps happen in the results; the card has said its piece.
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_onSkip)
+            m_onSkip();
+    });
 }
 
 }  // namespace korvane

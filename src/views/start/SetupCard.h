@@ -1,16 +1,15 @@
 #pragma once
-// The first-run card that walks the person through granting the
-// application access to the folders the system hides from it: three
-// numbered steps, a small application icon to drag into the system's list,
-// "Not now" (the start screen remembers it) and the button that opens the
-// system's settings. The card keeps no state; "Not now" calls `onSkip`.
+// The first-run card that tells the person how Korvane gets into the folders
+// it can't read (the system's and other people's): three numbered steps
+// leading to the administrator scan, the application's icon beside the
+// password note, "Not now" and "Got it" (the start screen remembers either).
+// The card keeps no state; both buttons call `onSkip`.
 // Main thread only.
 #include "views/style/Card.h"
 
 #include <QWidget>
 #include <functional>
 
-class QMimeData;
 class QPushButton;
 
 namespace korvane {
@@ -37,7 +36,7 @@ public:
     QPushButton* skipButton() const { return m_skip; }
     QPushButton* openButton() const { return m_open; }
     QList<Step*> steps() const { return m_steps; }
-    // The small draggable application icon.
+    // The small application icon.
     QWidget* appIcon() const { return m_appIcon; }
 
 private:
@@ -47,9 +46,5 @@ private:
     QPushButton* m_skip = nullptr;
     QPushButton* m_open = nullptr;
 };
-
-// What dragging the application icon offers: the running application's own
-// file as a file URL. The caller owns it.
-QMimeData* appDragData();
 
 }  // namespace korvane

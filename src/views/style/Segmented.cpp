@@ -328,7 +328,7 @@ void Segmented::paintEvent(QPaintEvent*)
     if (m_current >= 0) {
         const QRectF thumb = cellAt(edges, inner, m_thumbPos);
         Paint::roundedRect(&p, thumb, Radius::segmentThumb, Theme::color(Token::control), Theme::color(Token::line));
-        if (hasFocus())
+        if (showsFocusRing())
             Paint::focusRing(&p, thumb.adjusted(-1, -1, 1, 1), Radius::segmentThumb + 1, false);
     }
 
@@ -370,6 +370,9 @@ void Segmented::paintEvent(QPaintEvent*)
 
 void Segmented::mousePressEvent(QMouseEvent* event)
 {
+    // A click picks; the ring is for finding one's place with the keyboard.
+    m_keyboardFocus = false;
+    update();
     const int i = indexAt(event->position().toPoint());
     if (i >= 0 && event->button() == Qt::LeftButton)
         setCurrentIndex(i);
@@ -393,6 +396,8 @@ void Segmented::leaveEvent(QEvent*)
 
 void Segmented::keyPressEvent(QKeyEvent* event)
 {
+    m_keyboardFocus = true;
+    update();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     switch (event->key()) {
     case Qt::Key_Left: setCurrentIndex(std::max(0, m_current + (rtl ? 1 : -1))); break;
@@ -407,7 +412,13 @@ void Segmented::keyPressEvent(QKeyEvent* event)
 void Segmented::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     update();
+}
+
+bool Segmented::showsFocusRing() const
+{
+    return hasFocus() && m_keyboardFocus;
 }
 
 void Segmented::focusOutEvent(QFocusEvent* event)

@@ -34,6 +34,8 @@ public:
     // Whether all segments fit at their natural width in `width` px; when
     // they don't, the caller shows a combo box instead.
     bool fits(int width) const;
+    // Whether the focus ring shows: focused by Tab or keys, not by a click.
+    bool showsFocusRing() const;
 
     // Segments as wide as their content (the room left over shared out
     // evenly) instead of all as wide as the widest: for many segments of
@@ -75,6 +77,7 @@ private:
     int m_current = -1;
     int m_hover = -1;
     bool m_fitContent = false;
+    bool m_keyboardFocus = false;  // focus came by Tab or keys, not by a click
     qreal m_thumbPos = 0;  // animated segment index
     QVariantAnimation* m_animation = nullptr;
 };

@@ -65,7 +65,7 @@ TEST(AddonHostLiveEdit, FirstLookRecordsThenSavesReloadAndNewPermissionsTurnItOf
     EXPECT_FALSE(now.enabled);
     EXPECT_FALSE(f.host().isRunning(a.id));
     EXPECT_EQ(f.log(a.id).last(),
-              QStringLiteral("Turned off: it now asks for “Ask your AI”, “Run Terminal commands”. Turn it on again to approve."));
+              QStringLiteral("Turned off: it now asks for “Ask your AI”, “Run terminal commands”. Turn it on again to approve."));
     // The file on disk says so too.
     const QList<Addon> stored = AddonStore::loadAll();
     ASSERT_EQ(stored.size(), 1);
@@ -107,6 +107,43 @@ TEST(AddonHost, KeepsTheNewest200LogLinesUntilRemoved)
     EXPECT_EQ(f.log(QStringLiteral("x")).size(), 200);
     f.host().remove(QStringLiteral("x"));
     EXPECT_TRUE(f.log(QStringLiteral("x")).isEmpty());
+}
+
+// A script that logs huge lines can't grow the log without bound: each line
+// is cut with a marker that says so.
+TEST(AddonHost, LogLinesAreCutToABoundedLength)
+{
+    const qsizetype cap = AddonHost::kLogLineChars;
+    const QString emoji = QStringLiteral("\U0001F600");
+    auto marker = [](qsizetype total) { return QStringLiteral(" \u2026 (line cut: %1 characters in all)").arg(total); };
+    const qsizetype keep = cap - marker(cap + 1).size();
+    const struct {
+        const char* label;
+        QString line;
+        QString expected;
+    } cases[] = {
+        {"short", QStringLiteral("done"), QStringLiteral("done")},
+        {"exactly at the cap", QString(cap, QLatin1Char('a')), QString(cap, QLatin1Char('a'))},
+        {"one over", QString(cap + 1, QLatin1Char('a')), QString(keep, QLatin1Char('a')) + marker(cap + 1)},
+        {"a character across the cut", QString(keep - 1, QLatin1Char('a')) + emoji + QString(cap, QLatin1Char('b')),
+         QString(keep - 1, QLatin1Char('a')) + marker(keep + 1 + cap)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AddonFixture f;
+        f.host().appendLog(QStringLiteral("x"), c.line);
+        EXPECT_EQ(f.log(QStringLiteral("x")), QStringList{c.expected});
+    }
+
+    AddonFixture f;
+    f.install(QStringLiteral("loud"), {}, QStringLiteral(R"JS(
+for (let i = 0; i < 3; ++i) korv.log("y".repeat(5000000));
+)JS"));
+    ASSERT_TRUE(f.waitLog(QStringLiteral("loud"), 3));
+    for (const QString& line : f.log(QStringLiteral("loud"))) {
+        EXPECT_EQ(line.size(), cap);
+        EXPECT_TRUE(line.endsWith(QStringLiteral("yyy \u2026 (line cut: 5000000 characters in all)")));
+    }
 }
 
 TEST(AddonHost, InstallReplacesInPlaceAndTabsMoveToTheEnd)

@@ -223,20 +223,35 @@ TEST(KorvRun, ResolvesWithOutputAndStatusAfterConsent)
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/never")));
 }
 
-TEST(KorvRun, StoppingTheAddonKillsItsCommand)
+TEST(KorvRun, StoppingTheAddonEndsEverythingItsCommandStarted)
 {
-    AddonFixture f;
-    const QString pidFile = home() + QStringLiteral("/pid");
-    f.install(QStringLiteral("sleeper"), {AddonPermission::Commands},
-              QStringLiteral("korv.run('sleep 1000 & echo $! > \"%1\"; wait');").arg(pidFile));
-    ASSERT_TRUE(korvAnswer(f, true));
-    ASSERT_TRUE(waitUntil([&] { return korvRead(pidFile).trimmed().toInt() > 0; }));
-    const pid_t child = korvRead(pidFile).trimmed().toInt();
-    EXPECT_EQ(kill(child, 0), 0);
-    f.host().setEnabled(QStringLiteral("sleeper"), false);
-    EXPECT_TRUE(f.host().shutDown(20000));
-    // The whole process group went, the background sleep included.
-    EXPECT_TRUE(waitUntil([&] { return kill(child, 0) != 0; }));
+    const struct {
+        const char* label;
+        const char* command;
+    } cases[] = {
+        {"in the command's group", "sleep 1000 & echo $! > \"%1\"; wait"},
+        // A session of its own is out of reach of the group.
+        {"in a session of its own", "setsid sleep 1000 >/dev/null 2>&1 & echo $! > \"%1\"; wait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AddonFixture f;
+        const QString pidFile = home() + QStringLiteral("/pid");
+        QFile::remove(pidFile);
+        f.install(QStringLiteral("sleeper"), {AddonPermission::Commands},
+                  QStringLiteral("korv.run('%1');").arg(QString::fromUtf8(c.command).arg(pidFile)));
+        ASSERT_TRUE(korvAnswer(f, true));
+        ASSERT_TRUE(waitUntil([&] { return korvRead(pidFile).trimmed().toInt() > 0; }));
+        const pid_t child = korvRead(pidFile).trimmed().toInt();
+        const QString proc = QStringLiteral("/proc/%1").arg(child);
+        EXPECT_TRUE(QFileInfo::exists(proc));
+        f.host().setEnabled(QStringLiteral("sleeper"), false);
+        EXPECT_TRUE(f.host().shutDown(20000));
+        // Ended and reaped: no entry is left.
+        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(proc); }));
+        if (QFileInfo::exists(proc) && korvRead(proc + QStringLiteral("/cmdline")) == QByteArray("sleep\0" "1000\0", 11))
+            kill(child, SIGKILL);
+    }
 }
 
 TEST(KorvConsent, RequestsOfTwoAddonsWaitInLineAndAStoppedAddonsAreRefused)

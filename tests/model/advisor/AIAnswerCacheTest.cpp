@@ -133,9 +133,29 @@ TEST(AIAnswerCache, WritesANewFileInOneStep)
     // Replaced by a rename of a complete new file, never rewritten in place,
     // and no temporary file left beside it.
     EXPECT_NE(before.st_ino, after.st_ino);
-    EXPECT_EQ(QDir(QFileInfo(AIAnswerCache::filePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"ai-answers.json"});
+    QStringList names = QDir(QFileInfo(AIAnswerCache::filePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll("ai-answers.json.lock");  // the lock saves take beside it
+    EXPECT_EQ(names, QStringList{"ai-answers.json"});
     EXPECT_EQ(AIAnswerCache::load().answers.size(), 2);
+}
+
+// Two Korvane processes (a window and a report run) that loaded the cache
+// before either saved: each save merges with the file, so neither's answers
+// are lost, and for the same item the newer answer stays.
+TEST(AIAnswerCache, TwoWritersKeepEachOthersAnswers)
+{
+    AIAnswerCache::Store window = AIAnswerCache::load(), report = AIAnswerCache::load();
+    window.answers.insert("/home/a/.cache/thumbs", answer(10, 60));
+    window.answers.insert("/home/a/shared", answer(20, 30, Verdict::Keep));  // the newer word on it
+    report.answers.insert("/home/a/Downloads/old.iso", answer(30, 60));
+    report.answers.insert("/home/a/shared", answer(20, 600, Verdict::Safe));
+    AIAnswerCache::save(window, kNow);
+    AIAnswerCache::save(report, kNow);
+    const AIAnswerCache::Store back = AIAnswerCache::load();
+    EXPECT_EQ(back.answers.size(), 3);
+    EXPECT_TRUE(back.answers.contains("/home/a/.cache/thumbs"));
+    EXPECT_TRUE(back.answers.contains("/home/a/Downloads/old.iso"));
+    EXPECT_EQ(back.answers.value("/home/a/shared").verdict, Verdict::Keep);
 }
 
 }  // namespace

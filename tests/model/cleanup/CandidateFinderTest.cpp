@@ -121,7 +121,8 @@ TEST_F(CandidateFinderTest, NodeModulesByAgeAndInstallCommand)
     EXPECT_EQ(NodeModules::ageText(730), QStringLiteral("2 years ago"));
 }
 
-// An app's cache folder (a Library cache, a Flatpak's ~/.var/app/<id>/cache)
+// An app's cache folder (a Library cache, a Flatpak's ~/.var/app/<id>/cache, a
+// browser's own folder in ~/.cache)
 // is a ready suggestion named after its app (a Flatpak's from its desktop
 // entry), careful while the app runs; a Flatpak's data is not offered, and
 // the installer beside it stays careful whatever runs.
@@ -142,6 +143,13 @@ TEST_F(CandidateFinderTest, AppCacheIsReadyAndCarefulWhileTheAppRuns)
         {"Library/Caches/com.example.Notes/db", false, "com.example.notes", "Notes", "Example cache"},
         {".var/app/org.mozilla.firefox/cache/fontconfig/db", true, "org.mozilla.firefox", "Firefox Web Browser",
          "Firefox cache"},
+        // No entry to name it: the id's application piece, not its vendor ("Gnome").
+        {".var/app/org.gnome.Calculator/cache/fontconfig/db", true, "org.gnome.calculator", "Calculator",
+         "Calculator cache"},
+        {".var/app/com.spotify.Client/cache/fontconfig/db", true, "com.spotify.client", "Spotify", "Spotify cache"},
+        // A browser's own cache in ~/.cache, as the browser runs from its package.
+        {".cache/google-chrome/Default/data_0", true, "google-chrome", "Google Chrome", "Chrome cache"},
+        {".cache/mozilla/firefox/cache2", true, "firefox-esr", "Firefox ESR", "Firefox cache"},
     };
     for (const auto& c : cases) {
         for (bool running : {false, true}) {

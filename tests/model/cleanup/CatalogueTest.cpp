@@ -67,6 +67,12 @@ TEST(Catalogue, FirstMatchingRowWins)
         {"~/.var/app/org.mozilla.firefox/cache", "cache", false, nullptr},
         {"~/.var/app/org.mozilla.firefox/cache/fontconfig", "fontconfig", true, nullptr},
         {"~/.var/app/org.mozilla.firefox/data", "data", true, nullptr},
+        // Browsers keep their caches in ~/.cache: an app's cache, like a Library cache on a Mac.
+        {"~/.cache/google-chrome", "google-chrome", true, "App temporary files"},
+        {"~/.cache/mozilla", "mozilla", true, "App temporary files"},
+        {"~/.cache/chromium", "chromium", true, "App temporary files"},
+        {"~/.cache/mozilla/firefox", "firefox", true, nullptr},
+        {"~/.cache/google-chrome", "google-chrome", false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tilde);

@@ -43,6 +43,9 @@ TEST(RunningApps, Owners)
         {"~/.var/app/org.mozilla.firefox/cache/fontconfig", "Firefox Web Browser"},
         {"~/.var/app/org.mozilla.firefox/data", nullptr},                 // its data is not its cache
         {"~/.var/app/org.gimp.GIMP/cache", nullptr},                      // not running
+        {"~/.cache/mozilla", "Firefox Web Browser"},                      // a browser's cache, by the browser
+        {"~/.cache/google-chrome", nullptr},                              // Chrome isn't running
+        {"~/.cache/spotify", nullptr},                                    // no browser, no Library folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

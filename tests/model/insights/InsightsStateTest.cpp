@@ -439,7 +439,7 @@ TEST(InsightsStateMail, ARemovedAccountsFolderFromARealScanIsOfferedAndTheCleane
     ASSERT_TRUE(waitUntil([&] { return f.state->phase() == Phase::Results; }));
     QList<Suggestion> mail;
     for (const Suggestion& s : f.state->advisor().suggestions()) {
-        if (s.title == QStringLiteral("Mail folder of a removed account"))
+        if (s.title == QStringLiteral("Thunderbird folder of a removed account"))
             mail.append(s);
     }
     ASSERT_EQ(mail.size(), 1);

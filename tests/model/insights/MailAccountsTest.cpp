@@ -88,7 +88,7 @@ TEST(MailAccountsAnnotate, TitlesSetUpAccountsAndReturnsTheRemovedOne)
     const QString imap = tb.profile + QStringLiteral("/ImapMail");
     FileNode* old = b.find(imap.mid(tb.home.size() + 1) + QStringLiteral("/imap.old.example"));
     ASSERT_EQ(removed, QList<FileNode*>{old});
-    EXPECT_EQ(old->displayTitle(), QStringLiteral("Removed Mail account"));
+    EXPECT_EQ(old->displayTitle(), QStringLiteral("Removed Thunderbird account"));
     auto titleOf = [&](const QString& rel) {
         return b.find(tb.profile.mid(tb.home.size() + 1) + QLatin1Char('/') + rel)->displayTitle();
     };
@@ -104,9 +104,9 @@ TEST(MailAccountsAnnotate, TitlesSetUpAccountsAndReturnsTheRemovedOne)
     EXPECT_EQ(MailAccounts::kindName(corp), QStringLiteral("Work account"));
     EXPECT_FALSE(MailAccounts::kindName(corp + QStringLiteral("/INBOX")));
     EXPECT_EQ(MailAccounts::context(oldPath + QStringLiteral("/INBOX")),
-              QStringLiteral("This Mail account folder belongs to an account that is no longer set up on this computer."));
+              QStringLiteral("This Thunderbird account folder belongs to an account that is no longer set up on this computer."));
     EXPECT_EQ(MailAccounts::context(corp),
-              QStringLiteral("This is the Mail folder of the person's Work account, which is still set up."));
+              QStringLiteral("This is the Thunderbird folder of the person's Work account, which is still set up."));
     EXPECT_FALSE(MailAccounts::context(tb.profile + QStringLiteral("/prefs.js")));
 
     EXPECT_EQ(MailAccounts::accountFolder(corp), corp);

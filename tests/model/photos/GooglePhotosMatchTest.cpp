@@ -126,7 +126,7 @@ struct MatchModel {
         s.channel = std::make_shared<test::ScriptedPhotoChannel>();
         s.previews = previews;
         s.macFolders = [this] { return folders; };
-        auto real = [](const QString& p) { return platform::moveToTrash(p); };
+        auto real = [](const QString& p) { return platform::moveToTrash(QFile::encodeName(p), {}); };
         s.moveToTrash = [this, real](const QString& p) {
             if (failMoves.contains(p))
                 return platform::TrashMove{false, {}, QStringLiteral("It's in use."), 16};

@@ -294,9 +294,17 @@ TEST(DiskScanner, UnreadableFolderIsMarkedAndWalkGoesOn)
         return;
     }
     // Root reads everything: scan as an unprivileged user in a child process.
-    for (QString p = root; p.size() > 1; p = QFileInfo(p).path())
-        ::chmod(QFile::encodeName(p), 0755);
-    ::chmod(QFile::encodeName(root + "/locked"), 0);
+    // It reaches the fixture through the run's own folders, which get the
+    // search bit for others and keep their other bits; the shared temporary
+    // folder above them is never touched.
+    const QString shared = QDir::tempPath();
+    for (QString p = QFileInfo(root).path(); p.startsWith(shared + QLatin1Char('/')); p = QFileInfo(p).path()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(p), &st), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(p), (st.st_mode & 07777) | S_IXOTH), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(root), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "/open"), 0755), 0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -1,20 +1,27 @@
 // Shrinking in place with a stand-in encoder (the swap is what is tested):
 // the 90 % rule, new names, a taken name, the Trash refused (hard links,
-// moves, both), a failing rewrite put right, and SIGKILL at every step.
+// moves, both; a drive without exchanging renames), a name that is not valid
+// UTF-8, leftover twins swept, and SIGKILL at every step.
 #include "model/shrink/ShrinkInPlace.h"
+#include "platform/FileSwap.h"
 #include "support/TestEnv.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -178,65 +185,178 @@ TEST(ShrinkInPlace, TrashRefusalsFallBackSafely)
         EXPECT_EQ(inPlaceContents(*r.trashed), orig);
         EXPECT_EQ(inPlaceContents(dir + "/a.mov").size(), 1000);
     }
-    // No Trash takes it: the same file (inode, extended attributes) gets the
-    // new bytes, and a copy of the original lies in the home Trash.
-    {
+    // No Trash takes it: a copy of the original goes to the home Trash and
+    // the new file takes its name in one exchanging rename.
+    for (const bool rename : {false, true}) {
         const QString dir = makeTempDir();
-        const QString path = dir + "/b.mov";
+        const QString path = dir + "/b.jpg";
+        const QString dest = rename ? dir + "/b.heic" : path;
         writeFile(path, orig);
-        const bool xattrs = ::setxattr(inPlaceBytes(path).constData(), "user.korvane.test", "tag", 3, 0) == 0;
-        struct stat before {};
-        ::lstat(inPlaceBytes(path).constData(), &before);
+        // The original file itself is never rewritten (a kill in the middle
+        // would leave it broken): what was opened before still reads whole.
+        const int held = ::open(inPlaceBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
         auto hooks = writing(1000);
         hooks.allowHardLink = [] { return false; };
         hooks.allowTrashMove = [] { return false; };
-        const auto r = Shrinker::shrink(inPlaceBytes(path), {}, nullptr, hooks);
-        struct stat after {};
-        ::lstat(inPlaceBytes(path).constData(), &after);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        if (xattrs) {
-            char buf[8] = {};
-            EXPECT_EQ(::getxattr(inPlaceBytes(path).constData(), "user.korvane.test", buf, sizeof buf), 3);
-        }
-        EXPECT_EQ(inPlaceContents(path), QByteArray(1000, 'n'));
+        const auto r = Shrinker::shrink(inPlaceBytes(path), rename ? heicPhotos() : ShrinkSettings{}, nullptr, hooks);
+        QByteArray stillThere(orig.size() + 1, '\0');
+        const ssize_t got = ::pread(held, stillThere.data(), size_t(stillThere.size()), 0);
+        ::close(held);
+        EXPECT_EQ(stillThere.left(got), orig);
+        EXPECT_EQ(inPlaceContents(dest), QByteArray(1000, 'n'));
+        EXPECT_EQ(QFileInfo::exists(path), !rename);
         ASSERT_TRUE(r.trashed);
         EXPECT_TRUE(r.trashed->startsWith(homeTrash().files));
         EXPECT_EQ(inPlaceContents(*r.trashed), orig);
         EXPECT_TRUE(hiddenTwins(dir).isEmpty());
+        QFile::remove(*r.trashed);
+        QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
     }
 }
 
-TEST(ShrinkInPlace, AFailingRewriteWritesTheOriginalBack)
+// A real drive whose Trash can't be used (its private Trash is a plain
+// file): no hard link or move takes the original, so its copy goes to the
+// home Trash and the new file takes its name in one exchanging rename; the
+// original file is never written.
+TEST(ShrinkInPlace, OnADriveWithoutAUsableTrashTheOriginalIsNeverRewritten)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to mount a drive";
+    const QString mount = makeTempDir(QStringLiteral("drive"));
+    if (::mount("korvane-test", inPlaceBytes(mount).constData(), "tmpfs", 0, "size=8m,mode=0755") != 0)
+        GTEST_SKIP() << "mounting a tmpfs failed";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{inPlaceBytes(mount)};
+    writeFile(mount + QStringLiteral("/.Trash-%1").arg(::getuid()), "not a folder");
+    const QString path = mount + "/clip.mov";
+    const QByteArray orig = noise(500000);
+    writeFile(path, orig);
+    const int held = ::open(inPlaceBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    const auto r = Shrinker::shrink(inPlaceBytes(path), {}, nullptr, writing(1000));
+    QByteArray stillThere(orig.size() + 1, '\0');
+    const ssize_t got = ::pread(held, stillThere.data(), size_t(stillThere.size()), 0);
+    ::close(held);
+    EXPECT_EQ(stillThere.left(got), orig);
+    EXPECT_EQ(inPlaceContents(path), QByteArray(1000, 'n'));
+    ASSERT_TRUE(r.trashed);
+    EXPECT_TRUE(r.trashed->startsWith(homeTrash().files));
+    EXPECT_EQ(inPlaceContents(*r.trashed), orig);
+    EXPECT_TRUE(hiddenTwins(mount).isEmpty());
+    QFile::remove(*r.trashed);
+    QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
+}
+
+// A drive that can't exchange two names in one step: the original is never
+// rewritten in place; it stays as it was and its Trash copy is dropped.
+TEST(ShrinkInPlace, WithoutAnExchangingRenameTheOriginalStaysWhole)
 {
     const QString dir = makeTempDir();
     const QString path = dir + "/c.mov";
     const QByteArray orig = noise(600000);
     writeFile(path, orig);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        auto hooks = writing(200000);
-        hooks.allowHardLink = [] { return false; };
-        hooks.allowTrashMove = [] { return false; };
-        // Files may not grow past 100,000 bytes while the new bytes go in…
-        hooks.reached = [](SwapStep s) {
-            struct rlimit lim {};
-            ::getrlimit(RLIMIT_FSIZE, &lim);
-            lim.rlim_cur = s == SwapStep::OriginalInTrash ? 100000 : lim.rlim_max;
-            if (s == SwapStep::OriginalInTrash || s == SwapStep::PuttingBack)
-                ::setrlimit(RLIMIT_FSIZE, &lim);  // …and may again when the original goes back
-        };
-        const auto f = inPlaceFailure([&] { Shrinker::shrink(inPlaceBytes(path), {}, nullptr, hooks); });
-        ::_exit(f && f->kind() == Shrinker::Failure::Kind::ExportFailed ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat before {};
+    ::lstat(inPlaceBytes(path).constData(), &before);
+    auto hooks = writing(200000);
+    hooks.allowHardLink = [] { return false; };
+    hooks.allowTrashMove = [] { return false; };
+    hooks.allowExchange = [] { return false; };
+    const auto f = inPlaceFailure([&] { Shrinker::shrink(inPlaceBytes(path), {}, nullptr, hooks); });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->message(), "This drive can't swap the two files in one step, so the original was left as it was.");
+    struct stat after {};
+    ::lstat(inPlaceBytes(path).constData(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(inPlaceContents(path), orig);
-    EXPECT_TRUE(trashedWith(orig).isEmpty());  // its Trash copy was dropped once it was back
+    EXPECT_TRUE(trashedWith(orig).isEmpty());  // its Trash copy was dropped
     EXPECT_TRUE(hiddenTwins(dir).isEmpty());
+}
+
+// A file whose name is not valid UTF-8 beside one whose name is its text
+// form: the real photo encoder reads the right one, the right one goes to
+// the Trash, and the neighbour is untouched.
+TEST(ShrinkInPlace, ANameThatIsNotUtf8ReachesOnlyItsOwnFile)
+{
+    const QByteArray dir = inPlaceBytes(makeTempDir());
+    const QByteArray mine = dir + "/IMG_\xe9.jpg";
+    const QByteArray neighbour = dir + "/IMG_\xef\xbf\xbd.jpg";
+    const auto jpeg = [](int w, int h, int seed) {
+        QImage img(w, h, QImage::Format_RGB32);
+        QRandomGenerator gen(seed);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, y, qRgb(int(gen.bounded(256)), (x + y) % 256, int(gen.bounded(256))));
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "JPEG", 100);
+        return b.data();
+    };
+    const auto writeRaw = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    const QByteArray orig = jpeg(640, 480, 1);
+    const QByteArray other = jpeg(320, 200, 2);
+    writeRaw(mine, orig);
+    writeRaw(neighbour, other);
+    const auto rawContents = [](const QByteArray& path) {
+        QByteArray out;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0)
+            return out;
+        char buf[65536];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            out.append(buf, n);
+        ::close(fd);
+        return out;
+    };
+
+    const auto r = Shrinker::shrink(mine, {});
+    EXPECT_EQ(rawContents(neighbour), other);
+    ASSERT_TRUE(r.trashed);
+    EXPECT_EQ(inPlaceContents(*r.trashed), orig);
+    const QByteArray now = rawContents(mine);
+    QImage shrunk;
+    ASSERT_TRUE(shrunk.loadFromData(now));
+    EXPECT_EQ(shrunk.size(), QSize(640, 480));  // the original's picture, not the neighbour's
+    ASSERT_TRUE(r.replacement);
+    struct stat st {};
+    ASSERT_EQ(::lstat(mine.constData(), &st), 0);
+    EXPECT_EQ(r.replacement->inode, uint64_t(st.st_ino));
+    EXPECT_EQ(r.replacement->size, int64_t(st.st_size));
+    QFile::remove(*r.trashed);
+    QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
+}
+
+// Twins a killed run left go before the next shrink in their folder works
+// there; a twin a live writer holds, other hidden files of Korvane and names
+// that only look alike stay.
+TEST(ShrinkInPlace, LeftoverTwinsGoUnlessAWriterHoldsThem)
+{
+    const QString dir = makeTempDir();
+    writeFile(dir + "/.korvane-1A2B3C-old.mov", "stale");
+    writeFile(dir + "/.korvane-4D5E6F-live.mov", "being written");
+    writeFile(dir + "/.korvane-compress-ABCDEF", "another kind");
+    writeFile(dir + "/.korvane-1a2b3c-lower.mov", "not ours");
+    writeFile(dir + "/.korvane-1A2B3C-", "no name");
+    const platform::WorkingCopyLock live = platform::lockWorkingCopy(inPlaceBytes(dir + "/.korvane-4D5E6F-live.mov"));
+    ASSERT_TRUE(live.held());
+    writeFile(dir + "/a.mov", noise(400000));
+    Shrinker::shrink(inPlaceBytes(dir + "/a.mov"), {}, nullptr, writing(1000));
+    const QStringList left = hiddenTwins(dir);
+    EXPECT_EQ(QSet<QString>(left.begin(), left.end()),
+              (QSet<QString>{".korvane-1A2B3C-", ".korvane-1a2b3c-lower.mov", ".korvane-4D5E6F-live.mov",
+                             ".korvane-compress-ABCDEF"}));
+    for (const QString& t : trashedWith(noise(400000))) {
+        QFile::remove(t);
+        QFile::remove(recordFile(homeTrash(), QFileInfo(t).fileName()));
+    }
 }
 
 TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
@@ -244,6 +364,7 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
     const QByteArray orig = noise(300000);
     const SwapStep steps[] = {SwapStep::CopyMade, SwapStep::CopyDurable, SwapStep::OriginalInTrash,
                               SwapStep::NewInPlace, SwapStep::OldNameRemoved};
+    for (const bool noTrash : {false, true})
     for (const bool rename : {false, true}) {
         for (int k = -1; k < int(std::size(steps)); ++k) {  // -1: killed while encoding
             const QString dir = makeTempDir();
@@ -254,6 +375,10 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
             ASSERT_GE(child, 0);
             if (child == 0) {
                 auto hooks = writing(1000);
+                if (noTrash) {
+                    hooks.allowHardLink = [] { return false; };
+                    hooks.allowTrashMove = [] { return false; };
+                }
                 if (k < 0) {
                     hooks.makeCopy = [](const QByteArray&, const QByteArray& copy) {
                         QFile f(QFile::decodeName(copy));
@@ -272,13 +397,21 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
             }
             int status = 0;
             ::waitpid(child, &status, 0);
-            const QString where = QStringLiteral("rename %1 step %2").arg(rename).arg(k);
+            const QString where = QStringLiteral("no Trash %1 rename %2 step %3").arg(noTrash).arg(rename).arg(k);
             const bool atPath = inPlaceContents(path) == orig;
             const QStringList inTrash = trashedWith(orig);
             const bool newInPlace = inPlaceContents(dest) == QByteArray(1000, 'n');
             EXPECT_TRUE(atPath || (inTrash.size() == 1 && newInPlace)) << where.toStdString();
             if (!atPath)
                 EXPECT_TRUE(newInPlace) << where.toStdString();
+            // The next shrink in that folder removes what the killed one left.
+            writeFile(dir + "/next.mov", noise(200000));
+            Shrinker::shrink(inPlaceBytes(dir + "/next.mov"), {}, nullptr, writing(1000));
+            EXPECT_TRUE(hiddenTwins(dir).isEmpty()) << where.toStdString();
+            for (const QString& t : trashedWith(noise(200000))) {
+                QFile::remove(t);
+                QFile::remove(recordFile(homeTrash(), QFileInfo(t).fileName()));
+            }
             // Clean the shared Trash for the next round.
             for (const QString& t : inTrash) {
                 QFile::remove(t);

@@ -263,6 +263,39 @@ TEST(ShrinkJob, StoppedBeforeTheFirstFileAndEntriesInUseElsewhere)
     EXPECT_EQ(f.state.jobs().size(), before);
 }
 
+// A file its cloud client freed after the search is never opened: it is
+// skipped with its sentence, and the file that was shrunk gets the new
+// file's identity in its history entry.
+TEST(ShrinkJob, AFileFreedByItsCloudClientIsSkippedAndTheReplacementIsMarked)
+{
+    CloudInstall cloud;
+    Fixture f;
+    f.tree.file(QStringLiteral("Movies/a.mov"), 90'000'000);
+    f.tree.file(QStringLiteral("Movies/freed.mov"), 80'000'000);
+    f.show();
+    const QString dir = korvane::test::home() + "/Movies/";
+    cloud.fake->online = {dir + "freed.mov"};
+    QStringList opened;
+    const FileMark mark{7, 4242, 1000, 1'700'000'000, 5};
+    f.shrink().shrinker = [&](const QByteArray& path, const ShrinkSettings&, const std::atomic<bool>*) {
+        opened.append(QFile::decodeName(path));
+        Shrinker::ShrinkResult r{QFile::decodeName(path), korvane::test::home() + "/.local/share/Trash/files/a.mov",
+                                 30'000'000};
+        r.replacement = mark;
+        return r;
+    };
+    f.shrink().shrink({f.entry("Movies/a.mov", videoFacts(0)), f.entry("Movies/freed.mov", videoFacts(0))});
+    ASSERT_TRUE(waitUntil([&] { return f.jobDone(); }));
+    EXPECT_EQ(opened, QStringList{dir + "a.mov"});
+    const CleanResult r = *f.job()->result;
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_TRUE(r.note->contains(QStringLiteral(" 1 file is online-only now (your cloud folder already freed it on this "
+                                                "computer), so it was skipped.")))
+        << r.note->toStdString();
+    ASSERT_EQ(f.state.history().size(), 1);
+    EXPECT_EQ(f.state.history().first().replacementMark, mark);
+}
+
 TEST(ShrinkJob, CloudDriveDownloadsFailTwiceAndTheJobSaysSo)
 {
     CloudInstall cloud;

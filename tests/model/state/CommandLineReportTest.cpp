@@ -2,7 +2,9 @@
 // folder that only shares the home folder's name prefix stays whole), the
 // effective action's word, "ai" or "rule", the selection, and the quoted
 // lists of the clean run's line.
+#include "StateTestSupport.h"
 #include "model/scan/Fmt.h"
+#include "model/state/AppState.h"
 #include "model/state/CommandLineReport.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -135,4 +137,31 @@ TEST(CommandLineReport, CleanedLineNamesWhatWasLeftOut)
                       "(emptying the Trash and moves that need the administrator password are done only in the "
                       "window, after a review)")
                   .arg(Fmt::bytes(0)));
+}
+
+// The report run never ends the process from inside the state: it prints,
+// says reportFinished once, and a later advisor run prints nothing more. The
+// application is what ends the process.
+TEST(CommandLineReport, TheStateSaysTheRunIsOverOnceAndLivesOn)
+{
+    struct Case {
+        QStringList arguments;
+        int finished;
+    } cases[] = {
+        {{"korvane", "--print-report"}, 1},
+        {{"korvane", "--print-report", "--clean"}, 1},  // nothing ticked: no clean starts
+        {{"korvane"}, 0},
+    };
+    for (const Case& c : cases) {
+        test::StateFakes fakes;
+        StateServices services = test::fakeServices(fakes);
+        services.arguments = c.arguments;
+        AppState state(services);
+        int finished = 0;
+        QObject::connect(&state, &AppState::reportFinished, [&] { ++finished; });
+        state.printReportIfTesting(QStringLiteral("AI not set up"));
+        state.printReportIfTesting(QStringLiteral("AI not set up"));
+        test::spinEvents(50);
+        EXPECT_EQ(finished, c.finished) << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
 }

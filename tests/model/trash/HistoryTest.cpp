@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korvane;
@@ -99,6 +101,7 @@ TEST(History, RoundTripOfEveryKind)
         if (k == Kind::Shrunk) {
             e.trashPath = QStringLiteral("/t/files/v.mov");
             e.replacement = QStringLiteral("/home/a/v.mp4");
+            e.replacementMark = FileMark{0xFD01, (uint64_t(1) << 63) + 5, 123456, 1'700'000'000, 999'999'999};
         }
         if (k == Kind::Trashed) {
             e.admin = true;
@@ -139,6 +142,25 @@ TEST(History, DecodeRules)
         {"trashPath null", [](QJsonObject& o) { o.insert("trashPath", QJsonValue::Null); }, true},
         {"replacement null", [](QJsonObject& o) { o.insert("replacement", QJsonValue::Null); }, true},
         {"unknown key ignored", [](QJsonObject& o) { o.insert("future", 1); }, true},
+        {"replacementMark null", [](QJsonObject& o) { o.insert("replacementMark", QJsonValue::Null); }, true},
+        {"replacementMark whole",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "64769"}, {"inode", "18446744073709551615"},
+                                                     {"size", 10}, {"mtime", 1700000000}, {"mtimeNsec", 0}});
+         },
+         true},
+        {"replacementMark inode as number",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "1"}, {"inode", 5}, {"size", 10}, {"mtime", 1},
+                                                     {"mtimeNsec", 0}});
+         },
+         false},
+        {"replacementMark without size",
+         [](QJsonObject& o) {
+             o.insert("replacementMark", QJsonObject{{"device", "1"}, {"inode", "5"}, {"mtime", 1}, {"mtimeNsec", 0}});
+         },
+         false},
+        {"replacementMark as text", [](QJsonObject& o) { o.insert("replacementMark", "1:5"); }, false},
         {"lower-case id", [](QJsonObject& o) { o.insert("id", "0f8e2a4c-1b3d-4e5f-8a9b-0c1d2e3f4a5b"); }, true},
         {"no admin", [](QJsonObject& o) { o.remove("admin"); }, false},
         {"no restored", [](QJsonObject& o) { o.remove("restored"); }, false},
@@ -229,7 +251,9 @@ TEST(History, UnreadableFileIsMovedAsideBeforeTheFirstSave)
 
         // Later saves write in place; nothing else is moved aside.
         History::save({fresh, fresh});
-        EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+        QStringList names = QDir(dataFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("history.json.lock"));  // the lock saves take beside it
+        EXPECT_EQ(names.size(), 2);
     }
 }
 
@@ -371,4 +395,73 @@ TEST(History, SaveWithoutAFolderChangesNothing)
     History::save({entry("x")});
     EXPECT_TRUE(History::load().isEmpty());
     EXPECT_EQ(readAll(dataFolder()), "in the way");
+}
+
+// Two Korvane processes on one home, each knowing only what it recorded
+// itself: every save re-reads and merges under the lock, so all 60 entries
+// stay (before, each rewrote the file from its own copy and dropped the
+// other's).
+TEST(History, TwoProcessesSavingAtOnceLoseNothing)
+{
+    History::url();  // the folder exists before the children race for it
+    constexpr int kPerProcess = 30;
+    QList<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QList<HistoryEntry> mine;
+            for (int i = 0; i < kPerProcess; ++i) {
+                mine.append(entry(QStringLiteral("p%1-%2").arg(p).arg(i)));
+                History::save(mine);
+            }
+            ::_exit(0);
+        }
+        children.append(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QList<HistoryEntry> all = History::load();
+    EXPECT_EQ(all.size(), 2 * kPerProcess);
+    QSet<QUuid> ids;
+    for (const HistoryEntry& e : all)
+        ids.insert(e.id);
+    EXPECT_EQ(ids.size(), 2 * kPerProcess);
+}
+
+TEST(History, MergeKeepsBothSidesAndARestoredMark)
+{
+    HistoryEntry shared = entry("shared");
+    HistoryEntry theirs = entry("theirs");
+    HistoryEntry mine = entry("mine");
+    theirs.date = shared.date.addSecs(-10);
+    mine.date = shared.date.addSecs(10);
+    HistoryEntry sharedRestored = shared;
+    sharedRestored.restored = true;
+
+    // The other process put "shared" back; ours still has it in the Trash.
+    History::save({theirs, sharedRestored});
+    const QList<HistoryEntry> back = History::save({shared, mine});
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back.at(0).name, "theirs");  // oldest first
+    EXPECT_EQ(back.at(1).name, "shared");
+    EXPECT_TRUE(back.at(1).restored);
+    EXPECT_EQ(back.at(2).name, "mine");
+    EXPECT_EQ(History::load(), back);
+}
+
+// A link planted at "history.json" is replaced; the file it points at keeps its bytes.
+TEST(History, ALinkAtTheFileIsNeverWrittenThrough)
+{
+    const QString bashrc = test::makeTempDir("elsewhere") + QStringLiteral("/.bashrc");
+    test::writeFile(bashrc, "mine");
+    QDir().mkpath(dataFolder());
+    ASSERT_TRUE(QFile::link(bashrc, History::url()));
+    History::save({entry("x")});
+    EXPECT_EQ(readAll(bashrc), "mine");
+    EXPECT_FALSE(QFileInfo(History::url()).isSymLink());
+    EXPECT_EQ(History::load().size(), 1);
 }

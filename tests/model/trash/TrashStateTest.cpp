@@ -7,6 +7,7 @@
 #include "model/scan/Fmt.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "platform/FileSwap.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -144,7 +145,7 @@ TEST(PutBack, RestoreOntoATakenPlaceIsRefusedAndAnEmptyFolderReplaced)
     for (const Case& c : cases) {
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name);
         writeFileOfSize(path, 100);
-        const platform::TrashMove moved = platform::moveToTrash(path);
+        const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(path), {});
         ASSERT_TRUE(moved.ok) << moved.error.toStdString();
         if (c.takenByFile)
             writeFile(path, "new");
@@ -210,7 +211,7 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
         if (c.trashPathIsInTrash) {
             const QString bait = h + QStringLiteral("/bait%1.txt").arg(++n);
             writeFile(bait, "bait");
-            const platform::TrashMove moved = platform::moveToTrash(bait);
+            const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(bait), {});
             ASSERT_TRUE(moved.ok) << moved.error.toStdString();
             source = moved.trashPath;
         } else {
@@ -236,12 +237,16 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
     // the original still comes back, and the sentence says so.
     const QString original = h + QStringLiteral("/Movies/talk.mov");
     writeFile(original, "original");
-    const platform::TrashMove moved = platform::moveToTrash(original);
+    const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(original), {});
     ASSERT_TRUE(moved.ok);
     const QString copy = trashBase + QStringLiteral("/files/talk-small.mov");
     writeFile(copy, "small");
     HistoryEntry e = HistoryEntry::make(QStringLiteral("talk.mov"), original, 8, HistoryEntry::Kind::Shrunk, moved.trashPath);
     e.replacement = copy;
+    const auto copyState = platform::fileState(QFile::encodeName(copy));
+    ASSERT_TRUE(copyState);
+    e.replacementMark = FileMark{copyState->id.device, copyState->id.inode, copyState->length, copyState->mtimeSec,
+                                 copyState->mtimeNsec};
     state->history.set(state->history() + QList<HistoryEntry>{e});
     state->cleanResult.set(std::nullopt);
     state->restore(e);
@@ -252,6 +257,65 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
     ASSERT_EQ(state->cleanResult()->errors.size(), 1);
     EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String("left where it is")))
         << state->cleanResult()->errors.first().toStdString();
+}
+
+// A shrunk entry's smaller copy goes to the Trash only while it is the file
+// the shrink wrote (its recorded identity still matches), or, for an entry
+// written before identities were kept, while it sits beside the original
+// with the original's name stem. Anything else stays where it is, and the
+// original still comes back.
+TEST(PutBack, ASmallerCopyGoesToTheTrashOnlyWhileItIsTheOneShrinkWrote)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QString h = home();
+    const auto markOf = [](const QString& path) -> std::optional<FileMark> {
+        const auto st = platform::fileState(QFile::encodeName(path));
+        if (!st)
+            return std::nullopt;
+        return FileMark{st->id.device, st->id.inode, st->length, st->mtimeSec, st->mtimeNsec};
+    };
+    enum class Mark { None, AsWritten, Replaced };
+    const struct {
+        const char* what;
+        QString original;
+        QString replacement;
+        Mark mark;
+        bool trashed;
+    } cases[] = {
+        {"a forged entry naming any file", h + "/Movies/a.mov", h + "/Docs/notes.txt", Mark::None, false},
+        {"an old entry naming another stem", h + "/Movies/b.mov", h + "/Movies/other.mp4", Mark::None, false},
+        {"an old entry beside the original", h + "/Movies/c.mov", h + "/Movies/c.mp4", Mark::None, true},
+        {"the file the shrink wrote", h + "/Movies/d.mov", h + "/Elsewhere/d.mp4", Mark::AsWritten, true},
+        {"a file that took its place since", h + "/Movies/e.mov", h + "/Movies/e.mp4", Mark::Replaced, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.original, "original");
+        const platform::TrashMove moved = platform::moveToTrash(QFile::encodeName(c.original), {});
+        ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+        writeFile(c.replacement, "smaller");
+        HistoryEntry e = HistoryEntry::make(QFileInfo(c.original).fileName(), c.original, 8, HistoryEntry::Kind::Shrunk,
+                                            moved.trashPath, false, c.replacement);
+        if (c.mark != Mark::None)
+            e.replacementMark = markOf(c.replacement);
+        if (c.mark == Mark::Replaced) {
+            ASSERT_TRUE(QFile::remove(c.replacement));
+            writeFile(c.replacement, "the person's");
+        }
+        state->history.set(state->history() + QList<HistoryEntry>{e});
+        state->cleanResult.set(std::nullopt);
+        state->restore(e);
+        ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+        EXPECT_TRUE(QFile::exists(c.original));
+        EXPECT_EQ(QFile::exists(c.replacement), !c.trashed);
+        if (!c.trashed) {
+            ASSERT_TRUE(state->cleanResult().has_value());
+            ASSERT_EQ(state->cleanResult()->errors.size(), 1);
+            EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String("no longer the smaller copy")))
+                << state->cleanResult()->errors.first().toStdString();
+        }
+    }
 }
 
 TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)

@@ -91,6 +91,11 @@ TEST(AddonPageTexts, CodeLinesLogTailCommandAndExport)
     EXPECT_EQ(AddonTexts::canLine(a), QStringLiteral("Can: see your scan, read and change files"));
     EXPECT_EQ(AddonTexts::canLine(plainAddon(QStringLiteral("n"))),
               QStringLiteral("Can: nothing beyond reacting to scans"));
+    // Inside the sentence only the first letter becomes small: the app's name keeps its capital.
+    Addon ui = plainAddon(QStringLiteral("u"));
+    ui.permissions = {AddonPermission::Ui};
+    EXPECT_EQ(AddonTexts::canLine(ui), QStringLiteral("Can: change how Korvane looks"));
+    EXPECT_TRUE(AddonTexts::turnOnAlert(ui).message.endsWith(QStringLiteral("change how Korvane looks")));
 }
 
 struct PageFixture : ::testing::Test {

@@ -389,6 +389,10 @@ TEST(GrowthRowTexts, NamePlaceAndAmount)
                   QStringLiteral(" \u00B7 ~"));
     EXPECT_TRUE(CleanupPanelModel::growthDetail(deeper).endsWith(QStringLiteral(" \u00B7 ~/Projects/app")));
     EXPECT_TRUE(CleanupPanelModel::growthDetail(outside).endsWith(QStringLiteral(" \u00B7 /var/lib")));
+    // No date known: no dangling "since".
+    const Growth undated{QStringLiteral("/var/lib/docker"), 100, 300, {}};
+    EXPECT_EQ(CleanupPanelModel::growthDetail(undated),
+              Fmt::bytes(100) + QStringLiteral(" \u2192 ") + Fmt::bytes(300) + QStringLiteral(" \u00B7 /var/lib"));
 }
 
 TEST(GrowthRowView, TheTrayShowsOneRowPerEntryWithButtonsOnlyForFoldersInTheScan)

@@ -247,6 +247,11 @@ TEST_F(PanelFixture, TheSheetTicksTotalsAndAnOpenApp)
     {
         UninstallSheet sheet(*state, wallet, &host);
         ASSERT_EQ(sheet.ticks().size(), 2);
+        // The app itself: the same kind of box as its files, ticked for good.
+        auto* itself = sheet.findChild<QCheckBox*>(QStringLiteral("appItself"));
+        ASSERT_TRUE(itself);
+        EXPECT_TRUE(itself->isChecked());
+        EXPECT_FALSE(itself->isEnabled());
         EXPECT_FALSE(sheet.ticks()[0]->isChecked());  // its data starts unticked
         EXPECT_TRUE(sheet.ticks()[1]->isChecked());
         EXPECT_EQ(sheet.removeButton()->text(), QStringLiteral("Move to Trash · ") + Fmt::bytes(1000000 + 300));

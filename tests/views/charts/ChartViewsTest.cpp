@@ -283,6 +283,33 @@ TEST(SunburstPainter, BandedPaintingMatchesOnePainter)
     }
 }
 
+// A name too long for its rectangle ends in "…" inside it; a grandchild's
+// label that would start inside its folder's label is left out.
+TEST(TreemapPainter, LabelsEllipsizeAndKeepClearOfTheFoldersLabel)
+{
+    TreeBuilder b("/r");
+    FileNode* node = b.file(QStringLiteral("wedding-final-cut-with-speeches.mov"), 10);
+    QFont font;
+    font.setPixelSize(11);
+    const QFontMetricsF fm(font);
+    TreemapRect r;
+    r.node = node;
+    r.depth = 2;
+    r.rect = QRectF(100, 200, 90, 40);
+    const QString text = treemapLabelText(r, -1e9, fm);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\u2026"))) << text.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(text), 90 - 6 - 2);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("wedding")));
+    // The folder's label reaches down to y 223: a child starting at 206 would collide.
+    r.rect = QRectF(100, 202, 90, 40);
+    EXPECT_TRUE(treemapLabelText(r, 223, fm).isEmpty());
+    r.rect = QRectF(100, 226, 90, 40);
+    EXPECT_FALSE(treemapLabelText(r, 223, fm).isEmpty());
+    // A name that fits is shown whole.
+    r.node = b.file(QStringLiteral("a.mov"), 10);
+    EXPECT_EQ(treemapLabelText(r, -1e9, fm), QStringLiteral("a.mov"));
+}
+
 TEST(TreemapPainter, LabelThresholds)
 {
     struct Case {

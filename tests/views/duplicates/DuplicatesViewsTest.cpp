@@ -147,7 +147,7 @@ TEST(DuplicatesTexts, RelativeDates)
 // header names the new keeper's folder.
 TEST_F(DupViews, StarMovesWithTheKeeper)
 {
-    FileNode* a = b.file("Documents/report.pdf", 2'000'000);
+    FileNode* a = b.file("Documents/Taxes/report.pdf", 2'000'000);
     FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
     state.setTree(b.tree, b.finish());
     const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
@@ -157,7 +157,16 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
     DuplicateGroupRow* row = panel.row(g.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents");
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes");
+    // The line is cut to the row's width (not a fixed 260), and only in its folder: the words stay.
+    panel.resize(900, 700);
+    panel.show();
+    spinEvents(5);
+    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+    panel.resize(400, 700);
+    spinEvents(5);
+    EXPECT_TRUE(row->shownKeeperLine().startsWith("★ if trashing: keeps the one in ~")) << row->shownKeeperLine().toStdString();
+    EXPECT_TRUE(row->shownKeeperLine().contains(QChar(0x2026)));
     row->header()->click();
     ASSERT_TRUE(row->isOpen());
     EXPECT_EQ(row->copyRole(0), "stays");
@@ -171,8 +180,9 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
 }
 
-// Groups on different drives: the merge button is off, the trash link
-// shows the full amount, the row explains why and still offers trashing.
+// Groups that can't share storage: no merge button inviting a click that
+// frees nothing, but the footer says why; the trash link shows the full
+// amount, the row explains why and still offers trashing.
 TEST_F(DupViews, DifferentDrivesCannotMerge)
 {
     FileNode* a = b.file("a/x.bin", 2'000'000);
@@ -185,8 +195,9 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     state.duplicates().dupGroups.set({g1, g2});
     state.duplicates().dupDidRun.set(true);
     DuplicatesPanel panel(state);
-    ASSERT_TRUE(panel.mergeButton());
-    EXPECT_FALSE(panel.mergeButton()->isEnabled());
+    EXPECT_FALSE(panel.mergeButton());
+    EXPECT_EQ(panel.mergeNote(), "Keeping every copy frees nothing here: the copies are on different drives or on a "
+                                 "file system that can't share storage.");
     EXPECT_EQ(panel.trashLink()->text(), T::trashLink(5'000'000));
     panel.row(g1.id)->setOpen(true);
     panel.row(g2.id)->setOpen(true);
@@ -194,6 +205,13 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     EXPECT_EQ(panel.row(g2.id)->actionNote(), "This drive's file system can't share storage between copies.");
     ASSERT_EQ(panel.row(g1.id)->actions().size(), 1);
     EXPECT_EQ(panel.row(g1.id)->actions().first()->text(), "Keep ★, trash the others");
+
+    // One reason only: the footer names it.
+    EXPECT_EQ(T::mergeUnavailable({g2}),
+              "Keeping every copy frees nothing here: this drive's file system can't share storage between copies.");
+    EXPECT_EQ(T::mergeUnavailable({g1}),
+              "Keeping every copy frees nothing here: the copies are on different drives, so they can't share "
+              "storage.");
 }
 
 // At the panel's narrowest (420 px) the sentence wraps beside the link: the

@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include "views/style/Style.h"
+
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -135,6 +138,11 @@ TEST_F(PreventSheetTest, AFolderIsCheckedCountedAndGuarded)
         EXPECT_EQ(sheet.state().days, 7);  // the AI's proposal, one of the choices
         EXPECT_EQ(*sheet.state().staleCount, 3);
         ASSERT_TRUE(sheet.button("Clear what's older than 7 days"));
+        // Both ways show, and "Done" stays the one filled, primary button.
+        int primaries = 0;
+        for (QPushButton* b : sheet.findChildren<QPushButton*>())
+            primaries += b->isVisibleTo(&sheet) && Style::role(b) == Style::Role::Primary ? 1 : 0;
+        EXPECT_EQ(primaries, 1);
     }
     EXPECT_FALSE(app->guards().preventProposal());  // used by one presentation only
 

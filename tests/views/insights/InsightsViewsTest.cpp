@@ -2,6 +2,7 @@
 // how a tip row follows its folder (done, kept, Undo), the waiting state,
 // ticks across filters, the footer's job strip, and the move sheet's texts.
 #include "../../model/state/StateTestSupport.h"
+#include "model/state/InAppNotifications.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
@@ -145,6 +146,19 @@ TEST(GlancePanel, ShowsAddingUpThenTipsThatFollowTheirFolders)
     f.part().insightsError.set(QStringLiteral("The service is busy."));
     spinEvents(20);
     EXPECT_TRUE(panel.bodyText().contains(QStringLiteral("The AI overview didn't work: The service is busy.")));
+    // The failure offers the AI settings, where it can be fixed.
+    auto* settings = panel.findChild<QPushButton*>(QStringLiteral("aiSettings"));
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisibleTo(&panel));
+    QVariantMap opened;
+    const auto c = QObject::connect(&InAppNotifications::instance(), &InAppNotifications::posted,
+                                    [&](InAppEvent e, const QVariantMap& info) {
+                                        if (e == InAppEvent::OpenSettings)
+                                            opened = info;
+                                    });
+    settings->click();
+    QObject::disconnect(c);
+    EXPECT_EQ(opened.value(QStringLiteral("tab")).toString(), QStringLiteral("ai"));
 }
 
 namespace {

@@ -44,7 +44,7 @@ TEST(MailAccountLines, FourBigAccountsLargestFirstWithTheirState)
     EXPECT_EQ(lines[0].title, QStringLiteral("Google · jo@gmail.com"));
     EXPECT_EQ(lines[0].symbol, QStringLiteral("envelope"));
     EXPECT_TRUE(lines[0].details.endsWith(QStringLiteral(" · last changed March 2023")));
-    EXPECT_EQ(lines[1].title, QStringLiteral("Removed Mail account"));
+    EXPECT_EQ(lines[1].title, QStringLiteral("Removed Thunderbird account"));
     EXPECT_EQ(lines[1].symbol, QStringLiteral("envelope.badge"));
     EXPECT_TRUE(lines[1].details.endsWith(QStringLiteral("March 2023 · no longer set up")));
     EXPECT_TRUE(lines[1].details.startsWith(QStringLiteral("· ")));

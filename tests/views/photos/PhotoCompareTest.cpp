@@ -133,13 +133,16 @@ const QColor kLargeColour(220, 120, 20);
 
 using namespace photocomparetest;
 
+// Up to three pictures show whole side by side (three in narrower columns),
+// more scroll sideways.
 TEST(PhotoCompare, SheetWidthGrowsWithThePicturesUpTo1300)
 {
     struct Case {
         int pictures;
         int minWidth;
         bool scrolls;
-    } cases[] = {{1, 470, false}, {2, 904, false}, {3, 1300, true}, {5, 1300, true}};  // 3: 1338 capped
+        int side;
+    } cases[] = {{1, 470, false, 420}, {2, 904, false, 420}, {3, 1300, false, 412}, {5, 1300, true, 300}};
     ComparePhotosModel m;
     QWidget window;
     window.resize(1000, 760);
@@ -157,7 +160,8 @@ TEST(PhotoCompare, SheetWidthGrowsWithThePicturesUpTo1300)
         ASSERT_NE(scroll, nullptr);
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, c.scrolls);
         for (BigPreview* preview : sheet.previews())
-            EXPECT_EQ(preview->size(), QSize(420, 420));
+            EXPECT_EQ(preview->size(), QSize(c.side, c.side));
+        EXPECT_EQ(ComparePhotosSheet::columnWidthFor(c.pictures), c.side);
         sheet.close();
     }
 }

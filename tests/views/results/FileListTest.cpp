@@ -1,5 +1,6 @@
 #include "model/advisor/AdvisorState.h"
 #include "ResultsTestSupport.h"
+#include "model/charts/TreemapLayout.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/FileListView.h"
@@ -246,7 +247,7 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
     const qreal dpr = shot.devicePixelRatio();
     auto pixel = [&](const QPoint& p) { return shot.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr))); };
 
-    const QColor chart = f.state->color(movies);
+    const QColor chart = f.actions->color(movies);  // the colour of its shape in the chart shown
     EXPECT_NE(chart, AppState::noSegmentColor());
     const QColor swatch = pixel(delegate->partRect(rect, index, Hit::Swatch).center());
     EXPECT_NEAR(swatch.red(), chart.red(), 3);
@@ -267,4 +268,30 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
     EXPECT_EQ(pane.hoverIcon()->pixmap().toImage(),
               FileIcon::pixmap(hidden, 18, pane.devicePixelRatioF()).toImage());
     IconCache::setLookup({});
+}
+
+// The list's dots are the colours of the chart that shows: the treemap's
+// rectangles when it is the treemap (before and after it is drawn), the
+// rings' segments when it is the circular chart.
+TEST(FileListView, DotsFollowTheChartShown)
+{
+    ResultsFixture f;
+    f.actions = ResultsActions::defaults(*f.state);
+    FileNode* movies = f.find(QStringLiteral("Movies"));
+    FileNode* documents = f.find(QStringLiteral("Documents"));
+    TreemapLayout::clearCache();
+    f.state->chartStyle.set(ChartStyle::Treemap);
+    // Not drawn yet: the colour its place gives it (Movies is the largest, first).
+    EXPECT_EQ(f.actions->color(movies), TreemapLayout::palette()[0].toColor());
+    EXPECT_EQ(f.actions->color(documents), TreemapLayout::palette()[1].toColor());
+    // Drawn: the rectangles' own colours.
+    const auto layout = TreemapLayout::cached(f.b.tree, f.root, QSizeF(600, 400), f.state->treeVersion());
+    for (const TreemapRect& top : layout->tops) {
+        EXPECT_EQ(f.actions->color(top.node), top.color.toColor()) << top.node->name().toStdString();
+        EXPECT_TRUE(f.actions->hasOwnSlice(top.node));
+    }
+    EXPECT_NE(f.actions->color(movies), f.state->color(movies));  // the rings colour it otherwise
+    f.state->chartStyle.set(ChartStyle::Circular);
+    EXPECT_EQ(f.actions->color(movies), f.state->color(movies));
+    TreemapLayout::clearCache();
 }

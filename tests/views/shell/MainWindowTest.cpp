@@ -103,8 +103,9 @@ TEST(MainWindow, MinimumSizeAndRememberedGeometry)
         EXPECT_EQ(window.size(), MainWindow::defaultSize());
         window.show();
         window.resize(400, 300);
-        EXPECT_GE(window.width(), 960);
-        EXPECT_GE(window.height(), 640);
+        // The window's own minimum, menu bar included: 960 × 640 exactly.
+        EXPECT_EQ(window.minimumSize(), QSize(960, 640));
+        EXPECT_EQ(window.size(), QSize(960, 640));
         window.resize(1100, 700);
         window.close();
     }

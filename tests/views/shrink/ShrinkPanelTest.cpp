@@ -22,6 +22,8 @@
 #include "views/style/Segmented.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -210,9 +212,16 @@ TEST(ShrinkPanelView, ShrinkAsksThenStartsAJobForTheTickedFiles)
         throw Shrinker::Failure::noGain();
     };
     EXPECT_FALSE(panel.shrinkButton()->isEnabled());
-    EXPECT_EQ(panel.shrinkButton()->text(), QStringLiteral("Tick files to shrink"));
+    EXPECT_EQ(panel.shrinkButtonLines(), QStringList{QStringLiteral("Tick files to shrink")});
     s.shrinkSelected.set({f.entries[0].id});
-    EXPECT_TRUE(panel.shrinkButton()->text().startsWith(QStringLiteral("Shrink 1 · save about ")));
+    // Two centred lines of their own, not the button's text drawn as one left-aligned block.
+    const QStringList lines = panel.shrinkButtonLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Shrink 1 · save about ")));
+    EXPECT_EQ(lines[1], QStringLiteral("nothing is deleted · originals move to the Trash, undo anytime"));
+    EXPECT_TRUE(panel.shrinkButton()->text().isEmpty());
+    for (QLabel* l : panel.shrinkButton()->findChildren<QLabel*>())
+        EXPECT_TRUE(l->alignment() & Qt::AlignHCenter) << l->text().toStdString();
     QString asked;
     panel.confirm = [&](const QString& title, const QString&) {
         asked = title;
@@ -388,9 +397,10 @@ TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
         EXPECT_EQ(PhotosLibraryTip::largeLibrary(scan.tree.find(QStringLiteral("Pictures"))), c.said);
     }
     EXPECT_EQ(PhotosLibraryTip::text(6'000'000'000),
-              QStringLiteral("Your Photos library is ") + Fmt::bytes(6'000'000'000) +
-                  QStringLiteral(". Korvane leaves it alone because Photos manages it. To shrink it, open it in "
-                                 "Photos on the computer it came from and let iCloud keep the full-size originals."));
+              QStringLiteral("Your photo library is ") + Fmt::bytes(6'000'000'000) +
+                  QStringLiteral(". Korvane leaves it alone because the photo app that made it keeps track of every "
+                                 "file inside. To shrink it, open it in that app on the computer it came from and keep "
+                                 "the full-size originals in the cloud."));
 
     LibraryScan scan({{"Photos Library.photoslibrary", 6'000'000'000}});
     ShrinkPanel panel(scan.state);
@@ -402,3 +412,38 @@ TEST(PhotosLibraryTipView, LargeLibrariesOnlyAndNoAppButton)
     scan.state.shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Video});
     EXPECT_FALSE(panel.photosTip()->isVisibleTo(&panel));
 }
+
+namespace {
+// Until a kind is chosen, the tab opens on a kind that has files instead of
+// an empty Videos beside a figure for Photos; a chosen kind stays, empty or
+// not. The picker is a strip or a menu, never both, also after the panel was
+// hidden while it changed.
+TEST(ShrinkPanelView, OpensOnAKindWithFilesAndShowsOnePicker)
+{
+    Fixture f;
+    ShrinkState& s = f.state.shrink();
+    s.shrinkItems.set({f.entries[3]});  // one recording, no video
+    ShrinkPanel panel(f.state);
+    EXPECT_EQ(s.shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Audio}));
+    panel.tabPicker()->setCurrentIndex(0);  // the person picks Videos
+    EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
+    // Nothing listed: the empty state alone, no stray "0 files" above it.
+    EXPECT_FALSE(panel.emptyText().isEmpty());
+    EXPECT_FALSE(panel.selectAll()->isVisibleTo(&panel));
+    for (QLabel* l : panel.findChildren<QLabel*>())
+        EXPECT_FALSE(l->isVisibleTo(&panel) && l->text() == QStringLiteral("0 files"));
+    s.shrinkItems.set({f.entries[3], f.entries[2]});
+    EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
+
+    auto* combo = panel.findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    for (int width : {900, 200}) {
+        panel.hide();
+        panel.resize(width, 700);
+        s.shrinkItems.set(width == 900 ? QList<ShrinkEntry>{f.entries[3]} : f.entries);  // changes while hidden
+        panel.show();
+        spinEvents(5);
+        EXPECT_NE(panel.tabPicker()->isVisible(), combo->isVisible()) << width;
+    }
+}
+}  // namespace

@@ -293,3 +293,15 @@ TEST(CompareGeometry, FrameTurnByTheFileOrThePlayer)
 }
 
 }  // namespace
+
+// The folders tab's intro is the sentence true on this system: no "compresses
+// its own apps", and the same words as the folders view itself.
+TEST(ShrinkTexts, FoldersIntroIsTheLinuxSentence)
+{
+    ShrinkTab tab;
+    tab.part = ShrinkTab::Part::Folders;
+    const QString intro = T::intro(tab, std::nullopt);
+    EXPECT_EQ(intro, QStringLiteral("Let your computer compress folders you don't use anymore. Nothing is deleted or "
+                                    "changed; files open exactly as before."));
+    EXPECT_FALSE(intro.contains(QStringLiteral("its own apps")));
+}

@@ -104,14 +104,17 @@ TEST(StartCards, LikeLineAndHeadline)
               QStringLiteral("Your check-up on Mar 7, 2026 found ") + Fmt::bytes(s.freeable) + " to clean up");
 }
 
+// The card's steps are the way in that exists here (the administrator scan),
+// never a grant list to drag an icon into; either button puts it away.
 TEST(SetupCard, TextsStepsAndSkip)
 {
     int skipped = 0;
     SetupCard card([&] { ++skipped; });
     ASSERT_EQ(card.steps().size(), 3);
-    const QStringList expected = {QStringLiteral("Click \u201COpen system settings\u201D below."),
-                                  "Switch on Korvane in the list.",
-                                  "Come back here. That's it, you only do this once."};
+    const QStringList expected = {QStringLiteral("Scan your disk as usual."),
+                                  QStringLiteral("Where folders show as locked, click \u201CLook Inside with Admin "
+                                                 "Password\u201D."),
+                                  "That's it: the locked folders are counted too."};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(card.steps()[i]->n(), i + 1);
         EXPECT_EQ(card.steps()[i]->text(), expected[i]);
@@ -120,21 +123,19 @@ TEST(SetupCard, TextsStepsAndSkip)
     for (QLabel* label : card.findChildren<QLabel*>())
         texts.append(label->text());
     EXPECT_TRUE(texts.contains("One quick step: let Korvane see everything"));
-    EXPECT_TRUE(texts.contains("Not in the list? Drag this icon into it, or click + and choose Korvane."));
-    EXPECT_EQ(card.appIcon()->toolTip(), "Drag me into the list in system settings");
+    EXPECT_TRUE(texts.contains("Your computer asks for your password once. Korvane only reads sizes; nothing is "
+                               "changed."));
+    for (const QString& t : texts + QStringList{card.appIcon()->toolTip()}) {
+        for (const char* mac : {"Drag", "in the list", "click +", "system settings"})
+            EXPECT_FALSE(t.contains(QLatin1String(mac), Qt::CaseInsensitive)) << t.toStdString();
+    }
     EXPECT_EQ(card.skipButton()->text(), "Not now");
-    EXPECT_EQ(card.openButton()->text(), "Open system settings");
+    EXPECT_EQ(card.openButton()->text(), "Got it");
 
-    card.openButton()->click();  // nothing to open here; must not skip
-    EXPECT_EQ(skipped, 0);
-    card.skipButton()->click();
+    card.openButton()->click();
     EXPECT_EQ(skipped, 1);
-
-    // The dragged icon is the application's own file.
-    std::unique_ptr<QMimeData> data(appDragData());
-    ASSERT_EQ(data->urls().size(), 1);
-    EXPECT_TRUE(data->urls().first().isLocalFile());
-    EXPECT_TRUE(QFileInfo::exists(data->urls().first().toLocalFile()));
+    card.skipButton()->click();
+    EXPECT_EQ(skipped, 2);
 }
 
 namespace {

@@ -371,3 +371,25 @@ TEST(ThemeFollowsDesktop, SystemAppearanceFollowsTheWatcher)
     EXPECT_EQ(Theme::scheme(), Scheme::Dark);
     Theme::setAppearance(Theme::Appearance::Light);
 }
+
+// A click on a segment leaves no focus ring; Tab or the arrow keys bring it.
+TEST(Segmented, TheFocusRingFollowsTheKeyboardNotTheMouse)
+{
+    QWidget window;
+    auto* seg = new Segmented(&window);
+    seg->addSegment(QStringLiteral("Overview"));
+    seg->addSegment(QStringLiteral("Clean Up"));
+    seg->resize(seg->sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    seg->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(seg, Qt::LeftButton, {}, seg->segmentRect(1).center());
+    EXPECT_TRUE(seg->hasFocus());
+    EXPECT_FALSE(seg->showsFocusRing());
+    QTest::keyClick(seg, Qt::Key_Left);
+    EXPECT_TRUE(seg->showsFocusRing());
+    seg->clearFocus();
+    seg->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(seg->showsFocusRing());
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Put backs under way, recorded before the item leaves the Trash, so a run
+// killed between the move and the history's "restored" mark is settled at
+// the next start: the file "putting-back.json" in the application-support
+// folder lists each item's Trash path, its destination (exact bytes) and the
+// device and inode it had in the Trash. An item gone from the Trash while
+// that same item (device and inode) stands at its destination was put back;
+// anything else leaves its entry as it was.
+//
+// Any thread; safe across Korvane processes (a lock beside the file).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace korvane::PutBackIntents {
+
+// Before the move: remembers the item now at `trashPath` going to `destination`.
+void record(const QString& trashPath, const QByteArray& destination);
+// After the history says how it ended (restored, or the move failed).
+void forget(const QString& trashPath);
+// At start: the Trash paths whose put back was done but never marked; every
+// recorded intent is settled and removed.
+QStringList settle();
+
+// Test hook: called right after a put back's move succeeded, before the
+// history is told (where a kill would strike).
+void setAfterMoveHook(std::function<void()> hook);
+void afterMove();
+
+}  // namespace korvane::PutBackIntents
