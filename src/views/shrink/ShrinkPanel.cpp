@@ -6,7 +6,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "views/duplicates/CompressFoldersView.h"
-#include "views/duplicates/DuplicatesPanel.h"
+#include "views/FeatureViews.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
@@ -16,6 +16,7 @@
 #include "views/shrink/ShrinkTexts.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Divider.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 #include "views/style/Spinner.h"
@@ -193,7 +194,12 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
 
     m_folders = new CompressFoldersView(m_app, m_content);
     m_content->addWidget(m_folders);
-    m_duplicates = new DuplicatesPanel(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().duplicatesPanel)
+        m_duplicates = make(m_app, m_content);
+    if (!m_duplicates)
+        m_duplicates = new EmptyState(QStringLiteral("doc.on.doc"), QStringLiteral("Duplicates aren't available yet"),
+                                      QStringLiteral("This version of Korvane can't look for duplicate files."),
+                                      m_content);
     m_content->addWidget(m_duplicates);
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {

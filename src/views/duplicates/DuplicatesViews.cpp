@@ -1,0 +1,13 @@
+#include "views/duplicates/DuplicatesViews.h"
+
+#include "views/FeatureViews.h"
+#include "views/duplicates/DuplicatesPanel.h"
+
+namespace korvane {
+
+void installDuplicatesViews(FeatureViews& views)
+{
+    views.duplicatesPanel = [](AppState& app, QWidget* parent) -> QWidget* { return new DuplicatesPanel(app, parent); };
+}
+
+}  // namespace korvane
