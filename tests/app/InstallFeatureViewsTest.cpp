@@ -1,5 +1,5 @@
 // The areas plug their views in through the one installed set: the side
-// panel's add-on tab, the Shrink panel's duplicates tab and the explanation
+// panel's add-on tab, the Shrink panel's folders and duplicates tabs and the explanation
 // of an item are made by their areas' makers, and without a maker each says
 // plainly that it is not available.
 #include "app/InstallFeatureViews.h"
@@ -10,6 +10,7 @@
 #include "views/FeatureViews.h"
 #include "views/addons/AddonTabsPanel.h"
 #include "views/advisor/ExplainView.h"
+#include "views/duplicates/CompressFoldersView.h"
 #include "views/duplicates/DuplicatesPanel.h"
 #include "views/results/ResultsActions.h"
 #include "views/results/SidePanel.h"
@@ -52,13 +53,16 @@ TEST_F(InstalledViews, EachAreaMakesItsOwnPartOfTheResultsScreen)
     FeatureViews::installed() = {};
     installFeatureViews(FeatureViews::installed());
     const FeatureViews& views = FeatureViews::installed();
-    ASSERT_TRUE(views.duplicatesPanel && views.explainView && views.sidePanels.count(PanelTab::Addons));
+    ASSERT_TRUE(views.compressFoldersPanel && views.duplicatesPanel && views.explainView &&
+                views.sidePanels.count(PanelTab::Addons));
 
     SidePanel side(*app);
     EXPECT_NE(qobject_cast<AddonTabsPanel*>(side.panel(PanelTab::Addons)), nullptr);
     ShrinkPanel shrink(*app);
+    EXPECT_EQ(shrink.findChildren<CompressFoldersView*>().size(), 1);
     EXPECT_EQ(shrink.findChildren<DuplicatesPanel*>().size(), 1);
-    EXPECT_FALSE(emptyTitles(shrink).contains(QStringLiteral("Duplicates aren't available yet")));
+    for (const QString& title : emptyTitles(shrink))
+        EXPECT_FALSE(title.contains(QStringLiteral("available yet"))) << title.toStdString();
     std::unique_ptr<QWidget> explain(ResultsActions::defaults(*app)->makeExplainView(item, nullptr));
     EXPECT_NE(qobject_cast<ExplainView*>(explain.get()), nullptr);
 }
@@ -71,7 +75,9 @@ TEST_F(InstalledViews, WithoutTheAreasMakersTheirPlacesSayTheyAreNotAvailable)
     ASSERT_NE(addons, nullptr);
     EXPECT_EQ(addons->titleLabel()->text(), QStringLiteral("No add-on tabs"));
     ShrinkPanel shrink(*app);
+    EXPECT_TRUE(shrink.findChildren<CompressFoldersView*>().isEmpty());
     EXPECT_TRUE(shrink.findChildren<DuplicatesPanel*>().isEmpty());
+    EXPECT_TRUE(emptyTitles(shrink).contains(QStringLiteral("Folder compression isn't available yet")));
     EXPECT_TRUE(emptyTitles(shrink).contains(QStringLiteral("Duplicates aren't available yet")));
     std::unique_ptr<QWidget> explain(ResultsActions::defaults(*app)->makeExplainView(item, nullptr));
     auto* missing = qobject_cast<EmptyState*>(explain.get());

@@ -5,7 +5,6 @@
 #include "model/duplicates/DuplicatesState.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
-#include "views/duplicates/CompressFoldersView.h"
 #include "views/FeatureViews.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
@@ -192,7 +191,11 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     f->addWidget(m_footer);
     m_content->addWidget(m_files);
 
-    m_folders = new CompressFoldersView(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().compressFoldersPanel)
+        m_folders = make(m_app, m_content);
+    if (!m_folders)
+        m_folders = new EmptyState(QStringLiteral("archivebox"), QStringLiteral("Folder compression isn't available yet"),
+                                   QStringLiteral("This version of Korvane can't compress folders."), m_content);
     m_content->addWidget(m_folders);
     if (const auto& make = FeatureViews::installed().duplicatesPanel)
         m_duplicates = make(m_app, m_content);
