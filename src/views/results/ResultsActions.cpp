@@ -114,7 +114,7 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* {
         if (const auto& make = FeatureViews::installed().explainView)
             return make(*s, node, parent);
-        return new EmptyState(QStringLiteral("questionmark.circle"), QStringLiteral("Explanations aren't available yet"),
+        return new EmptyState(QStringLiteral("info.circle"), QStringLiteral("Explanations aren't available yet"),
                               QStringLiteral("This version of Korvane can't explain items."), parent);
     };
     return a;
