@@ -5,8 +5,7 @@
 #include "model/duplicates/DuplicatesState.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
-#include "views/duplicates/CompressFoldersView.h"
-#include "views/duplicates/DuplicatesPanel.h"
+#include "views/FeatureViews.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
@@ -183,9 +182,18 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     f->addWidget(m_footer);
     m_content->addWidget(m_files);
 
-    m_folders = new CompressFoldersView(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().compressFoldersPanel)
+        m_folders = make(m_app, m_content);
+    if (!m_folders)
+        m_folders = new EmptyState(QStringLiteral("archivebox"), QStringLiteral("Folder compression isn't available yet"),
+                                   QStringLiteral("This version of Korvane can't compress folders."), m_content);
     m_content->addWidget(m_folders);
-    m_duplicates = new DuplicatesPanel(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().duplicatesPanel)
+        m_duplicates = make(m_app, m_content);
+    if (!m_duplicates)
+        m_duplicates = new EmptyState(QStringLiteral("doc.on.doc"), QStringLiteral("Duplicates aren't available yet"),
+                                      QStringLiteral("This version of Korvane can't look for duplicate files."),
+                                      m_content);
     m_content->addWidget(m_duplicates);
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
