@@ -150,8 +150,18 @@ QWidget* ShrinkComparePane::buildCaptions()
 void ShrinkComparePane::buildOnline(QWidget* stackHost)
 {
     m_online = new QWidget(stackHost);
-    auto* o = new QVBoxLayout(m_online);
-    o->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    auto* centred = new QHBoxLayout(m_online);
+    centred->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    centred->addStretch();
+    // Wrapped sentences take the column's whole width: a layout that centres
+    // them sizes them by their hint and cuts their first and last lines.
+    auto* onlineColumn = new QWidget(m_online);
+    onlineColumn->setMaximumWidth(440);
+    onlineColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centred->addWidget(onlineColumn, 100);
+    centred->addStretch();
+    auto* o = new QVBoxLayout(onlineColumn);
+    o->setContentsMargins(0, 0, 0, 0);
     o->setSpacing(Space::s12);
     o->addStretch();
     auto* cloudIcon = new QLabel(m_online);
@@ -168,8 +178,7 @@ void ShrinkComparePane::buildOnline(QWidget* stackHost)
                               TextStyle::callout, Token::text2, m_online);
     explain->setAlignment(Qt::AlignCenter);
     explain->setWordWrap(true);
-    explain->setMaximumWidth(440);
-    o->addWidget(explain, 0, Qt::AlignHCenter);
+    o->addWidget(explain);
     m_fetchRow = new QWidget(m_online);
     auto* fr = new QHBoxLayout(m_fetchRow);
     fr->setContentsMargins(0, 0, 0, 0);
@@ -190,8 +199,7 @@ void ShrinkComparePane::buildOnline(QWidget* stackHost)
     m_fetchError = new Label(QString(), TextStyle::callout, Token::orange, m_online);
     m_fetchError->setAlignment(Qt::AlignCenter);
     m_fetchError->setWordWrap(true);
-    m_fetchError->setMaximumWidth(440);
-    o->addWidget(m_fetchError, 0, Qt::AlignHCenter);
+    o->addWidget(m_fetchError);
     o->addStretch();
     m_stack->addWidget(m_online);
 }
