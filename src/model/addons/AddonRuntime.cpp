@@ -43,6 +43,15 @@ struct KorvFnData {
     KorvFn which;
 };
 
+// One call from a script into korv: its arguments, and where an error goes.
+struct KorvArgs {
+    size_t argc = 0;
+    const JSValueRef* argv = nullptr;
+    JSValueRef* exception = nullptr;
+
+    JSValueRef at(size_t i) const { return i < argc ? argv[i] : nullptr; }
+};
+
 JSStringRef rtJsString(const QString& s)
 {
     return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(s.utf16()), size_t(s.size()));
@@ -523,6 +532,26 @@ struct AddonRuntime::Core {
     }
 
     JSValueRef korv(KorvFn which, size_t argc, const JSValueRef argv[], JSValueRef* exception);
+    // One per korv function, named after it.
+    JSValueRef korvLog(const KorvArgs& args);
+    JSValueRef korvOn(const KorvArgs& args);
+    JSValueRef korvFind(const KorvArgs& args);
+    JSValueRef korvItem(const KorvArgs& args);
+    JSValueRef korvChildren(const KorvArgs& args);
+    JSValueRef korvReveal(const KorvArgs& args);
+    JSValueRef korvSuggest(const KorvArgs& args);
+    JSValueRef korvTrash(const KorvArgs& args);
+    JSValueRef korvAddTab(const KorvArgs& args);
+    JSValueRef korvRefresh(const KorvArgs& args);
+    JSValueRef korvAddMenuItem(const KorvArgs& args);
+    JSValueRef korvColorize(const KorvArgs& args);
+    JSValueRef korvNotify(const KorvArgs& args);
+    JSValueRef korvAsk(const KorvArgs& args);
+    JSValueRef korvReadText(const KorvArgs& args);
+    JSValueRef korvWriteText(const KorvArgs& args);
+    JSValueRef korvKeepSmall(const KorvArgs& args);
+    JSValueRef korvRun(const KorvArgs& args);
+    QString korvPath(const KorvArgs& args, size_t i);  // argument i as a path, ~ expanded
 
     void installAPI()
     {
@@ -653,236 +682,320 @@ struct AddonRuntime::Core {
 
 JSValueRef AddonRuntime::Core::korv(KorvFn which, size_t argc, const JSValueRef argv[], JSValueRef* exception)
 {
-    auto arg = [&](size_t i) -> JSValueRef { return i < argc ? argv[i] : nullptr; };
-    auto undefined = [this] { return JSValueMakeUndefined(ctx); };
-    auto pathArg = [&](size_t i) { return Fmt::expandTilde(optString(arg(i)).value_or(QString())); };
+    const KorvArgs args{argc, argv, exception};
+    switch (which) {
+    case KorvFn::Log:
+        return korvLog(args);
+    case KorvFn::On:
+        return korvOn(args);
+    case KorvFn::Find:
+        return korvFind(args);
+    case KorvFn::Item:
+        return korvItem(args);
+    case KorvFn::Children:
+        return korvChildren(args);
+    case KorvFn::Reveal:
+        return korvReveal(args);
+    case KorvFn::Suggest:
+        return korvSuggest(args);
+    case KorvFn::Trash:
+        return korvTrash(args);
+    case KorvFn::AddTab:
+        return korvAddTab(args);
+    case KorvFn::Refresh:
+        return korvRefresh(args);
+    case KorvFn::AddMenuItem:
+        return korvAddMenuItem(args);
+    case KorvFn::Colorize:
+        return korvColorize(args);
+    case KorvFn::Notify:
+        return korvNotify(args);
+    case KorvFn::Ask:
+        return korvAsk(args);
+    case KorvFn::ReadText:
+        return korvReadText(args);
+    case KorvFn::WriteText:
+        return korvWriteText(args);
+    case KorvFn::KeepSmall:
+        return korvKeepSmall(args);
+    case KorvFn::Run:
+        return korvRun(args);
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+QString AddonRuntime::Core::korvPath(const KorvArgs& args, size_t i)
+{
+    return Fmt::expandTilde(optString(args.at(i)).value_or(QString()));
+}
+
+JSValueRef AddonRuntime::Core::korvLog(const KorvArgs& args)
+{
+    QStringList parts;
+    for (size_t i = 0; i < args.argc; ++i)
+        parts << stringForm(args.argv[i]);
+    log(parts.join(QLatin1Char(' ')));
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvOn(const KorvArgs& args)
+{
+    const QString event = optString(args.at(0)).value_or(QString());
+    if (JSObjectRef fn = keep(args.at(1)))
+        handlers[event].append(fn);
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvFind(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Read, args.exception))
+        return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+    QVariantMap options;
+    if (args.at(0) && JSValueIsObject(ctx, args.at(0)))
+        options = toVariant(args.at(0)).toMap();
+    const QVariantList found =
+        onMain<QVariantList>([options](AddonHost& host) { return host.findItems(options); });
+    return toJS(found);
+}
+
+JSValueRef AddonRuntime::Core::korvItem(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Read, args.exception))
+        return JSValueMakeNull(ctx);
+    const QString path = korvPath(args, 0);
+    const QVariant item = onMain<QVariant>([path](AddonHost& host) { return host.itemAt(path); });
+    return item.isValid() ? toJS(item) : JSValueMakeNull(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvChildren(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Read, args.exception))
+        return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+    const QString path = korvPath(args, 0);
+    return toJS(onMain<QVariantList>([path](AddonHost& host) { return host.childrenOf(path); }));
+}
+
+JSValueRef AddonRuntime::Core::korvReveal(const KorvArgs& args)
+{
+    const QString path = korvPath(args, 0);
+    onMain<bool>([path](AddonHost& host) {
+        host.revealPath(path);
+        return true;
+    });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvSuggest(const KorvArgs& args)
+{
     const QString id = addon.id;
     const QString name = addon.name;
+    if (!allowed(AddonPermission::Clean, args.exception))
+        return JSValueMakeUndefined(ctx);
+    const QVariantMap s =
+        args.at(0) && JSValueIsObject(ctx, args.at(0)) ? toVariant(args.at(0)).toMap() : QVariantMap();
+    onMain<bool>([s, id, name](AddonHost& host) {
+        host.suggestFrom(s, id, name);
+        return true;
+    });
+    return JSValueMakeUndefined(ctx);
+}
 
-    switch (which) {
-    case KorvFn::Log: {
-        QStringList parts;
-        for (size_t i = 0; i < argc; ++i)
-            parts << stringForm(argv[i]);
-        log(parts.join(QLatin1Char(' ')));
-        return undefined();
-    }
-    case KorvFn::On: {
-        const QString event = optString(arg(0)).value_or(QString());
-        if (JSObjectRef fn = keep(arg(1)))
-            handlers[event].append(fn);
-        return undefined();
-    }
-    case KorvFn::Find: {
-        if (!allowed(AddonPermission::Read, exception))
-            return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
-        QVariantMap options;
-        if (arg(0) && JSValueIsObject(ctx, arg(0)))
-            options = toVariant(arg(0)).toMap();
-        const QVariantList found =
-            onMain<QVariantList>([options](AddonHost& host) { return host.findItems(options); });
-        return toJS(found);
-    }
-    case KorvFn::Item: {
-        if (!allowed(AddonPermission::Read, exception))
-            return JSValueMakeNull(ctx);
-        const QString path = pathArg(0);
-        const QVariant item = onMain<QVariant>([path](AddonHost& host) { return host.itemAt(path); });
-        return item.isValid() ? toJS(item) : JSValueMakeNull(ctx);
-    }
-    case KorvFn::Children: {
-        if (!allowed(AddonPermission::Read, exception))
-            return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
-        const QString path = pathArg(0);
-        return toJS(onMain<QVariantList>([path](AddonHost& host) { return host.childrenOf(path); }));
-    }
-    case KorvFn::Reveal: {
-        const QString path = pathArg(0);
-        onMain<bool>([path](AddonHost& host) {
-            host.revealPath(path);
-            return true;
-        });
-        return undefined();
-    }
-    case KorvFn::Suggest: {
-        if (!allowed(AddonPermission::Clean, exception))
-            return undefined();
-        const QVariantMap s = arg(0) && JSValueIsObject(ctx, arg(0)) ? toVariant(arg(0)).toMap() : QVariantMap();
-        onMain<bool>([s, id, name](AddonHost& host) {
-            host.suggestFrom(s, id, name);
-            return true;
-        });
-        return undefined();
-    }
-    case KorvFn::Trash: {
-        if (!allowed(AddonPermission::Clean, exception))
-            return undefined();
-        QStringList paths;
-        bool allStrings = isArray(arg(0));
-        if (allStrings) {
-            JSObjectRef a = asObject(arg(0));
-            const qsizetype n = arrayLength(a);
-            for (qsizetype i = 0; i < n && allStrings; ++i) {
-                JSValueRef e = JSObjectGetPropertyAtIndex(ctx, a, unsigned(i), nullptr);
-                if (JSValueIsString(ctx, e))
-                    paths << Fmt::expandTilde(stringForm(e));
-                else
-                    allStrings = false;
-            }
+JSValueRef AddonRuntime::Core::korvTrash(const KorvArgs& args)
+{
+    const QString id = addon.id;
+    const QString name = addon.name;
+    if (!allowed(AddonPermission::Clean, args.exception))
+        return JSValueMakeUndefined(ctx);
+    QStringList paths;
+    bool allStrings = isArray(args.at(0));
+    if (allStrings) {
+        JSObjectRef a = asObject(args.at(0));
+        const qsizetype n = arrayLength(a);
+        for (qsizetype i = 0; i < n && allStrings; ++i) {
+            JSValueRef e = JSObjectGetPropertyAtIndex(ctx, a, unsigned(i), nullptr);
+            if (JSValueIsString(ctx, e))
+                paths << Fmt::expandTilde(stringForm(e));
+            else
+                allStrings = false;
         }
-        if (!allStrings)
-            paths = {pathArg(0)};
-        rtPostMain(link, [paths, id, name](AddonHost& host) { host.requestTrash(paths, id, name); });
-        return undefined();
     }
-    case KorvFn::AddTab: {
-        if (!allowed(AddonPermission::Ui, exception))
-            return undefined();
-        JSObjectRef o = asObject(arg(0));
-        const QString tabID = (o ? optString(property(o, "id")) : std::nullopt)
-                                  .value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        AddonTab tab;
-        tab.key = id + QLatin1Char(':') + tabID;
-        tab.addonID = id;
-        tab.addonName = name;
-        tab.title = (o ? optString(property(o, "title")) : std::nullopt).value_or(name);
-        if (o) {
-            if (JSObjectRef render = keep(property(o, "render"))) {
-                release(renderers.value(tabID));
-                renderers.insert(tabID, render);
-            }
+    if (!allStrings)
+        paths = {korvPath(args, 0)};
+    rtPostMain(link, [paths, id, name](AddonHost& host) { host.requestTrash(paths, id, name); });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvAddTab(const KorvArgs& args)
+{
+    const QString id = addon.id;
+    const QString name = addon.name;
+    if (!allowed(AddonPermission::Ui, args.exception))
+        return JSValueMakeUndefined(ctx);
+    JSObjectRef o = asObject(args.at(0));
+    const QString tabID = (o ? optString(property(o, "id")) : std::nullopt)
+                              .value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    AddonTab tab;
+    tab.key = id + QLatin1Char(':') + tabID;
+    tab.addonID = id;
+    tab.addonName = name;
+    tab.title = (o ? optString(property(o, "title")) : std::nullopt).value_or(name);
+    if (o) {
+        if (JSObjectRef render = keep(property(o, "render"))) {
+            release(renderers.value(tabID));
+            renderers.insert(tabID, render);
         }
-        const void* me = token();
-        rtPostMain(link, [id, me, tab](AddonHost& host) { host.addTabFrom(id, me, tab); });
-        enqueueRender(tabID);
-        return undefined();
     }
-    case KorvFn::Refresh: {
-        enqueueRender(optString(arg(0)).value_or(QString()));
-        return undefined();
-    }
-    case KorvFn::AddMenuItem: {
-        if (!allowed(AddonPermission::Ui, exception))
-            return undefined();
-        JSObjectRef o = asObject(arg(0));
-        AddonMenuItem item;
-        item.id = id + QLatin1Char('|') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        item.addonID = id;
-        item.title = (o ? optString(property(o, "title")) : std::nullopt).value_or(QStringLiteral("Add-on action"));
-        if (o)
-            if (JSObjectRef fn = keep(property(o, "onClick")))
-                menuFns.insert(item.id, fn);
-        const void* me = token();
-        rtPostMain(link, [id, me, item](AddonHost& host) { host.appendMenuItemFrom(id, me, item); });
-        return undefined();
-    }
-    case KorvFn::Colorize: {
-        if (!allowed(AddonPermission::Ui, exception))
-            return undefined();
-        release(colorizer);
-        colorizer = keep(arg(0));
-        colorizerSet = colorizer != nullptr;
-        rtPostMain(link, [](AddonHost& host) { host.invalidateColors(); });
-        return undefined();
-    }
-    case KorvFn::Notify: {
-        if (!allowed(AddonPermission::Notify, exception))
-            return undefined();
-        const QString title = optString(arg(0)).value_or(QString());
-        const QString body = optString(arg(1)).value_or(QString());
-        rtPostMain(link, [id, title, body](AddonHost& host) { host.notifyFrom(id, title, body); });
-        return undefined();
-    }
-    case KorvFn::Ask: {
-        if (!allowed(AddonPermission::Ai, exception))
-            return undefined();
-        int promiseID = 0;
-        JSObjectRef promise = makePromise(&promiseID);
-        const QString question = optString(arg(0)).value_or(QString());
-        std::weak_ptr<Core> weak = self;
-        rtPostMain(link, [weak, promiseID, question, name](AddonHost& host) {
-            host.askAI(question, name, [weak, promiseID](bool ok, const QString& text) {
-                enqueueWeak(weak, [promiseID, ok, text](Core& core) { core.settle(promiseID, ok, text); });
-            });
+    const void* me = token();
+    rtPostMain(link, [id, me, tab](AddonHost& host) { host.addTabFrom(id, me, tab); });
+    enqueueRender(tabID);
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvRefresh(const KorvArgs& args)
+{
+    enqueueRender(optString(args.at(0)).value_or(QString()));
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvAddMenuItem(const KorvArgs& args)
+{
+    const QString id = addon.id;
+    if (!allowed(AddonPermission::Ui, args.exception))
+        return JSValueMakeUndefined(ctx);
+    JSObjectRef o = asObject(args.at(0));
+    AddonMenuItem item;
+    item.id = id + QLatin1Char('|') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    item.addonID = id;
+    item.title = (o ? optString(property(o, "title")) : std::nullopt).value_or(QStringLiteral("Add-on action"));
+    if (o)
+        if (JSObjectRef fn = keep(property(o, "onClick")))
+            menuFns.insert(item.id, fn);
+    const void* me = token();
+    rtPostMain(link, [id, me, item](AddonHost& host) { host.appendMenuItemFrom(id, me, item); });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvColorize(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Ui, args.exception))
+        return JSValueMakeUndefined(ctx);
+    release(colorizer);
+    colorizer = keep(args.at(0));
+    colorizerSet = colorizer != nullptr;
+    rtPostMain(link, [](AddonHost& host) { host.invalidateColors(); });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvNotify(const KorvArgs& args)
+{
+    const QString id = addon.id;
+    if (!allowed(AddonPermission::Notify, args.exception))
+        return JSValueMakeUndefined(ctx);
+    const QString title = optString(args.at(0)).value_or(QString());
+    const QString body = optString(args.at(1)).value_or(QString());
+    rtPostMain(link, [id, title, body](AddonHost& host) { host.notifyFrom(id, title, body); });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvAsk(const KorvArgs& args)
+{
+    const QString name = addon.name;
+    if (!allowed(AddonPermission::Ai, args.exception))
+        return JSValueMakeUndefined(ctx);
+    int promiseID = 0;
+    JSObjectRef promise = makePromise(&promiseID);
+    const QString question = optString(args.at(0)).value_or(QString());
+    std::weak_ptr<Core> weak = self;
+    rtPostMain(link, [weak, promiseID, question, name](AddonHost& host) {
+        host.askAI(question, name, [weak, promiseID](bool ok, const QString& text) {
+            enqueueWeak(weak, [promiseID, ok, text](Core& core) { core.settle(promiseID, ok, text); });
         });
-        return promise ? JSValueRef(promise) : undefined();
-    }
-    case KorvFn::ReadText: {
-        if (!allowed(AddonPermission::Files, exception))
-            return JSValueMakeNull(ctx);
-        const QString path = pathArg(0);
-        if (!QDir::isAbsolutePath(path) || rtInSecretTree(path))
-            return JSValueMakeNull(ctx);
-        const std::optional<QByteArray> bytes = platform::readFileNoFollow(path, kReadTextCap);
-        if (!bytes)
-            return JSValueMakeNull(ctx);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(*bytes);
-        if (decoder.hasError())
-            return JSValueMakeNull(ctx);
-        return toJS(text);
-    }
-    case KorvFn::WriteText: {
-        if (!allowed(AddonPermission::Files, exception))
-            return undefined();
-        const QString path = pathArg(0);
-        const QString text = optString(arg(1)).value_or(QString());
-        // The person sees everything that would be written; the box scrolls.
-        const QString detail = Fmt::tilde(path) + QStringLiteral("\n\nNew contents (first lines):\n") + text;
-        const QString title = QStringLiteral("Change \u201c") + QFileInfo(path).fileName() + QStringLiteral("\u201d?");
-        JSObjectRef promise = approvalPromise(title, detail, false, [path, text](Core&) {
-            Outcome out;
-            if (!QDir::isAbsolutePath(path)) {
-                out.ok = false;
-                out.error = QStringLiteral("Couldn't change \u201c%1\u201d: the path isn't a full path.").arg(path);
-                return out;
-            }
-            QString error;
-            if (platform::writeFileWithBackup(path, text.toUtf8(), &error))
-                out.value = true;
-            else {
-                out.ok = false;
-                out.error = error;
-            }
+    });
+    return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvReadText(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Files, args.exception))
+        return JSValueMakeNull(ctx);
+    const QString path = korvPath(args, 0);
+    if (!QDir::isAbsolutePath(path) || rtInSecretTree(path))
+        return JSValueMakeNull(ctx);
+    const std::optional<QByteArray> bytes = platform::readFileNoFollow(path, kReadTextCap);
+    if (!bytes)
+        return JSValueMakeNull(ctx);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return JSValueMakeNull(ctx);
+    return toJS(text);
+}
+
+JSValueRef AddonRuntime::Core::korvWriteText(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Files, args.exception))
+        return JSValueMakeUndefined(ctx);
+    const QString path = korvPath(args, 0);
+    const QString text = optString(args.at(1)).value_or(QString());
+    // The person sees everything that would be written; the box scrolls.
+    const QString detail = Fmt::tilde(path) + QStringLiteral("\n\nNew contents (first lines):\n") + text;
+    const QString title = QStringLiteral("Change \u201c") + QFileInfo(path).fileName() + QStringLiteral("\u201d?");
+    JSObjectRef promise = approvalPromise(title, detail, false, [path, text](Core&) {
+        Outcome out;
+        if (!QDir::isAbsolutePath(path)) {
+            out.ok = false;
+            out.error = QStringLiteral("Couldn't change \u201c%1\u201d: the path isn't a full path.").arg(path);
             return out;
-        });
-        return promise ? JSValueRef(promise) : undefined();
-    }
-    case KorvFn::KeepSmall: {
-        if (!allowed(AddonPermission::Files, exception))
-            return undefined();
-        const QString path = pathArg(0);
-        double limit = 0;
-        if (arg(1) && JSValueIsNumber(ctx, arg(1)))
-            limit = JSValueToNumber(ctx, arg(1), nullptr);
-        if (std::isnan(limit))
-            limit = 0;
-        limit = std::clamp(limit, 1e7, 9.0e18);
-        const qint64 bytes = qint64(std::floor(limit));
-        rtPostMain(link, [path, bytes, id, name](AddonHost& host) { host.requestKeepSmall(path, bytes, id, name); });
-        return undefined();
-    }
-    case KorvFn::Run: {
-        if (!allowed(AddonPermission::Commands, exception))
-            return undefined();
-        const QString command = optString(arg(0)).value_or(QString());
-        JSObjectRef promise = approvalPromise(QStringLiteral("Run this command?"), command, true, [command](Core& core) {
-            Outcome out;
-            const platform::ShellResult r =
-                platform::runShellCommand(command, kRunOutputCap, [&core] { return core.stopping.load(); });
-            if (!r.started) {
-                out.ok = false;
-                out.error = r.error;
-                return out;
-            }
-            out.value = QVariantMap{{QStringLiteral("output"), QString::fromUtf8(r.output)},
-                                    {QStringLiteral("code"), double(r.code)}};
+        }
+        QString error;
+        if (platform::writeFileWithBackup(path, text.toUtf8(), &error))
+            out.value = true;
+        else {
+            out.ok = false;
+            out.error = error;
+        }
+        return out;
+    });
+    return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvKeepSmall(const KorvArgs& args)
+{
+    const QString id = addon.id;
+    const QString name = addon.name;
+    if (!allowed(AddonPermission::Files, args.exception))
+        return JSValueMakeUndefined(ctx);
+    const QString path = korvPath(args, 0);
+    double limit = 0;
+    if (args.at(1) && JSValueIsNumber(ctx, args.at(1)))
+        limit = JSValueToNumber(ctx, args.at(1), nullptr);
+    if (std::isnan(limit))
+        limit = 0;
+    limit = std::clamp(limit, 1e7, 9.0e18);
+    const qint64 bytes = qint64(std::floor(limit));
+    rtPostMain(link, [path, bytes, id, name](AddonHost& host) { host.requestKeepSmall(path, bytes, id, name); });
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef AddonRuntime::Core::korvRun(const KorvArgs& args)
+{
+    if (!allowed(AddonPermission::Commands, args.exception))
+        return JSValueMakeUndefined(ctx);
+    const QString command = optString(args.at(0)).value_or(QString());
+    JSObjectRef promise = approvalPromise(QStringLiteral("Run this command?"), command, true, [command](Core& core) {
+        Outcome out;
+        const platform::ShellResult r =
+            platform::runShellCommand(command, kRunOutputCap, [&core] { return core.stopping.load(); });
+        if (!r.started) {
+            out.ok = false;
+            out.error = r.error;
             return out;
-        });
-        return promise ? JSValueRef(promise) : undefined();
-    }
-    }
-    return undefined();
+        }
+        out.value = QVariantMap{{QStringLiteral("output"), QString::fromUtf8(r.output)},
+                                {QStringLiteral("code"), double(r.code)}};
+        return out;
+    });
+    return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
 }
 
 AddonRuntime::AddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link)

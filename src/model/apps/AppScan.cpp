@@ -266,96 +266,196 @@ bool covers(FileNode* root, const Places& places)
     return false;
 }
 
-Result find(FileNode* root, const TreeHandle& tree, const Places& places)
-{
-    // ---- 1. Collect under the tree's shared lock: nodes, names, paths, sizes.
+namespace {
+
+// What step 1 collects under the tree's shared lock; later steps never touch
+// the tree again.
+struct AppScanCollected {
     QList<ScanCandidate> candidates;
     QList<ScanEntry> entries;
     QHash<FileNode*, int64_t> sizes;
-    {
-        std::optional<std::shared_lock<std::shared_mutex>> lock;
-        if (tree)
-            lock.emplace(tree->mutex());
-        auto kids = [&](const QString& path) {
-            QList<FileNode*> out;
-            if (FileNode* at = GrowthCheck::lookup(path, root)) {
-                for (FileNode* c : at->children()) {
-                    if (!c->isSynthetic())
-                        out.append(c);
-                }
-            }
-            return out;
-        };
-        auto addFlatpaks = [&](const QString& folder, AppKind kind) {
-            for (FileNode* app : kids(folder)) {
-                if (!app->isDirectory() || !platform::isFlatpakId(app->name()))
-                    continue;
-                ScanCandidate c{scanSeenOf(app), kind, {}};
-                for (FileNode* arch : app->children()) {
-                    if (!arch->isDirectory() || arch->isSynthetic() || !platform::isFlatpakRefPart(arch->name()))
-                        continue;
-                    for (FileNode* branch : arch->children()) {
-                        if (branch->isDirectory() && !branch->isSynthetic() && platform::isFlatpakRefPart(branch->name()))
-                            c.refs.append(QStringLiteral("app/%1/%2/%3").arg(app->name(), arch->name(), branch->name()));
-                    }
-                }
-                candidates.append(c);
-            }
-        };
-        addFlatpaks(places.userFlatpak(), AppKind::UserFlatpak);
-        addFlatpaks(places.systemFlatpak, AppKind::SystemFlatpak);
-        const QString apps = places.home + QStringLiteral("/Applications");
-        for (const QString& folder : {apps, places.home + QStringLiteral("/.local/bin"), places.home + QStringLiteral("/Downloads")}) {
-            for (FileNode* c : kids(folder)) {
-                if (!c->isDirectory() && endsWithAppImage(c->name())) {
-                    candidates.append({scanSeenOf(c), AppKind::AppImage, {}});
-                } else if (c->isDirectory() && folder == apps) {
-                    for (FileNode* inner : c->children()) {
-                        if (!inner->isSynthetic() && !inner->isDirectory() && endsWithAppImage(inner->name()))
-                            candidates.append({scanSeenOf(inner), AppKind::AppImage, {}});
-                    }
-                }
-            }
-        }
-        for (FileNode* c : kids(places.systemApplications)) {
-            if (!c->isDirectory() && c->name().endsWith(QLatin1String(".desktop")))
-                candidates.append({scanSeenOf(c), AppKind::Package, {}});
-        }
-        for (const auto& [folder, kind] : places.dataPlaces()) {
-            for (FileNode* c : kids(folder)) {
-                const QString name = c->name();
-                if (isDesktopOwn(name))
-                    continue;
-                ScanEntry e{scanSeenOf(c), kind, name.toLower()};
-                if (Cleaner::isSecretPlace(e.seen.path))
-                    continue;
-                entries.append(e);
-            }
-        }
-        for (const ScanCandidate& c : candidates)
-            sizes.insert(c.seen.node, c.seen.size);
-        for (const ScanEntry& e : entries)
-            sizes.insert(e.seen.node, e.seen.size);
-    }
+};
 
-    // ---- 2. Outside the lock: entries, Flatpak metadata, dpkg, last use.
-    QList<ScanFound> found;
-    QSet<QString> seenPaths;
-    std::vector<platform::DesktopEntry> homeEntries;
+// The real children of the folder at `path`, when the scan reached it.
+QList<FileNode*> appScanChildrenAt(FileNode* root, const QString& path)
+{
+    QList<FileNode*> out;
+    if (FileNode* at = GrowthCheck::lookup(path, root)) {
+        for (FileNode* c : at->children()) {
+            if (!c->isSynthetic())
+                out.append(c);
+        }
+    }
+    return out;
+}
+
+void addAppScanFlatpaks(FileNode* root, const QString& folder, AppKind kind, QList<ScanCandidate>& candidates)
+{
+    for (FileNode* app : appScanChildrenAt(root, folder)) {
+        if (!app->isDirectory() || !platform::isFlatpakId(app->name()))
+            continue;
+        ScanCandidate c{scanSeenOf(app), kind, {}};
+        for (FileNode* arch : app->children()) {
+            if (!arch->isDirectory() || arch->isSynthetic() || !platform::isFlatpakRefPart(arch->name()))
+                continue;
+            for (FileNode* branch : arch->children()) {
+                if (branch->isDirectory() && !branch->isSynthetic() && platform::isFlatpakRefPart(branch->name()))
+                    c.refs.append(QStringLiteral("app/%1/%2/%3").arg(app->name(), arch->name(), branch->name()));
+            }
+        }
+        candidates.append(c);
+    }
+}
+
+void addAppScanAppImages(FileNode* root, const Places& places, QList<ScanCandidate>& candidates)
+{
+    const QString apps = places.home + QStringLiteral("/Applications");
+    for (const QString& folder : {apps, places.home + QStringLiteral("/.local/bin"), places.home + QStringLiteral("/Downloads")}) {
+        for (FileNode* c : appScanChildrenAt(root, folder)) {
+            if (!c->isDirectory() && endsWithAppImage(c->name())) {
+                candidates.append({scanSeenOf(c), AppKind::AppImage, {}});
+            } else if (c->isDirectory() && folder == apps) {
+                for (FileNode* inner : c->children()) {
+                    if (!inner->isSynthetic() && !inner->isDirectory() && endsWithAppImage(inner->name()))
+                        candidates.append({scanSeenOf(inner), AppKind::AppImage, {}});
+                }
+            }
+        }
+    }
+}
+
+// Step 1: nodes, names, paths and sizes, read under the tree's shared lock.
+AppScanCollected collectAppScan(FileNode* root, const TreeHandle& tree, const Places& places)
+{
+    AppScanCollected out;
+    std::optional<std::shared_lock<std::shared_mutex>> lock;
+    if (tree)
+        lock.emplace(tree->mutex());
+    addAppScanFlatpaks(root, places.userFlatpak(), AppKind::UserFlatpak, out.candidates);
+    addAppScanFlatpaks(root, places.systemFlatpak, AppKind::SystemFlatpak, out.candidates);
+    addAppScanAppImages(root, places, out.candidates);
+    for (FileNode* c : appScanChildrenAt(root, places.systemApplications)) {
+        if (!c->isDirectory() && c->name().endsWith(QLatin1String(".desktop")))
+            out.candidates.append({scanSeenOf(c), AppKind::Package, {}});
+    }
+    for (const auto& [folder, kind] : places.dataPlaces()) {
+        for (FileNode* c : appScanChildrenAt(root, folder)) {
+            const QString name = c->name();
+            if (isDesktopOwn(name))
+                continue;
+            ScanEntry e{scanSeenOf(c), kind, name.toLower()};
+            if (Cleaner::isSecretPlace(e.seen.path))
+                continue;
+            out.entries.append(e);
+        }
+    }
+    for (const ScanCandidate& c : out.candidates)
+        out.sizes.insert(c.seen.node, c.seen.size);
+    for (const ScanEntry& e : out.entries)
+        out.sizes.insert(e.seen.node, e.seen.size);
+    return out;
+}
+
+// What step 2 reads once and shares between candidates.
+struct AppScanLookups {
+    QHash<QString, platform::OwningPackage> owners;          // by desktop file path
+    QHash<QString, platform::DesktopEntry> packageEntries;   // by desktop file path
+    std::vector<platform::DesktopEntry> homeEntries;         // the person's own launchers
     bool homeEntriesRead = false;
+};
+
+// The shown system desktop entries and the packages that own them (one
+// dpkg-query run for all).
+void readAppScanPackages(const QList<ScanCandidate>& candidates, AppScanLookups& lookups)
+{
     QStringList packageFiles;
-    QHash<QString, platform::DesktopEntry> packageEntries;
     for (const ScanCandidate& c : candidates) {
         if (c.kind == AppKind::Package) {
             const QString id = c.seen.name.chopped(8);
             if (auto e = platform::readDesktopEntry(c.seen.path, id); e && e->shown) {
                 packageFiles.append(c.seen.path);
-                packageEntries.insert(c.seen.path, *e);
+                lookups.packageEntries.insert(c.seen.path, *e);
             }
         }
     }
-    const QHash<QString, platform::OwningPackage> owners = platform::owningPackages(packageFiles);
+    lookups.owners = platform::owningPackages(packageFiles);
+}
 
+void describeAppScanFlatpak(const ScanCandidate& c, InstalledApp& app)
+{
+    const QString id = c.seen.name;
+    app.bundleID = id;
+    app.desktopID = id;
+    app.flatpakRefs = c.refs;
+    app.name = idLastPiece(id);
+    const QString file =
+        c.seen.path + QStringLiteral("/current/active/export/share/applications/") + id + QStringLiteral(".desktop");
+    if (auto e = platform::readDesktopEntry(file, id)) {
+        if (!e->plainName.isEmpty())
+            app.name = e->plainName;
+        app.icon = e->icon;
+    }
+}
+
+void describeAppScanAppImage(const ScanCandidate& c, const Places& places, AppScanLookups& lookups, InstalledApp& app)
+{
+    if (!lookups.homeEntriesRead) {
+        lookups.homeEntriesRead = true;
+        const QString folder = places.dataHome + QStringLiteral("/applications");
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+            if (auto e = platform::readDesktopEntry(folder + QLatin1Char('/') + file, file.chopped(8)))
+                lookups.homeEntries.push_back(*e);
+        }
+    }
+    const platform::DesktopEntry* hit = nullptr;
+    for (const platform::DesktopEntry& e : lookups.homeEntries) {
+        if (e.execArgs.contains(c.seen.path) || e.tryExecPath == c.seen.path) {
+            hit = &e;
+            break;
+        }
+    }
+    if (hit) {
+        app.bundleID = hit->id;
+        app.desktopID = hit->id;
+        app.name = hit->plainName.isEmpty() ? appImageName(c.seen.name) : hit->plainName;
+        app.icon = hit->icon;
+    } else {
+        app.name = appImageName(c.seen.name);
+        app.bundleID = app.name.toLower();
+    }
+    if (const auto opened = PersonalFiles::lastOpened(c.seen.path))
+        app.lastOpened = double(opened->toSecsSinceEpoch());
+}
+
+// False when no package owns the entry: no app of ours to list.
+bool describeAppScanPackage(const ScanCandidate& c, const AppScanLookups& lookups, ScanFound& f)
+{
+    const auto owner = lookups.owners.constFind(c.seen.path);
+    if (owner == lookups.owners.constEnd())
+        return false;
+    InstalledApp& app = f.app;
+    const platform::DesktopEntry e = lookups.packageEntries.value(c.seen.path);
+    app.bundleID = e.id;
+    app.desktopID = e.id;
+    app.name = e.plainName.isEmpty() ? e.name : e.plainName;
+    app.icon = e.icon;
+    app.packageName = owner->package;
+    app.packageBytes = owner->installedKiB * 1024;
+    f.ownSize = app.packageBytes;
+    if (!isLauncherProgram(e.program))
+        f.program = e.program;
+    return true;
+}
+
+// Step 2, outside the lock: each candidate becomes an application, from its
+// desktop entry, Flatpak metadata or owning package.
+QList<ScanFound> describeAppScanCandidates(const QList<ScanCandidate>& candidates, const TreeHandle& tree,
+                                           const Places& places)
+{
+    AppScanLookups lookups;
+    readAppScanPackages(candidates, lookups);
+    QList<ScanFound> found;
+    QSet<QString> seenPaths;
     for (const ScanCandidate& c : candidates) {
         // A bundle reached twice is listed once, the first time.
         if (seenPaths.contains(c.seen.path))
@@ -369,74 +469,28 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
         f.ownSize = c.seen.size;
         switch (c.kind) {
         case AppKind::UserFlatpak:
-        case AppKind::SystemFlatpak: {
-            const QString id = c.seen.name;
-            app.bundleID = id;
-            app.desktopID = id;
-            app.flatpakRefs = c.refs;
-            app.name = idLastPiece(id);
-            const QString file = c.seen.path + QStringLiteral("/current/active/export/share/applications/") + id +
-                                 QStringLiteral(".desktop");
-            if (auto e = platform::readDesktopEntry(file, id)) {
-                if (!e->plainName.isEmpty())
-                    app.name = e->plainName;
-                app.icon = e->icon;
-            }
+        case AppKind::SystemFlatpak:
+            describeAppScanFlatpak(c, app);
             break;
-        }
-        case AppKind::AppImage: {
-            if (!homeEntriesRead) {
-                homeEntriesRead = true;
-                const QString folder = places.dataHome + QStringLiteral("/applications");
-                for (const QString& file : QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
-                    if (auto e = platform::readDesktopEntry(folder + QLatin1Char('/') + file, file.chopped(8)))
-                        homeEntries.push_back(*e);
-                }
-            }
-            const platform::DesktopEntry* hit = nullptr;
-            for (const platform::DesktopEntry& e : homeEntries) {
-                if (e.execArgs.contains(c.seen.path) || e.tryExecPath == c.seen.path) {
-                    hit = &e;
-                    break;
-                }
-            }
-            if (hit) {
-                app.bundleID = hit->id;
-                app.desktopID = hit->id;
-                app.name = hit->plainName.isEmpty() ? appImageName(c.seen.name) : hit->plainName;
-                app.icon = hit->icon;
-            } else {
-                app.name = appImageName(c.seen.name);
-                app.bundleID = app.name.toLower();
-            }
-            if (const auto opened = PersonalFiles::lastOpened(c.seen.path))
-                app.lastOpened = double(opened->toSecsSinceEpoch());
+        case AppKind::AppImage:
+            describeAppScanAppImage(c, places, lookups, app);
             break;
-        }
-        case AppKind::Package: {
-            const auto owner = owners.constFind(c.seen.path);
-            if (owner == owners.constEnd())
-                continue;  // not a package's: no app of ours to list
-            const platform::DesktopEntry& e = packageEntries[c.seen.path];
-            app.bundleID = e.id;
-            app.desktopID = e.id;
-            app.name = e.plainName.isEmpty() ? e.name : e.plainName;
-            app.icon = e.icon;
-            app.packageName = owner->package;
-            app.packageBytes = owner->installedKiB * 1024;
-            f.ownSize = app.packageBytes;
-            if (!isLauncherProgram(e.program))
-                f.program = e.program;
+        case AppKind::Package:
+            if (!describeAppScanPackage(c, lookups, f))
+                continue;
             break;
-        }
         }
         if (app.bundleID.isEmpty())
             continue;
         seenPaths.insert(c.seen.path);
         found.append(f);
     }
+    return found;
+}
 
-    // Last use: the shell's last-seen and the recently-used list.
+// Last use: the shell's last-seen and the recently-used list.
+void addAppScanLastUse(QList<ScanFound>& found, const Places& places)
+{
     const QHash<QString, double> lastSeen =
         platform::gnomeLastSeen(places.dataHome + QStringLiteral("/gnome-shell/application_state"));
     const std::vector<platform::RecentApplication> recent =
@@ -455,13 +509,14 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
                 later(r.lastUsed);
         }
     }
+}
 
-    // ---- 3. Matching (pure, on what was collected).
-    QSet<QString> ids, vendors;
-    for (const ScanFound& f : found) {
-        ids.insert(f.app.bundleID.toLower());
-        vendors.insert(vendor(f.app.bundleID));
-    }
+// Step 3 (pure): each application claims the data entries named by its
+// identifier or, for the plain kinds, by its name; the largest app first.
+// Returns the claimed entries.
+QSet<FileNode*> claimAppScanFiles(QList<ScanFound>& found, const QList<ScanEntry>& entries,
+                                  const QHash<FileNode*, int64_t>& sizes)
+{
     QSet<FileNode*> claimed;
     static const QSet<QString> nameKinds = {kAppData, kCache, kLogs, kSettings};
     for (ScanFound& f : found) {
@@ -490,17 +545,30 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
         return s;
     };
     std::stable_sort(found.begin(), found.end(), [&](const ScanFound& a, const ScanFound& b) { return appSize(a) > appSize(b); });
+    return claimed;
+}
 
-    // Leftovers of removed applications.
-    auto stillInstalled = [&](const QString& id) {
-        for (const QString& folder : places.applicationFolders) {
-            if (QFileInfo::exists(folder + QLatin1Char('/') + id + QStringLiteral(".desktop")))
-                return true;
-        }
-        return QFileInfo::exists(places.userFlatpak() + QLatin1Char('/') + id) ||
-               QFileInfo::exists(places.systemFlatpak + QLatin1Char('/') + id);
-    };
-    QList<QString> keys;
+bool appScanStillInstalled(const Places& places, const QString& id)
+{
+    for (const QString& folder : places.applicationFolders) {
+        if (QFileInfo::exists(folder + QLatin1Char('/') + id + QStringLiteral(".desktop")))
+            return true;
+    }
+    return QFileInfo::exists(places.userFlatpak() + QLatin1Char('/') + id) ||
+           QFileInfo::exists(places.systemFlatpak + QLatin1Char('/') + id);
+}
+
+// Unclaimed entries grouped by the identifier in their name, for applications
+// neither listed nor installed; `keys` keeps first-seen order.
+QHash<QString, QList<AppFile>> groupAppScanLeftovers(const QList<ScanFound>& found, const QList<ScanEntry>& entries,
+                                                     const QSet<FileNode*>& claimed, const Places& places,
+                                                     QList<QString>& keys)
+{
+    QSet<QString> ids, vendors;
+    for (const ScanFound& f : found) {
+        ids.insert(f.app.bundleID.toLower());
+        vendors.insert(vendor(f.app.bundleID));
+    }
     QHash<QString, QList<AppFile>> groups;
     for (const ScanEntry& e : entries) {
         if (claimed.contains(e.seen.node))
@@ -512,7 +580,7 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
         bool installed = ids.contains(low);
         for (const QString& have : ids)
             installed = installed || low.startsWith(have + QLatin1Char('.')) || have.startsWith(low + QLatin1Char('.'));
-        if (installed || vendors.contains(vendor(*id)) || stillInstalled(*id))
+        if (installed || vendors.contains(vendor(*id)) || appScanStillInstalled(places, *id))
             continue;
         if (!groups.contains(low))
             keys.append(low);
@@ -529,6 +597,17 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
             }
         }
     }
+    return groups;
+}
+
+// Leftovers of removed applications: only credible groups of a megabyte or
+// more, the largest first.
+QList<AppLeftover> findAppScanLeftovers(const QList<ScanFound>& found, const QList<ScanEntry>& entries,
+                                        const QSet<FileNode*>& claimed, const QHash<FileNode*, int64_t>& sizes,
+                                        const TreeHandle& tree, const Places& places)
+{
+    QList<QString> keys;
+    const QHash<QString, QList<AppFile>> groups = groupAppScanLeftovers(found, entries, claimed, places, keys);
     static const QSet<QString> credible = {kSettings, QStringLiteral("Window positions"), QStringLiteral("Web data"),
                                            QStringLiteral("Scripts"), QStringLiteral("Shared app data"),
                                            QStringLiteral("Cookies")};
@@ -555,6 +634,19 @@ Result find(FileNode* root, const TreeHandle& tree, const Places& places)
     };
     std::stable_sort(leftovers.begin(), leftovers.end(),
                      [&](const AppLeftover& a, const AppLeftover& b) { return leftoverSize(a) > leftoverSize(b); });
+    return leftovers;
+}
+
+}  // namespace
+
+Result find(FileNode* root, const TreeHandle& tree, const Places& places)
+{
+    const AppScanCollected collected = collectAppScan(root, tree, places);
+    QList<ScanFound> found = describeAppScanCandidates(collected.candidates, tree, places);
+    addAppScanLastUse(found, places);
+    const QSet<FileNode*> claimed = claimAppScanFiles(found, collected.entries, collected.sizes);
+    const QList<AppLeftover> leftovers =
+        findAppScanLeftovers(found, collected.entries, claimed, collected.sizes, tree, places);
 
     Result result;
     QSet<QString> attributed;

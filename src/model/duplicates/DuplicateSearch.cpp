@@ -270,75 +270,116 @@ DuplicateGroup DuplicateSearch::makeGroup(const QList<DuplicateCandidate>& entri
     return g;
 }
 
-QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* root, bool cloud)
+namespace {
+
+// The files worth comparing, copied under the tree's shared lock.
+std::vector<DuplicateCandidate> dupCollectCandidates(const TreeHandle& tree, FileNode* root)
 {
     std::vector<DuplicateCandidate> found;
+    std::shared_lock<std::shared_mutex> hold;
+    if (tree)
+        hold = std::shared_lock<std::shared_mutex>(tree->mutex());
+    PersonalFiles::walk(root, [&](const FileNode* node, const QString& path) {
+        if (node->isDirectory() || node->size < DuplicateSearch::kMinimumSize)
+            return;
+        found.push_back(DuplicateCandidate::of(const_cast<FileNode*>(node), path));
+    });
+    return found;
+}
+
+// Buckets by exact length, in the order their first member was met; only
+// buckets of two or more.
+std::vector<std::vector<size_t>> dupLengthBuckets(const std::vector<DuplicateCandidate>& found)
+{
+    std::vector<std::vector<size_t>> buckets;
+    QHash<int64_t, size_t> where;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const platform::PathStat st = platform::statPath(found[i].pathBytes.toStdString());
+        if (!st.ok || !st.regular)
+            continue;
+        auto it = where.find(st.length);
+        if (it == where.end()) {
+            where.insert(st.length, buckets.size());
+            buckets.push_back({i});
+        } else {
+            buckets[*it].push_back(i);
+        }
+    }
+    std::erase_if(buckets, [](const std::vector<size_t>& b) { return b.size() < 2; });
+    return buckets;
+}
+
+QList<DuplicateCandidate> dupEntriesOf(const std::vector<DuplicateCandidate>& found, const std::vector<size_t>& set)
+{
+    QList<DuplicateCandidate> list;
+    for (size_t i : set)
+        list.append(found[i]);
+    return list;
+}
+
+// In the cloud nothing is read: same length and same extension group.
+QList<DuplicateGroup> dupCloudGroups(const std::vector<DuplicateCandidate>& found,
+                                     const std::vector<std::vector<size_t>>& buckets, const TreeHandle& tree)
+{
+    QList<DuplicateGroup> groups;
+    for (const std::vector<size_t>& bucket : buckets) {
+        std::vector<std::optional<QString>> ext(found.size());
+        for (size_t i : bucket)
+            ext[i] = dupExtension(found[i].name);
+        for (const std::vector<size_t>& set : dupRegroup(bucket, ext))
+            groups.append(DuplicateSearch::makeGroup(dupEntriesOf(found, set), true, false, tree));
+    }
+    dupSortByReclaimable(groups);
+    if (groups.size() > DuplicateSearch::kCloudGroupLimit)
+        groups.resize(DuplicateSearch::kCloudGroupLimit);
+    return groups;
+}
+
+}  // namespace
+
+QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* root, bool cloud)
+{
     if (!root)
         return {};
-    {
-        std::shared_lock<std::shared_mutex> hold;
-        if (tree)
-            hold = std::shared_lock<std::shared_mutex>(tree->mutex());
-        PersonalFiles::walk(root, [&](const FileNode* node, const QString& path) {
-            if (node->isDirectory() || node->size < kMinimumSize)
-                return;
-            found.push_back(DuplicateCandidate::of(const_cast<FileNode*>(node), path));
-        });
-    }
-
-    // Buckets by exact length, in the order their first member was met.
-    std::vector<std::vector<size_t>> buckets;
-    {
-        QHash<int64_t, size_t> where;
-        for (size_t i = 0; i < found.size(); ++i) {
-            const platform::PathStat st = platform::statPath(found[i].pathBytes.toStdString());
-            if (!st.ok || !st.regular)
-                continue;
-            auto it = where.find(st.length);
-            if (it == where.end()) {
-                where.insert(st.length, buckets.size());
-                buckets.push_back({i});
-            } else {
-                buckets[*it].push_back(i);
-            }
-        }
-        std::erase_if(buckets, [](const std::vector<size_t>& b) { return b.size() < 2; });
-    }
-    auto entriesOf = [&](const std::vector<size_t>& set) {
-        QList<DuplicateCandidate> list;
-        for (size_t i : set)
-            list.append(found[i]);
-        return list;
-    };
-
-    QList<DuplicateGroup> groups;
-    if (cloud) {
-        for (const std::vector<size_t>& bucket : buckets) {
-            std::vector<std::optional<QString>> ext(found.size());
-            for (size_t i : bucket)
-                ext[i] = dupExtension(found[i].name);
-            for (const std::vector<size_t>& set : dupRegroup(bucket, ext))
-                groups.append(makeGroup(entriesOf(set), true, false, tree));
-        }
-        dupSortByReclaimable(groups);
-        if (groups.size() > kCloudGroupLimit)
-            groups.resize(kCloudGroupLimit);
-        return groups;
-    }
+    const std::vector<DuplicateCandidate> found = dupCollectCandidates(tree, root);
+    const CandidateSets buckets = dupLengthBuckets(found);
+    if (cloud)
+        return dupCloudGroups(found, buckets, tree);
 
     int64_t total = 0;
-    std::vector<size_t> quickList;
     for (const std::vector<size_t>& bucket : buckets) {
-        for (size_t i : bucket) {
+        for (size_t i : bucket)
             total += kQuickPrintUnits + found[i].scanSize;
-            quickList.push_back(i);
-        }
     }
     setTotal(std::max<int64_t>(total, 1));
     if (cancelled())
         return {};
+    const std::optional<CandidateSets> fullSets = quickPrintSets(found, buckets);
+    if (!fullSets)
+        return {};
+    std::optional<CandidateSets> pending = fullHashSets(found, *fullSets);
+    if (!pending)
+        return {};
+    const std::optional<CandidateSets> proven = provenSets(found, std::move(*pending));
+    if (!proven)
+        return {};
+    QList<DuplicateGroup> groups;
+    for (const std::vector<size_t>& set : *proven) {
+        DuplicateGroup g = makeGroup(dupEntriesOf(found, set), false, true, tree);
+        if (g.reclaimable > 0)
+            groups.append(g);
+    }
+    dupSortByReclaimable(groups);
+    return groups;
+}
 
-    // Stage 1: the quick prints of every bucket in one pass.
+// Stage 1: the quick prints of every bucket in one pass.
+std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::quickPrintSets(const std::vector<DuplicateCandidate>& found,
+                                                                              const CandidateSets& buckets)
+{
+    std::vector<size_t> quickList;
+    for (const std::vector<size_t>& bucket : buckets)
+        quickList.insert(quickList.end(), bucket.begin(), bucket.end());
     std::vector<std::optional<QByteArray>> prints(found.size());
     dupParallelFor(quickList.size(), [&](size_t k) {
         if (cancelled())
@@ -348,15 +389,20 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
         addHashed(kQuickPrintUnits);
     });
     if (cancelled())
-        return {};
-    std::vector<std::vector<size_t>> fullSets;
+        return std::nullopt;
+    CandidateSets fullSets;
     for (const std::vector<size_t>& bucket : buckets) {
         for (std::vector<size_t>& set : dupRegroup(bucket, prints))
             fullSets.push_back(std::move(set));
     }
+    return fullSets;
+}
 
-    // Stage 2: whole-file prints of every survivor in one pass, largest
-    // first so the last big file does not run alone at the end.
+// Stage 2: whole-file prints of every survivor in one pass, largest first so
+// the last big file does not run alone at the end.
+std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::fullHashSets(const std::vector<DuplicateCandidate>& found,
+                                                                            const CandidateSets& fullSets)
+{
     std::vector<size_t> fullList;
     for (const std::vector<size_t>& set : fullSets)
         fullList.insert(fullList.end(), set.begin(), set.end());
@@ -370,19 +416,24 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
         digests[i] = m_reader->fullHash(found[i].pathBytes, this);
     });
     if (cancelled())
-        return {};
-    std::vector<std::vector<size_t>> pending;
+        return std::nullopt;
+    CandidateSets pending;
     for (const std::vector<size_t>& set : fullSets) {
         for (std::vector<size_t>& same : dupRegroup(set, digests))
             pending.push_back(std::move(same));
     }
+    return pending;
+}
 
-    // Stage 3: the prints are not proof, so every set is read once more
-    // side by side, each member compared byte for byte with the set's first
-    // (in batches, so a huge set can't use up descriptors), all sets in one
-    // pass. Members found different (or unreadable) form a set of their own
-    // for the next round, led by their first; every round takes each set's
-    // leader out, so this ends.
+// Stage 3: the prints are not proof, so every set is read once more side by
+// side, each member compared byte for byte with the set's first (in batches,
+// so a huge set can't use up descriptors), all sets in one pass. Members
+// found different (or unreadable) form a set of their own for the next
+// round, led by their first; every round takes each set's leader out, so
+// this ends.
+std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::provenSets(const std::vector<DuplicateCandidate>& found,
+                                                                          CandidateSets pending)
+{
     std::vector<std::vector<size_t>> proven;
     while (!pending.empty()) {
         std::vector<std::vector<size_t>> batches;  // leader first
@@ -410,7 +461,7 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
                 same[batch[i]] = verdict[i] ? 1 : 0;
         });
         if (cancelled())
-            return {};
+            return std::nullopt;
         std::vector<std::vector<size_t>> next;
         for (const std::vector<size_t>& set : pending) {
             std::vector<size_t> equal{set[0]}, rest;
@@ -423,13 +474,7 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
         }
         pending = std::move(next);
     }
-    for (const std::vector<size_t>& set : proven) {
-        DuplicateGroup g = makeGroup(entriesOf(set), false, true, tree);
-        if (g.reclaimable > 0)
-            groups.append(g);
-    }
-    dupSortByReclaimable(groups);
-    return groups;
+    return proven;
 }
 
 std::pair<int64_t, int64_t> DuplicateSearch::progress() const

@@ -98,6 +98,15 @@ public:
     bool cancelled() const;
 
 private:
+    // run()'s reading stages, each over sets of indices into the candidates
+    // and narrowing them; nothing when cancelled.
+    using CandidateSets = std::vector<std::vector<size_t>>;
+    std::optional<CandidateSets> quickPrintSets(const std::vector<DuplicateCandidate>& found,
+                                                const CandidateSets& buckets);
+    std::optional<CandidateSets> fullHashSets(const std::vector<DuplicateCandidate>& found,
+                                              const CandidateSets& fullSets);
+    std::optional<CandidateSets> provenSets(const std::vector<DuplicateCandidate>& found, CandidateSets pending);
+
     void setTotal(int64_t total);
 
     std::shared_ptr<DuplicateReader> m_reader;

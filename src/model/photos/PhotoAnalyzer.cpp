@@ -67,48 +67,71 @@ Measure measure(const QImage& image)
     return {st2 / n - (st / n) * (st / n), sl / n};
 }
 
-PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, PhotoRun& run,
-                    const Options& options)
+namespace {
+
+// The stills in date order and what the batches learn about them, by
+// position in that order.
+struct AnalyzerStills {
+    const QList<PhotoItem>& items;
+    std::vector<int> order;  // positions into `items`, oldest first (stable)
+    std::vector<Measure> measures;
+    std::vector<bool> measured;
+    std::vector<int> parent;  // look-alike sets
+
+    int size() const { return int(order.size()); }
+    const PhotoItem& at(int pos) const { return items[order[pos]]; }
+
+    // A still as the report gives it: the library's record with its measures.
+    PhotoItem looked(int pos) const
+    {
+        PhotoItem p = at(pos);
+        if (measured[pos]) {
+            p.sharp = measures[pos].sharp;
+            p.light = measures[pos].light;
+            p.score = 0;
+        }
+        return p;
+    }
+};
+
+// Counts everything, keeps the largest videos, and sorts the stills by date.
+AnalyzerStills analyzerSortItems(const QList<PhotoItem>& items, PhotoReport& report)
 {
-    // Memory stays bounded by the batch, not the library: the stills are
-    // kept as positions into `items` with their measures beside them, and
-    // fingerprints live only while a later picture can still reach them.
-    PhotoReport report;
+    AnalyzerStills stills{items, {}, {}, {}, {}};
     report.count = int(items.size());
-    std::vector<int> order;  // the stills, oldest first (stable)
     QList<int> videos;
     for (int i = 0; i < items.size(); ++i) {
         report.totalBytes += items[i].size;
         if (items[i].isVideo)
             videos.append(i);
         else
-            order.push_back(i);
+            stills.order.push_back(i);
     }
     std::stable_sort(videos.begin(), videos.end(), [&](int a, int b) { return items[a].size > items[b].size; });
     for (int i = 0; i < std::min<qsizetype>(videos.size(), kMaxVideos); ++i)
         report.videos.append(items[videos[i]]);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return items[a].date < items[b].date; });
-    const int n = int(order.size());
-    report.stills = n;
-    run.begin(QStringLiteral("Looking at your pictures"), n);
-    auto still = [&](int pos) -> const PhotoItem& { return items[order[pos]]; };
+    std::stable_sort(stills.order.begin(), stills.order.end(),
+                     [&](int a, int b) { return items[a].date < items[b].date; });
+    const int n = stills.size();
+    stills.measures.resize(n);
+    stills.measured.assign(n, false);
+    stills.parent.resize(n);
+    std::iota(stills.parent.begin(), stills.parent.end(), 0);
+    return stills;
+}
 
-    const Distance distance = options.distance
-        ? options.distance
-        : Distance([](const PhotoItem&, const PhotoPrint& pa, const PhotoItem&, const PhotoPrint& pb) {
-              return std::optional<double>(PhotoPrint::distance(pa, pb));
-          });
-
-    std::vector<Measure> measures(n);
-    std::vector<bool> measured(n, false);
-    std::vector<int> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
+// Looks at the stills batch by batch, measuring each and joining the near
+// neighbours that look alike. Memory stays bounded by the batch, not the
+// library: fingerprints live only while a later picture can still reach them.
+void analyzerLookInBatches(AnalyzerStills& stills, const PhotoSource& source, PhotoRun& run,
+                           const Distance& distance, PhotoReport& report)
+{
+    const int n = stills.size();
     std::unordered_map<int, PhotoPrint> prints;  // by position, only those still reachable
     auto printAt = [&](int pos) -> const PhotoPrint* {
         const auto it = prints.find(pos);
         return it == prints.end() ? nullptr : &it->second;
     };
-
     for (int start = 0; start < n; start += kBatch) {
         if (run.cancelled())
             break;
@@ -119,7 +142,7 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
         QtConcurrent::blockingMap(photoPool(), slots, [&](int slot) {
             if (run.cancelled())
                 return;
-            const QImage thumb = source.thumbnail(still(start + slot).id, kThumbSide);
+            const QImage thumb = source.thumbnail(stills.at(start + slot).id, kThumbSide);
             if (!thumb.isNull())
                 looks[slot] = AnalyzerLook{PhotoPrint::of(thumb), measure(thumb)};
             run.addDone();
@@ -130,62 +153,55 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
             auto& look = looks[i - start];
             if (!look)
                 continue;
-            measured[i] = true;
-            measures[i] = look->m;
+            stills.measured[i] = true;
+            stills.measures[i] = look->m;
             if (look->print)
                 prints.emplace(i, *look->print);
         }
         looks.clear();
         for (int j = std::max(start - kNeighbours, 0); j < end; ++j) {
             const PhotoPrint* pj = printAt(j);
-            if (!pj || still(j).isScreenshot)
+            if (!pj || stills.at(j).isScreenshot)
                 continue;
             for (int k = std::max(j + 1, start); k < end && k <= j + kNeighbours; ++k) {
-                if (still(k).date - still(j).date > kWindowSeconds)
+                if (stills.at(k).date - stills.at(j).date > kWindowSeconds)
                     break;
                 const PhotoPrint* pk = printAt(k);
-                if (!pk || still(k).isScreenshot)
+                if (!pk || stills.at(k).isScreenshot)
                     continue;
-                const std::optional<double> d = distance(still(j), *pj, still(k), *pk);
+                const std::optional<double> d = distance(stills.at(j), *pj, stills.at(k), *pk);
                 if (d && *d < kCut)
-                    join(parent, j, k);
+                    join(stills.parent, j, k);
             }
         }
         for (int i = std::max(start - kNeighbours, 0); i < end - kNeighbours; ++i)
             prints.erase(i);
         report.analyzed = end;
     }
+}
 
-    // A still as the report gives it: the library's record with its measures.
-    auto looked = [&](int pos) {
-        PhotoItem p = still(pos);
-        if (measured[pos]) {
-            p.sharp = measures[pos].sharp;
-            p.light = measures[pos].light;
-            p.score = 0;
-        }
-        return p;
-    };
-
-    // Look-alike sets, oldest first inside each, in the order of their
-    // oldest picture. Sizes are counted first so that the many pictures
-    // alone in their set cost nothing more.
+// Look-alike sets, oldest first inside each, in the order of their oldest
+// picture. Sizes are counted first so that the many pictures alone in their
+// set cost nothing more.
+void analyzerAddSimilar(AnalyzerStills& stills, PhotoReport& report)
+{
+    const int n = stills.size();
     std::vector<int> setSize(n, 0);
     for (int i = 0; i < n; ++i)
-        if (measured[i])
-            ++setSize[rootOf(parent, i)];
+        if (stills.measured[i])
+            ++setSize[rootOf(stills.parent, i)];
     std::unordered_map<int, QList<PhotoItem>> sets;
     std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
-        if (!measured[i])
+        if (!stills.measured[i])
             continue;
-        const int r = rootOf(parent, i);
+        const int r = rootOf(stills.parent, i);
         if (setSize[r] < 2)
             continue;
         auto [it, fresh] = sets.try_emplace(r);
         if (fresh)
             roots.push_back(r);
-        it->second.append(looked(i));
+        it->second.append(stills.looked(i));
     }
     setSize = {};
     for (int r : roots)
@@ -198,24 +214,48 @@ PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, Ph
     });
     if (report.similar.size() > kMaxGroups)
         report.similar.resize(kMaxGroups);
+}
 
+// Screenshots, and the pictures too dark, too bright or too blurred to keep.
+void analyzerAddScreenshotsAndFailed(const AnalyzerStills& stills, PhotoReport& report)
+{
     std::vector<int> failed;
-    for (int i = 0; i < n; ++i) {
-        const PhotoItem& s = still(i);
+    for (int i = 0; i < stills.size(); ++i) {
+        const PhotoItem& s = stills.at(i);
         if (s.isScreenshot) {
-            report.screenshots.append(looked(i));
+            report.screenshots.append(stills.looked(i));
             continue;
         }
-        if (!measured[i] || s.isFavorite)
+        if (!stills.measured[i] || s.isFavorite)
             continue;
-        const Measure& m = measures[i];
+        const Measure& m = stills.measures[i];
         const float score = 0;  // no quality scorer here
         if (m.light < 0.06 || m.light > 0.97 || m.sharp < 0.00012 || (score < -0.55f && m.sharp < 0.0008))
             failed.push_back(i);
     }
-    std::stable_sort(failed.begin(), failed.end(), [&](int a, int b) { return measures[a].sharp < measures[b].sharp; });
+    std::stable_sort(failed.begin(), failed.end(),
+                     [&](int a, int b) { return stills.measures[a].sharp < stills.measures[b].sharp; });
     for (size_t i = 0; i < std::min<size_t>(failed.size(), kMaxFailed); ++i)
-        report.failed.append(looked(failed[i]));
+        report.failed.append(stills.looked(failed[i]));
+}
+
+}  // namespace
+
+PhotoReport analyze(const QList<PhotoItem>& items, const PhotoSource& source, PhotoRun& run,
+                    const Options& options)
+{
+    PhotoReport report;
+    AnalyzerStills stills = analyzerSortItems(items, report);
+    report.stills = stills.size();
+    run.begin(QStringLiteral("Looking at your pictures"), stills.size());
+    const Distance distance = options.distance
+        ? options.distance
+        : Distance([](const PhotoItem&, const PhotoPrint& pa, const PhotoItem&, const PhotoPrint& pb) {
+              return std::optional<double>(PhotoPrint::distance(pa, pb));
+          });
+    analyzerLookInBatches(stills, source, run, distance, report);
+    analyzerAddSimilar(stills, report);
+    analyzerAddScreenshotsAndFailed(stills, report);
     return report;
 }
 

@@ -270,21 +270,30 @@ void CleanupPanel::rebuildHeader()
     }
 }
 
+// Every row goes through here: noted by group, and sliding in when it is new there.
+struct CleanupPanel::RowPlacer {
+    QSet<QString>& keys;         // the panel's, refilled by this build
+    const QSet<QString> before;  // the keys of the list shown until now
+    const bool slide;
+    QList<QWidget*> arriving;
+
+    void place(QVBoxLayout* bv, QWidget* row, const char* group, const QUuid& id)
+    {
+        const QString key = QLatin1String(group) + id.toString();
+        keys.insert(key);
+        if (slide && !before.contains(key))
+            arriving.append(row);
+        bv->addWidget(row);
+    }
+};
+
 void CleanupPanel::rebuildList()
 {
     const int scrollY = m_scroll->verticalScrollBar()->value();
     const bool slide = m_app.advisor().animatedRuleChanges() != m_ruleChangesSeen;
     m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
-    const QSet<QString> before = std::exchange(m_rowKeys, {});
-    QList<QWidget*> arriving;
-    // Every row goes through here: noted by group, and sliding in when it is new there.
-    auto placed = [&](QVBoxLayout* bv, QWidget* row, const char* group, const QUuid& id) {
-        const QString key = QLatin1String(group) + id.toString();
-        m_rowKeys.insert(key);
-        if (slide && !before.contains(key))
-            arriving.append(row);
-        bv->addWidget(row);
-    };
+    QSet<QString> before = std::exchange(m_rowKeys, {});
+    RowPlacer placer{m_rowKeys, std::move(before), slide, {}};
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(list);
@@ -310,94 +319,23 @@ void CleanupPanel::rebuildList()
         col->addWidget(l);
     }
 
-    // A group: its header and its rows, the rows tight under the header.
-    auto group = [&](const QString& title, const QString& subtitle, Token hue, const QList<Suggestion>& items) {
-        auto* box = new QWidget(list);
-        auto* bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(2);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(6);
-        head->addWidget(new GroupDot(hue, box));
-        auto* t = new Label(title, TextStyle::headline, Token::text, box);
-        head->addWidget(t);
-        head->addStretch(1);
-        QList<QUuid> ids;
-        for (const Suggestion& s : items) {
-            if (a.canClean(s))
-                ids.append(s.id);
-        }
-        int ticked = 0;
-        for (const QUuid& id : std::as_const(ids))
-            ticked += a.selected().contains(id) ? 1 : 0;
-        auto* all = new SelectAllToggle(int(ids.size()), ticked, [this, ids](bool on) {
-            QSet<QUuid> chosen = m_app.advisor().selected();
-            for (const QUuid& id : ids) {
-                if (on)
-                    chosen.insert(id);
-                else
-                    chosen.remove(id);
-            }
-            m_app.advisor().selected.set(chosen);
-        }, box);
-        head->addWidget(all);
-        bv->addLayout(head);
-        bv->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, box));
-        return std::make_pair(box, bv);
-    };
-
-    if (!safe.isEmpty()) {
-        auto [box, bv] = group(QStringLiteral("Safe to remove"), QStringLiteral("Your computer rebuilds these by itself."),
-                               Token::green, safe);
-        bv->addSpacing(6);
-        for (const Suggestion& s : std::as_const(safe))
-            placed(bv, new SuggestionRow(m_app, s, box), "safe", s.id);
-        col->addWidget(box);
-    }
-    if (!caution.isEmpty()) {
-        auto [box, bv] = group(QStringLiteral("Your call"), QStringLiteral("Probably fine, but read the note first."),
-                               Token::orange, caution);
-        auto* fold = disclosure(CleanupPanelModel::cautionLabel(caution), QString(), m_showMaybe, box);
-        connect(fold, &QPushButton::toggled, this, [this](bool on) {
-            m_showMaybe = on;
-            scheduleRebuild();
-        });
-        bv->addSpacing(6);
-        bv->addWidget(fold, 0, Qt::AlignLeft);
-        if (m_showMaybe) {
-            for (const Suggestion& s : std::as_const(caution))
-                placed(bv, new SuggestionRow(m_app, s, box), "caution", s.id);
-        }
-        col->addWidget(box);
-    }
-    auto folded = [&](const QString& label, const QString& symbol, bool* flag, const std::function<void(QVBoxLayout*, QWidget*)>& fill) {
-        auto* box = new QWidget(list);
-        auto* bv = new QVBoxLayout(box);
-        bv->setContentsMargins(0, 0, 0, 0);
-        bv->setSpacing(2);
-        auto* fold = disclosure(label, symbol, *flag, box);
-        connect(fold, &QPushButton::toggled, this, [this, flag](bool on) {
-            *flag = on;
-            scheduleRebuild();
-        });
-        bv->addWidget(fold, 0, Qt::AlignLeft);
-        if (*flag)
-            fill(bv, box);
-        col->addWidget(box);
-    };
+    if (!safe.isEmpty())
+        addSafeGroup(col, list, safe, placer);
+    if (!caution.isEmpty())
+        addCautionGroup(col, list, caution, placer);
     if (!keepers.isEmpty()) {
-        folded(CleanupPanelModel::keepersLabel(keepers.size()), QStringLiteral("hand.raised"), &m_showKeepers,
-               [&](QVBoxLayout* bv, QWidget* box) {
-                   for (const Suggestion& s : std::as_const(keepers))
-                       placed(bv, new SuggestionRow(m_app, s, box), "keepers", s.id);
-               });
+        addFolded(col, list, CleanupPanelModel::keepersLabel(keepers.size()), QStringLiteral("hand.raised"),
+                  &m_showKeepers, [&](QVBoxLayout* bv, QWidget* box) {
+                      for (const Suggestion& s : std::as_const(keepers))
+                          placer.place(bv, new SuggestionRow(m_app, s, box), "keepers", s.id);
+                  });
     }
     if (!a.kept().isEmpty()) {
-        folded(CleanupPanelModel::keptLabel(a.kept().size()), QStringLiteral("hand.raised.fill"), &m_showKept,
-               [&](QVBoxLayout* bv, QWidget* box) {
-                   for (const Suggestion& s : a.kept())
-                       placed(bv, new KeptRow(m_app, s, box), "kept", s.id);
-               });
+        addFolded(col, list, CleanupPanelModel::keptLabel(a.kept().size()), QStringLiteral("hand.raised.fill"),
+                  &m_showKept, [&](QVBoxLayout* bv, QWidget* box) {
+                      for (const Suggestion& s : a.kept())
+                          placer.place(bv, new KeptRow(m_app, s, box), "kept", s.id);
+                  });
     }
     col->addStretch(1);
     QWidget* old = m_scroll->takeWidget();
@@ -407,8 +345,96 @@ void CleanupPanel::rebuildList()
         old->deleteLater();
     m_scroll->verticalScrollBar()->setValue(scrollY);
     const int width = m_scroll->viewport()->width() - 32;
-    for (QWidget* row : std::as_const(arriving))
+    for (QWidget* row : std::as_const(placer.arriving))
         slideRowIn(row, width);
+}
+
+// A group: its header and its rows, the rows tight under the header.
+std::pair<QWidget*, QVBoxLayout*> CleanupPanel::addGroupHead(QWidget* list, const QString& title,
+                                                             const QString& subtitle, Token hue,
+                                                             const QList<Suggestion>& items)
+{
+    AdvisorState& a = m_app.advisor();
+    auto* box = new QWidget(list);
+    auto* bv = new QVBoxLayout(box);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new GroupDot(hue, box));
+    auto* t = new Label(title, TextStyle::headline, Token::text, box);
+    head->addWidget(t);
+    head->addStretch(1);
+    QList<QUuid> ids;
+    for (const Suggestion& s : items) {
+        if (a.canClean(s))
+            ids.append(s.id);
+    }
+    int ticked = 0;
+    for (const QUuid& id : std::as_const(ids))
+        ticked += a.selected().contains(id) ? 1 : 0;
+    auto* all = new SelectAllToggle(int(ids.size()), ticked, [this, ids](bool on) {
+        QSet<QUuid> chosen = m_app.advisor().selected();
+        for (const QUuid& id : ids) {
+            if (on)
+                chosen.insert(id);
+            else
+                chosen.remove(id);
+        }
+        m_app.advisor().selected.set(chosen);
+    }, box);
+    head->addWidget(all);
+    bv->addLayout(head);
+    bv->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, box));
+    return std::make_pair(box, bv);
+}
+
+void CleanupPanel::addSafeGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& safe, RowPlacer& placer)
+{
+    auto [box, bv] = addGroupHead(list, QStringLiteral("Safe to remove"),
+                                  QStringLiteral("Your computer rebuilds these by itself."), Token::green, safe);
+    bv->addSpacing(6);
+    for (const Suggestion& s : std::as_const(safe))
+        placer.place(bv, new SuggestionRow(m_app, s, box), "safe", s.id);
+    col->addWidget(box);
+}
+
+void CleanupPanel::addCautionGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& caution,
+                                   RowPlacer& placer)
+{
+    auto [box, bv] = addGroupHead(list, QStringLiteral("Your call"),
+                                  QStringLiteral("Probably fine, but read the note first."), Token::orange, caution);
+    auto* fold = disclosure(CleanupPanelModel::cautionLabel(caution), QString(), m_showMaybe, box);
+    connect(fold, &QPushButton::toggled, this, [this](bool on) {
+        m_showMaybe = on;
+        scheduleRebuild();
+    });
+    bv->addSpacing(6);
+    bv->addWidget(fold, 0, Qt::AlignLeft);
+    if (m_showMaybe) {
+        for (const Suggestion& s : std::as_const(caution))
+            placer.place(bv, new SuggestionRow(m_app, s, box), "caution", s.id);
+    }
+    col->addWidget(box);
+}
+
+// A folded group: its disclosure, and its rows while open.
+void CleanupPanel::addFolded(QVBoxLayout* col, QWidget* list, const QString& label, const QString& symbol, bool* flag,
+                             const std::function<void(QVBoxLayout*, QWidget*)>& fill)
+{
+    auto* box = new QWidget(list);
+    auto* bv = new QVBoxLayout(box);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(2);
+    auto* fold = disclosure(label, symbol, *flag, box);
+    connect(fold, &QPushButton::toggled, this, [this, flag](bool on) {
+        *flag = on;
+        scheduleRebuild();
+    });
+    bv->addWidget(fold, 0, Qt::AlignLeft);
+    if (*flag)
+        fill(bv, box);
+    col->addWidget(box);
 }
 
 void CleanupPanel::rebuildFooter()

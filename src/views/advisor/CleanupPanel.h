@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -24,6 +26,8 @@ namespace korvane {
 
 class AppState;
 class SuggestionRow;
+struct Suggestion;
+enum class Token;
 
 class CleanupPanel : public QWidget {
     Q_OBJECT
@@ -52,6 +56,14 @@ private:
     void scheduleRebuild();
     void rebuildHeader();
     void rebuildList();
+    // rebuildList()'s groups; the rows go through the placer.
+    struct RowPlacer;
+    std::pair<QWidget*, QVBoxLayout*> addGroupHead(QWidget* list, const QString& title, const QString& subtitle,
+                                                   Token hue, const QList<Suggestion>& items);
+    void addSafeGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& safe, RowPlacer& placer);
+    void addCautionGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& caution, RowPlacer& placer);
+    void addFolded(QVBoxLayout* col, QWidget* list, const QString& label, const QString& symbol, bool* flag,
+                   const std::function<void(QVBoxLayout*, QWidget*)>& fill);
     void rebuildFooter();
     void focusRequested();
     void openAddRule();

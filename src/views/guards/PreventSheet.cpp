@@ -80,6 +80,18 @@ Label* preventWrapped(const QString& text, TextStyle style, Token token, QWidget
     return l;
 }
 
+// A setting's or file's exact text: monospaced and selectable, to copy.
+Label* preventTechnical(const QString& text, QWidget* parent)
+{
+    auto* l = new Label(text, TextStyle::footnote, Token::text2, parent);
+    QFont mono = l->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    l->setFont(mono);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
 QWidget* preventStatus(const QString& text, QWidget* parent)
 {
     return preventSymbolLine(QStringLiteral("checkmark.circle.fill"), Token::green,
@@ -196,6 +208,34 @@ void PreventSheet::rebuild()
     QVBoxLayout* col = renewContent(Space::s14);
     QWidget* host = content();
 
+    addHeader(col, host);
+    if (M::showsSize(m_state))
+        addSizeSection(col, host);
+    else
+        m_limitPicker = nullptr;
+    if (M::showsAge(m_state))
+        addAgeSection(col, host);
+    else
+        m_daysPicker = nullptr;
+    if (m_state.setting)
+        addSettingSection(col, host);
+    if (m_state.lookingForProject) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new Label(M::lookingText(), TextStyle::callout, Token::text2, host));
+        row->addStretch(1);
+        col->addLayout(row);
+    } else if (M::showsGodot(m_state)) {
+        addGodotSection(col, host);
+    }
+    if (M::showsFolderHint(m_state))
+        col->addWidget(preventWrapped(M::folderHint(), TextStyle::callout, Token::text2, host));
+    if (m_state.error)
+        col->addWidget(preventWrapped(*m_state.error, TextStyle::callout, Token::orange, host));
+}
+
+// The item's icon, the sheet's title and the item's name.
+void PreventSheet::addHeader(QVBoxLayout* col, QWidget* host)
+{
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s10);
     // The item's own icon, as its row shows it.
@@ -213,188 +253,170 @@ void PreventSheet::rebuild()
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     col->addLayout(header);
+}
 
-    if (M::showsSize(m_state)) {
-        auto* box = new PreventBox(host);
-        QVBoxLayout* b = box->column();
-        b->addWidget(preventHeading(M::sizeHeading(), QStringLiteral("arrow.down.right.and.arrow.up.left"), box));
-        b->addWidget(preventWrapped(M::sizeExplanation(), TextStyle::callout, Token::text2, box));
-        auto* row = new QHBoxLayout;
-        row->addWidget(new Label(QStringLiteral("Limit"), TextStyle::callout, Token::text, box));
-        m_limitPicker = new QComboBox(box);
-        for (const auto& choice : M::limitChoices(m_state.limit)) {
-            m_limitPicker->addItem(choice.label, QVariant::fromValue<qint64>(choice.bytes));
-            if (choice.bytes == m_state.limit)
-                m_limitPicker->setCurrentIndex(m_limitPicker->count() - 1);
-        }
-        connect(m_limitPicker, &QComboBox::activated, this, [this](int i) {
-            m_state.limit = m_limitPicker->itemData(i).toLongLong();
+// A size limit for a file.
+void PreventSheet::addSizeSection(QVBoxLayout* col, QWidget* host)
+{
+    auto* box = new PreventBox(host);
+    QVBoxLayout* b = box->column();
+    b->addWidget(preventHeading(M::sizeHeading(), QStringLiteral("arrow.down.right.and.arrow.up.left"), box));
+    b->addWidget(preventWrapped(M::sizeExplanation(), TextStyle::callout, Token::text2, box));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new Label(QStringLiteral("Limit"), TextStyle::callout, Token::text, box));
+    m_limitPicker = new QComboBox(box);
+    for (const auto& choice : M::limitChoices(m_state.limit)) {
+        m_limitPicker->addItem(choice.label, QVariant::fromValue<qint64>(choice.bytes));
+        if (choice.bytes == m_state.limit)
+            m_limitPicker->setCurrentIndex(m_limitPicker->count() - 1);
+    }
+    connect(m_limitPicker, &QComboBox::activated, this, [this](int i) {
+        m_state.limit = m_limitPicker->itemData(i).toLongLong();
+        rebuild();
+    });
+    row->addWidget(m_limitPicker);
+    row->addStretch(1);
+    if (m_state.sizeGuarded) {
+        auto* stop = preventButton(QStringLiteral("Stop limiting"), box);
+        connect(stop, &QPushButton::clicked, this, [this] {
+            SizeGuards::remove(m_state.path);
+            m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
+        });
+        row->addWidget(stop);
+        auto* update = preventButton(QStringLiteral("Update"), box);
+        connect(update, &QPushButton::clicked, this,
+                [this] { m_app.guards().addGuard(m_node, m_state.limit); });
+        row->addWidget(update);
+    } else {
+        auto* keep = preventButton(M::keepButton(m_state), box);
+        connect(keep, &QPushButton::clicked, this, [this] {
+            m_app.guards().addGuard(m_node, m_state.limit);
+            accept();
+        });
+        row->addWidget(keep);
+    }
+    b->addLayout(row);
+    if (m_state.sizeGuarded)
+        b->addWidget(preventStatus(M::sizeStatus(), box));
+    col->addWidget(box);
+}
+
+// An age limit for a folder the cleaner may clear.
+void PreventSheet::addAgeSection(QVBoxLayout* col, QWidget* host)
+{
+    auto* box = new PreventBox(host);
+    QVBoxLayout* b = box->column();
+    b->addWidget(preventHeading(M::ageHeading(), QStringLiteral("clock.arrow.circlepath"), box));
+    b->addWidget(preventWrapped(M::ageExplanation(), TextStyle::callout, Token::text2, box));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new Label(QStringLiteral("Older than"), TextStyle::callout, Token::text, box));
+    m_daysPicker = new QComboBox(box);
+    for (int days : M::dayChoices(m_state.days)) {
+        m_daysPicker->addItem(M::daysLabel(days), days);
+        if (days == m_state.days)
+            m_daysPicker->setCurrentIndex(m_daysPicker->count() - 1);
+    }
+    connect(m_daysPicker, &QComboBox::activated, this, [this](int i) {
+        m_state.days = m_daysPicker->itemData(i).toInt();
+        rebuild();
+        recount();
+    });
+    row->addWidget(m_daysPicker);
+    row->addStretch(1);
+    if (m_state.folderGuarded) {
+        auto* stop = preventButton(QStringLiteral("Stop clearing"), box);
+        connect(stop, &QPushButton::clicked, this, [this] {
+            FolderGuards::remove(m_state.path);
+            m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
+        });
+        row->addWidget(stop);
+        auto* update = preventButton(QStringLiteral("Update"), box);
+        connect(update, &QPushButton::clicked, this,
+                [this] { m_app.guards().addFolderGuard(m_node, m_state.days); });
+        row->addWidget(update);
+    } else {
+        auto* clear = preventButton(M::clearButton(m_state), box);
+        connect(clear, &QPushButton::clicked, this, [this] {
+            m_app.guards().addFolderGuard(m_node, m_state.days);
+            accept();
+        });
+        row->addWidget(clear);
+    }
+    b->addLayout(row);
+    if (const QString count = M::countLine(m_state); !count.isEmpty())
+        b->addWidget(preventWrapped(count, TextStyle::footnote, Token::text2, box));
+    if (m_state.folderGuarded)
+        b->addWidget(preventStatus(M::ageStatus(), box));
+    col->addWidget(box);
+}
+
+// The application's own setting that stops the growth.
+void PreventSheet::addSettingSection(QVBoxLayout* col, QWidget* host)
+{
+    auto* box = new PreventBox(host);
+    QVBoxLayout* b = box->column();
+    b->addWidget(preventHeading(M::settingHeading(m_state), QStringLiteral("gearshape"), box));
+    b->addWidget(preventWrapped(M::settingExplanation(m_state), TextStyle::callout, Token::text2, box));
+    b->addWidget(preventTechnical(M::settingTechnical(m_state), box));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    if (m_state.settingDone) {
+        row->addWidget(preventStatus(M::settingStatus(m_state), box));
+        auto* undo = preventButton(QStringLiteral("Undo"), box);
+        connect(undo, &QPushButton::clicked, this, [this] {
+            m_state.error = AppSettingFix::undo(*m_state.setting);
+            if (!m_state.error)
+                m_state.settingDone = false;
             rebuild();
         });
-        row->addWidget(m_limitPicker);
-        row->addStretch(1);
-        if (m_state.sizeGuarded) {
-            auto* stop = preventButton(QStringLiteral("Stop limiting"), box);
-            connect(stop, &QPushButton::clicked, this, [this] {
-                SizeGuards::remove(m_state.path);
-                m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
-            });
-            row->addWidget(stop);
-            auto* update = preventButton(QStringLiteral("Update"), box);
-            connect(update, &QPushButton::clicked, this,
-                    [this] { m_app.guards().addGuard(m_node, m_state.limit); });
-            row->addWidget(update);
-        } else {
-            auto* keep = preventButton(M::keepButton(m_state), box);
-            connect(keep, &QPushButton::clicked, this, [this] {
-                m_app.guards().addGuard(m_node, m_state.limit);
-                accept();
-            });
-            row->addWidget(keep);
-        }
-        b->addLayout(row);
-        if (m_state.sizeGuarded)
-            b->addWidget(preventStatus(M::sizeStatus(), box));
-        col->addWidget(box);
+        row->addWidget(undo);
     } else {
-        m_limitPicker = nullptr;
-    }
-
-    if (M::showsAge(m_state)) {
-        auto* box = new PreventBox(host);
-        QVBoxLayout* b = box->column();
-        b->addWidget(preventHeading(M::ageHeading(), QStringLiteral("clock.arrow.circlepath"), box));
-        b->addWidget(preventWrapped(M::ageExplanation(), TextStyle::callout, Token::text2, box));
-        auto* row = new QHBoxLayout;
-        row->addWidget(new Label(QStringLiteral("Older than"), TextStyle::callout, Token::text, box));
-        m_daysPicker = new QComboBox(box);
-        for (int days : M::dayChoices(m_state.days)) {
-            m_daysPicker->addItem(M::daysLabel(days), days);
-            if (days == m_state.days)
-                m_daysPicker->setCurrentIndex(m_daysPicker->count() - 1);
-        }
-        connect(m_daysPicker, &QComboBox::activated, this, [this](int i) {
-            m_state.days = m_daysPicker->itemData(i).toInt();
+        auto* set = preventButton(M::settingButton(m_state), box);
+        connect(set, &QPushButton::clicked, this, [this] {
+            m_state.error = AppSettingFix::apply(*m_state.setting);
+            if (!m_state.error)
+                m_state.settingDone = true;
             rebuild();
-            recount();
         });
-        row->addWidget(m_daysPicker);
-        row->addStretch(1);
-        if (m_state.folderGuarded) {
-            auto* stop = preventButton(QStringLiteral("Stop clearing"), box);
-            connect(stop, &QPushButton::clicked, this, [this] {
-                FolderGuards::remove(m_state.path);
-                m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);
-            });
-            row->addWidget(stop);
-            auto* update = preventButton(QStringLiteral("Update"), box);
-            connect(update, &QPushButton::clicked, this,
-                    [this] { m_app.guards().addFolderGuard(m_node, m_state.days); });
-            row->addWidget(update);
-        } else {
-            auto* clear = preventButton(M::clearButton(m_state), box);
-            connect(clear, &QPushButton::clicked, this, [this] {
-                m_app.guards().addFolderGuard(m_node, m_state.days);
-                accept();
-            });
-            row->addWidget(clear);
-        }
-        b->addLayout(row);
-        if (const QString count = M::countLine(m_state); !count.isEmpty())
-            b->addWidget(preventWrapped(count, TextStyle::footnote, Token::text2, box));
-        if (m_state.folderGuarded)
-            b->addWidget(preventStatus(M::ageStatus(), box));
-        col->addWidget(box);
+        row->addWidget(set);
+    }
+    b->addLayout(row);
+    b->addWidget(preventWrapped(M::settingFooter(m_state), TextStyle::footnote, Token::text2, box));
+    col->addWidget(box);
+}
+
+// Godot's log files, turned off in the project found above the item.
+void PreventSheet::addGodotSection(QVBoxLayout* col, QWidget* host)
+{
+    auto* box = new PreventBox(host);
+    QVBoxLayout* b = box->column();
+    b->addWidget(preventHeading(M::godotHeading(), QStringLiteral("gamecontroller"), box));
+    b->addWidget(preventWrapped(M::godotExplanation(m_state), TextStyle::callout, Token::text2, box));
+    b->addWidget(preventTechnical(M::godotFileText(m_state), box));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    const AppFix::GodotProject project{*m_state.godotName, m_state.godotFile};
+    if (m_state.godotOff) {
+        row->addWidget(preventStatus(M::godotStatus(), box));
+        auto* undo = preventButton(QStringLiteral("Undo"), box);
+        connect(undo, &QPushButton::clicked, this, [this, project] {
+            m_state.error = AppFix::undoGodotLogging(project);
+            m_state.godotOff = AppFix::godotLoggingIsOff(project);
+            rebuild();
+        });
+        row->addWidget(undo);
     } else {
-        m_daysPicker = nullptr;
+        auto* off = preventButton(QStringLiteral("Turn off log files"), box);
+        connect(off, &QPushButton::clicked, this, [this, project] {
+            m_state.error = AppFix::turnOffGodotLogging(project);
+            m_state.godotOff = AppFix::godotLoggingIsOff(project);
+            rebuild();
+        });
+        row->addWidget(off);
     }
-
-    if (m_state.setting) {
-        auto* box = new PreventBox(host);
-        QVBoxLayout* b = box->column();
-        b->addWidget(preventHeading(M::settingHeading(m_state), QStringLiteral("gearshape"), box));
-        b->addWidget(preventWrapped(M::settingExplanation(m_state), TextStyle::callout, Token::text2, box));
-        auto* technical = new Label(M::settingTechnical(m_state), TextStyle::footnote, Token::text2, box);
-        QFont mono = technical->font();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        technical->setFont(mono);
-        technical->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        b->addWidget(technical);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        if (m_state.settingDone) {
-            row->addWidget(preventStatus(M::settingStatus(m_state), box));
-            auto* undo = preventButton(QStringLiteral("Undo"), box);
-            connect(undo, &QPushButton::clicked, this, [this] {
-                m_state.error = AppSettingFix::undo(*m_state.setting);
-                if (!m_state.error)
-                    m_state.settingDone = false;
-                rebuild();
-            });
-            row->addWidget(undo);
-        } else {
-            auto* set = preventButton(M::settingButton(m_state), box);
-            connect(set, &QPushButton::clicked, this, [this] {
-                m_state.error = AppSettingFix::apply(*m_state.setting);
-                if (!m_state.error)
-                    m_state.settingDone = true;
-                rebuild();
-            });
-            row->addWidget(set);
-        }
-        b->addLayout(row);
-        b->addWidget(preventWrapped(M::settingFooter(m_state), TextStyle::footnote, Token::text2, box));
-        col->addWidget(box);
-    }
-
-    if (m_state.lookingForProject) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new Label(M::lookingText(), TextStyle::callout, Token::text2, host));
-        row->addStretch(1);
-        col->addLayout(row);
-    } else if (M::showsGodot(m_state)) {
-        auto* box = new PreventBox(host);
-        QVBoxLayout* b = box->column();
-        b->addWidget(preventHeading(M::godotHeading(), QStringLiteral("gamecontroller"), box));
-        b->addWidget(preventWrapped(M::godotExplanation(m_state), TextStyle::callout, Token::text2, box));
-        auto* file = new Label(M::godotFileText(m_state), TextStyle::footnote, Token::text2, box);
-        QFont mono = file->font();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        file->setFont(mono);
-        file->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        b->addWidget(file);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        const AppFix::GodotProject project{*m_state.godotName, m_state.godotFile};
-        if (m_state.godotOff) {
-            row->addWidget(preventStatus(M::godotStatus(), box));
-            auto* undo = preventButton(QStringLiteral("Undo"), box);
-            connect(undo, &QPushButton::clicked, this, [this, project] {
-                m_state.error = AppFix::undoGodotLogging(project);
-                m_state.godotOff = AppFix::godotLoggingIsOff(project);
-                rebuild();
-            });
-            row->addWidget(undo);
-        } else {
-            auto* off = preventButton(QStringLiteral("Turn off log files"), box);
-            connect(off, &QPushButton::clicked, this, [this, project] {
-                m_state.error = AppFix::turnOffGodotLogging(project);
-                m_state.godotOff = AppFix::godotLoggingIsOff(project);
-                rebuild();
-            });
-            row->addWidget(off);
-        }
-        b->addLayout(row);
-        b->addWidget(preventWrapped(M::godotFooter(), TextStyle::footnote, Token::text2, box));
-        col->addWidget(box);
-    }
-
-    if (M::showsFolderHint(m_state))
-        col->addWidget(preventWrapped(M::folderHint(), TextStyle::callout, Token::text2, host));
-    if (m_state.error)
-        col->addWidget(preventWrapped(*m_state.error, TextStyle::callout, Token::orange, host));
+    b->addLayout(row);
+    b->addWidget(preventWrapped(M::godotFooter(), TextStyle::footnote, Token::text2, box));
+    col->addWidget(box);
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QPushButton;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -34,6 +35,12 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // rebuild()'s parts, top to bottom; each adds its section to `col`.
+    void addHeader(QVBoxLayout* col, QWidget* host);
+    void addSizeSection(QVBoxLayout* col, QWidget* host);
+    void addAgeSection(QVBoxLayout* col, QWidget* host);
+    void addSettingSection(QVBoxLayout* col, QWidget* host);
+    void addGodotSection(QVBoxLayout* col, QWidget* host);
     void recount();
 
     AppState& m_app;

@@ -215,22 +215,7 @@ void TipRow::build()
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Space::s12, Space::s12, Space::s12, Space::s12);
     row->setSpacing(Space::s12);
-    QString icon = m_tip.symbol;
-    Token iconToken = Token::accent;
-    if (m_state == State::Done) {
-        icon = QStringLiteral("checkmark.circle.fill");
-        iconToken = Token::green;
-    } else if (m_state == State::Kept) {
-        icon = QStringLiteral("hand.raised.fill");
-        iconToken = Token::text2;
-    }
-    auto* iconBox = new QWidget(this);
-    iconBox->setFixedWidth(26);
-    auto* iconColumn = new QVBoxLayout(iconBox);
-    iconColumn->setContentsMargins(0, 0, 0, 0);
-    iconColumn->addWidget(InsightsWidgets::symbol(icon, 18, iconToken, iconBox), 0, Qt::AlignHCenter);
-    iconColumn->addStretch(1);
-    row->addWidget(iconBox);
+    addIcon(row);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
@@ -251,21 +236,64 @@ void TipRow::build()
         return;
     }
     if (m_state == State::Kept) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(Space::s10);
-        auto* text = new Label(QStringLiteral("You chose to keep ") + folder->name()
-                                   + QStringLiteral(". Korvane won't suggest it again."),
-                               TextStyle::callout, Token::text2, this);
-        text->setWordWrap(true);
-        line->addWidget(text, 1);
-        QPushButton* undo = InsightsWidgets::link(QStringLiteral("Undo"), TextStyle::callout, this);
-        connect(undo, &QPushButton::clicked, this, [this, folder] { m_app.insights().undoKeep(folder); });
-        m_actions.append(undo);
-        line->addWidget(undo, 0, Qt::AlignTop);
-        column->addLayout(line);
+        addKeptLine(column, folder);
         return;
     }
+    addOpenText(column, folder);
+}
 
+// The tip's symbol, or the mark of how it was handled.
+void TipRow::addIcon(QHBoxLayout* row)
+{
+    QString icon = m_tip.symbol;
+    Token iconToken = Token::accent;
+    if (m_state == State::Done) {
+        icon = QStringLiteral("checkmark.circle.fill");
+        iconToken = Token::green;
+    } else if (m_state == State::Kept) {
+        icon = QStringLiteral("hand.raised.fill");
+        iconToken = Token::text2;
+    }
+    auto* iconBox = new QWidget(this);
+    iconBox->setFixedWidth(26);
+    auto* iconColumn = new QVBoxLayout(iconBox);
+    iconColumn->setContentsMargins(0, 0, 0, 0);
+    iconColumn->addWidget(InsightsWidgets::symbol(icon, 18, iconToken, iconBox), 0, Qt::AlignHCenter);
+    iconColumn->addStretch(1);
+    row->addWidget(iconBox);
+}
+
+// What the person chose, with "Undo".
+void TipRow::addKeptLine(QVBoxLayout* column, FileNode* folder)
+{
+    auto* line = new QHBoxLayout;
+    line->setSpacing(Space::s10);
+    auto* text = new Label(QStringLiteral("You chose to keep ") + folder->name()
+                               + QStringLiteral(". Korvane won't suggest it again."),
+                           TextStyle::callout, Token::text2, this);
+    text->setWordWrap(true);
+    line->addWidget(text, 1);
+    QPushButton* undo = InsightsWidgets::link(QStringLiteral("Undo"), TextStyle::callout, this);
+    connect(undo, &QPushButton::clicked, this, [this, folder] { m_app.insights().undoKeep(folder); });
+    m_actions.append(undo);
+    line->addWidget(undo, 0, Qt::AlignTop);
+    column->addLayout(line);
+}
+
+// An action link, noted for actionTexts().
+QPushButton* TipRow::addTipAction(QHBoxLayout* into, const QString& label, const QString& help)
+{
+    QPushButton* b = InsightsWidgets::link(label, TextStyle::callout, this);
+    b->setToolTip(help);
+    into->addWidget(b);
+    m_actions.append(b);
+    return b;
+}
+
+// An open tip: its text and the actions that fit its folder.
+void TipRow::addOpenText(QVBoxLayout* column, FileNode* folder)
+{
+    InsightsState& insights = m_app.insights();
     auto* text = new Label(m_tip.text, TextStyle::callout, Token::text2, this);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -275,17 +303,10 @@ void TipRow::build()
         if (const auto found = AppFinder::find(appName))
             AppFinder::open(*found);
     };
-    auto addAction = [this](QHBoxLayout* into, const QString& label, const QString& help) {
-        QPushButton* b = InsightsWidgets::link(label, TextStyle::callout, this);
-        b->setToolTip(help);
-        into->addWidget(b);
-        m_actions.append(b);
-        return b;
-    };
     if (!folder) {
         if (appFound) {
             auto* line = new QHBoxLayout;
-            connect(addAction(line, QStringLiteral("Open ") + appName, QString()), &QPushButton::clicked, this, openApp);
+            connect(addTipAction(line, QStringLiteral("Open ") + appName, QString()), &QPushButton::clicked, this, openApp);
             line->addStretch(1);
             column->addLayout(line);
         }
@@ -299,12 +320,12 @@ void TipRow::build()
         && (GrowthCheck::lookup(QStringLiteral("/Applications"), m_app.root())
             || (bundle->parent && bundle->parent->name() == QLatin1String("app")));
     if (appsHere) {
-        QPushButton* b = addAction(actions, QStringLiteral("Remove in Apps"),
+        QPushButton* b = addTipAction(actions, QStringLiteral("Remove in Apps"),
                                    QStringLiteral("The Apps tab removes it together with its settings, caches and leftovers"));
         connect(b, &QPushButton::clicked, this, [this, bundle] { m_app.showInApps(const_cast<FileNode*>(bundle)); });
     } else if (const std::optional<Suggestion> s = insights.cleanUpItem(folder)) {
         const int n = int(insights.cleanUpItems(folder).size());
-        QPushButton* b = addAction(actions, GlanceModel::cleanUpLabel(n),
+        QPushButton* b = addTipAction(actions, GlanceModel::cleanUpLabel(n),
                                    QStringLiteral("Each item is listed on its own there. Korvane removes only what you "
                                                   "tick; the folder itself stays."));
         connect(b, &QPushButton::clicked, this, [this, s] {
@@ -315,7 +336,7 @@ void TipRow::build()
         });
     } else if (std::any_of(insights.bigItems().begin(), insights.bigItems().end(),
                            [folder](const BigItem& b) { return b.node == folder; })) {
-        QPushButton* b = addAction(actions, QStringLiteral("Show in Worth a Look"), QString());
+        QPushButton* b = addTipAction(actions, QStringLiteral("Show in Worth a Look"), QString());
         connect(b, &QPushButton::clicked, this, [this, folder] {
             if (m_app.panelTab() != PanelTab::BigOld)
                 m_app.panelTab.set(PanelTab::BigOld);
@@ -323,10 +344,10 @@ void TipRow::build()
         });
     }
     if (appFound)
-        connect(addAction(actions, QStringLiteral("Open ") + appName, QString()), &QPushButton::clicked, this, openApp);
-    connect(addAction(actions, QStringLiteral("Show in chart"), folder->name() + QStringLiteral(", ") + Fmt::bytes(folder->size)),
+        connect(addTipAction(actions, QStringLiteral("Open ") + appName, QString()), &QPushButton::clicked, this, openApp);
+    connect(addTipAction(actions, QStringLiteral("Show in chart"), folder->name() + QStringLiteral(", ") + Fmt::bytes(folder->size)),
             &QPushButton::clicked, this, [this, folder] { m_app.reveal(folder); });
-    connect(addAction(actions, QStringLiteral("Always keep"),
+    connect(addTipAction(actions, QStringLiteral("Always keep"),
                       QStringLiteral("Korvane will never suggest or check ") + folder->name()
                           + QStringLiteral(" again. Undo anytime here or in Settings › Rules.")),
             &QPushButton::clicked, this, [this, folder] { m_app.insights().keep(folder, folder->name()); });

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -59,6 +60,12 @@ protected:
 
 private:
     void build();
+    // build()'s parts.
+    void addIcon(QHBoxLayout* row);
+    void addKeptLine(QVBoxLayout* column, FileNode* folder);
+    void addOpenText(QVBoxLayout* column, FileNode* folder);
+    QPushButton* addTipAction(QHBoxLayout* into, const QString& label, const QString& help);
+
     AppState& m_app;
     Insights::Tip m_tip;
     QList<FileNode*> m_top;

@@ -165,7 +165,26 @@ void HistoryWindow::rebuild()
     col->setSpacing(Space::s16);
     const QList<HistoryEntry> history = m_state.history();
 
-    // Header.
+    addHeader(col, history);
+    addTrashCard(col, history);
+    // Breakdown.
+    const auto groups = H::breakdown(history);
+    if (!groups.isEmpty()) {
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(Space::s8);
+        for (const auto& g : groups)
+            chips->addWidget(new Chip(g, m_content));
+        chips->addStretch(1);
+        col->addLayout(chips);
+    }
+    addDays(col, history);
+    col->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
+                             Token::text3, m_content));
+}
+
+// The total freed, large, and what this session added.
+void HistoryWindow::addHeader(QVBoxLayout* col, const QList<HistoryEntry>& history)
+{
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s10);
     auto* leaf = new QLabel(m_content);
@@ -182,8 +201,11 @@ void HistoryWindow::rebuild()
     titles->addWidget(new Label(H::subtitle(m_state.sessionFreed(), history), TextStyle::body, Token::text2, m_content));
     header->addLayout(titles, 1);
     col->addLayout(header);
+}
 
-    // Trash card.
+// What the Trash holds now and how much of it is ours, with "Open Trash…".
+void HistoryWindow::addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& history)
+{
     auto* card = new Card(m_content);
     card->setTinted(Token::orange);
     auto* ch = new QHBoxLayout(card);
@@ -224,19 +246,11 @@ void HistoryWindow::rebuild()
         ch->addWidget(m_openTrash);
     }
     col->addWidget(card);
+}
 
-    // Breakdown.
-    const auto groups = H::breakdown(history);
-    if (!groups.isEmpty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(Space::s8);
-        for (const auto& g : groups)
-            chips->addWidget(new Chip(g, m_content));
-        chips->addStretch(1);
-        col->addLayout(chips);
-    }
-
-    // The list by day.
+// The list by day, or the empty state.
+void HistoryWindow::addDays(QVBoxLayout* col, const QList<HistoryEntry>& history)
+{
     if (history.isEmpty()) {
         col->addWidget(new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing listed yet"),
                                       H::emptyListText(m_state.totalFreed()), m_content),
@@ -269,8 +283,6 @@ void HistoryWindow::rebuild()
         scroll->viewport()->setAutoFillBackground(false);
         col->addWidget(scroll, 1);
     }
-    col->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
-                             Token::text3, m_content));
 }
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -34,6 +35,10 @@ protected:
 
 private:
     void rebuild();
+    // rebuild()'s parts, top to bottom.
+    void addHeader(QVBoxLayout* col, const QList<HistoryEntry>& history);
+    void addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& history);
+    void addDays(QVBoxLayout* col, const QList<HistoryEntry>& history);
     QWidget* makeRow(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, QWidget* parent);
 
     AppState& m_state;

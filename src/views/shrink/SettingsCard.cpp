@@ -164,183 +164,204 @@ void SettingsCard::rebuildControls()
     m_quality = nullptr;
     m_heic = m_keepDetails = m_m4a = nullptr;
     ShrinkState& s = m_app.shrink();
-
-    const auto sliderRow = [this](const QString& title, double low, double high, std::function<double()> get,
-                                  std::function<void(double)> set, std::function<QString()> hint) {
-        auto* row = new QWidget(m_controls);
-        auto* v = new QVBoxLayout(row);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(2);
-        auto* top = new QHBoxLayout;
-        top->addWidget(new Label(title, TextStyle::body, Token::text, row));
-        top->addStretch();
-        auto* value = new Label(QString(), TextStyle::body, Token::text2, row);
-        value->setFont(Theme::digits(TextStyle::body));
-        top->addWidget(value);
-        v->addLayout(top);
-        auto* line = new QHBoxLayout;
-        line->addWidget(new Label(QStringLiteral("Smaller"), TextStyle::caption2, Token::text2, row));
-        auto* slider = new QSlider(Qt::Horizontal, row);
-        slider->setRange(sliderStep(low), sliderStep(high));
-        slider->setAccessibleName(title);
-        line->addWidget(slider, 1);
-        line->addWidget(new Label(QStringLiteral("Better"), TextStyle::caption2, Token::text2, row));
-        v->addLayout(line);
-        auto* hintLabel = cardCaption(QString(), row);
-        v->addWidget(hintLabel);
-        connect(slider, &QSlider::valueChanged, this, [this, set](int step) {
-            if (!m_refreshing)
-                set(step / kSliderSteps);
-        });
-        m_refreshers.push_back([slider, value, hintLabel, get, hint] {
-            const QSignalBlocker block(slider);
-            slider->setValue(sliderStep(get()));
-            value->setText(ShrinkTexts::percent(get()));
-            hintLabel->setText(hint());
-        });
-        m_controlsColumn->addWidget(row);
-        return slider;
-    };
-    const auto picker = [this](const QString& title, const QList<std::pair<QString, double>>& choices,
-                               std::function<double()> get, std::function<void(double)> set) {
-        auto* row = new QWidget(m_controls);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(new Label(title, TextStyle::body, Token::text, row));
-        auto* box = new QComboBox(row);
-        box->setAccessibleName(title);
-        for (const auto& [text, value] : choices)
-            box->addItem(text, value);
-        h->addWidget(box);
-        h->addStretch();
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box, set](int i) {
-            if (!m_refreshing && i >= 0)
-                set(box->itemData(i).toDouble());
-        });
-        m_refreshers.push_back([box, get] {
-            const QSignalBlocker block(box);
-            box->setCurrentIndex(box->findData(get()));
-        });
-        m_controlsColumn->addWidget(row);
-        return row;
-    };
-    const auto toggle = [this](const QString& title, std::function<bool()> get, std::function<void(bool)> set) {
-        auto* box = new QCheckBox(title, m_controls);
-        connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
-            if (!m_refreshing)
-                set(on);
-        });
-        m_refreshers.push_back([box, get] {
-            const QSignalBlocker block(box);
-            box->setChecked(get());
-        });
-        m_controlsColumn->addWidget(box);
-        return box;
-    };
-    const auto caption = [this](std::function<QString()> text) {
-        auto* l = cardCaption(QString(), m_controls);
-        m_refreshers.push_back([l, text] { l->setText(text()); });
-        m_controlsColumn->addWidget(l);
-        return l;
-    };
-
     switch (m_kind) {
-    case ShrinkInfo::Kind::Video: {
-        m_quality = sliderRow(
-            QStringLiteral("Quality"), 0.3, 0.9, [&s] { return s.videoShrink().quality; },
-            [&s](double v) { s.videoShrink.update([&](VideoShrinkSettings& r) { r.quality = v; }); },
-            [] {
-                return QStringLiteral("How many bits each pixel gets. 75% looks like the original; 55% is close to "
-                                      "HandBrake's usual presets.");
-            });
-        picker(
-            QStringLiteral("Max resolution"),
-            {{QStringLiteral("Keep as is"), 0}, {QStringLiteral("4K (2160p)"), 2160},
-             {QStringLiteral("Full HD (1080p)"), 1080}, {QStringLiteral("HD (720p)"), 720}},
-            [&s] { return double(s.videoShrink().maxShortSide); },
-            [&s](double v) { s.videoShrink.update([&](VideoShrinkSettings& r) { r.maxShortSide = int64_t(v); }); });
-        caption([&s] {
-            return ShrinkTexts::hevcLine(s.videoShrink()) +
-                   QStringLiteral(" Each video gets a bitrate that fits its size and frame rate. Videos that would "
-                                  "shrink by less than 30% are left out. Sound, HDR and recording details (date, "
-                                  "place) are kept.");
-        });
+    case ShrinkInfo::Kind::Video:
+        addVideoControls(s);
+        break;
+    case ShrinkInfo::Kind::Photo:
+        addPhotoControls(s);
+        break;
+    case ShrinkInfo::Kind::Audio:
+        addAudioControls(s);
         break;
     }
-    case ShrinkInfo::Kind::Photo: {
-        m_heic = toggle(QStringLiteral("Save as HEIC"), [&s] { return s.photoShrink().asHEIC; },
-                        [&s](bool on) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.asHEIC = on; }); });
-        caption([&s] {
+}
+
+// A titled slider with its value, "Smaller"/"Better" ends and a hint below.
+QSlider* SettingsCard::addSliderRow(const QString& title, double low, double high, std::function<double()> get,
+                                   std::function<void(double)> set, std::function<QString()> hint)
+{
+    auto* row = new QWidget(m_controls);
+    auto* v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new Label(title, TextStyle::body, Token::text, row));
+    top->addStretch();
+    auto* value = new Label(QString(), TextStyle::body, Token::text2, row);
+    value->setFont(Theme::digits(TextStyle::body));
+    top->addWidget(value);
+    v->addLayout(top);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new Label(QStringLiteral("Smaller"), TextStyle::caption2, Token::text2, row));
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setRange(sliderStep(low), sliderStep(high));
+    slider->setAccessibleName(title);
+    line->addWidget(slider, 1);
+    line->addWidget(new Label(QStringLiteral("Better"), TextStyle::caption2, Token::text2, row));
+    v->addLayout(line);
+    auto* hintLabel = cardCaption(QString(), row);
+    v->addWidget(hintLabel);
+    connect(slider, &QSlider::valueChanged, this, [this, set](int step) {
+        if (!m_refreshing)
+            set(step / kSliderSteps);
+    });
+    m_refreshers.push_back([slider, value, hintLabel, get, hint] {
+        const QSignalBlocker block(slider);
+        slider->setValue(sliderStep(get()));
+        value->setText(ShrinkTexts::percent(get()));
+        hintLabel->setText(hint());
+    });
+    m_controlsColumn->addWidget(row);
+    return slider;
+}
+
+// A titled drop-down of fixed choices.
+QWidget* SettingsCard::addPicker(const QString& title, const QList<std::pair<QString, double>>& choices,
+                                 std::function<double()> get, std::function<void(double)> set)
+{
+    auto* row = new QWidget(m_controls);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new Label(title, TextStyle::body, Token::text, row));
+    auto* box = new QComboBox(row);
+    box->setAccessibleName(title);
+    for (const auto& [text, value] : choices)
+        box->addItem(text, value);
+    h->addWidget(box);
+    h->addStretch();
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, set](int i) {
+        if (!m_refreshing && i >= 0)
+            set(box->itemData(i).toDouble());
+    });
+    m_refreshers.push_back([box, get] {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(box->findData(get()));
+    });
+    m_controlsColumn->addWidget(row);
+    return row;
+}
+
+QCheckBox* SettingsCard::addToggle(const QString& title, std::function<bool()> get, std::function<void(bool)> set)
+{
+    auto* box = new QCheckBox(title, m_controls);
+    connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
+        if (!m_refreshing)
+            set(on);
+    });
+    m_refreshers.push_back([box, get] {
+        const QSignalBlocker block(box);
+        box->setChecked(get());
+    });
+    m_controlsColumn->addWidget(box);
+    return box;
+}
+
+// A caption whose text follows the settings.
+Label* SettingsCard::addCaption(std::function<QString()> text)
+{
+    auto* l = cardCaption(QString(), m_controls);
+    m_refreshers.push_back([l, text] { l->setText(text()); });
+    m_controlsColumn->addWidget(l);
+    return l;
+}
+
+void SettingsCard::addVideoControls(ShrinkState& s)
+{
+    m_quality = addSliderRow(
+        QStringLiteral("Quality"), 0.3, 0.9, [&s] { return s.videoShrink().quality; },
+        [&s](double v) { s.videoShrink.update([&](VideoShrinkSettings& r) { r.quality = v; }); },
+        [] {
+            return QStringLiteral("How many bits each pixel gets. 75% looks like the original; 55% is close to "
+                                  "HandBrake's usual presets.");
+        });
+    addPicker(
+        QStringLiteral("Max resolution"),
+        {{QStringLiteral("Keep as is"), 0}, {QStringLiteral("4K (2160p)"), 2160},
+         {QStringLiteral("Full HD (1080p)"), 1080}, {QStringLiteral("HD (720p)"), 720}},
+        [&s] { return double(s.videoShrink().maxShortSide); },
+        [&s](double v) { s.videoShrink.update([&](VideoShrinkSettings& r) { r.maxShortSide = int64_t(v); }); });
+    addCaption([&s] {
+        return ShrinkTexts::hevcLine(s.videoShrink()) +
+               QStringLiteral(" Each video gets a bitrate that fits its size and frame rate. Videos that would "
+                              "shrink by less than 30% are left out. Sound, HDR and recording details (date, "
+                              "place) are kept.");
+    });
+}
+
+void SettingsCard::addPhotoControls(ShrinkState& s)
+{
+    m_heic = addToggle(QStringLiteral("Save as HEIC"), [&s] { return s.photoShrink().asHEIC; },
+                    [&s](bool on) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.asHEIC = on; }); });
+    addCaption([&s] {
+        return s.photoShrink().asHEIC
+            ? QStringLiteral("HEIC is the format iPhones take photos in: about half the size of a JPEG. Photos get "
+                             "the .heic ending, so other apps or folders that point to the old name won't find "
+                             "them, and some older PCs can't open HEIC.")
+            : QStringLiteral("Off: each photo keeps its own format and name (.jpg stays .jpg). Saves less, but "
+                             "nothing changes for other apps.");
+    });
+    m_quality = addSliderRow(
+        QStringLiteral("Quality"), 0.4, 0.95, [&s] { return s.photoShrink().quality; },
+        [&s](double v) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.quality = v; }); },
+        [&s] {
             return s.photoShrink().asHEIC
-                ? QStringLiteral("HEIC is the format iPhones take photos in: about half the size of a JPEG. Photos get "
-                                 "the .heic ending, so other apps or folders that point to the old name won't find "
-                                 "them, and some older PCs can't open HEIC.")
-                : QStringLiteral("Off: each photo keeps its own format and name (.jpg stays .jpg). Saves less, but "
-                                 "nothing changes for other apps.");
+                ? QStringLiteral("HEIC quality. 90% is visually lossless; below 70% fine textures start to soften.")
+                : QStringLiteral("JPEG quality (TIFFs are compressed losslessly, PNGs only by scaling). 90% is "
+                                 "visually lossless; below 70% fine textures start to soften.");
         });
-        m_quality = sliderRow(
-            QStringLiteral("Quality"), 0.4, 0.95, [&s] { return s.photoShrink().quality; },
-            [&s](double v) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.quality = v; }); },
-            [&s] {
-                return s.photoShrink().asHEIC
-                    ? QStringLiteral("HEIC quality. 90% is visually lossless; below 70% fine textures start to soften.")
-                    : QStringLiteral("JPEG quality (TIFFs are compressed losslessly, PNGs only by scaling). 90% is "
-                                     "visually lossless; below 70% fine textures start to soften.");
-            });
-        picker(
-            QStringLiteral("Max size"),
-            {{QStringLiteral("Keep as is"), 0}, {QStringLiteral("6000 px (24 MP)"), 6000},
-             {QStringLiteral("4000 px (12 MP)"), 4000}, {QStringLiteral("3000 px (8 MP)"), 3000},
-             {QStringLiteral("2048 px"), 2048}},
-            [&s] { return double(s.photoShrink().maxLongSide); },
-            [&s](double v) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.maxLongSide = int64_t(v); }); });
-        m_keepDetails = toggle(
-            QStringLiteral("Keep photo details (date taken, place, camera)"), [&s] { return s.photoShrink().keepDetails; },
-            [&s](bool on) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.keepDetails = on; }); });
-        break;
-    }
-    case ShrinkInfo::Kind::Audio: {
-        m_m4a = toggle(QStringLiteral("Save as .m4a"), [&s] { return s.audioShrink().asM4A; },
-                       [&s](bool on) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.asM4A = on; }); });
-        caption([&s] {
-            return s.audioShrink().asM4A
-                ? QStringLiteral("Apple Lossless or AAC: far smaller, but files get the .m4a ending, so apps or "
-                                 "projects that point to the old name won't find them.")
-                : QStringLiteral("Off: each file stays WAV or AIFF with the same name, and only gets a lower bit depth "
-                                 "or sample rate.");
-        });
-        using F = AudioShrinkSettings::Format;
-        QWidget* format = picker(
-            QStringLiteral("Format"),
-            {{QStringLiteral("Apple Lossless"), double(int(F::Lossless))},
-             {QStringLiteral("AAC 256 kbps"), double(int(F::Aac256))},
-             {QStringLiteral("AAC 128 kbps"), double(int(F::Aac128))}},
-            [&s] { return double(int(s.audioShrink().format)); },
-            [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.format = F(int(v)); }); });
-        Label* formatNote = caption([&s] {
-            return s.audioShrink().format == F::Lossless
-                ? QStringLiteral("Bit-for-bit the same sound.")
-                : QStringLiteral("Lossy: smaller, but not identical to the original.");
-        });
-        QWidget* bits = picker(
-            QStringLiteral("Bit depth"), {{QStringLiteral("24-bit (studio)"), 24}, {QStringLiteral("16-bit (CD)"), 16}},
-            [&s] { return double(s.audioShrink().maxBits); },
-            [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.maxBits = int64_t(v); }); });
-        QWidget* rate = picker(
-            QStringLiteral("Sample rate"),
-            {{QStringLiteral("Up to 48 kHz"), 48000.0}, {QStringLiteral("44.1 kHz (CD)"), 44100.0}},
-            [&s] { return s.audioShrink().maxRate; },
-            [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.maxRate = v; }); });
-        m_refreshers.push_back([&s, format, formatNote, bits, rate] {
-            const bool m4a = s.audioShrink().asM4A;
-            format->setVisible(m4a);
-            formatNote->setVisible(m4a);
-            bits->setVisible(!m4a);
-            rate->setVisible(!m4a);
-        });
-        break;
-    }
-    }
+    addPicker(
+        QStringLiteral("Max size"),
+        {{QStringLiteral("Keep as is"), 0}, {QStringLiteral("6000 px (24 MP)"), 6000},
+         {QStringLiteral("4000 px (12 MP)"), 4000}, {QStringLiteral("3000 px (8 MP)"), 3000},
+         {QStringLiteral("2048 px"), 2048}},
+        [&s] { return double(s.photoShrink().maxLongSide); },
+        [&s](double v) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.maxLongSide = int64_t(v); }); });
+    m_keepDetails = addToggle(
+        QStringLiteral("Keep photo details (date taken, place, camera)"), [&s] { return s.photoShrink().keepDetails; },
+        [&s](bool on) { s.photoShrink.update([&](PhotoShrinkSettings& r) { r.keepDetails = on; }); });
+}
+
+void SettingsCard::addAudioControls(ShrinkState& s)
+{
+    m_m4a = addToggle(QStringLiteral("Save as .m4a"), [&s] { return s.audioShrink().asM4A; },
+                   [&s](bool on) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.asM4A = on; }); });
+    addCaption([&s] {
+        return s.audioShrink().asM4A
+            ? QStringLiteral("Apple Lossless or AAC: far smaller, but files get the .m4a ending, so apps or "
+                             "projects that point to the old name won't find them.")
+            : QStringLiteral("Off: each file stays WAV or AIFF with the same name, and only gets a lower bit depth "
+                             "or sample rate.");
+    });
+    using F = AudioShrinkSettings::Format;
+    QWidget* format = addPicker(
+        QStringLiteral("Format"),
+        {{QStringLiteral("Apple Lossless"), double(int(F::Lossless))},
+         {QStringLiteral("AAC 256 kbps"), double(int(F::Aac256))},
+         {QStringLiteral("AAC 128 kbps"), double(int(F::Aac128))}},
+        [&s] { return double(int(s.audioShrink().format)); },
+        [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.format = F(int(v)); }); });
+    Label* formatNote = addCaption([&s] {
+        return s.audioShrink().format == F::Lossless
+            ? QStringLiteral("Bit-for-bit the same sound.")
+            : QStringLiteral("Lossy: smaller, but not identical to the original.");
+    });
+    QWidget* bits = addPicker(
+        QStringLiteral("Bit depth"), {{QStringLiteral("24-bit (studio)"), 24}, {QStringLiteral("16-bit (CD)"), 16}},
+        [&s] { return double(s.audioShrink().maxBits); },
+        [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.maxBits = int64_t(v); }); });
+    QWidget* rate = addPicker(
+        QStringLiteral("Sample rate"),
+        {{QStringLiteral("Up to 48 kHz"), 48000.0}, {QStringLiteral("44.1 kHz (CD)"), 44100.0}},
+        [&s] { return s.audioShrink().maxRate; },
+        [&s](double v) { s.audioShrink.update([&](AudioShrinkSettings& r) { r.maxRate = v; }); });
+    m_refreshers.push_back([&s, format, formatNote, bits, rate] {
+        const bool m4a = s.audioShrink().asM4A;
+        format->setVisible(m4a);
+        formatNote->setVisible(m4a);
+        bits->setVisible(!m4a);
+        rate->setVisible(!m4a);
+    });
 }
 
 }  // namespace korvane

@@ -21,6 +21,7 @@ namespace korvane {
 class AppState;
 class Label;
 class Segmented;
+class ShrinkState;
 
 class SettingsCard : public QWidget {
     Q_OBJECT
@@ -42,6 +43,17 @@ protected:
 
 private:
     void rebuildControls();
+    // rebuildControls()'s parts: the kinds' controls, and the control rows
+    // they are made of, each followed by a refresher.
+    void addVideoControls(ShrinkState& s);
+    void addPhotoControls(ShrinkState& s);
+    void addAudioControls(ShrinkState& s);
+    QSlider* addSliderRow(const QString& title, double low, double high, std::function<double()> get,
+                          std::function<void(double)> set, std::function<QString()> hint);
+    QWidget* addPicker(const QString& title, const QList<std::pair<QString, double>>& choices,
+                       std::function<double()> get, std::function<void(double)> set);
+    QCheckBox* addToggle(const QString& title, std::function<bool()> get, std::function<void(bool)> set);
+    Label* addCaption(std::function<QString()> text);
     void choosePreset(int index);
 
     AppState& m_app;

@@ -36,7 +36,31 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header.
+    column->addWidget(buildHeader());
+
+    auto* stackHost = new QWidget(this);
+    m_stack = new QStackedLayout(stackHost);
+    column->addWidget(stackHost, 1);
+
+    buildCompare(stackHost);
+    buildOnline(stackHost);
+
+    connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
+        ShrinkState& s = m_app.shrink();
+        if (which == &s.shrinkItems || which == &s.shrinkPreviewID || which == &s.shrinkTab ||
+            which == &s.videoShrink || which == &s.photoShrink || which == &s.shrinkCompareZoomed ||
+            which == &m_app.cloud().cloudFetching || which == &m_app.cloud().cloudFetchErrors ||
+            which == &m_app.jobs || which == &s.shrinkCompare || which == &m_app.panelTab)
+            follow();
+    });
+    connect(m_model, &StateNotifier::changed, this, [this] { refreshTexts(); });
+    rebuildHalves();
+    follow();
+}
+
+// The file's name, the sample's facts, the kind's controls and the way back.
+QWidget* ShrinkComparePane::buildHeader()
+{
     auto* header = new QWidget(this);
     header->setFixedHeight(36);
     auto* h = new QHBoxLayout(header);
@@ -59,17 +83,24 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
     back->setToolTip(QStringLiteral("Back to the chart"));
     connect(back, &QToolButton::clicked, this, [this] { m_app.shrink().shrinkCompare.set(false); });
     h->addWidget(back);
-    column->addWidget(header);
+    return header;
+}
 
-    auto* stackHost = new QWidget(this);
-    m_stack = new QStackedLayout(stackHost);
-    column->addWidget(stackHost, 1);
-
-    // The halves and captions.
+// The halves and captions.
+void ShrinkComparePane::buildCompare(QWidget* stackHost)
+{
     m_compare = new QWidget(stackHost);
     m_compareColumn = new QVBoxLayout(m_compare);
     m_compareColumn->setContentsMargins(0, 0, 0, 0);
     m_compareColumn->setSpacing(0);
+    m_compareColumn->addWidget(buildCaptions());
+    m_stack->addWidget(m_compare);
+}
+
+// Under the halves: the original's facts, and the smaller version's with
+// "Shrink this one".
+QWidget* ShrinkComparePane::buildCaptions()
+{
     auto* captions = new QWidget(m_compare);
     captions->setFixedHeight(44);
     auto* c = new QHBoxLayout(captions);
@@ -112,10 +143,12 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
     });
     rr->addWidget(m_shrinkOne);
     c->addWidget(right, 1);
-    m_compareColumn->addWidget(captions);
-    m_stack->addWidget(m_compare);
+    return captions;
+}
 
-    // The download offer for a file only in the cloud.
+// The download offer for a file only in the cloud.
+void ShrinkComparePane::buildOnline(QWidget* stackHost)
+{
     m_online = new QWidget(stackHost);
     auto* centred = new QHBoxLayout(m_online);
     centred->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
@@ -169,18 +202,6 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
     o->addWidget(m_fetchError);
     o->addStretch();
     m_stack->addWidget(m_online);
-
-    connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        ShrinkState& s = m_app.shrink();
-        if (which == &s.shrinkItems || which == &s.shrinkPreviewID || which == &s.shrinkTab ||
-            which == &s.videoShrink || which == &s.photoShrink || which == &s.shrinkCompareZoomed ||
-            which == &m_app.cloud().cloudFetching || which == &m_app.cloud().cloudFetchErrors ||
-            which == &m_app.jobs || which == &s.shrinkCompare || which == &m_app.panelTab)
-            follow();
-    });
-    connect(m_model, &StateNotifier::changed, this, [this] { refreshTexts(); });
-    rebuildHalves();
-    follow();
 }
 
 ShrinkComparePane::~ShrinkComparePane()

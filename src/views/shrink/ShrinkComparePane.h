@@ -48,6 +48,11 @@ private:
         bool online = false;
         bool operator==(const Request&) const = default;
     };
+    // The constructor's parts, top to bottom.
+    QWidget* buildHeader();
+    void buildCompare(QWidget* stackHost);
+    QWidget* buildCaptions();
+    void buildOnline(QWidget* stackHost);
     void follow();
     void rebuildHalves();
     void refreshTexts();
