@@ -14,6 +14,7 @@
 #include "model/state/AppState.h"
 #include "views/addons/AddonApprovalSheet.h"
 #include "views/addons/AddonPage.h"
+#include "views/addons/AddonTabsPanel.h"
 #include "views/addons/AddonsSettings.h"
 #include "views/addons/AddonsView.h"
 #include "views/addons/EditInClaudeCodeSheet.h"
