@@ -19,6 +19,7 @@
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
+#include "platform/MemoryRelease.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -317,6 +318,10 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
         } catch (...) {
             o.other = QStringLiteral("It couldn't be converted.");
         }
+        // A video's decoder, encoder and frames leave hundreds of megabytes
+        // freed but held by the allocator; give them back before the next
+        // file, so the window returns to its size once the job ends.
+        platform::releaseFreedMemory();
         return o;
     });
     whenFinished(notifier(), future, [this, run](const Outcome& o) { finishOne(run, o); });
