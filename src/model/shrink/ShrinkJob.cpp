@@ -433,6 +433,9 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
+    // What was freed on other threads since the last file (a compare
+    // preview's players, the job's own records), off the window's thread.
+    (void)QtConcurrent::run([] { platform::releaseFreedMemory(); });
     app().refreshVolumes();
     app().trash().measureTrash();
 }
