@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -54,9 +56,10 @@ int main(int argc, char** argv)
     }
     const QByteArray in = QFile::encodeName(QString::fromLocal8Bit(source));
     const int64_t before = platform::residentBytes();
+    std::atomic<int64_t> releaseNs{0};
     for (int i = 0; i < files; ++i) {
         const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("out%1.mov").arg(i)));
-        auto done = QtConcurrent::run([in, out, keep]() -> QString {
+        auto done = QtConcurrent::run([in, out, keep, &releaseNs]() -> QString {
             QString failure;
             try {
                 VideoShrinkSettings s;
@@ -65,8 +68,12 @@ int main(int argc, char** argv)
             } catch (const Shrinker::Failure& f) {
                 failure = f.message();
             }
-            if (!keep)
+            if (!keep) {
+                QElapsedTimer t;
+                t.start();
                 platform::releaseFreedMemory();
+                releaseNs += t.nsecsElapsed();
+            }
             return failure;
         });
         done.waitForFinished();
@@ -80,6 +87,8 @@ int main(int argc, char** argv)
     const double over = mb(after - before);
     std::printf("%d files%s; resident MB: before %.0f, peak %.0f, after the job %.0f\n", files,
                 keep ? " (--keep: nothing handed back)" : "", mb(before), mb(peak), mb(after));
+    if (!keep)
+        std::printf("handing back took %.1f ms in all\n", double(releaseNs.load()) / 1e6);
     std::printf("kept after the job: %+.0f MB (goal: within 100 MB of before) %s\n", over,
                 over <= 100 ? "met" : "NOT met");
     return 0;

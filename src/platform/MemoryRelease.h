@@ -7,7 +7,7 @@
 // threads free in their own malloc arenas (and large blocks stop being mapped
 // separately once one was freed), so the window stayed at over a gigabyte
 // after a job had ended. releaseFreedMemory() hands the free pages of every
-// arena back; nothing still in use moves. Any thread; it takes a few
+// arena back; nothing still in use moves. Any thread; it takes about ten
 // milliseconds per hundred megabytes freed, so call it off the window's
 // thread once a job ends.
 #include <cstdint>
