@@ -14,6 +14,7 @@
 // Settings and remembered answers go to a scratch folder in the private
 // runtime folder, never to the person's own.
 // Usage: advisor_bench [--runs N]
+#include "ScratchFolder.h"
 #include "SyntheticTree.h"
 #include "app/RealServices.h"
 #include "model/advisor/AdvisorRun.h"
@@ -38,16 +39,6 @@
 using namespace korvane;
 
 namespace {
-
-QString advisorScratchBase()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() ? QFile::decodeName(runtime) + QStringLiteral("/korvane")
-                                            : QDir::homePath() + QStringLiteral("/.cache/korvane/run");
-    QDir().mkpath(base);
-    QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return base;
-}
 
 // Middle folders: the four kinds the finder looks into, then projects.
 std::string advisorFolderName(int depth, int i)
@@ -99,7 +90,7 @@ int main(int argc, char** argv)
     setenv("HOME", "/synthetic", 1);
     QCoreApplication app(argc, argv);
     const int runs = bench::parseBenchArgs(argc, argv, 9).runs;
-    QTemporaryDir scratch(advisorScratchBase() + QStringLiteral("/advisor-bench-XXXXXX"));
+    QTemporaryDir scratch(bench::privateScratchBase() + QStringLiteral("/advisor-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "no scratch folder\n");
         return 1;

@@ -7,6 +7,7 @@
 // folder, removed at the end.
 // Goal on 8 cores: the whole under 2 s.
 // Usage: journal_bench [--runs N] [ROWS]
+#include "ScratchFolder.h"
 #include "BenchArgs.h"
 #include "model/cloud/PlaceholderSizes.h"
 #include "platform/CloudClients.h"
@@ -27,16 +28,6 @@
 using namespace korvane;
 
 namespace {
-
-QString journalScratchBase()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() ? QFile::decodeName(runtime) + QStringLiteral("/korvane")
-                                            : QDir::homePath() + QStringLiteral("/.cache/korvane/run");
-    QDir().mkpath(base);
-    QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return base;
-}
 
 struct JournalRow {
     std::string folder;  // relative, "" at the top
@@ -115,7 +106,7 @@ int main(int argc, char** argv)
     const bench::BenchArgs args = bench::parseBenchArgs(argc, argv, 3);
     const int rowCount = args.path ? std::max(1, std::atoi(args.path)) : 2'000'000;
 
-    QTemporaryDir scratch(journalScratchBase() + QStringLiteral("/journal-bench-XXXXXX"));
+    QTemporaryDir scratch(bench::privateScratchBase() + QStringLiteral("/journal-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "journal_bench: no scratch folder\n");
         return 1;

@@ -8,8 +8,9 @@
 # Prints times, sizes and ratios. Goals: ≤ 1.1× the CLI's time, size within 2 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD_DIR:-build}
-MEDIA=${BENCH_MEDIA_DIR:-$BUILD/bench-media}
+# Absolute paths: the shrink engine opens a photo through its folders from /.
+BUILD=$(realpath -m "${BUILD_DIR:-build}")
+MEDIA=$(realpath -m "${BENCH_MEDIA_DIR:-$BUILD/bench-media}")
 OUT=$(mktemp -d "${XDG_RUNTIME_DIR:-$BUILD}/shrink-compare.XXXXXX")
 trap 'rm -rf "$OUT"' EXIT
 

@@ -9,6 +9,7 @@
 // Without a folder a synthetic tree of 60,000 files is made (and removed)
 // in the private runtime folder. Settings and snapshots written by the state
 // go to a scratch folder there too, never to the person's own.
+#include "ScratchFolder.h"
 #include "BenchArgs.h"
 #include "app/RealServices.h"
 #include "model/scan/DiskScanner.h"
@@ -27,16 +28,6 @@
 using namespace korvane;
 
 namespace {
-
-QString privateScratchBase()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    QString base = !runtime.isEmpty() ? QFile::decodeName(runtime) + QStringLiteral("/korvane")
-                                      : QDir::homePath() + QStringLiteral("/.cache/korvane/run");
-    QDir().mkpath(base);
-    QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return base;
-}
 
 void makeSyntheticTree(const QString& root, int folders, int filesPerFolder)
 {
@@ -93,7 +84,7 @@ int main(int argc, char** argv)
     const bench::BenchArgs args = bench::parseBenchArgs(argc, argv, 15);
     const int runs = args.runs;
 
-    QTemporaryDir scratch(privateScratchBase() + QStringLiteral("/bench-XXXXXX"));
+    QTemporaryDir scratch(bench::privateScratchBase() + QStringLiteral("/bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "Cannot make a scratch folder in the private runtime folder.\n");
         return 2;

@@ -77,53 +77,59 @@ int openRegularForReadingAt(int dirFd, const QByteArray& name)
     return keepIfRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
 }
 
-std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,
-                                       const std::function<void(qint64)>& onRead)
+namespace {
+
+// Reads the whole open file in 1 MiB pieces from its start and hands each
+// piece to `feed` (false stops with no result). One buffer per thread: the
+// search's workers each hold exactly 1 MiB.
+bool feedWholeFile(int fd, const std::function<bool()>& beforeRead, const std::function<void(qint64)>& onRead,
+                   const std::function<bool(const char*, size_t)>& feed)
 {
-    // One buffer per thread: the search's workers each hold exactly 1 MiB.
     thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    DigestSha256 sha;
     off_t offset = 0;
     for (;;) {
         if (beforeRead && !beforeRead())
-            return std::nullopt;
+            return false;
         const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
         if (n < 0)
-            return std::nullopt;
+            return false;
         if (n == 0)
-            break;
-        sha.feed(buffer.get(), size_t(n));
+            return true;
+        if (!feed(buffer.get(), size_t(n)))
+            return false;
         offset += n;
         if (onRead)
             onRead(n);
     }
+}
+
+}  // namespace
+
+std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,
+                                       const std::function<void(qint64)>& onRead)
+{
+    DigestSha256 sha;
+    const bool whole = feedWholeFile(fd, beforeRead, onRead, [&sha](const char* data, size_t n) {
+        sha.feed(data, n);
+        return true;
+    });
+    if (!whole)
+        return std::nullopt;
     return sha.hex();
 }
 
 std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead,
                                      const std::function<void(qint64)>& onRead)
 {
-    thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
     const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
     if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
         return std::nullopt;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    off_t offset = 0;
-    for (;;) {
-        if (beforeRead && !beforeRead())
-            return std::nullopt;
-        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        if (XXH3_128bits_update(state.get(), buffer.get(), size_t(n)) != XXH_OK)
-            return std::nullopt;
-        offset += n;
-        if (onRead)
-            onRead(n);
-    }
+    const bool whole = feedWholeFile(fd, beforeRead, onRead, [&state](const char* data, size_t n) {
+        return XXH3_128bits_update(state.get(), data, n) == XXH_OK;
+    });
+    if (!whole)
+        return std::nullopt;
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
     return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();

@@ -7,7 +7,8 @@
 // destination is created exclusively (see MediaIO.h) and fsynced when done.
 //
 // Thread: blocking, on a pool thread; one conversion per call, packets come
-// interleaved from one reader. The shrink engine decides sizes and rates and
+// interleaved from one reader. Each conversion encodes on one extra thread of
+// its own (besides the decoder's and x265's), joined before the call returns. The shrink engine decides sizes and rates and
 // reaches the application through the shrink area's state part.
 #include "platform/MediaEncodeResult.h"
 

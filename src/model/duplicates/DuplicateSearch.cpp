@@ -135,7 +135,14 @@ std::optional<QByteArray> DuplicateSearch::quickPrint(const QByteArray& path)
     return platform::quickPrintOfFile(fd.get());
 }
 
-std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, DuplicateSearch* progress)
+namespace {
+
+// Opens `path` (a regular file, no link followed) and digests it whole with
+// `digest`, counting the bytes toward the search's progress and stopping
+// when it is cancelled.
+using DupFileDigest = std::optional<QByteArray> (*)(int, const std::function<bool()>&,
+                                                    const std::function<void(qint64)>&);
+std::optional<QByteArray> dupDigestOfPath(const QByteArray& path, DuplicateSearch* progress, DupFileDigest digest)
 {
     const platform::UniqueFd fd(platform::openRegularForReading(path));
     if (!fd.ok())
@@ -146,21 +153,19 @@ std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, Dupl
         before = [progress] { return !progress->cancelled(); };
         onRead = [progress](qint64 n) { progress->addHashed(n); };
     }
-    return platform::sha256OfFile(fd.get(), before, onRead);
+    return digest(fd.get(), before, onRead);
+}
+
+}  // namespace
+
+std::optional<QByteArray> DuplicateSearch::fullHash(const QByteArray& path, DuplicateSearch* progress)
+{
+    return dupDigestOfPath(path, progress, &platform::sha256OfFile);
 }
 
 std::optional<QByteArray> DuplicateSearch::groupingPrint(const QByteArray& path, DuplicateSearch* progress)
 {
-    const platform::UniqueFd fd(platform::openRegularForReading(path));
-    if (!fd.ok())
-        return std::nullopt;
-    std::function<bool()> before;
-    std::function<void(qint64)> onRead;
-    if (progress) {
-        before = [progress] { return !progress->cancelled(); };
-        onRead = [progress](qint64 n) { progress->addHashed(n); };
-    }
-    return platform::xxh3OfFile(fd.get(), before, onRead);
+    return dupDigestOfPath(path, progress, &platform::xxh3OfFile);
 }
 
 std::optional<bool> DuplicateSearch::sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress)

@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -67,6 +71,7 @@ TEST(ShrinkVideo, FullConversionKeepsTracksRotationAndMetadata)
     EXPECT_EQ(v.value("codec_name").toString(), "hevc");
     EXPECT_EQ(v.value("codec_tag_string").toString(), "hvc1");
     EXPECT_EQ(v.value("width").toInt(), 320);
+    EXPECT_EQ(v.value("nb_frames").toString(), "60");  // every frame through to the encoder's flush
     EXPECT_EQ(v.value("color_primaries").toString(), "bt709");
     EXPECT_EQ(v.value("color_transfer").toString(), "bt709");
     EXPECT_EQ(v.value("color_space").toString(), "bt709");
@@ -119,6 +124,7 @@ TEST(ShrinkVideo, PreviewClipIsSilentTimedFromZeroEvenWithoutGain)
     const QJsonObject p = probeJson(clip);
     EXPECT_EQ(streamsOf(p, "audio").size(), 0);
     EXPECT_EQ(streamsOf(p, "video").size(), 1);
+    EXPECT_EQ(streamsOf(p, "video").at(0).toObject().value("nb_frames").toString(), "60");
     EXPECT_NEAR(durationOf(p), 2.0, 0.1);
     EXPECT_NEAR(streamsOf(p, "video").at(0).toObject().value("start_time").toString().toDouble(), 0.0, 0.05);
     EXPECT_FALSE(p.value("format").toObject().value("tags").toObject().contains("title"));
@@ -153,6 +159,36 @@ TEST(ShrinkVideo, RefusalsLeaveWhatIsThere)
                                            std::nullopt, &stop);
               }),
               Shrinker::Failure::Kind::ExportFailed);
+}
+
+TEST(ShrinkVideo, StopsMidwayWhenCancelled)
+{
+    const QString dir = makeTempDir();
+    const QString src = dir + "/long.mov", out = dir + "/o.mov";
+    ASSERT_TRUE(makeMedia(src, testVideoInput(20, "1280x720") + testToneInput(20)
+                                   + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "8M", "-c:a",
+                                                 "aac"}));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::optional<Shrinker::Failure::Kind> failure;
+    std::thread conversion([&] {
+        failure = failureOf([&] {
+            Shrinker::transcodeVideo(enc(src), enc(out), Shrinker::VideoFileType::QuickTime, {}, std::nullopt,
+                                     &stop);
+        });
+        ended = true;
+    });
+    // Cancel once encoded video is reaching the file, i.e. with frames queued
+    // and in the encoder.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!ended && QFile(out).size() < 256 * 1024 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool caughtMidway = !ended;
+    stop = true;
+    conversion.join();
+    if (!caughtMidway)
+        GTEST_SKIP() << "the conversion ended before it could be cancelled";
+    EXPECT_EQ(failure, Shrinker::Failure::Kind::ExportFailed);
 }
 
 TEST(ShrinkVideo, LengthCheckAllowsUnderHalfASecond)
