@@ -8,8 +8,8 @@
 # Goal: back within 100 MB of the size before the job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD_DIR:-build}
-MEDIA=${BENCH_MEDIA_DIR:-$BUILD/bench-media}
+BUILD=$(realpath -m "${BUILD_DIR:-build}")
+MEDIA=$(realpath -m "${BENCH_MEDIA_DIR:-$BUILD/bench-media}")
 FILES=${1:-3}
 
 cmake --build "$BUILD" --target shrink_memory >/dev/null

@@ -1,12 +1,14 @@
 // The memory a video shrink job leaves behind, for bench/shrink-memory.sh:
 //   shrink_memory SOURCE.mov [--files N] [--keep]
 // Converts SOURCE N times (3 unless told) at quality 0.75, one after the
-// other, each on a pool thread as the shrink job runs them, into a temporary
-// folder it removes. As the window does, the malloc arenas are bounded at
-// start and each conversion's freed memory is handed back on its thread;
-// --keep does neither, to show what the window kept before. Prints the
-// resident size before the job, at its peak and once it has ended, with the
-// goal: back within 100 MB of the size before the job.
+// other, each on a pool thread as the shrink job runs them, into a private
+// scratch folder it removes. As the window does, the malloc arenas are
+// bounded at start and each conversion's freed memory is handed back on its
+// thread; --keep does neither, to show what the window kept before. Prints
+// the resident size before the job, at its peak and once it has ended, the
+// time the hand-back took, and the goal: back within 100 MB of the size
+// before the job.
+#include "ScratchFolder.h"
 #include "model/shrink/ShrinkVideo.h"
 #include "platform/MemoryRelease.h"
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shrink_memory SOURCE.mov [--files N] [--keep]\n");
         return 2;
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir(bench::privateScratchBase() + QStringLiteral("/shrink-memory-XXXXXX"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
