@@ -384,6 +384,9 @@ void ComparePreview::clear()
         if (p) {
             p->disconnect(this);
             p->pause();
+            // A player's decoders free hundreds of megabytes as it goes;
+            // hand them back once it has gone, off the window's thread.
+            connect(p, &QObject::destroyed, [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); });
             p->deleteLater();
         }
     }

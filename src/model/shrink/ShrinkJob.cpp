@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -31,6 +32,8 @@ namespace korvane {
 
 namespace {
 constexpr int kShrinkPublishEvery = 25;
+// How long after a shrink job the screens have let go of its previews.
+constexpr int kSettledAfterJobMs = 2000;
 constexpr int64_t kShrinkDownloadReserve = 500'000'000;
 
 QString shrinkLastComponent(const QString& path)
@@ -433,9 +436,13 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
-    // What was freed on other threads since the last file (a compare
-    // preview's players, the job's own records), off the window's thread.
-    (void)QtConcurrent::run([] { platform::releaseFreedMemory(); });
+    // What was freed on other threads since the last file, off the window's
+    // thread: at once, and again once the screens have followed the job's end
+    // (a compare preview's players and samples go then), which measured about
+    // a hundred megabytes more.
+    const auto release = [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); };
+    release();
+    QTimer::singleShot(kSettledAfterJobMs, notifier(), release);
     app().refreshVolumes();
     app().trash().measureTrash();
 }
