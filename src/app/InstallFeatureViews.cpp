@@ -5,6 +5,7 @@
 #include "views/advisor/AdvisorViews.h"
 #include "views/apps/AppsViews.h"
 #include "views/cloud/CloudViews.h"
+#include "views/duplicates/DuplicatesViews.h"
 #include "views/guards/GuardsViews.h"
 #include "views/insights/InsightsViews.h"
 #include "views/photos/PhotosViews.h"
@@ -20,6 +21,7 @@ void installFeatureViews(FeatureViews& views)
     installAdvisorViews(views);  // views/advisor/AdvisorViews.h
     installAppsViews(views);  // views/apps/AppsViews.h
     installCloudViews(views);  // views/cloud/CloudViews.h
+    installDuplicatesViews(views);  // views/duplicates/DuplicatesViews.h
     installGuardsViews(views);  // views/guards/GuardsViews.h
     installInsightsViews(views);  // views/insights/InsightsViews.h
     installPhotosViews(views);  // views/photos/PhotosViews.h

@@ -3,6 +3,7 @@
 #include "ai/AIError.h"
 #include "ai/AppSettings.h"
 #include "model/advisor/AIAnswerCache.h"
+#include "model/advisor/Prevention.h"
 #include "model/automation/TestMode.h"
 #include "model/cleanup/CandidateFinder.h"
 #include "model/cleanup/RunningApps.h"
@@ -44,6 +45,12 @@ StateServices realServices()
     s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
     s.makeBackend = [] { return AppSettings::shared().makeBackend(); };
     s.detectCLIIfNeeded = [] { AppSettings::shared().detectCLIIfNeeded(); };
+    s.claudeCodePath = [] { return Prevention::claudeCodePath(AppSettings::shared()); };
+    s.watchAIConnection = [](QObject* context, std::function<void()> changed) {
+        AppSettings* settings = &AppSettings::shared();
+        for (auto signal : {&AppSettings::backendChanged, &AppSettings::cliPathChanged, &AppSettings::hasAPIKeyChanged})
+            QObject::connect(settings, signal, context, changed);
+    };
     s.scanTrash = [] {
         TrashInfo::Sources sources;
         sources.mountPoints = [] {

@@ -65,6 +65,8 @@ std::optional<MediaFacts> probeMedia(const QByteArray& path, MediaContainer cont
                 v.frameRate = av_q2d(s->avg_frame_rate);
             v.bitsPerComponent = probeComponentBits(p);
             v.rotation = probeDisplayRotation(s);
+            if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+                v.seconds = double(s->duration) * av_q2d(s->time_base);
             v.hdr = p->color_trc == AVCOL_TRC_ARIB_STD_B67 || p->color_trc == AVCOL_TRC_SMPTE2084
                 || v.bitsPerComponent >= 9;
             facts.video = v;

@@ -21,6 +21,7 @@ struct VideoTrackFacts {
     bool hdr = false;      // HLG or PQ transfer, or 9 or more bits per component
     int bitsPerComponent = 0;
     int rotation = 0;  // the clockwise quarter turn a player shows it with: 0, 90, 180 or 270
+    double seconds = 0;  // the track's own length, without a late start; 0 when unknown
 };
 
 struct AudioTrackFacts {

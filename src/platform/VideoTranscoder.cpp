@@ -394,9 +394,15 @@ VideoEncodeResult encodeVideo(const VideoEncodeJob& job)
         return videoOutcome(Status::Failed, media::errorText(AVERROR(ENOMEM)));
 
     if (job.sampleStart) {
-        pump.sampleStartTs = av_rescale_q(int64_t(*job.sampleStart * AV_TIME_BASE), AV_TIME_BASE_Q, ist->time_base);
-        pump.sampleEndTs = av_rescale_q(int64_t((*job.sampleStart + job.sampleDuration) * AV_TIME_BASE),
-                                        AV_TIME_BASE_Q, ist->time_base);
+        // Counted from the video's first frame: frames of a stretch cut from a
+        // longer recording keep that recording's clock, and a window on the
+        // clock alone would take the wrong frames or none at all.
+        const int64_t origin = ist->start_time == AV_NOPTS_VALUE ? 0 : ist->start_time;
+        pump.sampleStartTs =
+            origin + av_rescale_q(int64_t(*job.sampleStart * AV_TIME_BASE), AV_TIME_BASE_Q, ist->time_base);
+        pump.sampleEndTs = origin
+            + av_rescale_q(int64_t((*job.sampleStart + job.sampleDuration) * AV_TIME_BASE), AV_TIME_BASE_Q,
+                           ist->time_base);
         if (*job.sampleStart > 0) {
             av_seek_frame(ictx, vidx, pump.sampleStartTs, AVSEEK_FLAG_BACKWARD);
             avcodec_flush_buffers(pump.dec.p);

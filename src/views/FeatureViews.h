@@ -3,14 +3,15 @@
 // add-on approval sheet, the before/after comparison of shrunk files, the
 // content of the "Add-ons" and "Google Photos" windows, on the results screen
 // the sheet that keeps a file from growing back, the comparison of one shrink
-// candidate, a scanned cloud drive's banner and the side panel's tabs, and
-// the settings window's tabs. Each slot is empty until its area installs a
+// candidate, a scanned cloud drive's banner, the side panel's tabs, the
+// Shrink panel's folders and duplicates tabs and the "What is this?" explanation of an
+// item, and the settings window's tabs. Each slot is empty until its area installs a
 // maker in installFeatureViews() (app/InstallFeatureViews.cpp), which runs
 // before the main window is made. With a slot empty no stand-in is shown: a request
 // that asked for a sheet is cleared, nothing is offered that would lead to a
 // missing view (no "Keep this file small…", no "Compare"), and the two
-// windows say plainly that their feature is not available yet. Main thread
-// only.
+// windows, those two tabs and the explanation say plainly that their
+// feature is not available yet. Main thread only.
 #include <QList>
 #include <QString>
 #include <functional>
@@ -54,6 +55,12 @@ struct FeatureViews {
     // The side panel's page for a tab, made once with the results screen;
     // a tab without a maker (or whose maker gives null) keeps its empty state.
     std::map<PanelTab, PanelMaker> sidePanels;
+    // The Shrink panel's "Folders" and "Duplicates" tabs.
+    PanelMaker compressFoldersPanel;
+    PanelMaker duplicatesPanel;
+    // "What is this?" for one item, shown in a popover by the results
+    // screen, its file list and the big and old files list.
+    std::function<QWidget*(AppState&, FileNode* node, QWidget* parent)> explainView;
     // The settings window's page for a tab, by the tab's tag ("checkups",
     // "addons", …).
     std::map<QString, PanelMaker> settingsTabs;

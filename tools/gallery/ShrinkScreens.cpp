@@ -217,8 +217,11 @@ QWidget* makeAudioEmpty(gallery::Shot&)
     ShrinkDemo d = makeShrinkDemo();
     d.state->shrink().shrinkItems.update(
         [](QList<ShrinkEntry>& l) { l.removeIf([](const ShrinkEntry& e) { return e.info.kind == ShrinkInfo::Kind::Audio; }); });
+    QWidget* w = resultsOf(d);
+    // Chosen once the panel is there, as a person would: before, the panel
+    // opens on a kind that has files.
     d.state->shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Audio});
-    return resultsOf(d);
+    return w;
 }
 
 QWidget* comparePhoto(gallery::Shot& shot, bool zoomed)

@@ -3,7 +3,6 @@
 #include "ai/AIBackend.h"
 #include "ai/AddonAI.h"
 #include "ai/AnswerWatch.h"
-#include "ai/AppSettings.h"
 #include "model/addons/AddonRuntime.h"
 #include "model/addons/AddonStore.h"
 #include "model/advisor/AdvisorState.h"
@@ -921,7 +920,7 @@ void AddonHost::askAI(const QString& question, const QString& addonName,
     }
     std::unique_ptr<AIBackend> backend;
     try {
-        backend = makeBackend ? makeBackend() : AppSettings::shared().makeBackend();
+        backend = aiBackend();
     } catch (...) {
         done(false, describeAIFailure(std::current_exception()));
         return;

@@ -41,8 +41,11 @@ public:
     ~AddonHost() override;
 
     QPointer<AppState> app;  // weak link back to the state object
-    // The AI connection of add-on questions; unset: the settings' own.
+    // The AI connection of add-on questions; unset: the state's services'
+    // own (none when they have none).
     std::function<std::unique_ptr<AIBackend>()> makeBackend;
+    // A connection for one add-on request by that rule; null when none is set up.
+    std::unique_ptr<AIBackend> aiBackend() const;
 
     const QList<Addon>& addons() const { return m_addons; }
     const QList<AddonTab>& tabs() const { return m_tabs; }

@@ -6,7 +6,6 @@
 #include "ai/AIBackend.h"
 #include "ai/AIError.h"
 #include "ai/AddonAI.h"
-#include "ai/AppSettings.h"
 #include "model/addons/AddonStore.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
@@ -39,25 +38,28 @@ AddonAI::Source addonAISource(const Addon& a)
     return s;
 }
 
-// The connection for one request: the host's own when a test set one, else
-// the state's (the settings' in the application). Throws when none can be made.
+// The connection for one request (see AddonHost::aiBackend). Throws when
+// none can be made.
 std::unique_ptr<AIBackend> addonAIBackend(const AddonHost& host)
 {
     if (!host.app)
         throw AIError::notConfigured(QStringLiteral("No app"));
-    std::unique_ptr<AIBackend> backend;
-    if (host.makeBackend)
-        backend = host.makeBackend();
-    else if (host.app->services().makeBackend)
-        backend = host.app->services().makeBackend();
-    else
-        backend = AppSettings::shared().makeBackend();
+    std::unique_ptr<AIBackend> backend = host.aiBackend();
     if (!backend)
         throw AIError::notConfigured(QStringLiteral("No AI is set up."));
     return backend;
 }
 
 }  // namespace
+
+std::unique_ptr<AIBackend> AddonHost::aiBackend() const
+{
+    if (makeBackend)
+        return makeBackend();
+    if (app && app->services().makeBackend)
+        return app->services().makeBackend();
+    return nullptr;
+}
 
 QFuture<AddonHost::Generated> AddonHost::generate(const QString& wish, const std::optional<Addon>& current,
                                                   const QStringList& history)

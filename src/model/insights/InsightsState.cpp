@@ -1,7 +1,6 @@
 #include "model/insights/InsightsState.h"
 
 #include "ai/AIError.h"
-#include "ai/AppSettings.h"
 #include "model/advisor/AdvisorPrompts.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/cloud/CloudState.h"
@@ -58,9 +57,7 @@ std::unique_ptr<AIBackend> InsightsState::backend() const
     if (makeBackend)
         return makeBackend();
     const StateServices& services = app().services();
-    if (services.makeBackend)
-        return services.makeBackend();
-    return AppSettings::shared().makeBackend();
+    return services.makeBackend ? services.makeBackend() : nullptr;
 }
 
 namespace {

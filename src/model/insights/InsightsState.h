@@ -41,8 +41,8 @@ public:
     StateValue<bool> leftoversChecking{notifier(), "leftoversChecking", false};
 
     // ---- Replaceable outside pieces (tests put fakes in) ----
-    // The AI connection; unset: the settings' own, none while the services
-    // say AI is unavailable. Throws AIError with the sentence to show.
+    // The AI connection; unset: the state's services' own (none when they
+    // have none). Throws AIError with the sentence to show.
     BackendFactory makeBackend;
     // The drives to move to, then the cloud folders; unset: the mounted
     // drives that are not this computer's own disk.

@@ -72,7 +72,11 @@ VideoSample previewVideo(const QByteArray& path, const VideoShrinkSettings& sett
                          const std::atomic<bool>* cancel)
 {
     const auto facts = platform::probeMedia(path, platform::MediaContainer::Movie);
-    const double d = facts ? facts->durationSeconds : 0;
+    // The video's own length: a file's duration also counts a late start
+    // (a stretch cut from a longer recording keeps its old clock).
+    double d = facts ? facts->durationSeconds : 0;
+    if (facts && facts->video && facts->video->seconds > 0)
+        d = facts->video->seconds;
     if (!(d > 0))
         throw Failure::cantRead();
     const SampleRange range = sampleRange(d, seconds);

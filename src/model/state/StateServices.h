@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 namespace korvane {
 
 namespace platform {
@@ -70,6 +72,12 @@ struct StateServices {
     // says what to set. Tests put a fake AI in here.
     BackendFactory makeBackend;
     std::function<void()> detectCLIIfNeeded;
+    // Where the person's Claude Code runs when their AI connection may hand
+    // a request on to it, none otherwise; unset: none.
+    std::function<std::optional<QString>()> claudeCodePath;
+    // Calls `changed` (in `context`, while it lives) whenever the chosen AI
+    // connection, Claude Code's place or the stored key change; unset: never.
+    std::function<void(QObject* context, std::function<void()> changed)> watchAIConnection;
 
     // Lists and measures what lies in the person's Trash folders; nothing
     // when the home Trash cannot be read. Slow; called off the main thread.

@@ -3,6 +3,7 @@
 #include "model/state/StateTypes.h"
 #include "views/FeatureViews.h"
 #include "views/advisor/CleanupPanel.h"
+#include "views/advisor/ExplainView.h"
 #include "views/advisor/RulesSettings.h"
 
 namespace korvane {
@@ -11,6 +12,9 @@ void installAdvisorViews(FeatureViews& views)
 {
     views.sidePanels[PanelTab::Cleanup] = [](AppState& app, QWidget* parent) -> QWidget* {
         return new CleanupPanel(app, parent);
+    };
+    views.explainView = [](AppState& app, FileNode* node, QWidget* parent) -> QWidget* {
+        return new ExplainView(app, node, parent);
     };
     views.settingsTabs[QStringLiteral("rules")] = [](AppState& app, QWidget* parent) -> QWidget* {
         return new RulesSettings(app, parent);

@@ -1,6 +1,5 @@
 #include "views/advisor/ExplainView.h"
 
-#include "ai/AppSettings.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/advisor/AppFinder.h"
 #include "model/advisor/Explanation.h"
@@ -155,10 +154,9 @@ ExplainView::ExplainView(AppState& app, FileNode* node, QWidget* parent)
             rebuildSoon();
         }
     });
-    // Whether the Claude Code hand-off is offered follows the AI settings.
-    AppSettings* settings = &AppSettings::shared();
-    for (auto signal : {&AppSettings::backendChanged, &AppSettings::cliPathChanged, &AppSettings::hasAPIKeyChanged})
-        connect(settings, signal, this, &ExplainView::rebuildSoon);
+    // Whether the Claude Code hand-off is offered follows the AI connection.
+    if (const auto& watch = m_app.services().watchAIConnection)
+        watch(this, [this] { rebuildSoon(); });
     rebuild();
 }
 
@@ -382,7 +380,8 @@ QWidget* ExplainView::preventionSection(const Explanation& e, QWidget* host)
     const Prevention::Item item = Prevention::itemOf(m_node);
     const auto known = [this](const QString&, const QString&, const QString&) { return m_setting; };
     const bool fits = Prevention::fixFits(item, m_app.guards().growth(), e, {m_textLike, m_folderOK}, known);
-    const auto claudePath = Prevention::claudeCodePath(AppSettings::shared());
+    const auto& claudeCodePath = m_app.services().claudeCodePath;
+    const std::optional<QString> claudePath = claudeCodePath ? claudeCodePath() : std::nullopt;
     const Prevention::Section section = Prevention::section(item, e, fits, claudePath);
     // "Fix it for me…" leads to the prevent sheet: without it, not offered.
     const bool fixButton = section.fixItForMe && bool(FeatureViews::installed().preventSheet);

@@ -15,6 +15,7 @@
 #include "views/style/Dialogs.h"
 #include "views/style/Divider.h"
 #include "views/style/Icons.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
@@ -206,6 +207,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     headerColumn->addWidget(m_searching);
     auto* summaryRow = new QHBoxLayout;
     m_summary = new Label(QString(), TextStyle::caption, Token::text2, header);
+    m_summary->setWordWrap(true);  // beside "Select all" in a narrow panel
     summaryRow->addWidget(m_summary, 1);
     m_selectAll = new SelectAllToggle(0, 0, [this](bool on) {
         m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {
@@ -225,10 +227,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     m_listHost = new QWidget(this);
     auto* listColumn = new QVBoxLayout(m_listHost);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    m_listText = new Label(QString(), TextStyle::body, Token::text2, m_listHost);
-    m_listText->setWordWrap(true);
-    m_listText->setAlignment(Qt::AlignCenter);
-    m_listText->setContentsMargins(Space::s20, 0, Space::s20, 0);
+    m_listText = new EmptyState(QString(), QString(), QString(), m_listHost);
     listColumn->addWidget(m_listText, 1);
     m_scroll = new QScrollArea(m_listHost);
     m_scroll->setWidgetResizable(true);
@@ -285,9 +284,12 @@ void CompressFoldersView::rebuild()
     const bool empty = items.isEmpty();
     m_listText->setVisible(empty);
     m_scroll->setVisible(!empty);
-    if (empty)
+    if (empty) {
         m_listText->setText(!m_canCompress && !s.shrinkChecking() ? T::foldersUnavailable()
                                                                   : T::foldersEmpty(s.shrinkChecking()));
+        // The folder symbol once there is an answer; none over "Still looking…".
+        m_listText->setSymbol(s.shrinkChecking() ? QString() : QStringLiteral("archivebox"));
+    }
     rebuildFooter();
 }
 
@@ -375,7 +377,8 @@ QString CompressFoldersView::summary() const
 
 QString CompressFoldersView::listText() const
 {
-    return m_listText->isVisibleTo(const_cast<CompressFoldersView*>(this)) ? m_listText->text() : QString();
+    return m_listText->isVisibleTo(const_cast<CompressFoldersView*>(this)) ? m_listText->textLabel()->text()
+                                                                           : QString();
 }
 
 bool CompressFoldersView::searchingLineShown() const

@@ -18,6 +18,7 @@ namespace korvane {
 
 class AppState;
 class FileNode;
+class EmptyState;
 class Label;
 class SelectAllToggle;
 struct CompressFolder;
@@ -75,7 +76,7 @@ private:
     Label* m_summary = nullptr;
     SelectAllToggle* m_selectAll = nullptr;
     QWidget* m_listHost = nullptr;
-    Label* m_listText = nullptr;
+    EmptyState* m_listText = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsColumn = nullptr;
     QWidget* m_footer = nullptr;

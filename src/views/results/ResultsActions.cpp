@@ -8,7 +8,8 @@
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
-#include "views/advisor/ExplainView.h"
+#include "views/FeatureViews.h"
+#include "views/style/EmptyState.h"
 
 
 namespace korvane {
@@ -110,7 +111,12 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
     a->putBackAll = [s](const QList<QUrl>& trashed) { s->putBackAll(trashed); };
     a->deleteCleanupPermanently = [s](const CleanResult&) { s->deleteLastCleanupPermanently(); };
     a->refreshVolumes = [s] { s->refreshVolumes(); };
-    a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* { return new ExplainView(*s, node, parent); };
+    a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* {
+        if (const auto& make = FeatureViews::installed().explainView)
+            return make(*s, node, parent);
+        return new EmptyState(QStringLiteral("info.circle"), QStringLiteral("Explanations aren't available yet"),
+                              QStringLiteral("This version of Korvane can't explain items."), parent);
+    };
     return a;
 }
 

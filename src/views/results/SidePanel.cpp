@@ -2,7 +2,6 @@
 #include "views/results/SidePanel.h"
 
 #include "model/addons/AddonHost.h"
-#include "views/addons/AddonTabView.h"
 #include "model/apps/AppsState.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicatesState.h"
@@ -104,7 +103,7 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
         const auto maker = makers.find(tab);
         QWidget* panel = maker != makers.end() && maker->second ? maker->second(m_app, m_stack) : nullptr;
         if (!panel)
-            panel = tab == PanelTab::Addons ? new AddonTabsPanel(m_app, m_stack) : makePlaceholder(tab, m_stack);
+            panel = makePlaceholder(tab, m_stack);
         m_panels.insert(tab, panel);
         m_stack->addWidget(panel);
     }
@@ -234,61 +233,6 @@ void SidePanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::color(Token::panel));
-}
-
-AddonTabsPanel::AddonTabsPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
-{
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    m_picker = new QComboBox(this);
-    m_picker->setAccessibleName(QStringLiteral("Add-on tab"));
-    auto* pickerRow = new QWidget(this);
-    auto* pr = new QVBoxLayout(pickerRow);
-    pr->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
-    pr->addWidget(m_picker);
-    v->addWidget(pickerRow);
-    v->addWidget(hairline(this));
-    m_stack = new QStackedWidget(this);
-    v->addWidget(m_stack, 1);
-    connect(m_picker, &QComboBox::activated, this, [this](int i) {
-        m_selected = m_picker->itemData(i).toString();
-        rebuild();
-    });
-    connect(&m_app.addons(), &AddonHost::tabsChanged, this, &AddonTabsPanel::rebuild);
-    rebuild();
-}
-
-void AddonTabsPanel::rebuild()
-{
-    const QList<AddonTab>& tabs = m_app.addons().tabs();
-    m_picker->parentWidget()->setVisible(tabs.size() >= 2);
-    m_picker->clear();
-    for (const AddonTab& t : tabs)
-        m_picker->addItem(t.title, t.key);
-    const QString shown = !m_selected.isEmpty() ? m_selected : (tabs.isEmpty() ? QString() : tabs.first().key);
-    m_picker->setCurrentIndex(m_picker->findData(shown));
-
-    const AddonTab* match = nullptr;
-    for (const AddonTab& t : tabs)
-        if (t.key == shown) {
-            match = &t;
-            break;
-        }
-    // The tab on screen follows its own content; only another tab replaces it.
-    auto* current = qobject_cast<AddonTabView*>(m_stack->currentWidget());
-    if (match && current && current->key() == match->key)
-        return;
-    if (!match && !current && m_stack->count() > 0)
-        return;
-    while (m_stack->count() > 0) {
-        QWidget* w = m_stack->widget(0);
-        m_stack->removeWidget(w);
-        w->deleteLater();
-    }
-    m_stack->addWidget(match ? static_cast<QWidget*>(new AddonTabView(m_app, match->key, m_stack))
-                             : new EmptyState(QStringLiteral("puzzlepiece.extension"),
-                                              QStringLiteral("No add-on tabs"), QString(), m_stack));
 }
 
 }  // namespace korvane

@@ -117,8 +117,18 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
 
     // The download offer for a file only in the cloud.
     m_online = new QWidget(stackHost);
-    auto* o = new QVBoxLayout(m_online);
-    o->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    auto* centred = new QHBoxLayout(m_online);
+    centred->setContentsMargins(Space::s24, Space::s24, Space::s24, Space::s24);
+    centred->addStretch();
+    // Wrapped sentences take the column's whole width: a layout that centres
+    // them sizes them by their hint and cuts their first and last lines.
+    auto* onlineColumn = new QWidget(m_online);
+    onlineColumn->setMaximumWidth(440);
+    onlineColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centred->addWidget(onlineColumn, 100);
+    centred->addStretch();
+    auto* o = new QVBoxLayout(onlineColumn);
+    o->setContentsMargins(0, 0, 0, 0);
     o->setSpacing(Space::s12);
     o->addStretch();
     auto* cloudIcon = new QLabel(m_online);
@@ -135,8 +145,7 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
                               TextStyle::callout, Token::text2, m_online);
     explain->setAlignment(Qt::AlignCenter);
     explain->setWordWrap(true);
-    explain->setMaximumWidth(440);
-    o->addWidget(explain, 0, Qt::AlignHCenter);
+    o->addWidget(explain);
     m_fetchRow = new QWidget(m_online);
     auto* fr = new QHBoxLayout(m_fetchRow);
     fr->setContentsMargins(0, 0, 0, 0);
@@ -157,8 +166,7 @@ ShrinkComparePane::ShrinkComparePane(AppState& app, const ShrinkEntry& entry, QW
     m_fetchError = new Label(QString(), TextStyle::callout, Token::orange, m_online);
     m_fetchError->setAlignment(Qt::AlignCenter);
     m_fetchError->setWordWrap(true);
-    m_fetchError->setMaximumWidth(440);
-    o->addWidget(m_fetchError, 0, Qt::AlignHCenter);
+    o->addWidget(m_fetchError);
     o->addStretch();
     m_stack->addWidget(m_online);
 

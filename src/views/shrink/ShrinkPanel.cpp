@@ -5,8 +5,7 @@
 #include "model/duplicates/DuplicatesState.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
-#include "views/duplicates/CompressFoldersView.h"
-#include "views/duplicates/DuplicatesPanel.h"
+#include "views/FeatureViews.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
@@ -16,6 +15,7 @@
 #include "views/shrink/ShrinkTexts.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Divider.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 #include "views/style/Spinner.h"
@@ -143,16 +143,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_listOrEmpty->setMinimumHeight(FitHeightScroll::kMinShown);  // a couple of rows stay in view
     m_list = new ShrinkListView(app, m_listOrEmpty);
     m_listOrEmpty->addWidget(m_list);
-    auto* empty = new QWidget(m_listOrEmpty);
-    auto* e = new QVBoxLayout(empty);
-    e->setContentsMargins(Space::s20, 0, Space::s20, 0);
-    e->setSpacing(Space::s10);
-    e->addStretch();
-    m_empty = new Label(QString(), TextStyle::body, Token::text2, empty);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    e->addWidget(m_empty);
-    m_suggest = new QPushButton(empty);
+    m_empty = new EmptyState(QString(), QString(), QString(), m_listOrEmpty);
+    m_suggest = new QPushButton(m_empty);
     connect(m_suggest, &QPushButton::clicked, this, [this] {
         ShrinkState& s = m_app.shrink();
         if (s.shrinkTab().kind == ShrinkInfo::Kind::Photo)
@@ -160,9 +152,8 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
         else
             s.audioShrink.update([](AudioShrinkSettings& r) { r.asM4A = true; });
     });
-    e->addWidget(m_suggest, 0, Qt::AlignHCenter);
-    e->addStretch();
-    m_listOrEmpty->addWidget(empty);
+    m_empty->setAction(m_suggest);
+    m_listOrEmpty->addWidget(m_empty);
     f->addWidget(m_listOrEmpty, 1);
     f->addWidget(hairline(m_files));
     m_footer = new QWidget(m_files);
@@ -191,9 +182,18 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     f->addWidget(m_footer);
     m_content->addWidget(m_files);
 
-    m_folders = new CompressFoldersView(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().compressFoldersPanel)
+        m_folders = make(m_app, m_content);
+    if (!m_folders)
+        m_folders = new EmptyState(QStringLiteral("archivebox"), QStringLiteral("Folder compression isn't available yet"),
+                                   QStringLiteral("This version of Korvane can't compress folders."), m_content);
     m_content->addWidget(m_folders);
-    m_duplicates = new DuplicatesPanel(m_app, m_content);
+    if (const auto& make = FeatureViews::installed().duplicatesPanel)
+        m_duplicates = make(m_app, m_content);
+    if (!m_duplicates)
+        m_duplicates = new EmptyState(QStringLiteral("doc.on.doc"), QStringLiteral("Duplicates aren't available yet"),
+                                      QStringLiteral("This version of Korvane can't look for duplicate files."),
+                                      m_content);
     m_content->addWidget(m_duplicates);
 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
@@ -280,7 +280,7 @@ QString ShrinkPanel::summaryText() const
 
 QString ShrinkPanel::emptyText() const
 {
-    return m_listOrEmpty->currentIndex() == 1 ? m_empty->text() : QString();
+    return m_listOrEmpty->currentIndex() == 1 ? m_empty->textLabel()->text() : QString();
 }
 
 void ShrinkPanel::resizeEvent(QResizeEvent* event)
@@ -419,6 +419,11 @@ void ShrinkPanel::refreshFiles()
     const ShrinkSettings settings = s.shrinkSettings();
     std::optional<ShrinkTexts::Suggestion> suggestion;
     if (shown.isEmpty()) {
+        // The kind's symbol once the search has run; none over "Looking…".
+        const char* symbol = kind == ShrinkInfo::Kind::Video   ? "film"
+                             : kind == ShrinkInfo::Kind::Photo ? "photo"
+                                                               : "music.note";
+        m_empty->setSymbol(!s.shrinkChecking() && s.shrinkDidRun() ? QString::fromLatin1(symbol) : QString());
         if (s.shrinkChecking()) {
             m_empty->setText(QStringLiteral("Still looking…"));
         } else if (s.shrinkDidRun()) {

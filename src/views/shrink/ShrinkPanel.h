@@ -20,6 +20,7 @@ namespace korvane {
 
 class AppState;
 class JobFooter;
+class EmptyState;
 class Label;
 class PhotosLibraryTip;
 class Segmented;
@@ -99,7 +100,7 @@ private:
     SelectAllToggle* m_selectAll = nullptr;
     QStackedWidget* m_listOrEmpty = nullptr;
     ShrinkListView* m_list = nullptr;
-    Label* m_empty = nullptr;
+    EmptyState* m_empty = nullptr;
     QPushButton* m_suggest = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;

@@ -29,6 +29,35 @@ QString hostAIFailure(QFuture<T> future)
 const QByteArray kGeneratedAnswer =
     R"({"name":"Old Logs","description":"Finds old logs.","permissions":["read","bogus","clean","read"],"code":"korv.log(2);","reply":"Done."})";
 
+// Without a factory of its own the host asks the state's services for every
+// request, add-on questions included; with none there either, nothing is set up.
+TEST(AddonHostAI, RequestsTakeTheStatesConnection)
+{
+    AddonFixture f;
+    auto asked = std::make_shared<QStringList>();
+    StateServices s = fakeServices(f.fakes);
+    s.makeBackend = [asked] { return std::make_unique<FixedAnswerBackend>(QByteArray("{\"answer\": \"42\"}"), asked); };
+    f.state = std::make_unique<AppState>(s);
+    ASSERT_FALSE(f.host().makeBackend);
+
+    std::optional<std::pair<bool, QString>> got;
+    f.host().askAI(QStringLiteral("What is big?"), QStringLiteral("Asker"),
+                   [&got](bool ok, const QString& text) { got = {ok, text}; });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::make_pair(true, QStringLiteral("42")));
+    EXPECT_EQ(asked->size(), 1);
+
+    s.makeBackend = nullptr;
+    f.state = std::make_unique<AppState>(s);
+    got.reset();
+    f.host().askAI(QStringLiteral("What is big?"), QStringLiteral("Asker"),
+                   [&got](bool ok, const QString& text) { got = {ok, text}; });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::make_pair(false, QStringLiteral("No AI is set up.")));
+    EXPECT_EQ(hostAIFailure(f.host().generate(QStringLiteral("find logs"), std::nullopt, {})),
+              QStringLiteral("No AI is set up."));
+}
+
 TEST(AddonHostAI, GenerateBuildsTheNewOrChangedAddon)
 {
     AddonFixture f;

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -113,6 +115,29 @@ TEST(ShrinkSamples, PhotoSampleKeepsTheTypeOrBecomesHeicAndFailuresLeaveNothing)
 
     korvane::test::writeFile(dir + "/broken.jpg", "not a picture");
     EXPECT_THROW(Shrinker::previewPhoto(QFile::encodeName(dir + "/broken.jpg"), s), Shrinker::Failure);
+    EXPECT_EQ(samplesLeft(), 0);
+}
+
+// Recordings whose video starts late on the file's clock (cut from a longer
+// stream, or made by a camera that keeps counting): the sample still covers
+// its own stretch, measured from the video's first frame, and ends there
+// instead of running on through the rest of the file.
+TEST(ShrinkSamples, VideoSampleCountsFromTheStreamsOwnStart)
+{
+    const QString dir = korvane::test::makeTempDir();
+    for (const double offset : {5.0, 100.0}) {
+        const QString src = dir + QStringLiteral("/late%1.mov").arg(offset);
+        ASSERT_TRUE(makeMedia(src, testVideoInput(12)
+                                       + QStringList{"-c:v", "libx264", "-output_ts_offset", QString::number(offset)}));
+        const Shrinker::VideoSample sample = Shrinker::previewVideo(QFile::encodeName(src), VideoShrinkSettings{}, 4);
+        EXPECT_DOUBLE_EQ(sample.range.start, 4) << offset;
+        EXPECT_DOUBLE_EQ(sample.range.duration, 4) << offset;
+        const QJsonObject p = korvane::test::probeJson(QFile::decodeName(sample.path));
+        const QJsonObject video = p.value("streams").toArray().at(0).toObject();
+        EXPECT_NEAR(p.value("format").toObject().value("duration").toString().toDouble(), 4.0, 0.1) << offset;
+        EXPECT_NEAR(video.value("start_time").toString().toDouble(), 0.0, 0.05) << offset;
+        QFile::remove(QFile::decodeName(sample.path));
+    }
     EXPECT_EQ(samplesLeft(), 0);
 }
 

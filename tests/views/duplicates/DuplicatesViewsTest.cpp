@@ -13,6 +13,7 @@
 #include "views/duplicates/DuplicatesTexts.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shrink/ShrinkPanel.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 
@@ -367,6 +368,34 @@ TEST_F(DupViews, FoldersTab)
     state.shrink().shrinkChecking.set(false);
     EXPECT_FALSE(view.searchingLineShown());
     EXPECT_TRUE(view.listText() == T::foldersEmpty(false) || view.listText() == T::foldersUnavailable());
+    bool shownAsEmptyState = false;  // the shared empty-state look, not a bare sentence
+    for (const EmptyState* e : view.findChildren<EmptyState*>())
+        shownAsEmptyState |= e->isVisibleTo(&view) && e->textLabel()->text() == view.listText();
+    EXPECT_TRUE(shownAsEmptyState);
+}
+
+// The summary wraps beside "Select all" in the panel's 420 px instead of
+// widening the panel.
+TEST_F(DupViews, FoldersSummaryWrapsAtPanelWidth)
+{
+    b.file("Archive/a.txt", 10);
+    b.file("Old/b.txt", 10);
+    state.setTree(b.tree, b.finish());
+    CompressFolder f1, f2;
+    f1.node = state.node(home() + "/Archive");
+    f1.compressible = 1'000'001'000;
+    f2.node = state.node(home() + "/Old");
+    f2.compressible = 2'000'000'000;
+    state.shrink().compressItems.set({f1, f2});
+    CompressFoldersView view(state);
+    EXPECT_LE(view.minimumSizeHint().width(), 420);
+    view.resize(420, 760);
+    view.show();
+    QCoreApplication::processEvents();
+    Label* summary = findText<Label>(&view, view.summary());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_LE(summary->mapTo(&view, QPoint(summary->width(), 0)).x(), 420);
+    EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
 }
 
 // "Leave as it is" keeps the folder for good: a keep rule with the folder's

@@ -4,7 +4,10 @@
 #include "app/RealServices.h"
 #include "model/state/AppState.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashItem.h"
+#include "model/trash/TrashState.h"
 #include "views/results/FileListView.h"
+#include "views/results/TrashBar.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MainWindowMenus.h"
 #include "views/start/ScanningView.h"
@@ -171,5 +174,45 @@ TEST(MainWindow, KeysPressedRightAfterAScanKeepTheResults)
         QTest::keyClick(QApplication::focusWidget(), key);
         QCoreApplication::processEvents();
         EXPECT_EQ(app.phase(), Phase::Results) << key;
+    }
+}
+
+// At the 960 × 640 minimum the results keep their Trash bar whole at the
+// window's bottom.
+TEST(MainWindow, ResultsAtTheMinimumKeepTheTrashBarWhole)
+{
+    const QString dir = test::makeTempDir("smallest");
+    test::writeFileOfSize(dir + "/a/one.bin", 4096);
+    StateSettings::saveJson(QStringLiteral("tourSeen"), QJsonValue(true));
+    AppState app(quietServices());
+    MainWindow window(app);
+    window.show();
+    window.resize(960, 640);
+    app.scanFolder(dir);
+    for (int i = 0; i < 6000 && app.phase() != Phase::Results; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(app.phase(), Phase::Results);
+    TreeHandle trashTree = ScanTree::create();
+    TrashItem item;
+    item.url = QUrl::fromLocalFile(QStringLiteral("/trash/files/old-installer.iso"));
+    item.node = trashTree->makeNode(QStringLiteral("old-installer.iso"), 900'000'000, false, 0);
+    item.added = QDateTime::currentDateTimeUtc();
+    item.tree = trashTree;
+    app.trash().trashItems.set({item});
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(window.size(), QSize(960, 640));
+    auto* bar = window.resultsView()->findChild<TrashBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    for (const PanelTab tab : app.panelTabs()) {
+        app.panelTab.set(tab);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QRect inWindow(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        EXPECT_LE(inWindow.bottom(), window.height() - 1) << int(tab);
+        EXPECT_GE(bar->height(), bar->minimumSizeHint().height()) << int(tab);
     }
 }

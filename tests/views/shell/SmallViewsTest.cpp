@@ -1,13 +1,17 @@
 #include "views/shell/IconCache.h"
 #include "views/shell/SmallViews.h"
+#include "views/style/Theme.h"
 
 #include "support/TreeBuilder.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace korvane;
 
@@ -41,6 +45,53 @@ TEST(IconCache, OneLookupPerPathAndSyntheticNeverAsks)
     for (int i = 0; i < IconCache::kCapacity + 50; ++i)
         IconCache::iconForPath(QStringLiteral("/x/%1").arg(i));
     EXPECT_LE(IconCache::count(), IconCache::kCapacity);
+    IconCache::setLookup({});
+}
+
+// A file picture that fades into the page (a white sheet with a faint
+// outline on the light page) gets a grey outline that stands out by 3 : 1;
+// on the dark page, and pictures that already stand out, stay as drawn.
+TEST(IconCache, FaintPicturesGetAnOutlineOnTheirPage)
+{
+    const auto sheet = [](const QColor& fill, const QColor& border) {
+        QPixmap px(IconCache::kIconPx, IconCache::kIconPx);
+        px.fill(Qt::transparent);
+        QPainter p(&px);
+        p.setPen(border);
+        p.setBrush(fill);
+        p.drawRect(6, 2, 19, 27);
+        return QIcon(px);
+    };
+    struct Case {
+        Theme::Appearance appearance;
+        QColor fill, border;
+        bool outlined;
+    } cases[] = {
+        {Theme::Appearance::Light, QColor(0xff, 0xff, 0xff), QColor(0xe0, 0xe0, 0xe0), true},
+        {Theme::Appearance::Dark, QColor(0xff, 0xff, 0xff), QColor(0xe0, 0xe0, 0xe0), false},
+        {Theme::Appearance::Light, QColor(0x3b, 0x82, 0xf6), QColor(0x1a, 0x56, 0xcc), false},
+    };
+    for (const Case& c : cases) {
+        Theme::setAppearance(c.appearance);
+        IconCache::setLookup([&](const QString&) { return sheet(c.fill, c.border); });
+        const QImage got = IconCache::iconForPath(QStringLiteral("/data/notes.txt"))
+                               .pixmap(IconCache::kIconPx, IconCache::kIconPx)
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+        const QRgb outside = got.pixel(5, 16);  // just left of the sheet
+        EXPECT_EQ(qAlpha(outside) > 200, c.outlined) << int(c.appearance);
+        if (c.outlined) {
+            const QColor page = Theme::color(Token::window);
+            const auto lum = [](const QColor& col) {
+                const auto ch = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+                return 0.2126 * ch(col.redF()) + 0.7152 * ch(col.greenF()) + 0.0722 * ch(col.blueF());
+            };
+            const double a = lum(page), b = lum(QColor(outside));
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0);
+        }
+        EXPECT_EQ(QColor(got.pixel(16, 16)), c.fill);  // the picture itself unchanged
+    }
+    Theme::setAppearance(Theme::Appearance::Light);
     IconCache::setLookup({});
 }
 

@@ -18,6 +18,7 @@
 #include "views/shrink/ShrinkList.h"
 #include "views/shrink/ShrinkPanel.h"
 #include "views/shrink/ShrunkCompareSheet.h"
+#include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
 
@@ -281,6 +282,17 @@ TEST(ShrinkComparePaneView, DownloadViewStopsShowsTheErrorAndOffersAgain)
         EXPECT_TRUE(pane.downloadButton()->isVisible());
         EXPECT_TRUE(pane.errorLabel()->isVisible());
         EXPECT_TRUE(pane.errorLabel()->text().startsWith(QStringLiteral("It couldn't be downloaded.")));
+
+        // Half of a 960 × 640 window: every wrapped sentence gets the height
+        // its lines need.
+        pane.errorLabel()->setText(QStringLiteral("It couldn't be downloaded. Check that you're online and the cloud "
+                                                  "drive's app is running and signed in."));
+        pane.resize(480, 400);
+        spinEvents(50);
+        for (const Label* l : pane.findChildren<Label*>()) {
+            if (l->isVisible() && l->wordWrap())
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
     }
     CloudFiles::install(old);
 }
@@ -429,6 +441,10 @@ TEST(ShrinkPanelView, OpensOnAKindWithFilesAndShowsOnePicker)
     EXPECT_EQ(s.shrinkTab().kind, ShrinkInfo::Kind::Video);
     // Nothing listed: the empty state alone, no stray "0 files" above it.
     EXPECT_FALSE(panel.emptyText().isEmpty());
+    bool shownAsEmptyState = false;  // the shared empty-state look, not a bare sentence
+    for (const EmptyState* e : panel.findChildren<EmptyState*>())
+        shownAsEmptyState |= e->isVisibleTo(&panel) && e->textLabel()->text() == panel.emptyText();
+    EXPECT_TRUE(shownAsEmptyState);
     EXPECT_FALSE(panel.selectAll()->isVisibleTo(&panel));
     for (QLabel* l : panel.findChildren<QLabel*>())
         EXPECT_FALSE(l->isVisibleTo(&panel) && l->text() == QStringLiteral("0 files"));
