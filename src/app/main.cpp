@@ -7,6 +7,7 @@
 #include "app/AdminScanMode.h"
 #include "app/KorvaneApp.h"
 #include "app/LaunchMode.h"
+#include "platform/MemoryRelease.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists: fewer arenas keep less freed memory after a job.
+    korvane::platform::boundMallocArenas();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -9,6 +9,7 @@
 #include "platform/DirReader.h"
 #include "platform/HeifReader.h"
 #include "platform/MediaProbe.h"
+#include "platform/MemoryRelease.h"
 #include "platform/NoFollowWalk.h"
 #include "platform/PermanentDelete.h"
 
@@ -238,6 +239,8 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
         } catch (...) {
             out.error = failureText(std::current_exception());
         }
+        // The sample's decoder and encoder buffers, freed but still held.
+        platform::releaseFreedMemory();
         return out;
     });
     whenFinished(this, future, [this, gen, path](const VideoLoad& r) {
@@ -381,6 +384,9 @@ void ComparePreview::clear()
         if (p) {
             p->disconnect(this);
             p->pause();
+            // A player's decoders free hundreds of megabytes as it goes;
+            // hand them back once it has gone, off the window's thread.
+            connect(p, &QObject::destroyed, [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); });
             p->deleteLater();
         }
     }

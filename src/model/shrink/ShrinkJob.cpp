@@ -19,10 +19,12 @@
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
+#include "platform/MemoryRelease.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -30,6 +32,8 @@ namespace korvane {
 
 namespace {
 constexpr int kShrinkPublishEvery = 25;
+// How long after a shrink job the screens have let go of its previews.
+constexpr int kSettledAfterJobMs = 2000;
 constexpr int64_t kShrinkDownloadReserve = 500'000'000;
 
 QString shrinkLastComponent(const QString& path)
@@ -317,6 +321,10 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
         } catch (...) {
             o.other = QStringLiteral("It couldn't be converted.");
         }
+        // A video's decoder, encoder and frames leave hundreds of megabytes
+        // freed but held by the allocator; give them back before the next
+        // file, so the window returns to its size once the job ends.
+        platform::releaseFreedMemory();
         return o;
     });
     whenFinished(notifier(), future, [this, run](const Outcome& o) { finishOne(run, o); });
@@ -428,6 +436,13 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
     app().finishJob(run->id, run->result, done);
+    // What was freed on other threads since the last file, off the window's
+    // thread: at once, and again once the screens have followed the job's end
+    // (a compare preview's players and samples go then), which measured about
+    // a hundred megabytes more.
+    const auto release = [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); };
+    release();
+    QTimer::singleShot(kSettledAfterJobMs, notifier(), release);
     app().refreshVolumes();
     app().trash().measureTrash();
 }
