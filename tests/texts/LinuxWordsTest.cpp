@@ -151,15 +151,6 @@ const Word kWords[] = {
     {"Drag (this|the) icon|Drag me into|click \\+ and choose", "the administrator scan's steps"},
 };
 
-// The texts the AI reads still speak of some Mac things their owner is
-// rewriting; until then, only the words above the Mac-apps group bind them.
-const char* const kPromptFiles[] = {
-    "model/advisor/AdvisorPrompts.cpp",
-    "model/advisor/Prompts.cpp",
-    "model/advisor/PromptSchemas.cpp",
-};
-constexpr int kWordsForPrompts = 11;  // the first entries of kWords
-
 // Data, not texts: a Mac-only catalogue row speaks of the place it names.
 struct Allowed {
     const char* file;  // path below src/
@@ -190,15 +181,6 @@ bool allowed(const QString& file, const QString& text)
     }
     for (const Allowed& a : kAllowedWhole) {
         if (file == QLatin1String(a.file) && text == QString::fromUtf8(a.text))
-            return true;
-    }
-    return false;
-}
-
-bool isPromptFile(const QString& file)
-{
-    for (const char* p : kPromptFiles) {
-        if (file == QLatin1String(p))
             return true;
     }
     return false;
@@ -247,12 +229,8 @@ TEST(LinuxWords, NoMacWordInAnyText)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         ++files;
         const QString relative = QDir(root).relativeFilePath(path);
-        const bool prompt = isPromptFile(relative);
         for (const Literal& l : literalsOf(QString::fromUtf8(f.readAll()))) {
-            for (size_t w = 0; w < words.size(); ++w) {
-                const auto& [re, word] = words[w];
-                if (prompt && int(w) >= kWordsForPrompts)
-                    continue;
+            for (const auto& [re, word] : words) {
                 if (re.match(l.text).hasMatch() && !allowed(relative, l.text)) {
                     ADD_FAILURE() << relative.toStdString() << ":" << l.line << ": \"" << l.text.toStdString()
                                   << "\" says " << word->pattern << "; write " << word->write;

@@ -60,7 +60,7 @@ const QJsonObject& explainSchema()
         {"expert_command", text("Optional Terminal command for experts, or empty")},
         {"safe_way", text("If the space can be freed safely from inside the app that owns it, the steps in plain "
                           "words with exact menu names, and what it can't undo; otherwise empty")},
-        {"open_app", text("Name of the app those steps happen in, e.g. 'Mail', or empty")},
+        {"open_app", text("Name of the app those steps happen in, e.g. 'Thunderbird', or empty")},
         {"why_here", text("1-2 plain sentences: why this is on the person's computer and why it piled up or got this big "
                           "(what keeps adding to it), or empty")},
         {"prevent", text("How to keep it from coming back or growing again, as something the person can do by hand: "

@@ -129,7 +129,7 @@ TEST(Schemas, ExplainAndCleanupGolden)
         "created_by":{"type":"string","description":"App or tool that made it"},
         "expert_command":{"type":"string","description":"Optional Terminal command for experts, or empty"},
         "safe_way":{"type":"string","description":"If the space can be freed safely from inside the app that owns it, the steps in plain words with exact menu names, and what it can't undo; otherwise empty"},
-        "open_app":{"type":"string","description":"Name of the app those steps happen in, e.g. 'Mail', or empty"},
+        "open_app":{"type":"string","description":"Name of the app those steps happen in, e.g. 'Thunderbird', or empty"},
         "why_here":{"type":"string","description":"1-2 plain sentences: why this is on the person's computer and why it piled up or got this big (what keeps adding to it), or empty"},
         "prevent":{"type":"string","description":"How to keep it from coming back or growing again, as something the person can do by hand: when the fix is simple, 2-4 short numbered steps with exact app and menu names (\"1. Open Godot. 2. …\"); otherwise 1-2 plain sentences. Empty if it won't come back or nothing helps"},
         "prevent_fix":{"type":"string","enum":["none","cap_file_size","clean_old_items","change_setting","godot_logging_off"],"description":"A fix Korvane can do itself, or none"},
