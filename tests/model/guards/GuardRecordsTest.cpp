@@ -5,6 +5,7 @@
 #include "model/guards/SizeGuards.h"
 #include "model/guards/SizeSnapshot.h"
 #include "platform/AppPaths.h"
+#include "support/SideBySide.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -20,22 +21,10 @@ TEST(GuardRecords, TwoProcessesAddingGuardsAtOnceKeepThemAll)
 {
     SizeGuards::add({"/var/tmp/first.log", 1});
     constexpr int kPerProcess = 15;
-    QList<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < kPerProcess; ++i)
-                SizeGuards::add({QStringLiteral("/var/tmp/p%1-%2.log").arg(p).arg(i), 100});
-            ::_exit(0);
-        }
-        children.append(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_TRUE(test::runSideBySide(2, [](int p) {
+        for (int i = 0; i < kPerProcess; ++i)
+            SizeGuards::add({QStringLiteral("/var/tmp/p%1-%2.log").arg(p).arg(i), 100});
+    }));
     QSet<QString> paths;
     for (const SizeGuard& g : SizeGuards::all())
         paths.insert(g.path);

@@ -1,4 +1,5 @@
 #include "model/trash/History.h"
+#include "support/SideBySide.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -405,25 +406,13 @@ TEST(History, TwoProcessesSavingAtOnceLoseNothing)
 {
     History::url();  // the folder exists before the children race for it
     constexpr int kPerProcess = 30;
-    QList<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            QList<HistoryEntry> mine;
-            for (int i = 0; i < kPerProcess; ++i) {
-                mine.append(entry(QStringLiteral("p%1-%2").arg(p).arg(i)));
-                History::save(mine);
-            }
-            ::_exit(0);
+    ASSERT_TRUE(test::runSideBySide(2, [](int p) {
+        QList<HistoryEntry> mine;
+        for (int i = 0; i < kPerProcess; ++i) {
+            mine.append(entry(QStringLiteral("p%1-%2").arg(p).arg(i)));
+            History::save(mine);
         }
-        children.append(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    }));
     const QList<HistoryEntry> all = History::load();
     EXPECT_EQ(all.size(), 2 * kPerProcess);
     QSet<QUuid> ids;
