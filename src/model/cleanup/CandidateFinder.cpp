@@ -169,9 +169,14 @@ bool nameNeedsText(std::string_view lower)
         if (lower == name)
             return true;
     }
-    for (const std::string_view ending : endings) {
-        if (lower.ends_with(ending))
-            return true;
+    // Most names end in none of the endings' last letters: one look at the
+    // name's last byte spares the eight comparisons.
+    if (!lower.empty()) {
+        const char last = lower.back();
+        for (const std::string_view ending : endings) {
+            if (ending.back() == last && lower.ends_with(ending))
+                return true;
+        }
     }
     return lower.starts_with("claude-"sv);
 }
