@@ -221,7 +221,7 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
     if (renamed && platform::fileState(dest).has_value())
         throw fail(Failure::exportFailed(QStringLiteral("A file named %1 is already there.").arg(shownName(dest))));
     const auto result = [&](std::optional<QString> trashed) {
-        ShrinkResult r{QFile::decodeName(dest), std::move(trashed), oldSize - newSize};  // text only: recorded, marked below
+        ShrinkResult r{QFile::decodeName(dest), dest, std::move(trashed), oldSize - newSize};  // text only: shown and recorded beside the bytes
         if (const auto now = platform::fileState(dest))
             r.replacement = markOf(*now);
         return r;

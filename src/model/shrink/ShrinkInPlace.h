@@ -47,7 +47,8 @@
 namespace korvane::Shrinker {
 
 struct ShrinkResult {
-    QString newPath;                 // the original's path, or with the new extension
+    QString newPath;                 // the original's path, or with the new extension (shown and recorded)
+    QByteArray newPathBytes;         // the same as the exact bytes, for every later operation on it
     std::optional<QString> trashed;  // where the original (or its copy) lies in the Trash
     int64_t saved = 0;               // allocated bytes, always above 0
     std::optional<FileMark> replacement;  // the new file at newPath as it was written

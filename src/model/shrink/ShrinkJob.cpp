@@ -344,7 +344,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
     if (o.done) {
         int64_t saving = o.done->saved;
         if (run->drive) {
-            const platform::PathStat st = platform::statPath(QFile::encodeName(o.done->newPath).toStdString());
+            const platform::PathStat st = platform::statPath(o.done->newPathBytes.toStdString());
             const int64_t now = st.ok ? st.length : 0;
             saving = std::max<int64_t>(0, size - now);
         }
@@ -357,11 +357,12 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
             HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
                                                    false, o.done->newPath);
             made.replacementMark = o.done->replacement;
+            made.replacementBytes = o.done->newPathBytes;
             list.append(made);
         });
         app().saveHistory();
         if (alive)
-            app().markShrunk(entry.node, saving, shrinkLastComponent(o.done->newPath));
+            app().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
             app().cloud().cloudFetched.remove(path);

@@ -281,7 +281,8 @@ public:
 
     void remove(FileNode* node);
     void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
-    void markShrunk(FileNode* node, int64_t saved, const QString& newName);
+    // The node now stands for the smaller file: `newName` is its exact name bytes.
+    void markShrunk(FileNode* node, int64_t saved, const QByteArray& newName);
     void markFreed(FileNode* node);
     void pruneVanished();
     void empty(FileNode* folder);

@@ -116,14 +116,14 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
     treeVersion.set(treeVersion() + 1);
 }
 
-void AppState::markShrunk(FileNode* node, int64_t saved, const QString& newName)
+void AppState::markShrunk(FileNode* node, int64_t saved, const QByteArray& newName)
 {
     if (!node)
         return;
     // Background walks read names and sizes under the tree's lock.
     if (m_tree) {
         std::unique_lock lock(m_tree->mutex());
-        m_tree->setName(node, newName.toStdString());
+        m_tree->setName(node, std::string_view(newName.constData(), size_t(newName.size())));
         node->size = std::max<int64_t>(0, node->size - saved);
     } else {
         node->size = std::max<int64_t>(0, node->size - saved);

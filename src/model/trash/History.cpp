@@ -107,6 +107,24 @@ bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
     return true;
 }
 
+// "replacementBytes": the smaller file's exact name bytes, percent-encoded.
+// They count only while they read as the entry's "replacement" text, so a
+// record can't point the bytes anywhere its text doesn't name; otherwise the
+// entry keeps its text alone.
+bool optionalBytes(const QJsonObject& o, const std::optional<QString>& text, std::optional<QByteArray>& out)
+{
+    const QJsonValue v = o.value(QStringLiteral("replacementBytes"));
+    out.reset();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (!v.isString())
+        return false;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(v.toString().toLatin1());
+    if (text && QFile::decodeName(bytes) == *text)  // text only: compared
+        out = bytes;
+    return true;
+}
+
 std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
 {
     if (!value.isObject())
@@ -139,7 +157,8 @@ std::optional<HistoryEntry> decodeEntry(const QJsonValue& value)
         return std::nullopt;
 
     if (!optionalString(o, QStringLiteral("trashPath"), e.trashPath)
-        || !optionalString(o, QStringLiteral("replacement"), e.replacement) || !optionalMark(o, e.replacementMark))
+        || !optionalString(o, QStringLiteral("replacement"), e.replacement) || !optionalMark(o, e.replacementMark)
+        || !optionalBytes(o, e.replacement, e.replacementBytes))
         return std::nullopt;
 
     e.id = *uuid;
@@ -168,6 +187,8 @@ QJsonObject encodeEntry(const HistoryEntry& e)
     o.insert(QStringLiteral("admin"), e.admin);
     if (e.replacement)
         o.insert(QStringLiteral("replacement"), *e.replacement);
+    if (e.replacementBytes)
+        o.insert(QStringLiteral("replacementBytes"), QString::fromLatin1(e.replacementBytes->toPercentEncoding("/")));
     if (e.replacementMark) {
         const FileMark& m = *e.replacementMark;
         o.insert(QStringLiteral("replacementMark"),

@@ -135,7 +135,8 @@ size_t qHash(const HistoryEntry& e, size_t seed) noexcept
     return qHashMulti(seed, e.id, e.date.toSecsSinceEpoch(), e.name, e.path, qint64(e.size), int(e.kind),
                       e.trashPath.value_or(QString()), e.trashPath.has_value(), e.restored, e.admin,
                       e.replacement.value_or(QString()), e.replacement.has_value(),
-                      e.replacementMark ? e.replacementMark->inode : 0, e.replacementMark.has_value());
+                      e.replacementMark ? e.replacementMark->inode : 0, e.replacementMark.has_value(),
+                      e.replacementBytes.value_or(QByteArray()));
 }
 
 }  // namespace korvane

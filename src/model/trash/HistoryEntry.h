@@ -42,6 +42,9 @@ struct HistoryEntry {
     bool admin = false;                // moved to the Trash with administrator rights
     std::optional<QString> replacement;  // shrunk only: the smaller file in the original's place
     std::optional<FileMark> replacementMark;  // shrunk only: that file's identity (absent in older entries)
+    // Shrunk only: that file's exact name bytes, where its text may stand for
+    // other bytes (a name that is not UTF-8). Absent in older entries.
+    std::optional<QByteArray> replacementBytes;
     // Test data the automation mode made up: shown, never saved, never acted on.
     bool madeUp = false;
 

@@ -17,6 +17,7 @@
 #include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/NoReplaceMove.h"
+#include "platform/PermanentDelete.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Trash.h"
 
@@ -140,11 +141,18 @@ bool belongsToTrash(const QString& path, const QString& base)
 // were recorded is trusted only for a file beside the original sharing its
 // name stem (clip.mov → clip.mp4). The identity to move it with, or nothing
 // when it must be left alone.
+// The smaller copy's exact name: the bytes the shrink recorded, else (an
+// older entry) its text, encoded.
+QByteArray replacementBytes(const HistoryEntry& entry)
+{
+    return entry.replacementBytes ? *entry.replacementBytes : QFile::encodeName(entry.replacement.value_or(QString()));
+}
+
 std::optional<platform::ItemIdentity> shrunkReplacementToTrash(const HistoryEntry& entry)
 {
     if (entry.kind != HistoryEntry::Kind::Shrunk || !entry.replacement)
         return std::nullopt;
-    const auto now = platform::fileState(QFile::encodeName(*entry.replacement));
+    const auto now = platform::fileState(replacementBytes(entry));
     if (!now || !now->regular)
         return std::nullopt;
     if (const auto& m = entry.replacementMark) {
@@ -184,7 +192,7 @@ std::optional<QString> putBackRefusal(const HistoryEntry& entry)
             return nothing;
     }
     if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement) {
-        const platform::PathStat st = platform::statPath(QFile::encodeName(*entry.replacement).toStdString());
+        const platform::PathStat st = platform::statPath(replacementBytes(entry).toStdString());
         if (st.ok && !st.regular)
             return QStringLiteral("its smaller copy is not a plain file, so nothing was changed.");
     }
@@ -440,8 +448,8 @@ void AppState::restore(const HistoryEntry& entry)
                                  platform::existsNoFollow(*entry.replacement)) {
                                  if (const auto mine = shrunkReplacementToTrash(entry)) {
                                      const platform::TrashMove moved =
-                                         platform::moveToTrash(QFile::encodeName(*entry.replacement), *mine);
-                                     if (!moved.ok && platform::existsNoFollow(*entry.replacement))
+                                         platform::moveToTrash(replacementBytes(entry), *mine);
+                                     if (!moved.ok && platform::existsNoFollow(replacementBytes(entry).toStdString()))
                                          d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
                                                   + QStringLiteral("” couldn't be moved to the Trash, so it was left "
                                                                    "where it is: ")

@@ -330,6 +330,7 @@ TEST(ShrinkInPlace, ANameThatIsNotUtf8ReachesOnlyItsOwnFile)
     ASSERT_EQ(::lstat(mine.constData(), &st), 0);
     EXPECT_EQ(r.replacement->inode, uint64_t(st.st_ino));
     EXPECT_EQ(r.replacement->size, int64_t(st.st_size));
+    EXPECT_EQ(r.newPathBytes, mine);  // what the history records for later steps
     QFile::remove(*r.trashed);
     QFile::remove(recordFile(homeTrash(), QFileInfo(*r.trashed).fileName()));
 }

@@ -187,7 +187,9 @@ TEST(ShrinkJob, ReplacedCompactAndFailingFilesGiveThePlainNoteHistoryAndSizes)
             throw Shrinker::Failure::noGain();
         if (path.endsWith("c.mov"))
             throw Shrinker::Failure::mismatch();
-        return Shrinker::ShrinkResult{QFile::decodeName(path).replace(".mov", ".mp4"), home + "/.local/share/Trash/files/a.mov",
+        QByteArray made = path;
+        made.replace(".mov", ".mp4");
+        return Shrinker::ShrinkResult{QFile::decodeName(made), made, home + "/.local/share/Trash/files/a.mov",
                                       30'000'000};
     };
     QList<ShrinkEntry> entries{f.entry("Movies/a.mov", videoFacts(0)), f.entry("Movies/b.mov", videoFacts(0)),
@@ -279,8 +281,8 @@ TEST(ShrinkJob, AFileFreedByItsCloudClientIsSkippedAndTheReplacementIsMarked)
     const FileMark mark{7, 4242, 1000, 1'700'000'000, 5};
     f.shrink().shrinker = [&](const QByteArray& path, const ShrinkSettings&, const std::atomic<bool>*) {
         opened.append(QFile::decodeName(path));
-        Shrinker::ShrinkResult r{QFile::decodeName(path), korvane::test::home() + "/.local/share/Trash/files/a.mov",
-                                 30'000'000};
+        Shrinker::ShrinkResult r{QFile::decodeName(path), path,
+                                 korvane::test::home() + "/.local/share/Trash/files/a.mov", 30'000'000};
         r.replacement = mark;
         return r;
     };
@@ -294,6 +296,7 @@ TEST(ShrinkJob, AFileFreedByItsCloudClientIsSkippedAndTheReplacementIsMarked)
         << r.note->toStdString();
     ASSERT_EQ(f.state.history().size(), 1);
     EXPECT_EQ(f.state.history().first().replacementMark, mark);
+    EXPECT_EQ(f.state.history().first().replacementBytes, QFile::encodeName(dir + "a.mov"));
 }
 
 TEST(ShrinkJob, CloudDriveDownloadsFailTwiceAndTheJobSaysSo)
@@ -404,7 +407,7 @@ TEST(ShrinkJob, CloudFilesAreShrunkWhereTheirClientKeepsTheBytes)
         read.append(QFile::decodeName(path));
         if (path.endsWith("b.mov"))
             throw Shrinker::Failure::noGain();
-        return Shrinker::ShrinkResult{QFile::decodeName(path), korvane::test::home() + "/.local/share/Trash/files/a.mov",
+        return Shrinker::ShrinkResult{QFile::decodeName(path), path, korvane::test::home() + "/.local/share/Trash/files/a.mov",
                                       100'000'000};
     };
     f.shrink().shrink({f.entry("Drive/a.mov.nextcloud", videoFacts(0)), f.entry("Drive/b.mov.nextcloud", videoFacts(0))});

@@ -503,7 +503,7 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     const int64_t rootFiles = root->fileCount;
 
     const int version = f.state->treeVersion();
-    f.state->markShrunk(movie, 40000, QStringLiteral("movie.mp4"));
+    f.state->markShrunk(movie, 40000, QByteArrayLiteral("movie.mp4"));
     EXPECT_EQ(movie->name(), QStringLiteral("movie.mp4"));
     EXPECT_EQ(movie->size, movieSize - 40000);
     EXPECT_EQ(media->size, mediaSize - 40000);

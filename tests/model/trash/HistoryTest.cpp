@@ -101,7 +101,8 @@ TEST(History, RoundTripOfEveryKind)
         e.name = QStringLiteral("Ünïcode “%1” \"quoted\" \\ /").arg(rawValue(k));
         if (k == Kind::Shrunk) {
             e.trashPath = QStringLiteral("/t/files/v.mov");
-            e.replacement = QStringLiteral("/home/a/v.mp4");
+            e.replacementBytes = QByteArrayLiteral("/home/a/v\xe9 %2F.mp4");
+            e.replacement = QFile::decodeName(*e.replacementBytes);
             e.replacementMark = FileMark{0xFD01, (uint64_t(1) << 63) + 5, 123456, 1'700'000'000, 999'999'999};
         }
         if (k == Kind::Trashed) {
@@ -115,6 +116,33 @@ TEST(History, RoundTripOfEveryKind)
     const QList<HistoryEntry> back = History::load();
     EXPECT_EQ(back, list);
     EXPECT_EQ(qHash(back.first()), qHash(list.first()));
+}
+
+// A smaller copy's recorded bytes count only while they read as its text:
+// a record can't send put back to bytes its text doesn't name.
+TEST(History, ReplacementBytesCountOnlyWhereTheyReadAsTheText)
+{
+    const struct {
+        const char* what;
+        const char* text;  // "replacement", UTF-8
+        const char* bytes;  // "replacementBytes", percent-encoded
+        std::optional<QByteArray> kept;
+    } cases[] = {
+        {"a name that is not UTF-8", "/home/a/IMG_\xef\xbf\xbd.mp4", "/home/a/IMG_%E9.mp4", QByteArray("/home/a/IMG_\xe9.mp4")},
+        {"bytes naming another file", "/home/a/IMG_\xef\xbf\xbd.mp4", "/home/a/other.mp4", std::nullopt},
+        {"bytes without a text", nullptr, "/home/a/IMG_%E9.mp4", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QJsonObject o = goodObject();
+        o.insert("kind", "shrunk");
+        if (c.text)
+            o.insert("replacement", QString::fromUtf8(c.text));
+        o.insert("replacementBytes", QString::fromLatin1(c.bytes));
+        const auto decoded = History::decode(fileOf(o));
+        ASSERT_TRUE(decoded.has_value()) << c.what;
+        ASSERT_EQ(decoded->size(), 1) << c.what;
+        EXPECT_EQ(decoded->first().replacementBytes, c.kept) << c.what;
+    }
 }
 
 TEST(History, FileKeepsTheNewest2000)
@@ -162,6 +190,7 @@ TEST(History, DecodeRules)
          },
          false},
         {"replacementMark as text", [](QJsonObject& o) { o.insert("replacementMark", "1:5"); }, false},
+        {"replacementBytes as a number", [](QJsonObject& o) { o.insert("replacementBytes", 5); }, false},
         {"lower-case id", [](QJsonObject& o) { o.insert("id", "0f8e2a4c-1b3d-4e5f-8a9b-0c1d2e3f4a5b"); }, true},
         {"no admin", [](QJsonObject& o) { o.remove("admin"); }, false},
         {"no restored", [](QJsonObject& o) { o.remove("restored"); }, false},

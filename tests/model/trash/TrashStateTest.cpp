@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -316,6 +317,41 @@ TEST(PutBack, ASmallerCopyGoesToTheTrashOnlyWhileItIsTheOneShrinkWrote)
                 << state->cleanResult()->errors.first().toStdString();
         }
     }
+}
+
+// The smaller copy of a name that is not UTF-8 reads as text like its
+// look-alike neighbour does: put back reaches it by the bytes the shrink
+// recorded, and the neighbour stays.
+TEST(PutBack, ASmallerCopyWhoseNameIsNotUtf8GoesByItsOwnBytes)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    const QByteArray folder = QFile::encodeName(home() + QStringLiteral("/Clips"));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    const auto put = [](const QByteArray& path, const char* text) {
+        std::ofstream(path.toStdString(), std::ios::binary) << text;
+    };
+    const QByteArray original = folder + "/IMG_\xe9.mov";
+    const QByteArray copy = folder + "/IMG_\xe9.mp4";
+    const QByteArray neighbour = folder + "/IMG_\xef\xbf\xbd.mp4";
+    put(original, "original");
+    const platform::TrashMove moved = platform::moveToTrash(original, {});
+    ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+    put(copy, "smaller");
+    put(neighbour, "the person's");
+    const auto st = platform::fileState(copy);
+    ASSERT_TRUE(st);
+    HistoryEntry e = HistoryEntry::make(QStringLiteral("IMG.mov"), QFile::decodeName(original), 8,
+                                        HistoryEntry::Kind::Shrunk, moved.trashPath, false, QFile::decodeName(copy));
+    ASSERT_EQ(QFile::encodeName(*e.replacement), neighbour);  // what its text alone would reach
+    e.replacementBytes = copy;
+    e.replacementMark = FileMark{st->id.device, st->id.inode, st->length, st->mtimeSec, st->mtimeNsec};
+    state->history.set(state->history() + QList<HistoryEntry>{e});
+    state->restore(e);
+    ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+    EXPECT_TRUE(platform::fileState(original).has_value());
+    EXPECT_FALSE(platform::fileState(copy).has_value());
+    EXPECT_TRUE(platform::fileState(neighbour).has_value());
 }
 
 TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
