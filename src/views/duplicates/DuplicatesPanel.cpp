@@ -567,14 +567,18 @@ namespace {
 // One line that shortens its text, in the middle, to the width the row
 // gives it (not to a fixed width), so a wide panel shows the whole line. The
 // first `kept` characters (the words before a folder) are never shortened.
-class FitLabel : public Label {
+class FitLabel : public FittedLabel {
 public:
-    FitLabel(TextStyle style, QWidget* parent) : Label(QString(), style, Token::text2, parent) {}
+    FitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
     void setFullText(const QString& text, qsizetype kept = 0)
     {
         m_full = text;
-        m_kept = std::clamp<qsizetype>(kept, 0, text.size());
-        refit();
+        const QString words = text.left(std::clamp<qsizetype>(kept, 0, text.size()));
+        const QString rest = text.mid(words.size());
+        setFit([words, rest](const QFontMetrics& metrics, int width) {
+            const int room = std::max(0, width - metrics.horizontalAdvance(words));
+            return words + metrics.elidedText(rest, Qt::ElideMiddle, room);
+        });
     }
     QSize minimumSizeHint() const override { return {40, Label::minimumSizeHint().height()}; }
     QSize sizeHint() const override
@@ -582,22 +586,8 @@ public:
         return {fontMetrics().horizontalAdvance(m_full) + 1, Label::sizeHint().height()};
     }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        Label::resizeEvent(event);
-        refit();
-    }
-
 private:
-    void refit()
-    {
-        const QString words = m_full.left(m_kept);
-        const int room = std::max(0, width() - fontMetrics().horizontalAdvance(words));
-        setText(words + fontMetrics().elidedText(m_full.mid(m_kept), Qt::ElideMiddle, room));
-    }
     QString m_full;
-    qsizetype m_kept = 0;
 };
 }  // namespace
 

@@ -42,39 +42,21 @@ QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
 
 // "From <folder> · in the Trash since <date>" at the row's width: the folder
 // gives way, the words stay.
-class FromLine : public Label {
+class FromLine : public FittedLabel {
 public:
     FromLine(const QString& folder, bool unknownOrigin, const QString& since, QWidget* parent)
-        : Label(QString(), TextStyle::caption, Token::text2, parent),
-          m_folder(folder),
-          m_unknown(unknownOrigin),
-          m_since(since)
+        : FittedLabel(TextStyle::caption, Token::text2, parent)
     {
         setWordWrap(true);
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setToolTip(TrashReview::fromLine(folder, unknownOrigin, since, fontMetrics(), QWIDGETSIZE_MAX));
-        refit();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        Label::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit()
-    {
         // A little slack: the label's own wrapping measures in fractions.
-        setText(TrashReview::fromLine(m_folder, m_unknown, m_since, fontMetrics(), contentsRect().width() - 3));
+        setFit([folder, unknownOrigin, since](const QFontMetrics& metrics, int width) {
+            return TrashReview::fromLine(folder, unknownOrigin, since, metrics, width - 3);
+        });
     }
-
-    QString m_folder;
-    bool m_unknown;
-    QString m_since;
 };
 
 }  // namespace

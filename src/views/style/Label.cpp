@@ -32,8 +32,38 @@ void Label::recolor()
     setPalette(pal);
 }
 
+FittedLabel::FittedLabel(TextStyle style, Token token, QWidget* parent) : Label(QString(), style, token, parent) {}
+
+void FittedLabel::setFit(Fit fit)
+{
+    m_fit = std::move(fit);
+    refit();
+}
+
+void FittedLabel::refit()
+{
+    if (!m_fit)
+        return;
+    const QString shown = m_fit(fontMetrics(), contentsRect().width());
+    if (QLabel::text() != shown)
+        QLabel::setText(shown);
+}
+
+void FittedLabel::resizeEvent(QResizeEvent* event)
+{
+    Label::resizeEvent(event);
+    refit();
+}
+
+void FittedLabel::changeEvent(QEvent* event)
+{
+    Label::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refit();
+}
+
 ClampedLabel::ClampedLabel(const QString& text, int maxLines, TextStyle style, Token token, QWidget* parent)
-    : Label(QString(), style, token, parent), m_maxLines(maxLines)
+    : FittedLabel(style, token, parent), m_maxLines(maxLines)
 {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
@@ -43,7 +73,11 @@ ClampedLabel::ClampedLabel(const QString& text, int maxLines, TextStyle style, T
 void ClampedLabel::setText(const QString& text)
 {
     m_full = text;
-    refit();
+    setFit([this](const QFontMetrics&, int width) {
+        const QString shown = clamp(m_full, font(), width - 2 * margin(), m_maxLines);
+        setToolTip(shown == m_full ? QString() : m_full);
+        return shown;
+    });
 }
 
 QString ClampedLabel::clamp(const QString& text, const QFont& font, int width, int maxLines)
@@ -79,28 +113,6 @@ QString ClampedLabel::clamp(const QString& text, const QFont& font, int width, i
     // (its own line breaks joined), it shows whole.
     const QString last = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
     return text.left(lastStart) + last;
-}
-
-void ClampedLabel::refit()
-{
-    const int width = contentsRect().width() - 2 * margin();
-    const QString shown = clamp(m_full, font(), width, m_maxLines);
-    setToolTip(shown == m_full ? QString() : m_full);
-    if (QLabel::text() != shown)
-        QLabel::setText(shown);
-}
-
-void ClampedLabel::resizeEvent(QResizeEvent* event)
-{
-    Label::resizeEvent(event);
-    refit();
-}
-
-void ClampedLabel::changeEvent(QEvent* event)
-{
-    Label::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        refit();
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include "views/style/Theme.h"
 
 #include <QLabel>
+#include <functional>
 
 namespace korvane {
 
@@ -24,10 +25,31 @@ private:
     Token m_token;
 };
 
+// A label whose text is made for the width it has: `fit` gets the font's
+// metrics and that width, and runs again whenever the label is resized or
+// its font changes.
+class FittedLabel : public Label {
+    Q_OBJECT
+public:
+    using Fit = std::function<QString(const QFontMetrics& metrics, int width)>;
+    explicit FittedLabel(TextStyle style = TextStyle::body, Token token = Token::text, QWidget* parent = nullptr);
+
+    void setFit(Fit fit);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refit();
+
+    Fit m_fit;
+};
+
 // A wrapping label held to at most `maxLines` lines at its width: a longer
 // text ends its last line with "…" (never a word cut off without a sign) and
 // shows whole in the tooltip.
-class ClampedLabel : public Label {
+class ClampedLabel : public FittedLabel {
     Q_OBJECT
 public:
     ClampedLabel(const QString& text, int maxLines, TextStyle style = TextStyle::body, Token token = Token::text,
@@ -41,13 +63,7 @@ public:
     // ends in "…".
     static QString clamp(const QString& text, const QFont& font, int width, int maxLines);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void refit();
-
     QString m_full;
     int m_maxLines;
 };
