@@ -7,6 +7,7 @@
 // - starting an add-on (thread, context, korv, evaluating "Old Screenshots");
 //   goal: under 50 ms.
 // Usage: addon_bench [PATH] [--runs N]
+#include "Goal.h"
 #include "SyntheticTree.h"
 #include "app/RealServices.h"
 #include "model/addons/AddonExamples.h"
@@ -103,7 +104,8 @@ korv.log("end");
     }
     std::printf("korv.find limit 500 (kept %lld)   median %7.2f ms\n", static_cast<long long>(kept),
                 addonBenchMedian(limit));
-    std::printf("korv.find matching nothing        median %7.2f ms\n", addonBenchMedian(nothing));
+    std::printf("korv.find matching nothing        median %s\n",
+                bench::goalText(addonBenchMedian(nothing), bench::Goal::Under, 100, " ms").c_str());
     host.remove(timer.id);
 
     std::vector<double> starts;
@@ -118,7 +120,8 @@ korv.log("end");
         starts.push_back(double(t.nsecsElapsed()) / 1e6);
         host.setEnabled(shots.id, false);
     }
-    std::printf("start \"Old Screenshots\"           median %7.2f ms\n", addonBenchMedian(starts));
+    std::printf("start \"Old Screenshots\"           median %s\n",
+                bench::goalText(addonBenchMedian(starts), bench::Goal::Under, 50, " ms").c_str());
     host.shutDown(5000);
     return 0;
 }

@@ -14,6 +14,7 @@
 // Settings and remembered answers go to a scratch folder in the private
 // runtime folder, never to the person's own.
 // Usage: advisor_bench [--runs N]
+#include "Goal.h"
 #include "ScratchFolder.h"
 #include "SyntheticTree.h"
 #include "app/RealServices.h"
@@ -188,9 +189,9 @@ int main(int argc, char** argv)
                 candidates, ready, static_cast<long long>(state.advisor().suggestions().size()),
                 static_cast<long long>(state.advisor().kept().size()), sent);
     std::printf("name search (reference)        %8.2f ms\n", search);
-    std::printf("CandidateFinder::find          %8.2f ms  x%.2f\n", find, find / search);
-    std::printf("advisor run, local steps       %8.2f ms  x%.2f  (find inside it %.2f ms; goal well under 200 ms, "
-                "at most x2)\n",
-                run, run / search, advisorMedian(findRunMs));
+    std::printf("CandidateFinder::find          %8.2f ms  against the name search %s\n", find,
+                bench::goalText(find / search, bench::Goal::AtMost, 2).c_str());
+    std::printf("advisor run, local steps       %8.2f ms  x%.2f  (find inside it %.2f ms) %s\n", run, run / search,
+                advisorMedian(findRunMs), bench::goalText(run, bench::Goal::Under, 200, " ms").c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 // --even gives the synthetic files nearly equal sizes: the busiest sunburst
 // (about 2,000 segments, 1,000 rest segments) instead of a realistic spread.
 // Prints per layout: min and median milliseconds, and the segment/rect counts.
+#include "Goal.h"
 #include "SyntheticTree.h"
 #include "model/scan/DiskScanner.h"
 #include "model/charts/SunburstLayout.h"
@@ -85,8 +86,8 @@ Timing timeIt(int runs, F&& body)
 
 void report(const char* what, const Timing& t, const char* unit, size_t count)
 {
-    std::printf("%-32s min_ms %8.3f  median_ms %8.3f  cpu_median_ms %8.3f  %s %zu\n", what, t.min, t.median,
-                t.cpuMedian, unit, count);
+    std::printf("%-32s min_ms %8.3f  median_ms %8.3f  cpu_median_ms %8.3f  %s %zu  median %s\n", what, t.min,
+                t.median, t.cpuMedian, unit, count, bench::goalText(t.median, bench::Goal::Under, 16, " ms").c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 # Goal: the check-up takes at most 1.2× the bare scan; exits 1 when missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/goal.sh
 FILES=${1:-500000}
 BUILD=${BUILD_DIR:-build}
 TREE=$(realpath -m "${BENCH_TREE_DIR:-$BUILD/bench-tree}/tree-$FILES")
@@ -32,12 +33,13 @@ hyperfine --style basic --warmup 1 --runs 5 --export-json "$WORK/times.json" \
   -n checkup "$RUNAS $ENV $KORVANE --checkup --checkup-root $TREE"
 $RUNAS $ENV "$KORVANE" --checkup --dry-run --checkup-root "$TREE"
 
-python3 - "$WORK/times.json" "$GOAL" "$(nproc)" <<'PY'
+read -r scan checkup < <(python3 - "$WORK/times.json" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-goal, cores = float(sys.argv[2]), sys.argv[3]
-scan, checkup = runs["scan_bench"]["mean"], runs["checkup"]["mean"]
-ratio = checkup / scan
-print(f"scan_bench {scan:.3f} s, check-up {checkup:.3f} s: {ratio:.2f}x the bare scan ({cores} cores, goal {goal}x)")
-sys.exit(0 if ratio <= goal else 1)
+print(runs["scan_bench"]["mean"], runs["checkup"]["mean"])
 PY
+)
+ratio=$(awk -v a="$checkup" -v b="$scan" 'BEGIN { print a / b }')
+printf "scan_bench %.3f s, check-up %.3f s (%s cores): the check-up against the bare scan %s\n" \
+  "$scan" "$checkup" "$(nproc)" "$(bench_goal "$ratio" "<=" "$GOAL")"
+bench_goal_met "$ratio" "<=" "$GOAL"

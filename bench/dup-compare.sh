@@ -7,6 +7,7 @@
 # `openssl speed -evp sha256`, and fails when our groups differ from jdupes'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/goal.sh
 FILES=${1:-3000}
 BUILD=${BUILD_DIR:-build}
 # Absolute, so every tool prints the same paths as ours for the comparison.
@@ -43,9 +44,12 @@ for tool in jdupes rdfind fdupes; do
     rdfind) t=$(time_of rdfind -dryrun true -outputname "$OUT/rdfind.txt" "$TREE") ;;
     fdupes) t=$(time_of fdupes -r -q "$TREE") ;;
   esac
-  goal=""
-  [ "$tool" = jdupes ] && goal=" (goal: at least 2.50x)"
-  echo "$tool: ${t} s ($(echo "scale=2; $t / $ours" | bc -l)x ours)$goal"
+  ratio=$(echo "scale=4; $t / $ours" | bc -l)
+  if [ "$tool" = jdupes ]; then
+    echo "$tool: ${t} s, its time over ours $(bench_goal "$ratio" ">=" 2.5)"
+  else
+    echo "$tool: ${t} s ($(printf "%.2f" "$ratio")× ours)"
+  fi
 done
 
 # Hashing rate per busy core beside the SHA-256 floor of this machine.

@@ -8,6 +8,7 @@
 // full name search of the same tree (the search bench's subject).
 // Goal on 8 cores: find well under 100 ms, the others under 50 ms.
 // Usage: insights_bench [--runs N]
+#include "Goal.h"
 #include "SyntheticTree.h"
 #include "model/insights/BigOldFinder.h"
 #include "model/insights/Insights.h"
@@ -114,11 +115,11 @@ int main(int argc, char** argv)
         top = s.top.size();
     });
     std::printf("name search (reference)        %8.2f ms\n", search);
-    std::printf("BigOldFinder::find             %8.2f ms  x%.2f  (%zu items; goal well under 100 ms)\n", find,
-                find / search, found);
-    std::printf("LeftoverFinder::candidates     %8.2f ms  x%.2f  (%zu candidates; goal under 50 ms)\n", left,
-                left / search, candidates);
-    std::printf("categorize + topFolders        %8.2f ms  x%.2f  (%zu folders; goal under 50 ms)\n", glance,
-                glance / search, top);
+    std::printf("BigOldFinder::find             x%.2f  (%zu items) %s\n", find / search, found,
+                bench::goalText(find, bench::Goal::Under, 100, " ms").c_str());
+    std::printf("LeftoverFinder::candidates     x%.2f  (%zu candidates) %s\n", left / search, candidates,
+                bench::goalText(left, bench::Goal::Under, 50, " ms").c_str());
+    std::printf("categorize + topFolders        x%.2f  (%zu folders) %s\n", glance / search, top,
+                bench::goalText(glance, bench::Goal::Under, 50, " ms").c_str());
     return 0;
 }

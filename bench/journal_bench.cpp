@@ -7,6 +7,7 @@
 // folder, removed at the end.
 // Goal on 8 cores: the whole under 2 s.
 // Usage: journal_bench [--runs N] [ROWS]
+#include "Goal.h"
 #include "ScratchFolder.h"
 #include "BenchArgs.h"
 #include "model/cloud/PlaceholderSizes.h"
@@ -149,8 +150,7 @@ int main(int argc, char** argv)
     std::sort(wholeMs.begin(), wholeMs.end());
     std::sort(readMs.begin(), readMs.end());
     const double median = wholeMs[wholeMs.size() / 2];
-    std::printf("median: journal read %.0f ms, read and every look-up %.0f ms (goal: under 2000 ms for 2,000,000 "
-                "rows)\n",
-                readMs[readMs.size() / 2], median);
+    std::printf("median: journal read %.0f ms; read and every look-up, for %d rows (goal for 2,000,000), %s\n",
+                readMs[readMs.size() / 2], rowCount, bench::goalText(median / 1000, bench::Goal::Under, 2, " s").c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 // Goal: under 100 ms per search on an 8-core machine.
 // Usage: search_bench [PATH] [--runs N]
 // Prints per query: matches kept, min and median milliseconds.
+#include "Goal.h"
 #include "SyntheticTree.h"
 #include "model/scan/DiskScanner.h"
 #include "model/state/AppState.h"
@@ -54,8 +55,9 @@ int main(int argc, char** argv)
             kept = found.size();
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
-        std::printf("search %-12s kept %4lld  min %7.2f ms  median %7.2f ms\n", q, static_cast<long long>(kept),
-                    *std::min_element(ms.begin(), ms.end()), median(ms));
+        std::printf("search %-12s kept %4lld  min %7.2f ms  median %s\n", q, static_cast<long long>(kept),
+                    *std::min_element(ms.begin(), ms.end()),
+                    bench::goalText(median(ms), bench::Goal::AtMost, 15, " ms").c_str());
     }
     return 0;
 }

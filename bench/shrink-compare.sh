@@ -8,6 +8,7 @@
 # Prints times, sizes and ratios. Goals: ≤ 1.1× the CLI's time, size within 2 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/goal.sh
 # Absolute paths: the shrink engine opens a photo through its folders from /.
 BUILD=$(realpath -m "${BUILD_DIR:-build}")
 MEDIA=$(realpath -m "${BENCH_MEDIA_DIR:-$BUILD/bench-media}")
@@ -45,7 +46,8 @@ ours=$(time_of "$OUT/ours.mov" "$BUILD/bench/shrink_bench" video "$CLIP" "$OUT/o
 cli=$(time_of "$OUT/cli.mov" ffmpeg -v error -nostdin -y -i "$CLIP" -c:v libx265 -b:v 4607280 -pix_fmt yuv420p \
   -tag:v hvc1 -c:a copy "$OUT/cli.mov")
 os=$(stat -c %s "$OUT/ours.mov"); cs=$(stat -c %s "$OUT/cli.mov")
-echo "video: ours ${ours} s, ${os} bytes; ffmpeg ${cli} s, ${cs} bytes; time ×$(ratio "$ours" "$cli"), size ×$(ratio "$os" "$cs")"
+echo "video: ours ${ours} s, ${os} bytes; ffmpeg ${cli} s, ${cs} bytes; size ×$(ratio "$os" "$cs")"
+echo "video: our time over ffmpeg's $(bench_goal "$(ratio "$ours" "$cli")" "<=" 1.1)"
 
 if ! command -v heif-enc >/dev/null; then
   echo "heic: heif-enc not installed (libheif-examples), skipped"

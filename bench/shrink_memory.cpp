@@ -8,6 +8,7 @@
 // the resident size before the job, at its peak and once it has ended, the
 // time the hand-back took, and the goal: back within 100 MB of the size
 // before the job.
+#include "Goal.h"
 #include "ScratchFolder.h"
 #include "model/shrink/ShrinkVideo.h"
 #include "platform/MemoryRelease.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
                 keep ? " (--keep: nothing handed back)" : "", mb(before), mb(peak), mb(after));
     if (!keep)
         std::printf("handing back took %.1f ms in all\n", double(releaseNs.load()) / 1e6);
-    std::printf("kept after the job: %+.0f MB (goal: within 100 MB of before) %s\n", over,
-                over <= 100 ? "met" : "NOT met");
+    std::printf("kept after the job, over the size before: %s\n",
+                bench::goalText(over, bench::Goal::AtMost, 100, " MB").c_str());
     return 0;
 }

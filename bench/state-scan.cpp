@@ -9,6 +9,7 @@
 // Without a folder a synthetic tree of 60,000 files is made (and removed)
 // in the private runtime folder. Settings and snapshots written by the state
 // go to a scratch folder there too, never to the person's own.
+#include "Goal.h"
 #include "ScratchFolder.h"
 #include "BenchArgs.h"
 #include "app/RealServices.h"
@@ -145,7 +146,6 @@ int main(int argc, char** argv)
     std::printf("folder: %s (%lld files)\n", qPrintable(folder), static_cast<long long>(state.root()->fileCount));
     std::printf("bare DiskScanner::scan  median %.1f ms over %d runs\n", b, runs);
     std::printf("AppState::startScan     median %.1f ms over %d runs\n", s, runs);
-    std::printf("state overhead          %.1f %% (goal: at most 10 %%) %s\n", overhead,
-                overhead <= 10.0 ? "PASS" : "FAIL");
+    std::printf("state overhead          %s\n", bench::goalText(overhead, bench::Goal::AtMost, 10, " %").c_str());
     return overhead <= 10.0 ? 0 : 1;
 }

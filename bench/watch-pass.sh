@@ -13,6 +13,7 @@
 # Goal: a pass under 1 s; exits 1 when missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/goal.sh
 RUNS=${1:-10}
 BUILD=${BUILD_DIR:-build}
 GOAL=1.0
@@ -43,10 +44,11 @@ if cut != len(logs) or left != 2500:
 PY
 
 hyperfine --style basic --runs "$RUNS" --prepare "$PREPARE" --export-json "$WORK/times.json" -n watch "$PASS"
-python3 - "$WORK/times.json" "$GOAL" <<'PY'
+read -r mean max < <(python3 - "$WORK/times.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]
-goal = float(sys.argv[2])
-print(f"korvane --watch: mean {r['mean']:.3f} s, max {r['max']:.3f} s (goal under {goal:.0f} s)")
-sys.exit(0 if r["mean"] < goal else 1)
+print(r["mean"], r["max"])
 PY
+)
+printf "korvane --watch: max %.3f s, mean %s\n" "$max" "$(bench_goal "$mean" "<" "$GOAL" " s")"
+bench_goal_met "$mean" "<" "$GOAL"
