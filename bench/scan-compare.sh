@@ -46,24 +46,26 @@ else
   echo "FAIL: totals differ: scan_bench $ours_bytes, bare_walk $floor_bytes, du -sxB1 $du_bytes"; exit 1
 fi
 
-run_once() { # wall seconds of one run of a named command
-  local s=$EPOCHREALTIME
-  ${CMD[$1]} >/dev/null 2>&1
-  awk -v s="$s" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.4f", e - s }'
+run_once() { # "WALL CPU": seconds of one run of a named command, and its user + system time
+  local TIMEFORMAT='%3R %3U %3S'
+  { time ${CMD[$1]} >/dev/null 2>&1; } 2>&1 | awk '{ printf "%s %.3f", $1, $2 + $3 }'
 }
 median() { printf "%s\n" "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 best() { printf "%s\n" "$@" | sort -g | head -1; }
 
-# Prints one table from the arrays T_<name> (the times of each turn).
+# Prints one table from T_<name> and C_<name> (wall and CPU seconds of each
+# turn). CPU time (user + system, all threads) is the steadier figure on a
+# busy machine; the goals are on the wall time.
 report() {
-  local label=$1 floor ours
-  floor=$(median $T_bare_walk); ours=$(median $T_korvane)
+  local label=$1 floor ours cfloor
+  floor=$(median $T_bare_walk); ours=$(median $T_korvane); cfloor=$(median $C_bare_walk)
   echo "$label"
-  printf "  %-10s %9s %9s   %s\n" tool median best "ratio to the bare walk"
+  printf "  %-10s %9s %9s %7s   %-11s %s\n" tool median best ratio "cpu median" "cpu ratio (to the bare walk)"
   for n in ${NAMES[@]}; do
-    local v="T_$n"
-    local m b; m=$(median ${!v}); b=$(best ${!v})
-    printf "  %-10s %8.3fs %8.3fs   %.2f×\n" "$n" "$m" "$b" "$(awk -v a="$m" -v b="$floor" 'BEGIN { print a / b }')"
+    local v="T_$n" c="C_$n"
+    local m b cm; m=$(median ${!v}); b=$(best ${!v}); cm=$(median ${!c})
+    printf "  %-10s %8.3fs %8.3fs %6.2f×   %9.3fs   %.2f×\n" "$n" "$m" "$b" \
+      "$(awk -v a="$m" -v b="$floor" 'BEGIN { print a / b }')" "$cm" "$(awk -v a="$cm" -v b="$cfloor" 'BEGIN { print a / b }')"
   done
   echo "  korvane against the bare walk: $(bench_goal "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')" "<=" 1.15)"
   if [ -n "${T_gdu:-}" ]; then
@@ -72,12 +74,12 @@ report() {
 }
 
 turns() { # turns COUNT [cold]
-  for n in ${NAMES[@]}; do eval "T_$n=''"; done
+  for n in ${NAMES[@]}; do eval "T_$n=''; C_$n=''"; done
   for ((i = 0; i < $1; i++)); do
     for n in ${NAMES[@]}; do
       if [ "${2:-}" = cold ]; then sync; echo 3 >/proc/sys/vm/drop_caches; fi
-      local t; t=$(run_once "$n")
-      eval "T_$n+=\" $t\""
+      local w c; read -r w c <<<"$(run_once "$n")"
+      eval "T_$n+=\" $w\"; C_$n+=\" $c\""
     done
   done
 }
