@@ -1,11 +1,11 @@
 #include "model/addons/AddonRuntime.h"
 
 #include "model/addons/AddonHost.h"
+#include "model/addons/script/JscWatchdog.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "platform/AddonFileAccess.h"
-#include "platform/JscWatchdog.h"
 #include "platform/ShellCommand.h"
 
 #include <QCoreApplication>
@@ -24,6 +24,32 @@
 
 namespace korvane {
 
+// The runtime on JavaScriptCore: one context group and context per add-on,
+// on the add-on's own thread.
+class JscAddonRuntime final : public AddonRuntime {
+public:
+    JscAddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link);
+    ~JscAddonRuntime() override;
+
+    const Addon& addon() const override;
+    QString queueLabel() const override;
+    void start() override;
+    void emitEvent(const QString& name, const QVariant& payload) override;
+    void render(const QString& tabID) override;
+    void click(const QString& action, const std::optional<QString>& rerenderTab) override;
+    void runMenu(const QString& menuID, const QVariantMap& item) override;
+    void colors(const QList<QPair<const FileNode*, QVariantMap>>& items, std::function<void(ColorAnswer)> done) override;
+    bool hasColorizer() const override;
+    void stop() override;
+    bool waitFinished(int ms) override;
+    const void* coreToken() const override { return m_core.get(); }
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,7 +65,7 @@ enum class KorvFn {
 };
 
 struct KorvFnData {
-    AddonRuntime::Core* core;
+    JscAddonRuntime::Core* core;
     KorvFn which;
 };
 
@@ -86,7 +112,7 @@ void rtPostMain(const std::shared_ptr<AddonHostLink>& link, std::function<void(A
 
 }  // namespace
 
-struct AddonRuntime::Core {
+struct JscAddonRuntime::Core {
     Addon addon;
     std::shared_ptr<AddonHostLink> link;
     std::weak_ptr<Core> self;
@@ -680,7 +706,7 @@ struct AddonRuntime::Core {
     }
 };
 
-JSValueRef AddonRuntime::Core::korv(KorvFn which, size_t argc, const JSValueRef argv[], JSValueRef* exception)
+JSValueRef JscAddonRuntime::Core::korv(KorvFn which, size_t argc, const JSValueRef argv[], JSValueRef* exception)
 {
     const KorvArgs args{argc, argv, exception};
     switch (which) {
@@ -724,12 +750,12 @@ JSValueRef AddonRuntime::Core::korv(KorvFn which, size_t argc, const JSValueRef 
     return JSValueMakeUndefined(ctx);
 }
 
-QString AddonRuntime::Core::korvPath(const KorvArgs& args, size_t i)
+QString JscAddonRuntime::Core::korvPath(const KorvArgs& args, size_t i)
 {
     return Fmt::expandTilde(optString(args.at(i)).value_or(QString()));
 }
 
-JSValueRef AddonRuntime::Core::korvLog(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvLog(const KorvArgs& args)
 {
     QStringList parts;
     for (size_t i = 0; i < args.argc; ++i)
@@ -738,7 +764,7 @@ JSValueRef AddonRuntime::Core::korvLog(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvOn(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvOn(const KorvArgs& args)
 {
     const QString event = optString(args.at(0)).value_or(QString());
     if (JSObjectRef fn = keep(args.at(1)))
@@ -746,7 +772,7 @@ JSValueRef AddonRuntime::Core::korvOn(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvFind(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvFind(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Read, args.exception))
         return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
@@ -758,7 +784,7 @@ JSValueRef AddonRuntime::Core::korvFind(const KorvArgs& args)
     return toJS(found);
 }
 
-JSValueRef AddonRuntime::Core::korvItem(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvItem(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Read, args.exception))
         return JSValueMakeNull(ctx);
@@ -767,7 +793,7 @@ JSValueRef AddonRuntime::Core::korvItem(const KorvArgs& args)
     return item.isValid() ? toJS(item) : JSValueMakeNull(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvChildren(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvChildren(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Read, args.exception))
         return JSObjectMakeArray(ctx, 0, nullptr, nullptr);
@@ -775,7 +801,7 @@ JSValueRef AddonRuntime::Core::korvChildren(const KorvArgs& args)
     return toJS(onMain<QVariantList>([path](AddonHost& host) { return host.childrenOf(path); }));
 }
 
-JSValueRef AddonRuntime::Core::korvReveal(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvReveal(const KorvArgs& args)
 {
     const QString path = korvPath(args, 0);
     onMain<bool>([path](AddonHost& host) {
@@ -785,7 +811,7 @@ JSValueRef AddonRuntime::Core::korvReveal(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvSuggest(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvSuggest(const KorvArgs& args)
 {
     const QString id = addon.id;
     const QString name = addon.name;
@@ -800,7 +826,7 @@ JSValueRef AddonRuntime::Core::korvSuggest(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvTrash(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvTrash(const KorvArgs& args)
 {
     const QString id = addon.id;
     const QString name = addon.name;
@@ -825,7 +851,7 @@ JSValueRef AddonRuntime::Core::korvTrash(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvAddTab(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvAddTab(const KorvArgs& args)
 {
     const QString id = addon.id;
     const QString name = addon.name;
@@ -851,13 +877,13 @@ JSValueRef AddonRuntime::Core::korvAddTab(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvRefresh(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvRefresh(const KorvArgs& args)
 {
     enqueueRender(optString(args.at(0)).value_or(QString()));
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvAddMenuItem(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvAddMenuItem(const KorvArgs& args)
 {
     const QString id = addon.id;
     if (!allowed(AddonPermission::Ui, args.exception))
@@ -875,7 +901,7 @@ JSValueRef AddonRuntime::Core::korvAddMenuItem(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvColorize(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvColorize(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Ui, args.exception))
         return JSValueMakeUndefined(ctx);
@@ -886,7 +912,7 @@ JSValueRef AddonRuntime::Core::korvColorize(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvNotify(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvNotify(const KorvArgs& args)
 {
     const QString id = addon.id;
     if (!allowed(AddonPermission::Notify, args.exception))
@@ -897,7 +923,7 @@ JSValueRef AddonRuntime::Core::korvNotify(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvAsk(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvAsk(const KorvArgs& args)
 {
     const QString name = addon.name;
     if (!allowed(AddonPermission::Ai, args.exception))
@@ -914,7 +940,7 @@ JSValueRef AddonRuntime::Core::korvAsk(const KorvArgs& args)
     return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvReadText(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvReadText(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Files, args.exception))
         return JSValueMakeNull(ctx);
@@ -931,7 +957,7 @@ JSValueRef AddonRuntime::Core::korvReadText(const KorvArgs& args)
     return toJS(text);
 }
 
-JSValueRef AddonRuntime::Core::korvWriteText(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvWriteText(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Files, args.exception))
         return JSValueMakeUndefined(ctx);
@@ -959,7 +985,7 @@ JSValueRef AddonRuntime::Core::korvWriteText(const KorvArgs& args)
     return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvKeepSmall(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvKeepSmall(const KorvArgs& args)
 {
     const QString id = addon.id;
     const QString name = addon.name;
@@ -977,7 +1003,7 @@ JSValueRef AddonRuntime::Core::korvKeepSmall(const KorvArgs& args)
     return JSValueMakeUndefined(ctx);
 }
 
-JSValueRef AddonRuntime::Core::korvRun(const KorvArgs& args)
+JSValueRef JscAddonRuntime::Core::korvRun(const KorvArgs& args)
 {
     if (!allowed(AddonPermission::Commands, args.exception))
         return JSValueMakeUndefined(ctx);
@@ -998,7 +1024,7 @@ JSValueRef AddonRuntime::Core::korvRun(const KorvArgs& args)
     return promise ? JSValueRef(promise) : JSValueMakeUndefined(ctx);
 }
 
-AddonRuntime::AddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link)
+JscAddonRuntime::JscAddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link)
     : m_core(std::make_shared<Core>())
 {
     m_core->addon = addon;
@@ -1008,28 +1034,28 @@ AddonRuntime::AddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> li
     std::thread([core] { core->loop(); }).detach();
 }
 
-AddonRuntime::~AddonRuntime()
+JscAddonRuntime::~JscAddonRuntime()
 {
     stop();
 }
 
-const Addon& AddonRuntime::addon() const
+const Addon& JscAddonRuntime::addon() const
 {
     return m_core->addon;
 }
 
-QString AddonRuntime::queueLabel() const
+QString JscAddonRuntime::queueLabel() const
 {
     return QStringLiteral("korvane.addon.") + m_core->addon.id;
 }
 
-void AddonRuntime::start()
+void JscAddonRuntime::start()
 {
     Core* core = m_core.get();
     core->enqueue([core] { core->setUp(); });
 }
 
-void AddonRuntime::emitEvent(const QString& name, const QVariant& payload)
+void JscAddonRuntime::emitEvent(const QString& name, const QVariant& payload)
 {
     Core* core = m_core.get();
     core->enqueue([core, name, payload] {
@@ -1043,12 +1069,12 @@ void AddonRuntime::emitEvent(const QString& name, const QVariant& payload)
     });
 }
 
-void AddonRuntime::render(const QString& tabID)
+void JscAddonRuntime::render(const QString& tabID)
 {
     m_core->enqueueRender(tabID);
 }
 
-void AddonRuntime::click(const QString& action, const std::optional<QString>& rerenderTab)
+void JscAddonRuntime::click(const QString& action, const std::optional<QString>& rerenderTab)
 {
     Core* core = m_core.get();
     core->enqueue([core, action, rerenderTab] {
@@ -1061,7 +1087,7 @@ void AddonRuntime::click(const QString& action, const std::optional<QString>& re
     });
 }
 
-void AddonRuntime::runMenu(const QString& menuID, const QVariantMap& item)
+void JscAddonRuntime::runMenu(const QString& menuID, const QVariantMap& item)
 {
     Core* core = m_core.get();
     core->enqueue([core, menuID, item] {
@@ -1074,7 +1100,7 @@ void AddonRuntime::runMenu(const QString& menuID, const QVariantMap& item)
     });
 }
 
-void AddonRuntime::colors(const QList<QPair<const FileNode*, QVariantMap>>& items, std::function<void(ColorAnswer)> done)
+void JscAddonRuntime::colors(const QList<QPair<const FileNode*, QVariantMap>>& items, std::function<void(ColorAnswer)> done)
 {
     Core* core = m_core.get();
     core->enqueue([core, items, done = std::move(done)] {
@@ -1093,12 +1119,12 @@ void AddonRuntime::colors(const QList<QPair<const FileNode*, QVariantMap>>& item
     });
 }
 
-bool AddonRuntime::hasColorizer() const
+bool JscAddonRuntime::hasColorizer() const
 {
     return m_core->colorizerSet;
 }
 
-void AddonRuntime::stop()
+void JscAddonRuntime::stop()
 {
     Core* core = m_core.get();
     {
@@ -1113,20 +1139,26 @@ void AddonRuntime::stop()
     core->link->cv.notify_all();
 }
 
-bool AddonRuntime::waitFinished(int ms)
+bool JscAddonRuntime::waitFinished(int ms)
 {
     std::unique_lock lock(m_core->finishMutex);
     return m_core->finishCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_core->finished; });
 }
 
-QVariantMap addonItemObject(const FileNode* node)
+namespace {
+
+std::unique_ptr<AddonRuntime> makeRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link)
 {
-    return {{QStringLiteral("path"), node->isSynthetic() ? QString() : node->path()},
-            {QStringLiteral("name"), node->name()},
-            {QStringLiteral("size"), double(node->size)},
-            {QStringLiteral("isFolder"), node->isDirectory() && !node->isPackage()},
-            {QStringLiteral("modified"), node->mtime * 1000.0},
-            {QStringLiteral("files"), double(node->fileCount)}};
+    return std::make_unique<JscAddonRuntime>(addon, std::move(link));
 }
 
+const AddonScriptTable kTable{&makeRuntime};
+
+}  // namespace
+
 }  // namespace korvane
+
+extern "C" __attribute__((visibility("default"))) const korvane::AddonScriptTable* korvane_script_entry()
+{
+    return &korvane::kTable;
+}
