@@ -116,7 +116,7 @@ void AddonHost::start(const Addon& addon)
     stop(addon.id);
     std::unique_ptr<AddonRuntime> runtime;
     try {
-        runtime = AddonRuntime::make(addon, m_link);
+        runtime = makeRuntime ? makeRuntime(addon, m_link) : AddonRuntime::make(addon, m_link);
     } catch (const platform::ModuleMissing& e) {
         // No script engine: the add-on doesn't run, and its log says why in
         // the words the other run errors use.
