@@ -32,7 +32,7 @@ run_once() { # wall seconds of one run
 }
 median() { printf "%s\n" "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-printf "load average before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf "load average before: %s%s\n" "$(cut -d' ' -f1-3 /proc/loadavg)" "${RUNAS:+ (both run as nobody through setpriv)}"
 watch_t=(); ref_t=()
 for ((i = 0; i < RUNS; i++)); do
   ref_t+=("$(run_once $REFERENCE)")
