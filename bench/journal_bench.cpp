@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     std::sort(wholeMs.begin(), wholeMs.end());
     std::sort(readMs.begin(), readMs.end());
     const double median = wholeMs[wholeMs.size() / 2];
-    std::printf("median: journal read %.0f ms; read and every look-up, for %d rows (goal for 2,000,000), %s\n",
+    std::printf("median: journal read %.0f ms; read and every look-up of %d rows %s\n",
                 readMs[readMs.size() / 2], rowCount, bench::goalText(median / 1000, bench::Goal::Under, 2, " s").c_str());
     return 0;
 }
