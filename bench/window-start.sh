@@ -10,6 +10,9 @@
 # prints the medians, the ratio, the goal (within 1.5x) and the load average,
 # then the libraries each program has mapped once it has painted.
 # Usage: bench/window-start.sh [RUNS]   (default 9)
+# WINDOW_START_BEFORE=/path/to/another/korvane adds that build (with its
+# libkorvane_core.so beside it) to the same alternation, for a before/after
+# figure measured side by side.
 # Needs xvfb-run (else it uses QT_QPA_PLATFORM=offscreen and says so) and
 # dbus-daemon. As root, the programs and the bus run as "nobody".
 set -euo pipefail
@@ -98,15 +101,18 @@ run_one() {
 
 KORVANE=$(realpath "$BUILD/korvane")
 MINIMAL=$(realpath "$BUILD/bench/qt_window_start")
+BEFORE=${WINDOW_START_BEFORE:+$(realpath "$WINDOW_START_BEFORE")}
 median() { sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.1f", m / 1000}'; }
 
 echo "Display: $WINDOW_START_DISPLAY; $RUNS runs each, alternating, after a warm-up run each"
 run_one "$MINIMAL" >/dev/null
 run_one "$KORVANE" >/dev/null
-k=() m=()
+[ -z "$BEFORE" ] || run_one "$BEFORE" >/dev/null
+k=() m=() b=()
 for i in $(seq "$RUNS"); do
   m+=("$(run_one "$MINIMAL")")
   k+=("$(run_one "$KORVANE")")
+  [ -z "$BEFORE" ] || b+=("$(run_one "$BEFORE")")
 done
 # Counted while each still shows its window.
 run_one "$KORVANE" >/dev/null
@@ -119,6 +125,10 @@ M=$(printf '%s\n' "${m[@]}" | median)
 list() { printf '%s\n' "$@" | awk '{printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1000}'; }
 echo "minimal Qt window: median $M ms   (runs, ms: $(list "${m[@]}"))"
 echo "korvane start screen: median $K ms   (runs, ms: $(list "${k[@]}"))"
+if [ -n "$BEFORE" ]; then
+  B=$(printf '%s\n' "${b[@]}" | median)
+  echo "korvane before ($BEFORE): median $B ms   (runs, ms: $(list "${b[@]}")); ratio $(awk -v b="$B" -v m="$M" 'BEGIN { printf "%.2fx", b / m }')"
+fi
 awk -v k="$K" -v m="$M" 'BEGIN { r = k / m; printf "ratio: %.2fx   goal: <= 1.50x   %s\n", r, (r <= 1.5 ? "met" : "not met") }'
 echo "shared libraries mapped at the first paint: korvane $k_maps, minimal window $m_maps"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
