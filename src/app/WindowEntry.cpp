@@ -23,7 +23,9 @@ namespace {
 // window never needs it, so it is made when the web view's part loads,
 // as Qt would have made it (the attribute set, one context with the default
 // format), on the window's thread. It is kept until the process ends: the
-// web pages may use it until the very end.
+// web pages may use it until the very end. (Qt notes once on standard error
+// that the attribute is best set before the application exists; it is
+// honoured, and without it the web page's drawing fails to share.)
 void makeWebShareContext()
 {
     if (!qApp || qt_gl_global_share_context() || QThread::currentThread() != qApp->thread())
