@@ -415,9 +415,13 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
     if (video) {
         auto future = QtConcurrent::run([a] {
             VideoLoad out;
-            out.pixels = moviePixels(a, &out.duration, &out.rotation);
-            if (out.pixels.isEmpty())
-                out.error = Shrinker::Failure::cantRead().message();
+            try {
+                out.pixels = moviePixels(a, &out.duration, &out.rotation);
+                if (out.pixels.isEmpty())
+                    out.error = Shrinker::Failure::cantRead().message();
+            } catch (...) {  // the media module could not be loaded
+                out.error = failureText(std::current_exception());
+            }
             return out;
         });
         whenFinished(this, future, [this, gen, original, shrunk](const VideoLoad& r) {
@@ -448,8 +452,14 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
     }
     auto future = QtConcurrent::run([a, b] {
         PhotoLoad out;
-        QImage first = picture(a);
-        QImage second = first.isNull() ? QImage() : picture(b);
+        QImage first, second;
+        try {
+            first = picture(a);
+            second = first.isNull() ? QImage() : picture(b);
+        } catch (...) {  // a HEIC photo, and the media module could not be loaded
+            out.error = failureText(std::current_exception());
+            return out;
+        }
         if (first.isNull() || second.isNull()) {
             out.error = Shrinker::Failure::cantRead().message();
             return out;
