@@ -17,6 +17,7 @@
 # dbus-daemon. As root, the programs and the bus run as "nobody".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/goal.sh
 RUNS=${1:-9}
 BUILD=${BUILD_DIR:-build}
 PY=/usr/bin/python3
@@ -129,6 +130,6 @@ if [ -n "$BEFORE" ]; then
   B=$(printf '%s\n' "${b[@]}" | median)
   echo "korvane before ($BEFORE): median $B ms   (runs, ms: $(list "${b[@]}")); ratio $(awk -v b="$B" -v m="$M" 'BEGIN { printf "%.2fx", b / m }')"
 fi
-awk -v k="$K" -v m="$M" 'BEGIN { r = k / m; printf "ratio: %.2fx   goal: <= 1.50x   %s\n", r, (r <= 1.5 ? "met" : "not met") }'
+echo "korvane's start screen against the minimal window: $(bench_goal "$(awk -v k="$K" -v m="$M" 'BEGIN { print k / m }')" "<=" 1.5)"
 echo "shared libraries mapped at the first paint: korvane $k_maps, minimal window $m_maps"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
