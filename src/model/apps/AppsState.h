@@ -20,7 +20,7 @@ class RunningApps;
 
 class AppsState : public FeatureState {
 public:
-    explicit AppsState(AppState& app);
+    explicit AppsState(FeatureContext& context);
 
     StateValue<QList<InstalledApp>> apps{notifier(), "apps"};
     StateValue<QList<AppLeftover>> appLeftovers{notifier(), "appLeftovers"};

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-CloudState::CloudState(AppState& app) : FeatureState(app) {}
+CloudState::CloudState(FeatureContext& context) : FeatureState(context) {}
 
 void CloudState::releaseFetched()
 {

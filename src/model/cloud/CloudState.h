@@ -16,7 +16,7 @@ namespace korvane {
 
 class CloudState : public FeatureState {
 public:
-    explicit CloudState(AppState& app);
+    explicit CloudState(FeatureContext& context);
 
     StateValue<std::optional<CloudDrive>> cloudDrive{notifier(), "cloudDrive"};
     StateValue<QList<CloudDrive>> cloudDrives{notifier(), "cloudDrives"};

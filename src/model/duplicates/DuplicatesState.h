@@ -21,9 +21,14 @@
 
 namespace korvane {
 
+class CloudState;
+class ShrinkState;
+
 class DuplicatesState : public FeatureState {
 public:
-    explicit DuplicatesState(AppState& app);
+    // The shrink part holds the list of folders to compress; the cloud part
+    // says whether the scan is of a cloud drive and keeps what was fetched.
+    DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud);
     ~DuplicatesState() override;
 
     StateValue<std::optional<DupComparing>> dupComparing{notifier(), "dupComparing"};
@@ -76,6 +81,8 @@ public:
     int64_t potential(PanelTab tab) const override;
 
 private:
+    ShrinkState& m_shrink;
+    CloudState& m_cloud;
     struct MergeRun;
     struct CompareRun;
     struct CompressRun;

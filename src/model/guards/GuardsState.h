@@ -17,7 +17,7 @@ namespace korvane {
 
 class GuardsState : public FeatureState {
 public:
-    explicit GuardsState(AppState& app);
+    explicit GuardsState(FeatureContext& context);
 
     StateValue<QList<Growth>> growth{notifier(), "growth"};
     StateValue<int> guardsVersion{notifier(), "guardsVersion", 0};

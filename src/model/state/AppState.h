@@ -54,6 +54,7 @@ class AdvisorState;
 class AppsState;
 class CloudState;
 class DuplicatesState;
+class FeatureContext;
 class FeatureState;
 class GuardsState;
 class InsightsState;
@@ -96,7 +97,6 @@ public:
     StateValue<QList<FileNode*>> collector{this, "collector"};
     StateValue<QList<RemovedItem>> removed{this, "removed"};
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
-    StateValue<std::vector<UserRule>> userRules{this, "userRules", {}, &persistUserRules};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
     StateValue<QList<FileNode*>> unreadable{this, "unreadable"};
@@ -210,8 +210,9 @@ Q_SIGNALS:
 
 private:
     struct ScanRun;
+    class Context;  // what the parts see of this state (AppStateContext.cpp)
+    FeatureContext& makeContext();
     static void persistChartStyle(StateNotifier& owner, const ChartStyle& v);
-    static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);
     static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
 
     void loadPersisted();

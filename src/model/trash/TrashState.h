@@ -29,7 +29,7 @@ class AIBackend;
 
 class TrashState : public FeatureState {
 public:
-    explicit TrashState(AppState& app);
+    explicit TrashState(FeatureContext& context);
     ~TrashState() override;
 
     // Absent until the first measuring finishes.

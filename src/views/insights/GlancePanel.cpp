@@ -394,7 +394,7 @@ GlancePanel::GlancePanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
         if (which == &part.insights || which == &part.insightsLoading || which == &part.insightsError
             || which == &part.bigItems || which == &m_app.advisor().aiRunning || which == &m_app.treeVersion
-            || which == &m_app.userRules || which == &m_app.root)
+            || which == &m_app.advisor().userRules || which == &m_app.root)
             m_rebuild->request();
     });
     rebuild();
