@@ -297,6 +297,26 @@ void AdvisorState::dropKeptFromLists()
         dropKeptElsewhere(keeps);
 }
 
+void AdvisorState::scanPublished(const ScanEnd& end)
+{
+    setSuggestions(end.suggested);
+}
+
+void AdvisorState::aiCanReview()
+{
+    runAdvisor();  // nothing while a run is under way
+}
+
+int64_t AdvisorState::safelyFreeable() const
+{
+    int64_t safe = 0;
+    for (const Suggestion& s : suggestions()) {
+        if (s.verdict == Verdict::Safe && context().services().effectiveAction(s) != CleanAction::None)
+            safe += s.node->size;
+    }
+    return safe;
+}
+
 int64_t AdvisorState::cleanUpPotential() const
 {
     int64_t sum = 0;

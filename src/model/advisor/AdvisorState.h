@@ -139,6 +139,11 @@ public:
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // The scan's rule suggestions become the list; the AI run starts.
+    void scanPublished(const ScanEnd& end) override;
+    void aiCanReview() override;
+    // The safe entries that can be cleaned.
+    int64_t safelyFreeable() const override;
 
 private:
     static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);

@@ -39,6 +39,16 @@ void AppsState::loadApps()
                  });
 }
 
+void AppsState::showInApps(FileNode* node)
+{
+    if (!node)
+        return;
+    appsFocus.set(node->path());
+    context().showPanelTab(PanelTab::Apps);
+    if (!appsDidRun())
+        loadApps();
+}
+
 bool AppsState::isRunning(const InstalledApp& target, const RunningApps& running)
 {
     const QString id = target.bundleID.toLower();

@@ -32,6 +32,11 @@ public:
     void releaseFetched();
 
     void reset() override;
+    // The scanned drive, if the scan is of one; the drives with the volumes.
+    void scanStarted(const ScanConfig& config) override;
+    void volumesRefreshed() override;
+    // A cloud drive holds no applications: no Apps tab for it.
+    bool offersTab(PanelTab tab) const override;
 };
 
 }  // namespace korvane

@@ -79,6 +79,8 @@ public:
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // The search starts with the results.
+    void resultsComing(FileNode* root, bool ai) override { findDuplicates(); }
 
 private:
     ShrinkState& m_shrink;

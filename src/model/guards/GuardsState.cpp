@@ -1,6 +1,7 @@
 #include "model/guards/GuardsState.h"
 
 #include "model/guards/CheckupSchedule.h"
+#include "model/guards/GrowthCheck.h"
 #include "model/guards/FolderGuards.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
@@ -13,7 +14,21 @@
 
 namespace korvane {
 
+namespace {
+// Growth is measured against a snapshot at least this old.
+constexpr qint64 kGrowthMinAgeSeconds = 3600;
+}  // namespace
+
 GuardsState::GuardsState(FeatureContext& context) : FeatureState(context) {}
+
+void GuardsState::scanRecorded(const ScanEnd& end)
+{
+    const QList<Growth> list =
+        GrowthCheck::snapshotRound(end.root, end.config.path, end.complete, end.diskSize, kGrowthMinAgeSeconds, true)
+            .growth;
+    growth.set(list);
+    growthSeen.set(list.isEmpty());
+}
 
 void GuardsState::reset()
 {

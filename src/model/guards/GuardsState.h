@@ -26,6 +26,8 @@ public:
     StateValue<bool> growthSeen{notifier(), "growthSeen", true};
 
     void reset() override;
+    // Records the scan's sizes and shows what grew since an hour or more ago.
+    void scanRecorded(const ScanEnd& end) override;
 
     // Keeps the file under `limit` bytes from now on and trims it now.
     void addGuard(FileNode* node, int64_t limit);

@@ -18,6 +18,7 @@
 #include "model/state/FutureWatch.h"
 #include "platform/CloudClients.h"
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
@@ -193,6 +194,32 @@ void InsightsState::dropCoveredBy(const std::vector<UserRule>& keeps)
 }
 
 // ---- At a glance ----
+
+void InsightsState::resultsComing(FileNode* scanRoot, bool ai)
+{
+    loadBigOld();
+
+    // The glance summary without AI; an AI summary stored first wins.
+    const TreeHandle tree = context().tree();
+    QPointer<StateNotifier> owner(notifier());
+    whenFinished(notifier(), QtConcurrent::run([scanRoot, tree] { return Insights::computeLocked(scanRoot, tree); }),
+                 [this, owner, scanRoot](Insights summary) {
+                     if (!owner || context().root() != scanRoot || insights())
+                         return;
+                     insights.set(std::move(summary));
+                 });
+
+    if (ai)
+        loadInsights();
+}
+
+bool InsightsState::holdsResults(bool first) const
+{
+    if (first)
+        return insightsLoading();
+    const auto& overview = insights();
+    return (!overview || !overview->overview) && !insightsError();
+}
 
 void InsightsState::loadInsights()
 {

@@ -106,6 +106,11 @@ public:
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
+    // The big and old files (with the media search), the glance summary
+    // without AI, and with AI the overview.
+    void resultsComing(FileNode* root, bool ai) override;
+    // While the AI overview is being written.
+    bool holdsResults(bool first) const override;
 
     // Takes the entries these keep rules cover off the list and out of the ticks.
     void dropCoveredBy(const std::vector<UserRule>& keeps);

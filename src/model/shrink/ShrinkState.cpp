@@ -2,6 +2,7 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/UserRule.h"
+#include "model/jobs/Job.h"
 #include "model/state/FeatureContext.h"
 #include "model/state/StateSettings.h"
 
@@ -55,6 +56,12 @@ void ShrinkState::dropKept()
         compressItems.set(folders);
         compressSelected.set(compressSelected() - goneFolders);
     }
+}
+
+void ShrinkState::jobStopping(const Job& job)
+{
+    if (job.area.kind == Job::Area::Kind::Compress && compressProgress())
+        compressProgress()->setCancelled(true);
 }
 
 void ShrinkState::dropCoveredBy(const std::vector<UserRule>& keeps)

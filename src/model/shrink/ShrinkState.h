@@ -99,6 +99,8 @@ public:
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // Stopping the compress job stops the folder being compressed.
+    void jobStopping(const Job& job) override;
 
 private:
     struct Search;

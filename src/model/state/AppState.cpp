@@ -65,8 +65,10 @@ AppState::AppState(StateServices services, QObject* parent)
         m_shrink->dropCoveredBy(keeps);
     };
     m_advisor->onRunFinished = [this](const std::optional<QString>& error) { printReportIfTesting(error); };
-    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get(),
-               m_trash.get()};
+    // The order the parts are asked in: as the results come, the big files'
+    // search starts before the duplicates search (insights before duplicates).
+    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_guards.get(), m_insights.get(), m_duplicates.get(),
+               m_shrink.get(), m_trash.get()};
     // Initial values in declaration order; only the steps that read
     // something are spelled out, the rest are the members' defaults.
     volumes.set(m_services.listVolumes());

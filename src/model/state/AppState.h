@@ -222,7 +222,6 @@ private:
     void resetResults();
     void finishScan(FileNode* root, const TreeHandle& tree, const ScanConfig& config,
                     const std::optional<DiskUsage>& usage);
-    void snapshotAndGrowth(FileNode* root, const ScanConfig& config);
     void postScanFinished(const ScanConfig& config);
     void startBackgroundWork(FileNode* root);
     void showResults(FileNode* root);
@@ -337,8 +336,6 @@ public:
     // whose name is not is found by its pathBytes().
     FileNode* node(const QString& absolutePath) const;
     FileNode* node(const QByteArray& absolutePath) const;
-    // Opens the Apps tab singled out on `node` (loads the apps once).
-    void showInApps(FileNode* node);
 
     // Name search: matches of `query` (already trimmed and lower-cased) in the
     // names below `root`, synthetic nodes neither tested nor entered, the

@@ -32,6 +32,9 @@ public:
     explicit TrashState(FeatureContext& context);
     ~TrashState() override;
 
+    // The Trash is measured again with every scan.
+    void scanRecorded(const ScanEnd& end) override { measureTrash(); }
+
     // Absent until the first measuring finishes.
     StateValue<std::optional<TrashSize>> trashSize{notifier(), "trashSize"};
     // The last measuring could not read the Trash: the items are then only
