@@ -2,7 +2,8 @@
 // The advisor's part of the application state: the Clean Up list (the
 // suggestions, the ones the person keeps, the ticked ones and the verdict of
 // each listed node), the AI advisor's run and its summary, the person's
-// rules as they shape the list, and the item explanations. The list is
+// rules (stored through the services at every change) and how they shape the
+// list, and the item explanations. The list is
 // rebuilt from the scan's suggestions (plain bookkeeping no view reads)
 // whenever they or the rules change.
 //

@@ -3,7 +3,12 @@
 // and how far the scan is, the scanned tree, navigation and hover, volumes,
 // cleaning and the Trash, the jobs, and the small persisted display
 // settings. Each feature area keeps its own data in its part
-// (src/model/<area>/<Area>State.h), reached through its accessor.
+// (src/model/<area>/<Area>State.h), reached through its accessor. The parts
+// see this state only through a FeatureContext (AppStateContext.cpp) and get
+// the other parts they need in their constructors; the state names them only
+// in its constructor and accessors (the add-on host, not a part, and the
+// report run aside), and asks them all the same questions (FeatureState.h)
+// in the order of m_parts.
 //
 // Threads: made, read and changed on the main thread only. Background work
 // hands its results back through queued calls and checks that its scan is
@@ -16,7 +21,8 @@
 // Tree memory: `root` lives in the arena reached through tree(); the state
 // keeps that handle while it holds the root, and every list of nodes here is
 // cleared with the results of the scan it belongs to. The operations are
-// spread over files by concern: AppState.cpp (start-up, settings),
+// spread over files by concern: AppState.cpp (start-up, settings, the parts),
+// AppStateContext.cpp (the parts' view of the state),
 // AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
 // AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
 // cleaning run, putting back and deleting for good in trash/ (CleanRun.cpp,
