@@ -2,6 +2,7 @@
 
 #include "ai/AppSettings.h"
 #include "app/AppDelegate.h"
+#include "app/FirstPaintMark.h"
 #include "views/style/Appearance.h"
 #include "app/InstallFeatureViews.h"
 #include "app/RealServices.h"
@@ -79,8 +80,10 @@ KorvaneApp::~KorvaneApp()
 void KorvaneApp::start()
 {
     m_delegate->didFinishLaunching(QCoreApplication::arguments());
-    if (m_delegate->showsWindows())
+    if (m_delegate->showsWindows()) {
+        markFirstPaintIfAsked(*m_window);
         m_window->show();
+    }
 }
 
 }  // namespace korvane

@@ -1,10 +1,44 @@
 #include "app/WindowEntry.h"
 
 #include "app/KorvaneApp.h"
+#include "platform/Module.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QStringList>
+#include <QThread>
+
+// Qt's application-wide OpenGL share context (exported by Qt GUI; the
+// header declaring it is private).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace {
+// The Google Photos window's web page shares the application's OpenGL
+// contexts. Qt makes that shared context with the application when asked
+// beforehand, which loads the graphics driver before the first paint; the
+// window never needs it, so it is made when the web view's part loads,
+// as Qt would have made it (the attribute set, one context with the default
+// format), on the window's thread. It is kept until the process ends: the
+// web pages may use it until the very end. (Qt notes once on standard error
+// that the attribute is best set before the application exists; it is
+// honoured, and without it the web page's drawing fails to share.)
+void makeWebShareContext()
+{
+    if (!qApp || qt_gl_global_share_context() || QThread::currentThread() != qApp->thread())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
+}
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int korvane_run_window(int argc, char** argv)
 {
@@ -20,8 +54,7 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     if (arguments.contains(QStringLiteral("--test-window")) && !qEnvironmentVariableIsEmpty("DISPLAY")
         && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    // The Google Photos window's web page shares the application's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    korvane::platform::beforeModuleLoads("web", makeWebShareContext);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace korvane::platform {
 
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex gMutex;
 std::unordered_map<std::string, void*> gHandles;
+std::unordered_map<std::string, std::function<void()>> gPrepare;
 
 std::string sentence(const char* name, const char* detail)
 {
@@ -22,6 +24,12 @@ std::string sentence(const char* name, const char* detail)
 
 }  // namespace
 
+void beforeModuleLoads(const char* name, std::function<void()> prepare)
+{
+    std::lock_guard lock(gMutex);
+    gPrepare[name] = std::move(prepare);
+}
+
 void* moduleSymbol(const char* name, const char* symbol)
 {
     std::lock_guard lock(gMutex);
@@ -30,6 +38,8 @@ void* moduleSymbol(const char* name, const char* symbol)
         // A bare file name: the loader looks in the run path of the program
         // (beside it), never in the working folder.
         const std::string file = std::string("libkorvane_") + name + ".so";
+        if (const auto prepare = gPrepare.find(name); prepare != gPrepare.end() && prepare->second)
+            std::exchange(prepare->second, {})();
         handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             throw ModuleMissing(sentence(name, dlerror()));

@@ -7,6 +7,7 @@
 // C entry, `korvane_<name>_entry`, that returns the module's table.
 //
 // Threads: any; a module is loaded once and never unloaded.
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,12 @@ public:
 // every symbol bound at once, so a broken install fails here and not in the
 // middle of a job). Throws ModuleMissing.
 void* moduleSymbol(const char* name, const char* symbol);
+
+// Runs `prepare` once, just before module `name` is first opened, on the
+// thread that opens it (what the module's libraries expect to find set up
+// when they load, made only when they are used). Register at start, before
+// any module loads.
+void beforeModuleLoads(const char* name, std::function<void()> prepare);
 
 // The module's table: `korvane_<name>_entry()` called once and kept.
 template <class Table>

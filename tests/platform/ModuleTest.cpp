@@ -38,3 +38,16 @@ TEST(Module, AMissingModuleOrEntryIsASentence)
         }
     }
 }
+
+TEST(Module, WhatAModuleNeedsIsPreparedOnceJustBeforeItsFirstLoad)
+{
+    // The window registers the web view's graphics set-up this way: nothing
+    // is made before the module is asked for, and a second ask (here, a
+    // failed load asked again) doesn't make it twice.
+    int prepared = 0;
+    korvane::platform::beforeModuleLoads("prepared_part", [&prepared] { ++prepared; });
+    EXPECT_EQ(prepared, 0);
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_THROW(moduleSymbol("prepared_part", "korvane_prepared_part_entry"), ModuleMissing);
+    EXPECT_EQ(prepared, 1);
+}

@@ -14,7 +14,8 @@ const GooglePhotosWebTable& googlePhotosWebTable()
 {
     using Entry = const GooglePhotosWebTable* (*)();
     static const GooglePhotosWebTable* table = [] {
-        auto entry = reinterpret_cast<Entry>(platform::moduleSymbol("web", "korvane_web_views_entry"));
+        const char* module = "web";
+        auto entry = reinterpret_cast<Entry>(platform::moduleSymbol(module, "korvane_web_views_entry"));
         const GooglePhotosWebTable* t = entry();
         if (!t)
             throw platform::ModuleMissing("Korvane's web part gave no entry.");

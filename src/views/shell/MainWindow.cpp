@@ -81,14 +81,9 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_start = new StartView(app, m_screens);
     m_scanning = new ScanningView(app, m_screens);
     m_resultsActions = ResultsActions::defaults(app);
-    m_results = makeResultsScreen(app, m_resultsActions, m_screens);
     m_screens->addWidget(m_start);
     m_screens->addWidget(m_scanning);
-    m_screens->addWidget(m_results);
     connect(m_start, &StartView::settingsRequested, this, [this] { openSettings(); });
-    auto* results = static_cast<ResultsScreen*>(m_results);
-    connect(results, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(AppWindow::Addons); });
-    connect(results, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
 
     buildMenus();
     buildSheets();
@@ -123,6 +118,36 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     restoreGeometryFromSettings();
     showPhase();
     refreshMenus();
+}
+
+QWidget* MainWindow::results()
+{
+    if (m_results)
+        return m_results;
+    // Built from the state as it is now, like every screen; it acts only
+    // while shown, so being made later changes nothing it shows.
+    auto* screen = static_cast<ResultsScreen*>(makeResultsScreen(m_app, m_resultsActions, m_screens));
+    m_results = screen;
+    m_screens->addWidget(screen);
+    connect(screen, &ResultsScreen::openAddonsRequested, this, [this] { openWindow(AppWindow::Addons); });
+    connect(screen, &ResultsScreen::titlesChanged, this, &MainWindow::showTitle);
+    return screen;
+}
+
+QWidget* MainWindow::resultsView()
+{
+    return results();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The results screen is the largest of the three: it is made once the
+    // start screen has painted, so the first paint doesn't wait for it.
+    if (event->type() == QEvent::Paint && !m_results && !m_resultsAsked) {
+        m_resultsAsked = true;
+        QMetaObject::invokeMethod(this, [this] { results(); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 MainWindow::~MainWindow()
@@ -395,10 +420,10 @@ void MainWindow::showPhase()
         m_screens->setCurrentWidget(m_scanning);
         break;
     case Phase::Results:
-        m_screens->setCurrentWidget(m_results);
+        m_screens->setCurrentWidget(results());
         // The stack hands the old page's focus to the first button it finds
         // ("Disks"); the results start on their content instead.
-        static_cast<ResultsScreen*>(m_results)->focusContent();
+        static_cast<ResultsScreen*>(results())->focusContent();
         break;
     }
     showTitle();
@@ -409,8 +434,8 @@ void MainWindow::showPhase()
 // title bars here have no second line.)
 void MainWindow::showTitle()
 {
-    const bool results = m_app.phase() == Phase::Results && !m_results->windowTitle().isEmpty();
-    setWindowTitle(results ? m_results->windowTitle() : QStringLiteral("Korvane"));
+    const bool onResults = m_app.phase() == Phase::Results && !results()->windowTitle().isEmpty();
+    setWindowTitle(onResults ? results()->windowTitle() : QStringLiteral("Korvane"));
 }
 
 void MainWindow::restoreGeometryFromSettings()

@@ -39,7 +39,10 @@ public:
     QWidget* currentScreen() const;
     StartView* startView() const { return m_start; }
     ScanningView* scanningView() const { return m_scanning; }
-    QWidget* resultsView() const { return m_results; }
+    // The results screen, made the first time it is needed: to show results,
+    // or just after the window's first paint (the start screen never waits
+    // for it).
+    QWidget* resultsView();
     // Menu items by their text ("Rescan", "Back to Disks", …); null when absent.
     QAction* action(const QString& text) const;
     // Re-evaluates every menu item's enabling condition.
@@ -71,6 +74,7 @@ public:
     void pruneLoopWake();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -80,6 +84,7 @@ private:
     void syncSheet(SheetKind kind);
     void showPhase();
     void showTitle();
+    QWidget* results();
     void restoreGeometryFromSettings();
     void applicationStateChanged(Qt::ApplicationState state);
     void inAppRequest(InAppEvent event, const QVariantMap& userInfo);
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<SettingsView> m_settingsWindow;
     QTimer m_pruneLoop;
     bool m_live = false;  // shown and not closed since: the loop and the observations run
+    bool m_resultsAsked = false;  // the results screen is being made after the first paint
 };
 
 }  // namespace korvane

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QIconEngine>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -18,6 +20,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolButton>
+
+#include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -115,6 +120,63 @@ QRect shapeOf(const QRect& widgetRect)
 }  // namespace
 
 KorvaneStyle::KorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+namespace {
+// An icon read the first time it is drawn or measured. Qt reads its stock
+// PNG icons through the image reader, which loads every image-format
+// plugin (and the libraries behind them) to ask each whether it knows the
+// file; the menu bar asks for its overflow button's icon when it is made,
+// before the window's first paint, though the button shows only when the
+// menus don't fit.
+class DeferredIcon : public QIconEngine {
+public:
+    explicit DeferredIcon(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIcon(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_icon) {
+            m_icon = m_make();
+            m_make = nullptr;
+        }
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    std::optional<QIcon> m_icon;
+};
+}  // namespace
+
+QIcon KorvaneStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    // The menu bar's overflow button (asked for without an option, so the
+    // icon follows the application's direction, as it would at once).
+    if (!option && (standardIcon == SP_ToolBarHorizontalExtensionButton || standardIcon == SP_ToolBarVerticalExtensionButton)) {
+        const QPointer<const KorvaneStyle> self(this);
+        return QIcon(new DeferredIcon([self, standardIcon] {
+            return self ? self->QProxyStyle::standardIcon(standardIcon, nullptr, nullptr) : QIcon();
+        }));
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
 
 void KorvaneStyle::polish(QPalette& palette)
 {

@@ -2,6 +2,7 @@
 // decisions they make from their values.
 #include "platform/ColorSchemeWatcher.h"
 #include "views/style/Dialogs.h"
+#include "views/style/KorvaneStyle.h"
 #include "views/style/Label.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -392,4 +394,20 @@ TEST(Segmented, TheFocusRingFollowsTheKeyboardNotTheMouse)
     seg->clearFocus();
     seg->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(seg->showsFocusRing());
+}
+
+TEST(KorvaneStyle, TheMenuBarsOverflowIconIsReadWhenDrawnAndIsFusions)
+{
+    // Made without being read (the window's start doesn't wait for Qt's
+    // image plugins), it still draws Fusion's own icon, in both directions.
+    KorvaneStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        SCOPED_TRACE(int(which));
+        const QIcon late = style.standardIcon(which);
+        const QIcon direct = fusion->standardIcon(which);
+        ASSERT_FALSE(direct.isNull());
+        EXPECT_EQ(late.actualSize(QSize(16, 16)), direct.actualSize(QSize(16, 16)));
+        EXPECT_EQ(late.pixmap(16).toImage(), direct.pixmap(16).toImage());
+    }
 }
