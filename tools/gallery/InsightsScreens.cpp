@@ -6,6 +6,7 @@
 #include "ai/AIError.h"
 
 #include "app/RealServices.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/ScanTree.h"
@@ -153,7 +154,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     }
     if (o.glance == Glance::Tips) {
         state->remove(pip);
-        state->userRules.set({UserRule::keep(steam->path(), QStringLiteral("Steam"))});
+        state->advisor().userRules.set({UserRule::keep(steam->path(), QStringLiteral("Steam"))});
     }
 
     // The big-and-old list.

@@ -297,7 +297,7 @@ void fillCleanup(AppState& state, FileNode* root, const TreeHandle& tree, bool r
         list.append(sg);
     }
     if (FileNode* wedding = at(root, QStringLiteral("Movies/wedding-final.mov")))
-        state.userRules.set({UserRule::keep(wedding->path(), QStringLiteral("Keep \u201CWedding video\u201D"))});
+        state.advisor().userRules.set({UserRule::keep(wedding->path(), QStringLiteral("Keep \u201CWedding video\u201D"))});
     state.advisor().setSuggestions(list);
     if (running) {
         state.advisor().aiRunning.set(true);

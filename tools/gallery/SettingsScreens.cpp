@@ -8,6 +8,7 @@
 #include "ai/AIError.h"
 #include "ai/AppSettings.h"
 #include "ai/Keychain.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/state/AppState.h"
 #include "platform/MemoryKeyStore.h"
 #include "views/settings/GeneralSettings.h"
@@ -61,13 +62,13 @@ SettingsView* settingsWindow(const QString& tab, const std::function<void(AppSet
 
 QWidget* makeRulesEmpty(gallery::Shot&)
 {
-    settingsGalleryState().userRules.set({});
+    settingsGalleryState().advisor().userRules.set({});
     return settingsWindow(QStringLiteral("rules"));
 }
 
 QWidget* makeRules(gallery::Shot&)
 {
-    settingsGalleryState().userRules.set(
+    settingsGalleryState().advisor().userRules.set(
         {UserRule::keep(QStringLiteral("~/Pictures/Scans/passport*.pdf"), QStringLiteral("Keep \u201Cpassport scans\u201D")),
          UserRule{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Movies/Exports/*.mov"), 30,
                   QStringLiteral("Clean video exports in Movies older than 30 days")},

@@ -80,7 +80,7 @@ void fillJobs(AppState* state, bool running = true)
     compressed.result = result(180'000'000, 1);
     jobs << compressed;
     if (running)
-        jobs << job(Job::Area::shrink(ShrinkInfo::Kind::Video), QStringLiteral("Shrinking 6 videos"), 2, 6,
+        jobs << job(Job::Area::shrink(MediaKind::Video), QStringLiteral("Shrinking 6 videos"), 2, 6,
                     QStringLiteral("Shrinking “Holiday 2023 – beach, long version.mov” (3 of 6)"));
     state->jobs.set(jobs);
     // Growth is always measured since an earlier scan's date.

@@ -10,10 +10,9 @@
 #include "model/cloud/CloudState.h"
 #include "model/cloud/CloudSync.h"
 #include "model/duplicates/DuplicateTypes.h"
-#include "model/insights/InsightsState.h"
 #include "model/insights/MailAccounts.h"
-#include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 
 #include <algorithm>
 
@@ -31,10 +30,10 @@ bool advisorInside(const FileNode* node, const FileNode* folder)
 
 // What the AI is told around one item: the scanned cloud drive, and what the
 // Mail and cloud areas know about the item's place.
-ItemExplainer::Context explainContext(const AppState& app, const FileNode* node)
+ItemExplainer::Context explainContext(const CloudState& cloud, const FileNode* node)
 {
     ItemExplainer::Context c;
-    c.cloudDrive = cloudDriveParagraph(app);
+    c.cloudDrive = cloudDriveParagraph(cloud);
     if (node && !node->isSynthetic()) {
         const QString path = node->path();
         c.notes.mail = MailAccounts::context(path);
@@ -44,20 +43,38 @@ ItemExplainer::Context explainContext(const AppState& app, const FileNode* node)
 }
 }  // namespace
 
-std::optional<QString> cloudDriveParagraph(const AppState& app)
+std::optional<QString> cloudDriveParagraph(const CloudState& cloud)
 {
-    const auto& drive = app.cloud().cloudDrive();
+    const auto& drive = cloud.cloudDrive();
     return drive ? std::optional<QString>(drive->aiContext()) : std::nullopt;
 }
 
-AdvisorState::AdvisorState(AppState& app) : FeatureState(app)
+AdvisorState::AdvisorState(FeatureContext& context, CloudState& cloud) : FeatureState(context), m_cloud(cloud)
 {
-    AppState* s = &app;
+    FeatureContext* c = &context;
+    CloudState* drives = &cloud;
     m_explainer = new ItemExplainer(
-        [s]() -> std::unique_ptr<AIBackend> { return s->services().makeBackend(); },
-        [s](const FileNode* node) { return explainContext(*s, node); }, &app);
-    QObject::connect(m_explainer, &ItemExplainer::changed, &app,
+        [c]() -> std::unique_ptr<AIBackend> { return c->services().makeBackend(); },
+        [drives](const FileNode* node) { return explainContext(*drives, node); }, notifier());
+    QObject::connect(m_explainer, &ItemExplainer::changed, notifier(),
                      [this] { explanations.set(m_explainer->explanations()); });
+}
+
+void AdvisorState::persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v)
+{
+    FeatureContext::of(owner).services().saveUserRules(v);
+}
+
+std::optional<UserRule> AdvisorState::keepRuleFor(const FileNode* node) const
+{
+    if (!node)
+        return std::nullopt;
+    const QString path = node->path();
+    for (const UserRule& rule : userRules()) {
+        if (rule.kind == UserRule::Kind::Keep && rule.covers(path, node->mtime))
+            return rule;
+    }
+    return std::nullopt;
 }
 
 AdvisorState::~AdvisorState()
@@ -68,7 +85,7 @@ AdvisorState::~AdvisorState()
 std::vector<UserRule> AdvisorState::keepRules() const
 {
     std::vector<UserRule> keeps;
-    for (const UserRule& r : app().userRules()) {
+    for (const UserRule& r : userRules()) {
         if (r.kind == UserRule::Kind::Keep)
             keeps.push_back(r);
     }
@@ -85,7 +102,7 @@ bool AdvisorState::coveredByKeep(const std::vector<UserRule>& keeps, const FileN
 
 bool AdvisorState::canClean(const Suggestion& s) const
 {
-    return s.verdict != Verdict::Keep && app().effectiveAction(s) != CleanAction::None;
+    return s.verdict != Verdict::Keep && context().services().effectiveAction(s) != CleanAction::None;
 }
 
 void AdvisorState::recompute(bool resetSelection)
@@ -178,13 +195,13 @@ void AdvisorState::setSuggestions(const QList<Suggestion>& given)
 
 QList<Suggestion> AdvisorState::userRuleSuggestions() const
 {
-    FileNode* root = app().root();
-    if (app().services().userRuleSuggestions)
-        return app().services().userRuleSuggestions(root, app().tree());
+    FileNode* root = context().root();
+    if (context().services().userRuleSuggestions)
+        return context().services().userRuleSuggestions(root, context().tree());
     if (!root)
         return {};
     QList<Suggestion> out;
-    for (const UserRule& rule : app().userRules()) {
+    for (const UserRule& rule : userRules()) {
         if (rule.kind != UserRule::Kind::Clean)
             continue;
         std::vector<FileNode*> nodes = rule.matches(root);
@@ -196,7 +213,7 @@ QList<Suggestion> AdvisorState::userRuleSuggestions() const
             Suggestion s;
             s.id = QUuid::createUuid();
             s.node = node;
-            s.tree = app().tree();
+            s.tree = context().tree();
             s.verdict = Verdict::Safe;
             s.title = node->name();
             s.reason = QStringLiteral("Your rule: ") + rule.summary;
@@ -260,10 +277,9 @@ QList<Suggestion> AdvisorState::cleanUpItems(const FileNode* folder) const
 
 void AdvisorState::showInCleanUp(const Suggestion& s)
 {
-    if (app().panelTab() != PanelTab::Cleanup)
-        app().panelTab.set(PanelTab::Cleanup);
-    app().listFocus.set(s.id);
-    app().reveal(s.node);
+    context().showPanelTab(PanelTab::Cleanup);
+    context().focusListEntry(s.id);
+    context().reveal(s.node);
 }
 
 void AdvisorState::removeAddonSuggestions(const QString& addonID)
@@ -277,25 +293,28 @@ void AdvisorState::dropKeptFromLists()
     const std::vector<UserRule> keeps = keepRules();
     if (keeps.empty())
         return;
-    InsightsState& insights = app().insights();
-    QSet<QUuid> gone;
-    for (const BigItem& item : insights.bigItems()) {
-        if (coveredByKeep(keeps, item.node))
-            gone.insert(item.id);
+    if (dropKeptElsewhere)
+        dropKeptElsewhere(keeps);
+}
+
+void AdvisorState::scanPublished(const ScanEnd& end)
+{
+    setSuggestions(end.suggested);
+}
+
+void AdvisorState::aiCanReview()
+{
+    runAdvisor();  // nothing while a run is under way
+}
+
+int64_t AdvisorState::safelyFreeable() const
+{
+    int64_t safe = 0;
+    for (const Suggestion& s : suggestions()) {
+        if (s.verdict == Verdict::Safe && context().services().effectiveAction(s) != CleanAction::None)
+            safe += s.node->size;
     }
-    if (!gone.isEmpty()) {
-        QList<BigItem> items = insights.bigItems();
-        items.removeIf([&](const BigItem& item) { return gone.contains(item.id); });
-        insights.bigItems.set(items);
-        insights.bigSelected.set(insights.bigSelected() - gone);
-    }
-    ShrinkState& shrink = app().shrink();
-    QList<ShrinkEntry> media = shrink.shrinkItems();
-    if (media.removeIf([&](const ShrinkEntry& e) { return coveredByKeep(keeps, e.node); }) > 0)
-        shrink.shrinkItems.set(media);
-    QList<CompressFolder> folders = shrink.compressItems();
-    if (folders.removeIf([&](const CompressFolder& c) { return coveredByKeep(keeps, c.node); }) > 0)
-        shrink.compressItems.set(folders);
+    return safe;
 }
 
 int64_t AdvisorState::cleanUpPotential() const

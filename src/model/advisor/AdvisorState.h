@@ -2,7 +2,8 @@
 // The advisor's part of the application state: the Clean Up list (the
 // suggestions, the ones the person keeps, the ticked ones and the verdict of
 // each listed node), the AI advisor's run and its summary, the person's
-// rules as they shape the list, and the item explanations. The list is
+// rules (stored through the services at every change) and how they shape the
+// list, and the item explanations. The list is
 // rebuilt from the scan's suggestions (plain bookkeeping no view reads)
 // whenever they or the rules change.
 //
@@ -30,14 +31,24 @@ class AdvisorRun;
 class ItemExplainer;
 struct AdvisorRunInputs;
 
+class CloudState;
+
 // The scanned cloud drive's paragraph that starts every AI prompt about its
 // scan; none for a disk or folder scan.
-std::optional<QString> cloudDriveParagraph(const AppState& app);
+std::optional<QString> cloudDriveParagraph(const CloudState& cloud);
 
 class AdvisorState : public FeatureState {
 public:
-    explicit AdvisorState(AppState& app);
+    AdvisorState(FeatureContext& context, CloudState& cloud);
     ~AdvisorState() override;
+    // Takes what these keep rules cover off the lists other parts hold (the
+    // big files, the media to shrink, the folders to compress). Those parts
+    // need the advisor's rules, so they are made after it: the state sets
+    // this once, in its constructor.
+    std::function<void(const std::vector<UserRule>& keeps)> dropKeptElsewhere;
+    // Told when an advisor run ends (its error, if any); the state's report
+    // run listens. Set once by the state.
+    std::function<void(const std::optional<QString>& error)> onRunFinished;
 
     StateValue<QList<Suggestion>> kept{notifier(), "kept"};
     StateValue<QSet<QUuid>> selected{notifier(), "selected"};
@@ -50,6 +61,8 @@ public:
     StateValue<bool> aiDidRun{notifier(), "aiDidRun", false};
     StateValue<QHash<FileNode*, Verdict>> flagged{notifier(), "flagged"};
     StateValue<QHash<QString, ExplainState>> explanations{notifier(), "explanations"};
+    // The person's rules (keep and clean), stored at every assignment.
+    StateValue<std::vector<UserRule>> userRules{notifier(), "userRules", {}, &persistUserRules};
 
     // ---- Bookkeeping no view reads (not observed) ----
     QList<Suggestion> baseSuggestions;
@@ -107,6 +120,8 @@ public:
     void keep(const Suggestion& s);
     void addRule(const UserRule& rule);
     void removeRule(const UserRule& rule);
+    // The first keep rule covering the node, if any.
+    std::optional<UserRule> keepRuleFor(const FileNode* node) const;
     // The AI's reading of a sentence as a rule; changes nothing. Fails
     // without sending when no AI connection can be made.
     QFuture<ParsedRule> parseRule(const QString& sentence) const;
@@ -125,12 +140,19 @@ public:
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // The scan's rule suggestions become the list; the AI run starts.
+    void scanPublished(const ScanEnd& end) override;
+    void aiCanReview() override;
+    // The safe entries that can be cleaned.
+    int64_t safelyFreeable() const override;
 
 private:
+    static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);
     std::vector<UserRule> keepRules() const;
     bool coveredByKeep(const std::vector<UserRule>& keeps, const FileNode* node) const;
     void cancelRun();
 
+    CloudState& m_cloud;
     QPointer<AdvisorRun> m_run;
     ItemExplainer* m_explainer = nullptr;
     int m_animatedRuleChanges = 0;

@@ -4,7 +4,8 @@
 
 #include "model/advisor/AdvisorRules.h"
 #include "model/advisor/ItemExplainer.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 
 namespace korvane {
 
@@ -12,13 +13,13 @@ void AdvisorState::keep(FileNode* node, const QString& title)
 {
     if (!node)
         return;
-    const auto rule = AdvisorRules::keepRuleFor(app().userRules(), node->path(), node->mtime, title);
+    const auto rule = AdvisorRules::keepRuleFor(userRules(), node->path(), node->mtime, title);
     if (!rule)
         return;
     ++m_animatedRuleChanges;
-    std::vector<UserRule> rules = app().userRules();
+    std::vector<UserRule> rules = userRules();
     rules.push_back(*rule);
-    app().userRules.set(rules);
+    userRules.set(rules);
     recompute(false);
     // The chart marks the node as kept even when it has no entry.
     QHash<FileNode*, Verdict> flags = flagged();
@@ -32,9 +33,9 @@ void AdvisorState::keep(const Suggestion& s)
     if (!s.node)
         return;
     ++m_animatedRuleChanges;
-    std::vector<UserRule> rules = app().userRules();
+    std::vector<UserRule> rules = userRules();
     rules.push_back(UserRule::keep(s.node->path(), AdvisorRules::keepSummary(s.title)));
-    app().userRules.set(rules);
+    userRules.set(rules);
     recompute(false);
     dropKeptFromLists();
 }
@@ -42,10 +43,10 @@ void AdvisorState::keep(const Suggestion& s)
 void AdvisorState::addRule(const UserRule& given)
 {
     const UserRule rule = given;  // the set below may free what a caller passed
-    std::vector<UserRule> rules = app().userRules();
+    std::vector<UserRule> rules = userRules();
     rules.push_back(rule);
-    app().userRules.set(rules);
-    if (!app().root())
+    userRules.set(rules);
+    if (!context().root())
         return;
     if (rule.kind == UserRule::Kind::Clean) {
         QSet<const FileNode*> listed;
@@ -90,10 +91,10 @@ void AdvisorState::removeRule(const UserRule& given)
     // set below frees.
     const UserRule rule = given;
     ++m_animatedRuleChanges;
-    std::vector<UserRule> rules = app().userRules();
+    std::vector<UserRule> rules = userRules();
     std::erase_if(rules, [&](const UserRule& r) { return r.id == rule.id; });
-    app().userRules.set(rules);
-    if (rule.kind == UserRule::Kind::Clean && app().root()) {
+    userRules.set(rules);
+    if (rule.kind == UserRule::Kind::Clean && context().root()) {
         // The remaining rules' entries stay as they are (same ids, same
         // ticks); only entries no remaining rule makes go, and a remaining
         // rule's node that has no entry yet gets one.
@@ -122,7 +123,7 @@ void AdvisorState::removeRule(const UserRule& given)
 
 QFuture<ParsedRule> AdvisorState::parseRule(const QString& sentence) const
 {
-    return AdvisorRules::parseRule(sentence, app().services().makeBackend);
+    return AdvisorRules::parseRule(sentence, context().services().makeBackend);
 }
 
 void AdvisorState::explain(const FileNode* node, bool force)

@@ -9,18 +9,19 @@
 #include "model/advisor/AdvisorRun.h"
 #include "model/automation/TestMode.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 
 namespace korvane {
 
 void AdvisorState::runAdvisor()
 {
-    FileNode* root = app().root();
+    FileNode* root = context().root();
     if (!root || aiRunning())
         return;
     std::unique_ptr<AIBackend> backend;
     try {
-        backend = app().services().makeBackend();
+        backend = context().services().makeBackend();
     } catch (...) {
         aiError.set(describeAIFailure(std::current_exception()));
         return;
@@ -30,22 +31,22 @@ void AdvisorState::runAdvisor()
 
     AdvisorRun::Inputs in;
     in.root = root;
-    in.tree = app().tree();
+    in.tree = context().tree();
     const QString title = root->displayTitle().isEmpty() ? root->name() : root->displayTitle();
     in.target = title + QStringLiteral(" (") + Fmt::tilde(root->path()) + QStringLiteral(")");
-    in.rules = app().userRules();
+    in.rules = userRules();
     in.running = RunningApps::now();
     in.backend = std::shared_ptr<AIBackend>(std::move(backend));
-    in.cloudDrive = cloudDriveParagraph(app());
+    in.cloudDrive = cloudDriveParagraph(m_cloud);
     in.summary = aiSummary();
     in.recording = TestMode::isRecording();
     if (prepareRun)
         prepareRun(in);
 
     cancelRun();
-    auto* run = new AdvisorRun(std::move(in), &app());
+    auto* run = new AdvisorRun(std::move(in), notifier());
     m_run = run;
-    QObject* ctx = &app();
+    QObject* ctx = notifier();
     QObject::connect(run, &AdvisorRun::candidateCountChanged, ctx, [this, run](int n) {
         if (run == m_run)
             aiCandidateCount.set(n);
@@ -72,7 +73,8 @@ void AdvisorState::runAdvisor()
         aiRunning.set(false);
         m_run = nullptr;
         run->deleteLater();
-        app().printReportIfTesting(error);
+        if (onRunFinished)
+            onRunFinished(error);
     });
     run->start();
 }

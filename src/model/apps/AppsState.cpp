@@ -3,7 +3,8 @@
 #include "model/apps/AppScan.h"
 #include "model/cleanup/CleanupExceptions.h"
 #include "model/cleanup/RunningApps.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (uninstall, leftovers)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "platform/FileStatus.h"
 
@@ -14,22 +15,21 @@
 
 namespace korvane {
 
-AppsState::AppsState(AppState& app) : FeatureState(app) {}
+AppsState::AppsState(FeatureContext& context) : FeatureState(context) {}
 
 void AppsState::loadApps()
 {
-    FileNode* root = app().root();
-    const TreeHandle tree = app().tree();
+    FileNode* root = context().root();
+    const TreeHandle tree = context().tree();
     if (!root || appsLoading())
         return;
     appsLoading.set(true);
     const int generation = m_generation;
     const AppScan::Places places = AppScan::Places::fromEnvironment();
-    AppState* owner = &app();
-    QPointer<AppState> guard(owner);
-    whenFinished(owner, QtConcurrent::run([root, tree, places] { return AppScan::find(root, tree, places); }),
+    QPointer<StateNotifier> guard(notifier());
+    whenFinished(notifier(), QtConcurrent::run([root, tree, places] { return AppScan::find(root, tree, places); }),
                  [this, guard, root, tree, generation](AppScan::Result result) {
-                     if (!guard || generation != m_generation || guard->root() != root || guard->tree() != tree)
+                     if (!guard || generation != m_generation || context().root() != root || context().tree() != tree)
                          return;  // a new scan started: this list belongs to no tree shown
                      CleanupExceptions::setAppFiles(result.appFiles);
                      apps.set(result.apps);
@@ -37,6 +37,16 @@ void AppsState::loadApps()
                      appsLoading.set(false);
                      appsDidRun.set(true);
                  });
+}
+
+void AppsState::showInApps(FileNode* node)
+{
+    if (!node)
+        return;
+    appsFocus.set(node->path());
+    context().showPanelTab(PanelTab::Apps);
+    if (!appsDidRun())
+        loadApps();
 }
 
 bool AppsState::isRunning(const InstalledApp& target, const RunningApps& running)
@@ -59,7 +69,7 @@ bool AppsState::isRunning(const InstalledApp& target) const
 
 bool AppsState::scanCovers() const
 {
-    return AppScan::covers(app().root(), AppScan::Places::fromEnvironment());
+    return AppScan::covers(context().root(), AppScan::Places::fromEnvironment());
 }
 
 void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& files)
@@ -80,7 +90,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
         break;  // the package manager removes it; only the files go here
     }
     for (const AppFile& f : files) {
-        if (f.node && !app().inUse(f.node->path()))
+        if (f.node && !context().inUse(f.node->path()))
             items.append({f.node, CleanAction::Trash});
     }
     if (target.kind != AppKind::Package) {
@@ -89,7 +99,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
                    list.end());
         apps.set(list);
     }
-    app().clean(items, false);
+    hub().clean(items, false);
 }
 
 CleanAction AppsState::appImageAction(const QByteArray& path)
@@ -108,7 +118,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
     for (const AppLeftover& l : leftovers) {
         ids.insert(l.bundleID);
         for (const AppFile& f : l.files) {
-            if (f.node && !app().inUse(f.node->path()))
+            if (f.node && !context().inUse(f.node->path()))
                 items.append({f.node, CleanAction::Trash});
         }
     }
@@ -120,7 +130,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
     for (const QString& id : std::as_const(ids))
         selected.remove(id);
     appLeftoverSelected.set(selected);
-    app().clean(items, false);
+    hub().clean(items, false);
 }
 
 void AppsState::reset()

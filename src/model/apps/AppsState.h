@@ -20,7 +20,7 @@ class RunningApps;
 
 class AppsState : public FeatureState {
 public:
-    explicit AppsState(AppState& app);
+    explicit AppsState(FeatureContext& context);
 
     StateValue<QList<InstalledApp>> apps{notifier(), "apps"};
     StateValue<QList<AppLeftover>> appLeftovers{notifier(), "appLeftovers"};
@@ -33,6 +33,8 @@ public:
     // Runs the finder over the current tree; nothing without a tree or while
     // a load runs. A result that comes back after a new scan is dropped.
     void loadApps();
+    // Opens the Apps tab singled out on `node` (loads the apps once).
+    void showInApps(FileNode* node);
     // Sends the app with the given files to the cleaning run: a Flatpak
     // through Flatpak's own uninstall, an AppImage to the Trash (as the
     // administrator when its folder does not let the person move it), a package's app

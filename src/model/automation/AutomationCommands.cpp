@@ -380,7 +380,7 @@ const std::vector<Row>& table()
         {"fake-result ", true, [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
         {"show-app ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = s.node(a))
-                 s.showInApps(n);
+                 s.apps().showInApps(n);
          }},
         {"dump-insights-prompt", false, [](AppState& s, const QString&) {
              if (const auto text = insightsPromptDump(s))

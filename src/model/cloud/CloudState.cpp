@@ -1,12 +1,14 @@
 #include "model/cloud/CloudState.h"
 
 #include "model/cloud/CloudFiles.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 
 #include <QThreadPool>
 
 namespace korvane {
 
-CloudState::CloudState(AppState& app) : FeatureState(app) {}
+CloudState::CloudState(FeatureContext& context) : FeatureState(context) {}
 
 void CloudState::releaseFetched()
 {
@@ -27,6 +29,21 @@ void CloudState::releaseFetched()
             }
         },
         -1);
+}
+
+void CloudState::scanStarted(const ScanConfig& config)
+{
+    cloudDrive.set(config.cloud);
+}
+
+void CloudState::volumesRefreshed()
+{
+    cloudDrives.set(context().services().cloudDrives());
+}
+
+bool CloudState::offersTab(PanelTab tab) const
+{
+    return tab != PanelTab::Apps || !cloudDrive();
 }
 
 void CloudState::reset()

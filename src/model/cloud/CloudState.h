@@ -16,7 +16,7 @@ namespace korvane {
 
 class CloudState : public FeatureState {
 public:
-    explicit CloudState(AppState& app);
+    explicit CloudState(FeatureContext& context);
 
     StateValue<std::optional<CloudDrive>> cloudDrive{notifier(), "cloudDrive"};
     StateValue<QList<CloudDrive>> cloudDrives{notifier(), "cloudDrives"};
@@ -32,6 +32,11 @@ public:
     void releaseFetched();
 
     void reset() override;
+    // The scanned drive, if the scan is of one; the drives with the volumes.
+    void scanStarted(const ScanConfig& config) override;
+    void volumesRefreshed() override;
+    // A cloud drive holds no applications: no Apps tab for it.
+    bool offersTab(PanelTab tab) const override;
 };
 
 }  // namespace korvane

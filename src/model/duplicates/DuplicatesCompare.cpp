@@ -6,7 +6,8 @@
 #include "model/cloud/CloudFiles.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicatesState.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 
 #include <QFile>
@@ -54,14 +55,14 @@ void DuplicatesState::compareDuplicates(const QList<DuplicateGroup>& groups)
     dupComparing.set(c);
     dupCompareNote.set(std::nullopt);
     auto run = std::make_shared<CompareRun>();
-    run->root = app().root();
+    run->root = context().root();
     run->groups = lookAlikes;
     compareNext(run);
 }
 
 void DuplicatesState::compareNext(const std::shared_ptr<CompareRun>& run)
 {
-    if (app().root() != run->root)
+    if (context().root() != run->root)
         return;  // a new scan began
     if (run->group >= run->groups.size())
         return finishCompare(run);
@@ -93,7 +94,7 @@ void DuplicatesState::compareNext(const std::shared_ptr<CompareRun>& run)
     });
     const QByteArray bytes = node->pathBytes();
     const auto digestOf = cloudDigest;
-    whenFinished(&app(), QtConcurrent::run([=] {
+    whenFinished(notifier(), QtConcurrent::run([=] {
                      CompareOutcome out;
                      if (!online) {
                          out.digest = digestOf(bytes, expected);
@@ -113,7 +114,7 @@ void DuplicatesState::compareNext(const std::shared_ptr<CompareRun>& run)
                      return out;
                  }),
                  [this, run, node, path, online](CompareOutcome out) {
-                     if (app().root() != run->root)
+                     if (context().root() != run->root)
                          return;
                      if (out.digest) {
                          if (!run->table.contains(*out.digest))
@@ -156,7 +157,7 @@ void DuplicatesState::closeCompareGroup(const std::shared_ptr<CompareRun>& run)
 
 void DuplicatesState::finishCompare(const std::shared_ptr<CompareRun>& run)
 {
-    if (app().root() != run->root)
+    if (context().root() != run->root)
         return;
     QList<DuplicateGroup> list = dupGroups();
     std::stable_sort(list.begin(), list.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
@@ -167,7 +168,7 @@ void DuplicatesState::finishCompare(const std::shared_ptr<CompareRun>& run)
     dupGroups.set(list);
     dupComparing.set(std::nullopt);
     if (run->failedInARow >= 2) {
-        const auto drive = app().cloud().cloudDrive();
+        const auto drive = m_cloud.cloudDrive();
         dupCompareNote.set((drive ? drive->service : QStringLiteral("The cloud drive"))
                            + QStringLiteral(" isn't delivering files right now, so comparing stopped. Check that "
                                             "you're online and its app is running and signed in."));

@@ -6,7 +6,9 @@
 #include "model/jobs/Job.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"
+#include "model/shrink/ShrinkState.h"
+#include "model/state/AppState.h"  // the tree's sizes after compressing (cleaning flow)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 
 #include <QLocale>
@@ -32,7 +34,7 @@ void DuplicatesState::compress(const QList<CompressFolder>& folders)
 {
     QList<CompressFolder> kept;
     for (const CompressFolder& f : folders) {
-        if (f.node && !app().inUse(f.node->path()))
+        if (f.node && !context().inUse(f.node->path()))
             kept.append(f);
     }
     if (kept.isEmpty() || jobRunning(true))
@@ -44,8 +46,8 @@ void DuplicatesState::compress(const QList<CompressFolder>& folders)
     job.total = n;
     for (const CompressFolder& f : kept)
         job.paths.append(f.node->path());
-    app().addJob(job);
-    app().shrink().compressSelected.update([&](QSet<QUuid>& ids) {
+    context().addJob(job);
+    m_shrink.compressSelected.update([&](QSet<QUuid>& ids) {
         for (const CompressFolder& f : kept)
             ids.remove(f.id);
     });
@@ -60,23 +62,23 @@ void DuplicatesState::compress(const QList<CompressFolder>& folders)
 
 void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
 {
-    if (run->index >= run->folders.size() || app().shouldStop(run->jobId))
+    if (run->index >= run->folders.size() || context().shouldStop(run->jobId))
         return finishCompress(run);
     const CompressFolder folder = run->folders.at(run->index);
     auto progress = std::make_shared<CompressProgress>();
-    app().shrink().compressProgress.set(progress);
+    m_shrink.compressProgress.set(progress);
 
     const QString name = folder.node->name();
     const int i = run->index;
     const int n = int(run->folders.size());
-    QPointer<AppState> owner(&app());
+    QPointer<StateNotifier> owner(notifier());
     const QUuid jobId = run->jobId;
-    auto report = [owner, progress, name, i, n, jobId] {
+    auto report = [this, owner, progress, name, i, n, jobId] {
         if (!owner)
             return;
         const CompressProgress::Counts c = progress->counts();
         const QLocale locale;
-        owner->updateJob(jobId,
+        context().updateJob(jobId,
                          QStringLiteral("Compressing %1 (%2 of %3): %4 of %5 files · %6 saved")
                              .arg(name)
                              .arg(i + 1)
@@ -85,14 +87,14 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
                          i);
     };
     report();
-    auto* poll = new QTimer(&app());
+    auto* poll = new QTimer(notifier());
     poll->setInterval(kCompressPollMs);
     QObject::connect(poll, &QTimer::timeout, poll, report);
     poll->start();
 
     const QByteArray path = folder.node->pathBytes();
     const auto work = compressFolder;
-    whenFinished(&app(), QtConcurrent::run([work, path, progress] { return std::max<int64_t>(0, work(path, *progress)); }),
+    whenFinished(notifier(), QtConcurrent::run([work, path, progress] { return std::max<int64_t>(0, work(path, *progress)); }),
                  [this, run, folder, progress, poll](int64_t saved) {
                      poll->stop();
                      poll->deleteLater();
@@ -100,17 +102,17 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
                          run->saved += saved;
                          run->result.freed = run->saved;
                          addHistory(folder.node->name(), folder.node->path(), saved, true);
-                         if (app().isInTree(folder.node)) {
-                             if (const TreeHandle& tree = app().tree()) {
+                         if (context().isInTree(folder.node)) {
+                             if (const TreeHandle& tree = context().tree()) {
                                  std::unique_lock hold(tree->mutex());
                                  folder.node->size = std::max<int64_t>(0, folder.node->size - saved);
                              }
-                             app().propagate(folder.node->parent, -saved, 0);
-                             app().treeVersion.set(app().treeVersion() + 1);
+                             hub().propagate(folder.node->parent, -saved, 0);
+                             hub().treeVersion.set(context().treeVersion() + 1);
                          }
                      }
                      const QUuid id = folder.id;
-                     app().shrink().compressItems.update([&](QList<CompressFolder>& list) {
+                     m_shrink.compressItems.update([&](QList<CompressFolder>& list) {
                          list.removeIf([&](const CompressFolder& f) { return f.id == id; });
                      });
                      ++run->index;
@@ -122,12 +124,12 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
 
 void DuplicatesState::finishCompress(const std::shared_ptr<CompressRun>& run)
 {
-    app().shrink().compressProgress.set(nullptr);
+    m_shrink.compressProgress.set(nullptr);
     run->result.note = QStringLiteral(
         "Nothing was deleted or changed: every file is exactly as it was and opens as always. Your computer unpacks "
         "them on the fly. A file that gets edited is stored uncompressed again.");
-    app().finishJob(run->jobId, run->result, run->index);
-    app().refreshVolumes();
+    context().finishJob(run->jobId, run->result, run->index);
+    context().refreshVolumes();
 }
 
 }  // namespace korvane

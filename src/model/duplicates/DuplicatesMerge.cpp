@@ -5,7 +5,8 @@
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/jobs/Job.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -36,7 +37,7 @@ void DuplicatesState::mergeDuplicates(const QList<DuplicateGroup>& groups)
             continue;
         bool used = false;
         for (FileNode* f : g.files)
-            used = used || app().inUse(f->path());
+            used = used || context().inUse(f->path());
         if (!used)
             usable.append(g);
     }
@@ -53,7 +54,7 @@ void DuplicatesState::mergeDuplicates(const QList<DuplicateGroup>& groups)
         for (FileNode* extra : g.extras())
             job.paths.append(extra->path());
     }
-    app().addJob(job);
+    context().addJob(job);
 
     auto run = std::make_shared<MergeRun>();
     run->jobId = job.id;
@@ -70,9 +71,9 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
     const DuplicateGroup& g = run->groups.at(run->group);
     const QList<FileNode*> extras = g.extras();
     if (run->copy == 0) {
-        if (app().shouldStop(run->jobId))
+        if (context().shouldStop(run->jobId))
             return finishMerge(run);
-        app().updateJob(run->jobId, QStringLiteral("Merging copies of ") + g.keeper()->name() + QStringLiteral("…"),
+        context().updateJob(run->jobId, QStringLiteral("Merging copies of ") + g.keeper()->name() + QStringLiteral("…"),
                         run->group);
     }
     if (run->copy >= extras.size()) {
@@ -95,7 +96,7 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
     const int64_t scanSize = extra->size;
     const auto merge = mergeCopy;
     const auto sizeOf = privateSizeOf;
-    whenFinished(&app(), QtConcurrent::run([=] {
+    whenFinished(notifier(), QtConcurrent::run([=] {
                      MergeOutcome out;
                      out.privateSize = sizeOf(copyPath, scanSize);
                      try {
@@ -125,8 +126,8 @@ void DuplicatesState::finishMerge(const std::shared_ptr<MergeRun>& run)
 {
     run->result.note =
         QStringLiteral("Nothing was deleted or moved. Identical copies now share the same storage on your disk.");
-    app().finishJob(run->jobId, run->result, run->group);
-    app().refreshVolumes();
+    context().finishJob(run->jobId, run->result, run->group);
+    context().refreshVolumes();
 }
 
 }  // namespace korvane

@@ -9,7 +9,8 @@
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/FolderCompressor.h"
 #include "model/jobs/Job.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (Trash the extra copies, history)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/History.h"
@@ -36,7 +37,8 @@ std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t exp
 }
 }  // namespace
 
-DuplicatesState::DuplicatesState(AppState& app) : FeatureState(app)
+DuplicatesState::DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud)
+    : FeatureState(context), m_shrink(shrink), m_cloud(cloud)
 {
     mergeCopy = [](const QByteArray& keeper, const QByteArray& copy, double mtime) {
         DuplicateResolver::merge(keeper, copy, mtime);
@@ -52,7 +54,7 @@ DuplicatesState::~DuplicatesState() = default;
 
 void DuplicatesState::findDuplicates()
 {
-    FileNode* root = app().root();
+    FileNode* root = context().root();
     if (!root || dupSearching())
         return;
     auto search = std::make_shared<DuplicateSearch>(reader);
@@ -60,8 +62,8 @@ void DuplicatesState::findDuplicates()
     dupSearching.set(true);
     dupProgress.set(0);
 
-    QPointer<AppState> owner(&app());
-    auto* poll = new QTimer(&app());
+    QPointer<StateNotifier> owner(notifier());
+    auto* poll = new QTimer(notifier());
     poll->setInterval(kDupPollMs);
     QObject::connect(poll, &QTimer::timeout, poll, [this, owner, search] {
         if (owner && dupSearch == search)
@@ -69,9 +71,9 @@ void DuplicatesState::findDuplicates()
     });
     poll->start();
 
-    const bool cloud = app().cloud().cloudDrive().has_value();
-    const TreeHandle tree = app().tree();
-    whenFinished(&app(), QtConcurrent::run([search, tree, root, cloud] { return search->run(tree, root, cloud); }),
+    const bool cloud = m_cloud.cloudDrive().has_value();
+    const TreeHandle tree = context().tree();
+    whenFinished(notifier(), QtConcurrent::run([search, tree, root, cloud] { return search->run(tree, root, cloud); }),
                  [this, search, poll](QList<DuplicateGroup> groups) {
                      poll->stop();
                      poll->deleteLater();
@@ -136,13 +138,13 @@ void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
         for (FileNode* extra : g.extras())
             items.append({extra, CleanAction::Trash, title});
     }
-    app().requestClean(items, PendingClean::Origin::DeleteList);
+    hub().requestClean(items, PendingClean::Origin::DeleteList);
 }
 
 bool DuplicatesState::jobRunning(bool compressArea) const
 {
     const auto kind = compressArea ? Job::Area::Kind::Compress : Job::Area::Kind::Duplicates;
-    for (const Job& j : app().jobs()) {
+    for (const Job& j : context().jobs()) {
         if (j.running() && j.area.kind == kind)
             return true;
     }
@@ -153,8 +155,8 @@ void DuplicatesState::addHistory(const QString& name, const QString& path, int64
 {
     const HistoryEntry entry = HistoryEntry::make(
         name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
-    app().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
-    app().saveHistory();
+    hub().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
+    hub().saveHistory();
 }
 
 void DuplicatesState::reset()

@@ -21,9 +21,14 @@
 
 namespace korvane {
 
+class CloudState;
+class ShrinkState;
+
 class DuplicatesState : public FeatureState {
 public:
-    explicit DuplicatesState(AppState& app);
+    // The shrink part holds the list of folders to compress; the cloud part
+    // says whether the scan is of a cloud drive and keeps what was fetched.
+    DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud);
     ~DuplicatesState() override;
 
     StateValue<std::optional<DupComparing>> dupComparing{notifier(), "dupComparing"};
@@ -74,8 +79,12 @@ public:
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // The search starts with the results.
+    void resultsComing(FileNode* root, bool ai) override { findDuplicates(); }
 
 private:
+    ShrinkState& m_shrink;
+    CloudState& m_cloud;
     struct MergeRun;
     struct CompareRun;
     struct CompressRun;

@@ -1,10 +1,12 @@
 #include "model/guards/GuardsState.h"
 
 #include "model/guards/CheckupSchedule.h"
+#include "model/guards/GrowthCheck.h"
 #include "model/guards/FolderGuards.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (trimming, stale items)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 
 #include <QFile>
@@ -12,7 +14,21 @@
 
 namespace korvane {
 
-GuardsState::GuardsState(AppState& app) : FeatureState(app) {}
+namespace {
+// Growth is measured against a snapshot at least this old.
+constexpr qint64 kGrowthMinAgeSeconds = 3600;
+}  // namespace
+
+GuardsState::GuardsState(FeatureContext& context) : FeatureState(context) {}
+
+void GuardsState::scanRecorded(const ScanEnd& end)
+{
+    const QList<Growth> list =
+        GrowthCheck::snapshotRound(end.root, end.config.path, end.complete, end.diskSize, kGrowthMinAgeSeconds, true)
+            .growth;
+    growth.set(list);
+    growthSeen.set(list.isEmpty());
+}
 
 void GuardsState::reset()
 {
@@ -31,7 +47,7 @@ void GuardsState::addGuard(FileNode* node, int64_t limit)
 
 void GuardsState::addGuard(const QString& path, int64_t limit)
 {
-    if (FileNode* node = app().node(QFile::encodeName(path))) {
+    if (FileNode* node = context().node(QFile::encodeName(path))) {
         addGuard(node, limit);
         return;
     }
@@ -51,25 +67,24 @@ void GuardsState::trimNow(FileNode* node)
     if (guard == guards.cend())
         return;
     const int64_t limit = guard->limit;
-    AppState& state = app();
-    whenFinished(&state, QtConcurrent::run([path, limit] { return SizeGuards::trim(path, limit); }),
-                 [&state, path, name, limit](int64_t freed) {
+    whenFinished(notifier(), QtConcurrent::run([path, limit] { return SizeGuards::trim(path, limit); }),
+                 [this, path, name, limit](int64_t freed) {
                      if (freed <= 0)
                          return;
                      // Found again by path: the scan may have changed meanwhile.
-                     if (FileNode* n = state.node(path))
-                         state.propagate(n, -std::min(freed, n->size), 0);
-                     QList<Growth> growth = state.guards().growth();
-                     growth.removeIf([&](const Growth& g) { return g.path == path; });
-                     state.guards().growth.set(growth);
-                     state.treeVersion.set(state.treeVersion() + 1);
+                     if (FileNode* n = context().node(path.toUtf8()))
+                         hub().propagate(n, -std::min(freed, n->size), 0);
+                     QList<Growth> left = growth();
+                     left.removeIf([&](const Growth& g) { return g.path == path; });
+                     growth.set(left);
+                     hub().treeVersion.set(context().treeVersion() + 1);
                      CleanResult result;
                      result.freed = freed;
                      result.changedDisk = true;
                      result.headline = QStringLiteral("freed by trimming ") + name;
                      result.note = QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
                          + QStringLiteral(", checking every hour.");
-                     state.cleanResult.set(result);
+                     hub().cleanResult.set(result);
                  });
 }
 
@@ -80,19 +95,18 @@ void GuardsState::addFolderGuard(FileNode* node, int days)
     const QString path = node->path();
     FolderGuards::add({path, days});
     guardsVersion.set(guardsVersion() + 1);
-    AppState& state = app();
-    whenFinished(&state, QtConcurrent::run([path, days] {
+    whenFinished(notifier(), QtConcurrent::run([path, days] {
                      Checkup::ensureWatcher();
                      return FolderGuards::stale(path, days);
                  }),
-                 [&state](const QStringList& stale) {
+                 [this](const QStringList& stale) {
                      QList<AppState::RunItem> items;
                      for (const QString& item : stale) {
-                         if (FileNode* n = state.node(item))
+                         if (FileNode* n = context().node(item.toUtf8()))
                              items.append({n, CleanAction::Trash});
                      }
                      if (!items.isEmpty())
-                         state.trashNow(items);
+                         hub().trashNow(items);
                  });
 }
 

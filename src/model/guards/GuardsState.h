@@ -17,7 +17,7 @@ namespace korvane {
 
 class GuardsState : public FeatureState {
 public:
-    explicit GuardsState(AppState& app);
+    explicit GuardsState(FeatureContext& context);
 
     StateValue<QList<Growth>> growth{notifier(), "growth"};
     StateValue<int> guardsVersion{notifier(), "guardsVersion", 0};
@@ -26,6 +26,8 @@ public:
     StateValue<bool> growthSeen{notifier(), "growthSeen", true};
 
     void reset() override;
+    // Records the scan's sizes and shows what grew since an hour or more ago.
+    void scanRecorded(const ScanEnd& end) override;
 
     // Keeps the file under `limit` bytes from now on and trims it now.
     void addGuard(FileNode* node, int64_t limit);

@@ -8,7 +8,8 @@
 #include "model/insights/CloudFolder.h"
 #include "model/scan/Fmt.h"
 #include "model/scan/PersonalFiles.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (history, the moved node)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "platform/ArchiveMove.h"
@@ -43,7 +44,7 @@ QStringList worthPaths(const QList<BigItem>& items)
 
 // Skips the items gone since they were ticked (a new scan, a clean) and
 // answers whether the job is over: no item left, or a stop was asked.
-bool worthFinished(const AppState& state, WorthRun& run)
+bool worthFinished(const FeatureContext& state, WorthRun& run)
 {
     while (run.index < run.items.size() && !state.shouldStop(run.job) && !state.isInTree(run.items[run.index].node))
         ++run.index;
@@ -81,7 +82,7 @@ void worthRecord(AppState& app, const FileNode* node, const QString& path, int64
 
 bool InsightsState::runningWorthJob() const
 {
-    for (const Job& j : app().jobs()) {
+    for (const Job& j : context().jobs()) {
         if (j.area == Job::Area::worth() && j.running())
             return true;
     }
@@ -92,7 +93,7 @@ QList<BigItem> InsightsState::usable(const QList<BigItem>& items) const
 {
     QList<BigItem> out;
     for (const BigItem& b : items) {
-        if (b.node && app().isInTree(b.node) && !app().inUse(b.node->path()))
+        if (b.node && context().isInTree(b.node) && !context().inUse(b.node->path()))
             out.append(b);
     }
     return out;
@@ -111,7 +112,7 @@ QList<Destination> InsightsState::destinations() const
     if (listDestinations)
         return listDestinations();
     return CloudFolder::drives(
-               app().volumes(), [](const QString& path) { return platform::fileSystemOf(QFile::encodeName(path)); },
+               context().volumes(), [](const QString& path) { return platform::fileSystemOf(QFile::encodeName(path)); },
                [](const QString& path) { return platform::writableFolder(QFile::encodeName(path)); })
            + CloudFolder::all();
 }
@@ -166,7 +167,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
     job.title = Mover::jobTitle(int(list.size()), to);
     job.total = int(list.size());
     job.paths = worthPaths(list);
-    app().addJob(job);
+    context().addJob(job);
     unselect(list);
 
     auto run = std::make_shared<WorthRun>();
@@ -181,7 +182,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
     // One item, then the next from its completion, until done or stopped.
     auto next = std::make_shared<std::function<void()>>();
     *next = [this, run, next] {
-        AppState& state = app();
+        FeatureContext& state = context();
         if (worthFinished(state, *run)) {
             const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
             run->result.headline = s.headline;
@@ -210,9 +211,9 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
                                : false;
             return r;
         };
-        whenFinished(&state, QtConcurrent::run(work),
+        whenFinished(notifier(), QtConcurrent::run(work),
                      [this, run, next, node, path, size](const std::pair<Mover::Outcome, std::optional<bool>>& r) {
-                         AppState& s = app();
+                         AppState& s = hub();  // the history and the tree (cleaning flow)
                          if (!r.first.ok()) {
                              run->result.errors.append(r.first.error);
                          } else {
@@ -251,7 +252,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
         + (n == 1 ? QStringLiteral(" downloaded item") : QStringLiteral(" downloaded items"));
     job.total = n;
     job.paths = worthPaths(list);
-    app().addJob(job);
+    context().addJob(job);
     unselect(list);
 
     auto run = std::make_shared<WorthRun>();
@@ -263,7 +264,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
 
     auto next = std::make_shared<std::function<void()>>();
     *next = [this, run, next] {
-        AppState& state = app();
+        FeatureContext& state = context();
         if (worthFinished(state, *run)) {
             state.finishJob(run->job, run->result, run->index);
             state.refreshVolumes();
@@ -275,8 +276,8 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
         state.updateJob(run->job, QStringLiteral("Freeing ") + node->name() + QStringLiteral("…"), run->index);
         const QString path = node->path();
         auto work = [path, run] { return run->removeDownload ? run->removeDownload(path) : false; };
-        whenFinished(&state, QtConcurrent::run(work), [this, run, next, item, path](bool freed) {
-            AppState& s = app();
+        whenFinished(notifier(), QtConcurrent::run(work), [this, run, next, item, path](bool freed) {
+            AppState& s = hub();  // the history and the tree (cleaning flow)
             FileNode* node = item.node;
             if (freed) {
                 const int64_t size = node->size;

@@ -13,26 +13,31 @@
 #include "model/insights/MailAccounts.h"
 #include "model/scan/PersonalFiles.h"
 #include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 #include "platform/CloudClients.h"
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
 
 namespace korvane {
 
-InsightsState::InsightsState(AppState& app) : FeatureState(app)
+InsightsState::InsightsState(FeatureContext& context, AdvisorState& advisor, DuplicatesState& duplicates,
+                             ShrinkState& shrink, GuardsState& guards, CloudState& cloud)
+    : FeatureState(context), m_advisor(advisor), m_duplicates(duplicates), m_shrink(shrink), m_guards(guards),
+      m_cloud(cloud)
 {
     // A keep rule made anywhere (a row's "Always keep", the rules in the
     // settings, a sentence) takes its items off the list at once. Other rule
     // changes (a clean rule added, a rule removed) leave the list alone.
-    m_keepRules = keepRulesOf(app.userRules());
-    QObject::connect(&app, &StateNotifier::changed, &app, [this, &app](const StateValueBase* which) {
-        if (which != &app.userRules)
+    m_keepRules = keepRulesOf(advisor.userRules());
+    QObject::connect(notifier(), &StateNotifier::changed, notifier(), [this](const StateValueBase* which) {
+        if (which != &m_advisor.userRules)
             return;
-        std::vector<UserRule> now = keepRulesOf(app.userRules());
+        std::vector<UserRule> now = keepRulesOf(m_advisor.userRules());
         std::vector<UserRule> added;
         for (const UserRule& r : now) {
             if (std::find(m_keepRules.begin(), m_keepRules.end(), r) == m_keepRules.end())
@@ -56,7 +61,7 @@ std::unique_ptr<AIBackend> InsightsState::backend() const
 {
     if (makeBackend)
         return makeBackend();
-    const StateServices& services = app().services();
+    const StateServices& services = context().services();
     return services.makeBackend ? services.makeBackend() : nullptr;
 }
 
@@ -77,25 +82,25 @@ bool insightsBackendWorks(const std::function<std::unique_ptr<AIBackend>()>& mak
 
 void InsightsState::loadBigOld()
 {
-    FileNode* root = app().root();
+    FileNode* root = context().root();
     // The media search that comes with this list runs once per scan.
-    ShrinkState& shrink = app().shrink();
+    ShrinkState& shrink = m_shrink;
     if (root && !shrink.shrinkChecking() && !shrink.shrinkDidRun())
         shrink.findShrinkable(root);
     if (!root || bigLoading())
         return;
     bigLoading.set(true);
-    const TreeHandle tree = app().tree();
+    const TreeHandle tree = context().tree();
     auto search = [root, tree] {
         // The cloud folders the items' cloud names come from, read once for
         // this search (a client set up since the last look counts).
         platform::CloudClients::discoverNow(PersonalFiles::home());
         return BigOldFinder::find(root, tree);
     };
-    whenFinished(&app(), QtConcurrent::run(search),
+    whenFinished(notifier(), QtConcurrent::run(search),
                  [this, root](const QList<BigItem>& found) {
                      bigLoading.set(false);
-                     if (app().root() != root) {
+                     if (context().root() != root) {
                          // A newer scan asked while this one ran and was
                          // turned away: its own search starts now.
                          loadBigOld();
@@ -112,17 +117,17 @@ void InsightsState::loadBigOld()
 
 void InsightsState::findLeftovers(FileNode* root)
 {
-    const TreeHandle tree = app().tree();
+    const TreeHandle tree = context().tree();
     LeftoverFinder::start(
-        &app(), root, tree, [this] { return backend(); }, Prompts::advisorPreamble(),
+        notifier(), root, tree, [this] { return backend(); }, Prompts::advisorPreamble(),
         [this] { leftoversChecking.set(true); },
         [this, root, tree](std::optional<LeftoverFinder::Outcome> outcome) {
-            if (outcome && app().root() == root) {
+            if (outcome && context().root() == root) {
                 bool added = false;
                 QList<BigItem> merged = LeftoverFinder::merge(bigItems(), outcome->candidates, outcome->report, tree,
                                                               &PersonalFiles::cloudName, &added);
                 // A folder cleaned while the AI was thinking stays gone.
-                merged.removeIf([this](const BigItem& b) { return !app().isInTree(b.node); });
+                merged.removeIf([this](const BigItem& b) { return !context().isInTree(b.node); });
                 bigItems.set(merged);
                 if (added)
                     dropKept();
@@ -146,30 +151,25 @@ std::optional<UserRule> InsightsState::keepRuleFor(const FileNode* node) const
 {
     if (!node)
         return std::nullopt;
-    const QString path = node->path();
-    for (const UserRule& rule : app().userRules()) {
-        if (rule.kind == UserRule::Kind::Keep && rule.covers(path, node->mtime))
-            return rule;
-    }
-    return std::nullopt;
+    return m_advisor.keepRuleFor(node);
 }
 
 void InsightsState::keep(FileNode* node, const QString& title)
 {
     // One "Always keep" everywhere: the advisor's, which also marks the node
     // as kept and takes it off every list.
-    app().advisor().keep(node, title);
+    m_advisor.keep(node, title);
 }
 
 void InsightsState::undoKeep(const FileNode* node)
 {
     if (const std::optional<UserRule> rule = keepRuleFor(node))
-        app().advisor().removeRule(*rule);
+        m_advisor.removeRule(*rule);
 }
 
 void InsightsState::dropKept()
 {
-    dropCoveredBy(keepRulesOf(app().userRules()));
+    dropCoveredBy(keepRulesOf(m_advisor.userRules()));
 }
 
 void InsightsState::dropCoveredBy(const std::vector<UserRule>& keeps)
@@ -195,19 +195,45 @@ void InsightsState::dropCoveredBy(const std::vector<UserRule>& keeps)
 
 // ---- At a glance ----
 
+void InsightsState::resultsComing(FileNode* scanRoot, bool ai)
+{
+    loadBigOld();
+
+    // The glance summary without AI; an AI summary stored first wins.
+    const TreeHandle tree = context().tree();
+    QPointer<StateNotifier> owner(notifier());
+    whenFinished(notifier(), QtConcurrent::run([scanRoot, tree] { return Insights::computeLocked(scanRoot, tree); }),
+                 [this, owner, scanRoot](Insights summary) {
+                     if (!owner || context().root() != scanRoot || insights())
+                         return;
+                     insights.set(std::move(summary));
+                 });
+
+    if (ai)
+        loadInsights();
+}
+
+bool InsightsState::holdsResults(bool first) const
+{
+    if (first)
+        return insightsLoading();
+    const auto& overview = insights();
+    return (!overview || !overview->overview) && !insightsError();
+}
+
 void InsightsState::loadInsights()
 {
-    FileNode* root = app().root();
+    FileNode* root = context().root();
     if (!root || insightsLoading())
         return;
     insightsLoading.set(true);
     insightsError.set(std::nullopt);
-    const TreeHandle tree = app().tree();
-    whenFinished(&app(), QtConcurrent::run([root, tree] { return Insights::computeLocked(root, tree); }),
+    const TreeHandle tree = context().tree();
+    whenFinished(notifier(), QtConcurrent::run([root, tree] { return Insights::computeLocked(root, tree); }),
                  [this, root](const Insights& summary) {
-                     if (app().root() != root) {
+                     if (context().root() != root) {
                          insightsLoading.set(false);
-                         if (app().root() && insightsBackendWorks([this] { return backend(); }))
+                         if (context().root() && insightsBackendWorks([this] { return backend(); }))
                              loadInsights();
                          return;
                      }
@@ -238,15 +264,15 @@ void InsightsState::askOverview(FileNode* root)
         insightsLoading.set(false);
         return;
     }
-    whenSettled(&app(),
+    whenSettled(notifier(),
                 ai->complete(Insights::overviewSystem(Prompts::advisorPreamble()), insightsPrompt(plain),
                              Insights::schema(), QStringLiteral("medium")),
                 [this, root, plain](QFuture<QByteArray> done) {
-                    if (app().root() != root) {
+                    if (context().root() != root) {
                         // The answer is about a tree that is gone: never shown with
                         // the new scan, which gets its own overview.
                         insightsLoading.set(false);
-                        if (app().root() && insightsBackendWorks([this] { return backend(); }))
+                        if (context().root() && insightsBackendWorks([this] { return backend(); }))
                             loadInsights();
                         return;
                     }
@@ -273,18 +299,18 @@ void InsightsState::askOverview(FileNode* root)
 QString InsightsState::insightsPrompt(const Insights& summary) const
 {
     InsightsPromptInput in;
-    if (const std::optional<CloudDrive>& drive = app().cloud().cloudDrive())
+    if (const std::optional<CloudDrive>& drive = m_cloud.cloudDrive())
         in.cloudDriveContext = drive->aiContext();
-    if (const auto& volume = app().scannedVolume())
+    if (const auto& volume = context().scannedVolume())
         in.scannedVolume = InsightsPromptInput::Volume{volume->name, volume->total, volume->importantAvailable};
-    in.root = app().root();
-    in.suggestions = app().advisor().suggestions();
-    const AppState* state = &app();
-    in.effectiveAction = [state](const Suggestion& s) { return state->effectiveAction(s); };
-    in.dupDidRun = app().duplicates().dupDidRun();
-    in.dupGroups = int(app().duplicates().dupGroups().size());
-    in.dupReclaimable = app().duplicates().dupReclaimable();
-    in.growth = app().guards().growth();
+    in.root = context().root();
+    in.suggestions = m_advisor.suggestions();
+    const FeatureContext* c = &context();
+    in.effectiveAction = [c](const Suggestion& s) { return c->services().effectiveAction(s); };
+    in.dupDidRun = m_duplicates.dupDidRun();
+    in.dupGroups = int(m_duplicates.dupGroups().size());
+    in.dupReclaimable = m_duplicates.dupReclaimable();
+    in.growth = m_guards.growth();
     in.bigItems = bigItems();
     in.cleanUpItems = [this](const FileNode* n) { return cleanUpItems(n); };
     in.cleanUpItem = [this](const FileNode* n) { return cleanUpItem(n); };
@@ -299,12 +325,12 @@ QString InsightsState::insightsPrompt(const Insights& summary) const
 
 std::optional<Suggestion> InsightsState::cleanUpItem(const FileNode* node) const
 {
-    return app().advisor().cleanUpItem(node);
+    return m_advisor.cleanUpItem(node);
 }
 
 QList<Suggestion> InsightsState::cleanUpItems(const FileNode* folder) const
 {
-    return app().advisor().cleanUpItems(folder);
+    return m_advisor.cleanUpItems(folder);
 }
 
 // ---- Common questions ----

@@ -27,9 +27,19 @@
 
 namespace korvane {
 
+class AdvisorState;
+class CloudState;
+class DuplicatesState;
+class GuardsState;
+class ShrinkState;
+
 class InsightsState : public FeatureState {
 public:
-    explicit InsightsState(AppState& app);
+    // The overview and its prompt read the Clean Up list, the duplicates,
+    // the growth and the scanned cloud drive; the big-file list starts the
+    // media search of the shrink part; keeping an item is the advisor's.
+    InsightsState(FeatureContext& context, AdvisorState& advisor, DuplicatesState& duplicates, ShrinkState& shrink,
+                  GuardsState& guards, CloudState& cloud);
 
     StateValue<std::optional<Insights>> insights{notifier(), "insights"};
     StateValue<bool> insightsLoading{notifier(), "insightsLoading", false};
@@ -96,11 +106,17 @@ public:
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
+    // The big and old files (with the media search), the glance summary
+    // without AI, and with AI the overview.
+    void resultsComing(FileNode* root, bool ai) override;
+    // While the AI overview is being written.
+    bool holdsResults(bool first) const override;
+
+    // Takes the entries these keep rules cover off the list and out of the ticks.
+    void dropCoveredBy(const std::vector<UserRule>& keeps);
 
 private:
     static std::vector<UserRule> keepRulesOf(const std::vector<UserRule>& rules);
-    // Takes the entries these keep rules cover off the list and out of the ticks.
-    void dropCoveredBy(const std::vector<UserRule>& keeps);
     std::unique_ptr<AIBackend> backend() const;
     void findLeftovers(FileNode* root);
     bool runningWorthJob() const;
@@ -111,6 +127,11 @@ private:
     // The keep rules as of the last rule change: a change prunes the list
     // only by the keep rules it added.
     std::vector<UserRule> m_keepRules;
+    AdvisorState& m_advisor;
+    DuplicatesState& m_duplicates;
+    ShrinkState& m_shrink;
+    GuardsState& m_guards;
+    CloudState& m_cloud;
 };
 
 }  // namespace korvane

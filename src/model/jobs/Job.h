@@ -2,7 +2,7 @@
 // One background task of the activity tray: merging duplicate copies,
 // shrinking media, compressing folders, moving items or freeing downloads.
 // A value record found by `id`; running exactly while `result` is absent.
-#include "model/shrink/ShrinkEntry.h"
+#include "model/jobs/MediaKind.h"
 #include "model/state/StateTypes.h"
 
 #include <QString>
@@ -18,9 +18,9 @@ struct Job {
     struct Area {
         enum class Kind { Shrink, Duplicates, Compress, Worth };
         Kind kind = Kind::Duplicates;
-        ShrinkInfo::Kind media = ShrinkInfo::Kind::Video;  // Shrink only
+        MediaKind media = MediaKind::Video;  // Shrink only
 
-        static Area shrink(ShrinkInfo::Kind m) { return {Kind::Shrink, m}; }
+        static Area shrink(MediaKind m) { return {Kind::Shrink, m}; }
         static Area duplicates() { return {Kind::Duplicates}; }
         static Area compress() { return {Kind::Compress}; }
         static Area worth() { return {Kind::Worth}; }

@@ -3,6 +3,7 @@
 // (ShrinkInfo), the list entry joining them to the file's node (ShrinkEntry),
 // and the parts of the Shrink tab. Plain values, usable from any thread; the
 // shrink area's state part keeps the list.
+#include "model/jobs/MediaKind.h"
 #include "model/scan/ScanTree.h"
 #include "model/shrink/ShrinkSettings.h"
 
@@ -17,7 +18,7 @@
 namespace korvane {
 
 struct ShrinkInfo {
-    enum class Kind { Video, Photo, Audio };  // "video", "photo", "audio"
+    using Kind = MediaKind;  // "video", "photo", "audio"
     static QString rawValue(Kind k);
 
     Kind kind = Kind::Video;

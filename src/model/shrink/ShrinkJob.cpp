@@ -13,7 +13,9 @@
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (history, the shrunk node)
+#include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
@@ -130,8 +132,8 @@ void ShrinkState::findShrinkable(FileNode* root)
         return;
     auto search = std::make_shared<Search>();
     search->root = root;
-    search->tree = app().tree();
-    search->cloud = app().cloud().cloudDrive().has_value();
+    search->tree = context().tree();
+    search->cloud = m_cloud.cloudDrive().has_value();
     shrinkChecking.set(true);
 
     const auto walk = [this, search] {
@@ -150,7 +152,7 @@ void ShrinkState::findShrinkable(FileNode* root)
     };
 
     if (search->cloud) {
-        if (app().root() == root) {
+        if (context().root() == root) {
             compressItems.set({});
             dropKept();
         }
@@ -161,7 +163,7 @@ void ShrinkState::findShrinkable(FileNode* root)
     const double now = double(QDateTime::currentSecsSinceEpoch());
     auto future = QtConcurrent::run([tree, root, now] { return FolderCompressor::candidates(tree, root, now); });
     whenFinished(notifier(), future, [this, search, walk](const QList<CompressFolder>& folders) {
-        if (app().root() == search->root) {
+        if (context().root() == search->root) {
             compressItems.set(folders);
             dropKept();
         }
@@ -175,7 +177,7 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
         endSearch(search, true);
         return;
     }
-    if (app().root() != search->root) {
+    if (context().root() != search->root) {
         endSearch(search, false);
         return;
     }
@@ -190,14 +192,14 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
     });
     whenFinished(notifier(), future, [this, search, found](const std::optional<ShrinkInfo>& facts) {
         // A node a clean took out of the tree meanwhile is not listed.
-        if (facts && app().root() == search->root && app().isInTree(found.node)) {
+        if (facts && context().root() == search->root && context().isInTree(found.node)) {
             ShrinkEntry entry;
             entry.node = found.node;
             entry.tree = search->tree;
             entry.info = *facts;
             search->entries.append(entry);
         }
-        if (search->entries.size() % kShrinkPublishEvery == 0 && app().root() == search->root)
+        if (search->entries.size() % kShrinkPublishEvery == 0 && context().root() == search->root)
             shrinkItems.set(largestFirst(search->entries));
         probeNext(search);
     });
@@ -205,7 +207,7 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
 
 void ShrinkState::endSearch(const std::shared_ptr<Search>& search, bool publish)
 {
-    if (publish && app().root() == search->root) {
+    if (publish && context().root() == search->root) {
         shrinkItems.set(largestFirst(search->entries));
         dropKept();
     }
@@ -223,10 +225,10 @@ void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
     const ShrinkInfo::Kind kind = entries.first().info.kind;
     auto run = std::make_shared<JobRun>();
     for (const ShrinkEntry& e : entries) {
-        if (e.info.kind != kind || !app().isInTree(e.node))
+        if (e.info.kind != kind || !context().isInTree(e.node))
             continue;
         const QString path = e.node->path();
-        if (app().inUse(path))
+        if (context().inUse(path))
             continue;
         run->entries.append(e);
         run->paths.append(path);
@@ -234,7 +236,7 @@ void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
     // A job over nothing would still claim originals in the Trash.
     if (run->entries.isEmpty())
         return;
-    for (const Job& j : app().jobs()) {
+    for (const Job& j : context().jobs()) {
         if (j.running() && j.area == Job::Area::shrink(kind))
             return;
     }
@@ -245,10 +247,10 @@ void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
     job.paths = run->paths;
     run->id = job.id;
     run->settings = settings;
-    run->drive = app().cloud().cloudDrive();
+    run->drive = m_cloud.cloudDrive();
     run->result.headline = run->drive ? QStringLiteral("saved in ") + run->drive->service : QStringLiteral("saved");
     run->result.changedDisk = !run->drive;
-    app().addJob(job);
+    context().addJob(job);
     shrinkSelected.update([&](QSet<QUuid>& set) {
         for (const ShrinkEntry& e : run->entries)
             set.remove(e.id);
@@ -259,20 +261,20 @@ void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
 void ShrinkState::runNext(const std::shared_ptr<JobRun>& run)
 {
     const int total = int(run->entries.size());
-    if (run->i >= total || app().shouldStop(run->id) || (run->i > 0 && run->downloadFailures >= 2)) {
+    if (run->i >= total || context().shouldStop(run->id) || (run->i > 0 && run->downloadFailures >= 2)) {
         endJob(run);
         return;
     }
     const ShrinkEntry& entry = run->entries.at(run->i);
     const QString path = run->paths.at(run->i);
-    const bool alive = app().isInTree(entry.node);
+    const bool alive = context().isInTree(entry.node);
     const QString name = alive ? entry.node->name() : shrinkLastComponent(path);
     const int64_t size = alive ? entry.node->size : entry.info.size;
     run->fetchedHere = false;
     run->evictAfter = false;
 
     if (!run->drive || !CloudFiles::isOnlineOnly(path)) {
-        run->evictAfter = app().cloud().cloudFetched.contains(path);
+        run->evictAfter = m_cloud.cloudFetched.contains(path);
         shrinkOne(run);
         return;
     }
@@ -284,7 +286,7 @@ void ShrinkState::runNext(const std::shared_ptr<JobRun>& run)
         finishOne(run, o);
         return;
     }
-    app().updateJob(run->id, QStringLiteral("Downloading %1 (%2)…").arg(name, Fmt::bytes(size)), run->i);
+    context().updateJob(run->id, QStringLiteral("Downloading %1 (%2)…").arg(name, Fmt::bytes(size)), run->i);
     auto future = QtConcurrent::run([path] {
         Outcome o;
         try {
@@ -310,13 +312,13 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
 {
     const ShrinkEntry& entry = run->entries.at(run->i);
     const QString path = run->paths.at(run->i);
-    const QString name = app().isInTree(entry.node) ? entry.node->name() : shrinkLastComponent(path);
-    app().updateJob(run->id,
+    const QString name = context().isInTree(entry.node) ? entry.node->name() : shrinkLastComponent(path);
+    context().updateJob(run->id,
                     QStringLiteral("Shrinking %1 (%2 of %3)…").arg(name).arg(run->i + 1).arg(run->entries.size()),
                     run->i);
     // A cloud client may keep a downloaded file's bytes under another name.
     const QString readable = CloudFiles::readablePath(path);
-    const QByteArray bytes = readable == path && app().isInTree(entry.node) ? entry.node->pathBytes()
+    const QByteArray bytes = readable == path && context().isInTree(entry.node) ? entry.node->pathBytes()
                                                                             : QFile::encodeName(readable);
     auto engine = shrinker;
     auto quit = m_quit;
@@ -353,7 +355,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
     const QString path = run->paths.at(run->i);
     // Where the bytes were read and swapped: the original goes back there.
     const QString readable = CloudFiles::readablePath(path);
-    const bool alive = app().isInTree(entry.node);
+    const bool alive = context().isInTree(entry.node);
     const QString name = alive ? entry.node->name() : shrinkLastComponent(path);
     const int64_t size = alive ? entry.node->size : entry.info.size;
     bool evictNow = false;
@@ -370,19 +372,19 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         if (o.done->trashed)
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
-        app().history.update([&](QList<HistoryEntry>& list) {
+        hub().history.update([&](QList<HistoryEntry>& list) {
             HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
                                                    false, o.done->newPath);
             made.replacementMark = o.done->replacement;
             made.replacementBytes = o.done->newPathBytes;
             list.append(made);
         });
-        app().saveHistory();
+        hub().saveHistory();
         if (alive)
-            app().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
+            hub().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
-            app().cloud().cloudFetched.remove(path);
+            m_cloud.cloudFetched.remove(path);
             PendingUploads::add(o.done->newPath);
             ++run->uploads;
         }
@@ -393,7 +395,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         ++run->compact;
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
-            app().cloud().cloudFetched.remove(path);
+            m_cloud.cloudFetched.remove(path);
             evictNow = true;
         }
     } else if (o.cloud && o.cloud->kind() == CloudFiles::Failure::Kind::NotDownloaded) {
@@ -453,7 +455,7 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     if (run->drive && run->downloadFailures >= 2 && run->replaced == 0)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
-    app().finishJob(run->id, run->result, done);
+    context().finishJob(run->id, run->result, done);
     // What was freed on other threads since the last file, off the window's
     // thread: at once, and again once the screens have followed the job's end
     // (a compare preview's players and samples go then), which measured about
@@ -461,8 +463,8 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     const auto release = [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); };
     release();
     QTimer::singleShot(kSettledAfterJobMs, notifier(), release);
-    app().refreshVolumes();
-    app().trash().measureTrash();
+    context().refreshVolumes();
+    m_trash.measureTrash();
 }
 
 // ---- Downloading an online-only file to compare ----
@@ -471,11 +473,11 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
 {
     if (!entry.info.onlineOnly)
         return;
-    CloudState& cloud = app().cloud();
-    if (cloud.cloudFetching().contains(entry.id) || !app().isInTree(entry.node))
+    CloudState& cloud = m_cloud;
+    if (cloud.cloudFetching().contains(entry.id) || !context().isInTree(entry.node))
         return;
     const QString path = entry.node->path();
-    if (app().inUse(path))
+    if (context().inUse(path))
         return;
     const QUuid id = entry.id;
     const int64_t size = entry.node->size;
@@ -485,8 +487,8 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
     cloud.cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.remove(id); });
 
     const auto fail = [this, id](const QString& sentence) {
-        app().cloud().cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.insert(id, sentence); });
-        app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+        m_cloud.cloudFetchErrors.update([&](QHash<QUuid, QString>& h) { h.insert(id, sentence); });
+        m_cloud.cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
     };
     const int64_t needed = size + kShrinkDownloadReserve;
     if (CloudFiles::freeHere() < needed) {
@@ -508,11 +510,11 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
             fail(error);
             return;
         }
-        app().cloud().cloudFetched.insert(path);
+        m_cloud.cloudFetched.insert(path);
         const bool listed = std::any_of(shrinkItems().begin(), shrinkItems().end(),
                                         [&](const ShrinkEntry& e) { return e.id == id; });
         if (!listed) {
-            app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+            m_cloud.cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
             return;
         }
         auto probe = prober;
@@ -539,7 +541,7 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
                         e.info = *info;
                 }
             });
-            app().cloud().cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
+            m_cloud.cloudFetching.update([&](QSet<QUuid>& s) { s.remove(id); });
         });
     });
 }

@@ -1,12 +1,17 @@
 #include "model/shrink/ShrinkState.h"
 
-#include "model/insights/InsightsState.h"
-#include "model/state/AppState.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/cleanup/UserRule.h"
+#include "model/jobs/Job.h"
+#include "model/state/FeatureContext.h"
 #include "model/state/StateSettings.h"
+
+#include <algorithm>
 
 namespace korvane {
 
-ShrinkState::ShrinkState(AppState& app) : FeatureState(app)
+ShrinkState::ShrinkState(FeatureContext& context, AdvisorState& advisor, CloudState& cloud, TrashState& trash)
+    : FeatureState(context), m_advisor(advisor), m_cloud(cloud), m_trash(trash)
 {
     if (auto v = StateSettings::loadSetting<bool>(QStringLiteral("shrinkCompare")))
         shrinkCompare.init(*v);
@@ -18,19 +23,19 @@ ShrinkState::ShrinkState(AppState& app) : FeatureState(app)
         audioShrink.init(*v);
     // A keep rule made anywhere ("Leave as it is", the rules in the settings)
     // takes its items off the lists at once.
-    QObject::connect(&app, &StateNotifier::changed, &app, [this, &app](const StateValueBase* which) {
-        if (which == &app.userRules)
+    QObject::connect(notifier(), &StateNotifier::changed, notifier(), [this](const StateValueBase* which) {
+        if (which == &m_advisor.userRules)
             dropKept();
     });
 }
 
 void ShrinkState::dropKept()
 {
-    const InsightsState& insights = app().insights();
+    const AdvisorState& rules = m_advisor;
     QSet<QUuid> gone;
     QList<ShrinkEntry> left;
     for (const ShrinkEntry& e : shrinkItems()) {
-        if (insights.keepRuleFor(e.node))
+        if (rules.keepRuleFor(e.node))
             gone.insert(e.id);
         else
             left.append(e);
@@ -42,7 +47,7 @@ void ShrinkState::dropKept()
     QList<CompressFolder> folders;
     QSet<QUuid> goneFolders;
     for (const CompressFolder& f : compressItems()) {
-        if (insights.keepRuleFor(f.node))
+        if (rules.keepRuleFor(f.node))
             goneFolders.insert(f.id);
         else
             folders.append(f);
@@ -51,6 +56,28 @@ void ShrinkState::dropKept()
         compressItems.set(folders);
         compressSelected.set(compressSelected() - goneFolders);
     }
+}
+
+void ShrinkState::jobStopping(const Job& job)
+{
+    if (job.area.kind == Job::Area::Kind::Compress && compressProgress())
+        compressProgress()->setCancelled(true);
+}
+
+void ShrinkState::dropCoveredBy(const std::vector<UserRule>& keeps)
+{
+    auto covered = [&](const FileNode* node) {
+        if (!node)
+            return false;
+        const QString path = node->path();
+        return std::any_of(keeps.begin(), keeps.end(), [&](const UserRule& r) { return r.covers(path, node->mtime); });
+    };
+    QList<ShrinkEntry> media = shrinkItems();
+    if (media.removeIf([&](const ShrinkEntry& e) { return covered(e.node); }) > 0)
+        shrinkItems.set(media);
+    QList<CompressFolder> folders = compressItems();
+    if (folders.removeIf([&](const CompressFolder& c) { return covered(c.node); }) > 0)
+        compressItems.set(folders);
 }
 
 void ShrinkState::persistShrinkCompare(StateNotifier&, const bool& v)
@@ -95,7 +122,7 @@ int64_t ShrinkState::compressPotential() const
 
 std::optional<ShrinkInfo::Kind> ShrinkState::shrinkCompareKind() const
 {
-    if (app().panelTab() != PanelTab::Shrink || shrinkTab().part != ShrinkTab::Part::Files)
+    if (context().panelTab() != PanelTab::Shrink || shrinkTab().part != ShrinkTab::Part::Files)
         return std::nullopt;
     // Audio has no side-by-side comparison.
     if (shrinkTab().kind == ShrinkInfo::Kind::Audio)

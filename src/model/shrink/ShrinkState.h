@@ -27,11 +27,19 @@
 
 namespace korvane {
 
+class AdvisorState;
+class CloudState;
+class TrashState;
+struct UserRule;
+
 class ShrinkState : public FeatureState {
 public:
     // Reads the stored settings (a stored value that does not decode stays
     // in place until the person changes the setting).
-    explicit ShrinkState(AppState& app);
+    // The advisor's keep rules take items off the lists; the cloud part
+    // fetches online-only files for a comparison; the Trash is measured
+    // again after a shrink.
+    ShrinkState(FeatureContext& context, AdvisorState& advisor, CloudState& cloud, TrashState& trash);
     ~ShrinkState() override;
 
     StateValue<ShrinkTab> shrinkTab{notifier(), "shrinkTab"};
@@ -84,11 +92,15 @@ public:
 
     // Takes files and folders covered by the person's keep rules off both lists.
     void dropKept();
+    // Takes the entries these keep rules cover off both lists (the ticks stay).
+    void dropCoveredBy(const std::vector<UserRule>& keeps);
 
     void reset() override;
     void forget(const Covered& covered) override;
     void heldNodes(QList<FileNode*>& out) const override;
     int64_t potential(PanelTab tab) const override;
+    // Stopping the compress job stops the folder being compressed.
+    void jobStopping(const Job& job) override;
 
 private:
     struct Search;
@@ -103,6 +115,9 @@ private:
     std::optional<ShrinkInfo> probeFile(const QByteArray& path, int64_t size) const;
 
     std::shared_ptr<std::atomic<bool>> m_quit = std::make_shared<std::atomic<bool>>(false);
+    AdvisorState& m_advisor;
+    CloudState& m_cloud;
+    TrashState& m_trash;
 
     static void persistShrinkCompare(StateNotifier& owner, const bool& v);
     static void persistVideoShrink(StateNotifier& owner, const VideoShrinkSettings& v);

@@ -48,16 +48,27 @@ int64_t wholeBytes(double d)
 AppState::AppState(StateServices services, QObject* parent)
     : StateNotifier(parent), m_services(std::move(services))
 {
-    m_advisor = std::make_unique<AdvisorState>(*this);
-    m_apps = std::make_unique<AppsState>(*this);
-    m_cloud = std::make_unique<CloudState>(*this);
-    m_duplicates = std::make_unique<DuplicatesState>(*this);
-    m_guards = std::make_unique<GuardsState>(*this);
-    m_insights = std::make_unique<InsightsState>(*this);
-    m_shrink = std::make_unique<ShrinkState>(*this);
-    m_trash = std::make_unique<TrashState>(*this);
-    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_duplicates.get(), m_guards.get(), m_insights.get(), m_shrink.get(),
-               m_trash.get()};
+    // Each part gets the context and, made before it, the parts it needs.
+    // The advisor's keep rules trim lists of two parts made after it (they
+    // need its rules): it is told how once they exist.
+    FeatureContext& context = makeContext();
+    m_cloud = std::make_unique<CloudState>(context);
+    m_trash = std::make_unique<TrashState>(context);
+    m_guards = std::make_unique<GuardsState>(context);
+    m_apps = std::make_unique<AppsState>(context);
+    m_advisor = std::make_unique<AdvisorState>(context, *m_cloud);
+    m_shrink = std::make_unique<ShrinkState>(context, *m_advisor, *m_cloud, *m_trash);
+    m_duplicates = std::make_unique<DuplicatesState>(context, *m_shrink, *m_cloud);
+    m_insights = std::make_unique<InsightsState>(context, *m_advisor, *m_duplicates, *m_shrink, *m_guards, *m_cloud);
+    m_advisor->dropKeptElsewhere = [this](const std::vector<UserRule>& keeps) {
+        m_insights->dropCoveredBy(keeps);
+        m_shrink->dropCoveredBy(keeps);
+    };
+    m_advisor->onRunFinished = [this](const std::optional<QString>& error) { printReportIfTesting(error); };
+    // The order the parts are asked in: as the results come, the big files'
+    // search starts before the duplicates search (insights before duplicates).
+    m_parts = {m_advisor.get(), m_apps.get(), m_cloud.get(), m_guards.get(), m_insights.get(), m_duplicates.get(),
+               m_shrink.get(), m_trash.get()};
     // Initial values in declaration order; only the steps that read
     // something are spelled out, the rest are the members' defaults.
     volumes.set(m_services.listVolumes());
@@ -67,7 +78,7 @@ AppState::AppState(StateServices services, QObject* parent)
         chartStyle.init(*style);
     // The rule store runs the one-time move of the former product's
     // settings, so everything read below sees the moved values.
-    userRules.init(m_services.loadUserRules());
+    m_advisor->userRules.init(m_services.loadUserRules());
     m_cloud->cloudDrives.set(m_services.cloudDrives());
     loadPersisted();
     m_addons = new AddonHost(this);
@@ -127,11 +138,6 @@ void AppState::loadPersisted()
 void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
 {
     StateSettings::saveSetting(v, QStringLiteral("chartStyle"));
-}
-
-void AppState::persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v)
-{
-    static_cast<AppState&>(owner).m_services.saveUserRules(v);
 }
 
 void AppState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)

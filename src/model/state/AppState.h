@@ -3,7 +3,12 @@
 // and how far the scan is, the scanned tree, navigation and hover, volumes,
 // cleaning and the Trash, the jobs, and the small persisted display
 // settings. Each feature area keeps its own data in its part
-// (src/model/<area>/<Area>State.h), reached through its accessor.
+// (src/model/<area>/<Area>State.h), reached through its accessor. The parts
+// see this state only through a FeatureContext (AppStateContext.cpp) and get
+// the other parts they need in their constructors; the state names them only
+// in its constructor and accessors (the add-on host, not a part, and the
+// report run aside), and asks them all the same questions (FeatureState.h)
+// in the order of m_parts.
 //
 // Threads: made, read and changed on the main thread only. Background work
 // hands its results back through queued calls and checks that its scan is
@@ -16,7 +21,8 @@
 // Tree memory: `root` lives in the arena reached through tree(); the state
 // keeps that handle while it holds the root, and every list of nodes here is
 // cleared with the results of the scan it belongs to. The operations are
-// spread over files by concern: AppState.cpp (start-up, settings),
+// spread over files by concern: AppState.cpp (start-up, settings, the parts),
+// AppStateContext.cpp (the parts' view of the state),
 // AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
 // AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
 // cleaning run, putting back and deleting for good in trash/ (CleanRun.cpp,
@@ -54,6 +60,7 @@ class AdvisorState;
 class AppsState;
 class CloudState;
 class DuplicatesState;
+class FeatureContext;
 class FeatureState;
 class GuardsState;
 class InsightsState;
@@ -96,7 +103,6 @@ public:
     StateValue<QList<FileNode*>> collector{this, "collector"};
     StateValue<QList<RemovedItem>> removed{this, "removed"};
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
-    StateValue<std::vector<UserRule>> userRules{this, "userRules", {}, &persistUserRules};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
     StateValue<QList<FileNode*>> unreadable{this, "unreadable"};
@@ -210,8 +216,9 @@ Q_SIGNALS:
 
 private:
     struct ScanRun;
+    class Context;  // what the parts see of this state (AppStateContext.cpp)
+    FeatureContext& makeContext();
     static void persistChartStyle(StateNotifier& owner, const ChartStyle& v);
-    static void persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v);
     static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
 
     void loadPersisted();
@@ -221,7 +228,6 @@ private:
     void resetResults();
     void finishScan(FileNode* root, const TreeHandle& tree, const ScanConfig& config,
                     const std::optional<DiskUsage>& usage);
-    void snapshotAndGrowth(FileNode* root, const ScanConfig& config);
     void postScanFinished(const ScanConfig& config);
     void startBackgroundWork(FileNode* root);
     void showResults(FileNode* root);
@@ -336,8 +342,6 @@ public:
     // whose name is not is found by its pathBytes().
     FileNode* node(const QString& absolutePath) const;
     FileNode* node(const QByteArray& absolutePath) const;
-    // Opens the Apps tab singled out on `node` (loads the apps once).
-    void showInApps(FileNode* node);
 
     // Name search: matches of `query` (already trimmed and lower-cased) in the
     // names below `root`, synthetic nodes neither tested nor entered, the

@@ -1,7 +1,7 @@
 // The "Hidden space" entry that makes a volume's chart add up to what the
 // volume reports as used, the locked folders a scan could not open, and
 // reading those with the administrator password.
-#include "model/advisor/AdvisorState.h"
+#include "model/state/FeatureState.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
@@ -283,8 +283,9 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
     countedResults.insert(result.id);
     cleanResult.set(result);
 
-    if (found >= 1 && aiAvailable() && !m_advisor->aiRunning())
-        m_advisor->runAdvisor();
+    if (found >= 1 && aiAvailable())
+        for (FeatureState* part : m_parts)
+            part->aiCanReview();
     adminScanning.set(false);
 }
 

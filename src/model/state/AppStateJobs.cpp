@@ -2,7 +2,7 @@
 // stopping, finishing (freed bytes counted once) and the finished list.
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
-#include "model/shrink/ShrinkState.h"
+#include "model/state/FeatureState.h"
 
 namespace korvane {
 
@@ -113,11 +113,11 @@ void AppState::stopJob(const QUuid& id)
         if (j.id != id)
             continue;
         j.stopping = true;
-        const Job::Area area = j.area;
+        const Job stopping = j;
         jobs.set(list);
         CloudFiles::cancelDownloads();
-        if (area.kind == Job::Area::Kind::Compress && m_shrink->compressProgress())
-            m_shrink->compressProgress()->setCancelled(true);
+        for (FeatureState* part : m_parts)
+            part->jobStopping(stopping);
         return;
     }
 }

@@ -1,6 +1,4 @@
-// Moving the focus down and up the tree, finding a node by its path, and the
-// jump from an item to the Apps tab.
-#include "model/apps/AppsState.h"
+// Moving the focus down and up the tree and finding a node by its path.
 #include "model/state/AppState.h"
 
 namespace korvane {
@@ -32,17 +30,6 @@ FileNode* AppState::node(const QString& absolutePath) const
 FileNode* AppState::node(const QByteArray& absolutePath) const
 {
     return nodeAtPath(root(), absolutePath);
-}
-
-void AppState::showInApps(FileNode* node)
-{
-    if (!node)
-        return;
-    m_apps->appsFocus.set(node->path());
-    if (panelTab() != PanelTab::Apps)
-        panelTab.set(PanelTab::Apps);
-    if (!m_apps->appsDidRun())
-        m_apps->loadApps();
 }
 
 }  // namespace korvane

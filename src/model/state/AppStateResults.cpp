@@ -1,14 +1,12 @@
 // After the finishing steps: the follow-up analyses start in the background
 // and the scanning screen gives way to the results, at once without AI or
 // after a bounded wait for the AI overview.
-#include "model/duplicates/DuplicatesState.h"
-#include "model/insights/InsightsState.h"
 #include "ai/AIError.h"
 #include "model/state/AppState.h"
-#include "model/state/FutureWatch.h"
+#include "model/state/FeatureState.h"
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace korvane {
 
@@ -36,28 +34,19 @@ std::optional<QString> AppState::aiUnavailable() const
 
 void AppState::startBackgroundWork(FileNode* scanRoot)
 {
-    m_insights->loadBigOld();
-    m_duplicates->findDuplicates();
-
-    // The glance summary without AI; an AI summary stored first wins.
-    TreeHandle tree = m_tree;
-    QPointer<AppState> self(this);
-    whenFinished(this, QtConcurrent::run([scanRoot, tree] { return Insights::computeLocked(scanRoot, tree); }),
-                 [self, scanRoot](Insights summary) {
-                     if (!self || self->root() != scanRoot || self->insights().insights())
-                         return;
-                     self->insights().insights.set(std::move(summary));
-                 });
-
-    if (aiAvailable())
-        m_insights->loadInsights();
+    const bool ai = aiAvailable();
+    for (FeatureState* part : m_parts)
+        part->resultsComing(scanRoot, ai);
 }
 
 void AppState::showResults(FileNode* scanRoot)
 {
     // Wait only for an overview that is really being written: without a
     // running overview run there is nothing to wait for.
-    if (!aiAvailable() || !m_insights->insightsLoading()) {
+    auto held = [this](bool first) {
+        return std::any_of(m_parts.begin(), m_parts.end(), [first](const FeatureState* p) { return p->holdsResults(first); });
+    };
+    if (!aiAvailable() || !held(true)) {
         phase.set(Phase::Results);
         return;
     }
@@ -65,10 +54,8 @@ void AppState::showResults(FileNode* scanRoot)
     auto steps = std::make_shared<int>(0);
     auto* timer = new QTimer(this);
     timer->setInterval(kWaitStepMs);
-    connect(timer, &QTimer::timeout, this, [this, timer, steps, scanRoot] {
-        const auto& overview = m_insights->insights();
-        const bool waiting = (!overview || !overview->overview) && !m_insights->insightsError() &&
-                             phase() == Phase::Scanning && root() == scanRoot;
+    connect(timer, &QTimer::timeout, this, [this, timer, steps, scanRoot, held] {
+        const bool waiting = held(false) && phase() == Phase::Scanning && root() == scanRoot;
         if (waiting && ++*steps < kWaitSteps)
             return;
         timer->stop();

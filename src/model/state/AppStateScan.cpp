@@ -3,15 +3,11 @@
 // the results.
 #include "model/addons/AddonHost.h"
 #include "model/cleanup/Suggestion.h"
-#include "model/cloud/CloudState.h"
-#include "model/guards/GuardsState.h"
-#include "model/guards/GrowthCheck.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
-#include "model/trash/TrashState.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QFileInfo>
@@ -26,7 +22,6 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int64_t kMailSuggestionMin = 50'000'000;
 constexpr double kNotifyAfterSeconds = 8.0;
-constexpr qint64 kGrowthMinAgeSeconds = 3600;
 
 QString lastScanKey(const QString& path) { return QStringLiteral("lastScanSize:") + path; }
 
@@ -67,7 +62,8 @@ void AppState::startScan(const ScanConfig& given)
     m_scanner = scanner;
     lastScan.set(config);
     resetResults();
-    m_cloud->cloudDrive.set(config.cloud);
+    for (FeatureState* part : m_parts)
+        part->scanStarted(config);
     scanTitle.set(config.title);
     scanFiles.set(0);
     scanBytes.set(0);
@@ -245,8 +241,15 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
         found.append(s);
     }
 
+    ScanEnd end;
+    end.root = newRoot;
+    end.tree = newTree;
+    end.config = config;
+    end.suggested = std::move(found);
+
     step("setSuggestions");
-    m_advisor->setSuggestions(found);
+    for (FeatureState* part : m_parts)
+        part->scanPublished(end);
 
     step("fullDiskAccess");
     hasFullDiskAccess.set(m_services.fullDiskAccess());
@@ -264,10 +267,11 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     }
 
     step("snapshot");
-    snapshotAndGrowth(newRoot, config);
-
-    step("measureTrash");
-    trash().measureTrash();
+    end.complete = hasFullDiskAccess() || lockedFolders(newRoot).isEmpty();
+    if (scannedVolume())
+        end.diskSize = scannedVolume()->total;
+    for (FeatureState* part : m_parts)
+        part->scanRecorded(end);
 
     step("addons");
     m_addons->scanFinished(newRoot, newTree);
@@ -281,7 +285,8 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     else if (const auto unavailable = aiUnavailable())
         printReportIfTesting(*unavailable);
     else
-        m_advisor->runAdvisor();
+        for (FeatureState* part : m_parts)
+            part->aiCanReview();
 
     step("backgroundWork");
     startBackgroundWork(newRoot);
@@ -290,27 +295,13 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     showResults(newRoot);
 }
 
-void AppState::snapshotAndGrowth(FileNode* scanRoot, const ScanConfig& config)
-{
-    const bool complete = hasFullDiskAccess() || lockedFolders(scanRoot).isEmpty();
-    std::optional<int64_t> diskSize;
-    if (scannedVolume())
-        diskSize = scannedVolume()->total;
-    const QList<Growth> list =
-        GrowthCheck::snapshotRound(scanRoot, config.path, complete, diskSize, kGrowthMinAgeSeconds, true).growth;
-    m_guards->growth.set(list);
-    m_guards->growthSeen.set(list.isEmpty());
-}
-
 void AppState::postScanFinished(const ScanConfig& config)
 {
     if (!m_services.notifications || m_services.appIsActive() || scanDuration() <= kNotifyAfterSeconds)
         return;
     int64_t safe = 0;
-    for (const Suggestion& s : m_advisor->suggestions()) {
-        if (s.verdict == Verdict::Safe && effectiveAction(s) != CleanAction::None)
-            safe += s.node->size;
-    }
+    for (const FeatureState* part : m_parts)
+        safe += part->safelyFreeable();
     const QString title = QStringLiteral("Finished looking through ") + config.title;
     const QString body = safe >= 1 ? Fmt::bytes(safe) + QStringLiteral(" can be safely freed. Click to review.")
                                    : QStringLiteral("Click to see what's taking up space.");

@@ -1,7 +1,9 @@
 // Which side-panel tabs a scan offers, and the way back to the start screen.
 #include "model/addons/AddonHost.h"
-#include "model/cloud/CloudState.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureState.h"
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -9,8 +11,8 @@ QList<PanelTab> AppState::panelTabs() const
 {
     QList<PanelTab> offered;
     for (PanelTab tab : allPanelTabs()) {
-        if (tab == PanelTab::Apps && m_cloud->cloudDrive())
-            continue;  // a cloud drive holds no applications
+        if (!std::all_of(m_parts.begin(), m_parts.end(), [tab](const FeatureState* p) { return p->offersTab(tab); }))
+            continue;
         if (tab == PanelTab::Addons && m_addons->tabs().isEmpty())
             continue;
         offered.append(tab);

@@ -1,14 +1,15 @@
 // The volume list refresh and bringing one node into view.
 #include "model/state/AppState.h"
 
-#include "model/cloud/CloudState.h"
+#include "model/state/FeatureState.h"
 
 namespace korvane {
 
 void AppState::refreshVolumes()
 {
     volumes.set(m_services.listVolumes());
-    m_cloud->cloudDrives.set(m_services.cloudDrives());
+    for (FeatureState* part : m_parts)
+        part->volumesRefreshed();
     hasFullDiskAccess.set(m_services.fullDiskAccess());
     if (const auto current = scannedVolume()) {
         for (const VolumeInfo& v : volumes()) {

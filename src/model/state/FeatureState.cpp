@@ -1,11 +1,16 @@
 #include "model/state/FeatureState.h"
 
-#include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
 
 namespace korvane {
 
-FeatureState::FeatureState(AppState& app) : m_app(app), m_notifier(&app) {}
+FeatureState::FeatureState(FeatureContext& context) : m_context(context), m_notifier(&context.notifier()) {}
 
 FeatureState::~FeatureState() = default;
+
+AppState& FeatureState::hub() const
+{
+    return m_context.hub();
+}
 
 }  // namespace korvane

@@ -8,7 +8,8 @@
 #include "ai/AppSettings.h"
 #include "model/cleanup/RiskScan.h"
 #include "model/cleanup/SafetyCheck.h"
-#include "model/state/AppState.h"
+#include "model/state/AppState.h"  // the cleaning flow (history, the Trash listing)
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/TrashCheckPrompt.h"
 #include "platform/NoReplaceMove.h"
@@ -40,13 +41,13 @@ const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString&
 }
 }  // namespace
 
-TrashState::TrashState(AppState& app) : FeatureState(app) {}
+TrashState::TrashState(FeatureContext& context) : FeatureState(context) {}
 
 TrashState::~TrashState() = default;
 
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = app().history();
+    const QList<HistoryEntry> all = hub().history();
     const HistoryEntry* e = latestFor(all, item.path());
     if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
         return *e;
@@ -55,7 +56,7 @@ std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) co
 
 bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = app().history();
+    const QList<HistoryEntry> all = hub().history();
     const HistoryEntry* e = latestFor(all, item.path());
     return e && e->kind == HistoryEntry::Kind::Shrunk &&
            (!e->replacement || !platform::existsNoFollow(*e->replacement));
@@ -64,9 +65,9 @@ bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 void TrashState::measureTrash()
 {
     const int generation = ++m_generation;
-    auto scan = app().services().scanTrash;
-    QPointer<AppState> self(&app());
-    whenFinished(&app(), QtConcurrent::run([scan] { return scan(); }),
+    auto scan = context().services().scanTrash;
+    QPointer<AppState> self(&hub());
+    whenFinished(notifier(), QtConcurrent::run([scan] { return scan(); }),
                  [self, generation](std::optional<QList<TrashItem>> listed) {
                      // An older measuring that ends late must not undo a newer one.
                      if (!self || generation != self->trash().m_generation)
@@ -127,15 +128,15 @@ void TrashState::checkTrashItems()
         trashChecked.insert(checkKey(item));
     trashChecking.set(true);
     std::shared_ptr<AIBackend> backend;
-    if (!app().services().noAI) {
+    if (!context().services().noAI) {
         try {
-            backend = makeTrashBackend ? makeTrashBackend() : app().services().makeBackend();
+            backend = makeTrashBackend ? makeTrashBackend() : context().services().makeBackend();
         } catch (...) {
             backend.reset();  // no AI connection: the local verdicts stand
         }
     }
 
-    QPointer<AppState> self(&app());
+    QPointer<AppState> self(&hub());
     auto store = [self, batch](const std::vector<CleanJob>& jobs) {
         if (!self)
             return;
@@ -151,7 +152,7 @@ void TrashState::checkTrashItems()
         trash.checkTrashItems();
     };
 
-    whenFinished(&app(),
+    whenFinished(notifier(),
                  QtConcurrent::run([batch] {
                      std::vector<CleanJob> jobs;
                      for (const TrashItem& item : batch) {

@@ -29,8 +29,11 @@ class AIBackend;
 
 class TrashState : public FeatureState {
 public:
-    explicit TrashState(AppState& app);
+    explicit TrashState(FeatureContext& context);
     ~TrashState() override;
+
+    // The Trash is measured again with every scan.
+    void scanRecorded(const ScanEnd& end) override { measureTrash(); }
 
     // Absent until the first measuring finishes.
     StateValue<std::optional<TrashSize>> trashSize{notifier(), "trashSize"};

@@ -129,7 +129,7 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
             focusRequested();
         } else if (which == &a.suggestions || which == &a.kept || which == &a.aiRunning || which == &a.aiError ||
                    which == &a.aiSummary || which == &a.aiCandidateCount || which == &a.aiRemembered ||
-                   which == &a.aiDidRun || which == &m_app.userRules || which == &m_app.cleaning ||
+                   which == &a.aiDidRun || which == &m_app.advisor().userRules || which == &m_app.cleaning ||
                    which == &m_app.cleanStatus || which == &m_app.treeVersion) {
             scheduleRebuild();
         }
@@ -212,7 +212,7 @@ void CleanupPanel::rebuildHeader()
     title->setTextStyle(TextStyle::title2, QFont::Bold);
     top->addWidget(title, 0, Qt::AlignBaseline);
     top->addStretch(1);
-    const QString rules = CleanupPanelModel::ruleCountText(qsizetype(m_app.userRules().size()));
+    const QString rules = CleanupPanelModel::ruleCountText(qsizetype(m_app.advisor().userRules().size()));
     if (!rules.isEmpty()) {
         auto* link = new QPushButton(rules, h);
         Style::setRole(link, Style::Role::Link);

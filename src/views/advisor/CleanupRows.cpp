@@ -229,7 +229,7 @@ KeptRow::KeptRow(AppState& app, const Suggestion& s, QWidget* parent) : QFrame(p
     title->setTextFormat(Qt::PlainText);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(title);
-    const auto rule = s.node ? CleanupPanelModel::keepingRule(app.userRules(), s.node->path(), s.node->mtime)
+    const auto rule = s.node ? CleanupPanelModel::keepingRule(app.advisor().userRules(), s.node->path(), s.node->mtime)
                              : std::nullopt;
     if (const auto line = CleanupPanelModel::ruleLine(rule)) {
         m_ruleLine = *line;
@@ -247,7 +247,7 @@ KeptRow::KeptRow(AppState& app, const Suggestion& s, QWidget* parent) : QFrame(p
         if (!m_s.node)
             return;
         // Looked up again at the click: the rules may have changed.
-        const auto rule = CleanupPanelModel::keepingRule(m_app.userRules(), m_s.node->path(), m_s.node->mtime);
+        const auto rule = CleanupPanelModel::keepingRule(m_app.advisor().userRules(), m_s.node->path(), m_s.node->mtime);
         if (rule)
             m_app.advisor().removeRule(*rule);
     });

@@ -72,7 +72,7 @@ RulesSettings::RulesSettings(AppState& app, QWidget* parent) : QWidget(parent), 
     v->addLayout(addRow);
     v->addStretch(1);
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_app.userRules)
+        if (which == &m_app.advisor().userRules)
             rebuild();
     });
     rebuild();
@@ -116,7 +116,7 @@ void RulesSettings::rebuild()
         delete item;
     }
     QWidget* host = m_list->parentWidget();
-    const std::vector<UserRule>& rules = m_app.userRules();
+    const std::vector<UserRule>& rules = m_app.advisor().userRules();
     if (rules.empty()) {
         m_list->addWidget(new EmptyState(QStringLiteral("hand.raised"), QStringLiteral("No rules yet"),
                                          QStringLiteral("Click \u201CAlways keep\u201D on a suggestion, or add a rule "

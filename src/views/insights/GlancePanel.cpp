@@ -2,6 +2,7 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/advisor/AppFinder.h"
+#include "model/apps/AppsState.h"
 #include "model/guards/GrowthCheck.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
@@ -322,7 +323,7 @@ void TipRow::addOpenText(QVBoxLayout* column, FileNode* folder)
     if (appsHere) {
         QPushButton* b = addTipAction(actions, QStringLiteral("Remove in Apps"),
                                    QStringLiteral("The Apps tab removes it together with its settings, caches and leftovers"));
-        connect(b, &QPushButton::clicked, this, [this, bundle] { m_app.showInApps(const_cast<FileNode*>(bundle)); });
+        connect(b, &QPushButton::clicked, this, [this, bundle] { m_app.apps().showInApps(const_cast<FileNode*>(bundle)); });
     } else if (const std::optional<Suggestion> s = insights.cleanUpItem(folder)) {
         const int n = int(insights.cleanUpItems(folder).size());
         QPushButton* b = addTipAction(actions, GlanceModel::cleanUpLabel(n),
@@ -394,7 +395,7 @@ GlancePanel::GlancePanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
         if (which == &part.insights || which == &part.insightsLoading || which == &part.insightsError
             || which == &part.bigItems || which == &m_app.advisor().aiRunning || which == &m_app.treeVersion
-            || which == &m_app.userRules || which == &m_app.root)
+            || which == &m_app.advisor().userRules || which == &m_app.root)
             m_rebuild->request();
     });
     rebuild();

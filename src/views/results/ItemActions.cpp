@@ -1,5 +1,6 @@
 #include "views/results/ItemActions.h"
 
+#include "model/advisor/AdvisorState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -25,7 +26,7 @@ ItemActions::ItemActions(AppState& state, std::shared_ptr<ResultsActions> action
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.userRules || which == &m_state.collector || which == &m_state.cleaning)
+        if (which == &m_state.advisor().userRules || which == &m_state.collector || which == &m_state.cleaning)
             rebuild();
     });
 }
@@ -45,7 +46,7 @@ void ItemActions::rebuild()
     column->setSpacing(Space::s8);
 
     const QString path = m_node->path();
-    const auto rule = ItemActionsRules::coveringKeepRule(m_state.userRules(), path, m_node->mtime);
+    const auto rule = ItemActionsRules::coveringKeepRule(m_state.advisor().userRules(), path, m_node->mtime);
     const auto main = ItemActionsRules::mainAction(m_node->isSynthetic(), path, m_preferred, Fmt::home());
 
     auto* row1 = new QHBoxLayout;
@@ -71,7 +72,7 @@ void ItemActions::rebuild()
         m_keep = new QPushButton(QStringLiteral("Stop keeping it"), m_rows);
         m_keep->setToolTip(QStringLiteral("Korvane may suggest it again."));
         connect(m_keep, &QPushButton::clicked, this, [this] {
-            if (auto r = ItemActionsRules::coveringKeepRule(m_state.userRules(), m_node->path(), m_node->mtime))
+            if (auto r = ItemActionsRules::coveringKeepRule(m_state.advisor().userRules(), m_node->path(), m_node->mtime))
                 m_actions->removeRule(*r);
         });
     } else {

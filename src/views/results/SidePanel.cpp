@@ -130,7 +130,7 @@ SidePanel::SidePanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
         } else if (which == &m_app.advisor().suggestions || which == &m_app.advisor().kept || which == &m_app.shrink().shrinkItems ||
                    which == &m_app.shrink().compressItems || which == &m_app.duplicates().dupGroups || which == &m_app.shrink().videoShrink ||
                    which == &m_app.shrink().photoShrink || which == &m_app.shrink().audioShrink || which == &m_app.treeVersion ||
-                   which == &m_app.userRules) {
+                   which == &m_app.advisor().userRules) {
             refreshPotentials();
         }
     });

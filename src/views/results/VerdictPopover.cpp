@@ -29,7 +29,7 @@ VerdictPopover::VerdictPopover(AppState& state, std::shared_ptr<ResultsActions> 
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.userRules || which == &m_state.advisor().suggestions || which == &m_state.advisor().flagged)
+        if (which == &m_state.advisor().userRules || which == &m_state.advisor().suggestions || which == &m_state.advisor().flagged)
             rebuild();
     });
 }
@@ -48,7 +48,7 @@ void VerdictPopover::rebuild()
     column->setSpacing(Space::s12);
 
     const auto suggestion = m_actions->suggestion(m_node);
-    const auto rule = ItemActionsRules::coveringKeepRule(m_state.userRules(), m_node->path(), m_node->mtime);
+    const auto rule = ItemActionsRules::coveringKeepRule(m_state.advisor().userRules(), m_node->path(), m_node->mtime);
     std::optional<Verdict> flag;
     if (m_state.advisor().flagged().contains(m_node))
         flag = m_state.advisor().flagged().value(m_node);

@@ -164,8 +164,8 @@ TEST_F(AdvisorStateTest, KeepRulesMoveEntriesToKeptAndBackAndLeaveOtherLists)
     state->insights().bigSelected.set({big.id});
 
     advisor().keep(*byTitle(advisor().suggestions(), "clip"));
-    ASSERT_EQ(state->userRules().size(), 1u);
-    EXPECT_EQ(state->userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
+    ASSERT_EQ(state->advisor().userRules().size(), 1u);
+    EXPECT_EQ(state->advisor().userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
     EXPECT_EQ(titlesOf(advisor().kept()), QStringList{"clip"});
     EXPECT_EQ(titlesOf(advisor().suggestions()), QStringList{"logs"});
     EXPECT_TRUE(state->insights().bigItems().isEmpty());
@@ -176,13 +176,13 @@ TEST_F(AdvisorStateTest, KeepRulesMoveEntriesToKeptAndBackAndLeaveOtherLists)
     advisor().keep(video, QStringLiteral("clip again"));
     advisor().keep(b.find("Movies"), QStringLiteral("Movies"));
     advisor().keep(video, QStringLiteral("clip again"));
-    EXPECT_EQ(state->userRules().size(), 2u);  // the folder's rule only
+    EXPECT_EQ(state->advisor().userRules().size(), 2u);  // the folder's rule only
     // A node without an entry is still marked kept for the chart.
     advisor().keep(loose, QStringLiteral("loose"));
     EXPECT_EQ(advisor().flagged().value(loose), Verdict::Keep);
 
     // Removing the keep rules brings the entry back with its default tick.
-    for (const UserRule& r : std::vector<UserRule>(state->userRules()))
+    for (const UserRule& r : std::vector<UserRule>(state->advisor().userRules()))
         advisor().removeRule(r);
     EXPECT_EQ(titlesOf(advisor().suggestions()), (QStringList{"logs", "clip"}));
     EXPECT_FALSE(ticked("clip"));
@@ -211,7 +211,7 @@ TEST_F(AdvisorStateTest, CleanRulesAddAtMost200AndRemovingOneKeepsTheOthersEntri
     QSet<QUuid> chosen = advisor().selected();
     chosen.remove(web.id);
     advisor().selected.set(chosen);
-    advisor().removeRule(state->userRules()[0]);
+    advisor().removeRule(state->advisor().userRules()[0]);
     ASSERT_EQ(advisor().suggestions().size(), 2);
     QSet<QUuid> ids;
     for (const Suggestion& s : advisor().suggestions())
@@ -361,12 +361,12 @@ TEST_F(AdvisorStateTest, ACleanRuleNeverOverridesWhatWasSaidAboutTheSameItem)
     } steps[] = {
         // The rule comes first, then the list is installed (a new AI batch)…
         {"setSuggestions after the rule", [&] {
-             state->userRules.set({cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports"))});
+             state->advisor().userRules.set({cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports"))});
              advisor().setSuggestions(given());
          }},
         // …or the list is there and the rule is added from the sheet.
         {"addRule over the list", [&] {
-             state->userRules.set({});
+             state->advisor().userRules.set({});
              advisor().setSuggestions(given());
              advisor().addRule(cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports")));
          }},
@@ -423,4 +423,25 @@ TEST_F(AdvisorStateTest, AnAnswerLeavesWhatTheAIWasNotAskedAbout)
     // The add-on can still take back what it suggested.
     advisor().removeAddonSuggestions(QStringLiteral("org.example.games"));
     EXPECT_EQ(titlesOf(advisor().suggestions()), (QStringList{"Asked", "Mail folder of a removed account"}));
+}
+
+// The rules live in the advisor's part; every assignment, also of an equal
+// list, goes to the services' store, and the next start reads them back.
+TEST_F(AdvisorStateTest, RulesAreStoredAtEveryAssignmentAndReadAtTheNextStart)
+{
+    auto saved = std::make_shared<std::vector<std::vector<UserRule>>>();
+    const auto store = services.saveUserRules;
+    services.saveUserRules = [saved, store](const std::vector<UserRule>& rules) {
+        saved->push_back(rules);
+        store(rules);
+    };
+    start();
+    const std::vector<UserRule> rules = {cleanRule(QStringLiteral("~/Exports/*.mov"), QStringLiteral("Old exports"))};
+    advisor().userRules.set(rules);
+    advisor().userRules.set(rules);
+    ASSERT_EQ(saved->size(), 2u);
+    EXPECT_EQ(saved->back(), rules);
+
+    AppState later(services);
+    EXPECT_EQ(later.advisor().userRules(), rules);
 }

@@ -112,7 +112,7 @@ TEST(AutomationCommands, StateLineBeforeAnyScanAndWithJobs)
     merging.total = 10;
     merging.done = 10;
     Job shrinking;
-    shrinking.area = Job::Area::shrink(ShrinkInfo::Kind::Photo);
+    shrinking.area = Job::Area::shrink(MediaKind::Photo);
     shrinking.title = QStringLiteral("Shrink");
     shrinking.total = 1;
     state.addJob(merging);

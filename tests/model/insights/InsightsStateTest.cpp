@@ -93,7 +93,7 @@ TEST(InsightsStateBigOld, PublishesTheListThenMergesConfirmedLeftoversAndDropsKe
 
     // A keep rule made anywhere takes its item off the list and out of the ticks.
     f.part().bigSelected.set({items[0].id, items[1].id});
-    f.state->userRules.set({UserRule::keep(home() + QStringLiteral("/Movies/trip.mov"), QStringLiteral("trip"))});
+    f.state->advisor().userRules.set({UserRule::keep(home() + QStringLiteral("/Movies/trip.mov"), QStringLiteral("trip"))});
     ASSERT_EQ(f.part().bigItems().size(), 1);
     EXPECT_EQ(f.part().bigSelected(), QSet<QUuid>{items[1].id});
 }
@@ -110,7 +110,7 @@ TEST(InsightsStateBigOld, OnlyANewKeepRulePrunesTheList)
     FileNode* clip = b.file(QStringLiteral("Exports/clip.mov"), 100 * kMB, now);
     f.state->setTree(b.tree, b.finish());
     const UserRule tripKept = UserRule::keep(trip->path(), QStringLiteral("trip"));
-    f.state->userRules.set({tripKept});
+    f.state->advisor().userRules.set({tripKept});
     QList<BigItem> items;
     for (FileNode* n : {trip, disk, clip}) {
         BigItem item;
@@ -389,13 +389,13 @@ TEST(InsightsStateKeep, KeepUndoAndCleanUpLookupsAreTheAdvisors)
 
     part.keep(trip, QStringLiteral("trip.mov"));
     part.keep(trip, QStringLiteral("trip.mov"));  // already kept: no second rule
-    ASSERT_EQ(state.userRules().size(), 1u);
-    EXPECT_EQ(state.userRules()[0].summary, QStringLiteral("Keep “trip.mov”"));
+    ASSERT_EQ(state.advisor().userRules().size(), 1u);
+    EXPECT_EQ(state.advisor().userRules()[0].summary, QStringLiteral("Keep “trip.mov”"));
     EXPECT_EQ(state.advisor().flagged().value(trip, Verdict::Safe), Verdict::Keep);
     EXPECT_TRUE(part.bigItems().isEmpty());
     EXPECT_TRUE(part.bigSelected().isEmpty());
     part.undoKeep(trip);
-    EXPECT_TRUE(state.userRules().empty());
+    EXPECT_TRUE(state.advisor().userRules().empty());
     EXPECT_FALSE(state.advisor().flagged().contains(trip));
 
     auto suggestion = [&](FileNode* node, const char* title) {

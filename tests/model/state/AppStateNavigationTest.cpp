@@ -153,14 +153,14 @@ TEST(AppStateNavigation, ShowInAppsSelectsTheTabAndRemembersTheItem)
     AppState state(fakeServices(fakes));
     state.setTree(b.tree, b.root);
 
-    state.showInApps(app);
+    state.apps().showInApps(app);
     EXPECT_EQ(state.panelTab(), PanelTab::Apps);
     EXPECT_EQ(state.apps().appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications/Tool.app/bin")));
 
     // Already on the tab with the list loaded: only the item changes.
     state.apps().appsDidRun.set(true);
     Notices notices(state);
-    state.showInApps(b.find("Applications"));
+    state.apps().showInApps(b.find("Applications"));
     EXPECT_EQ(notices.of(state.panelTab), 0);
     EXPECT_EQ(notices.of(state.apps().appsFocus), 1);
     EXPECT_EQ(state.apps().appsFocus(), std::optional<QString>(QStringLiteral("/r/Applications")));

@@ -105,7 +105,7 @@ TEST(AppStateScan, RealScanRunsFinishingStepsInOrderAndShowsResults)
 
     const QStringList expectedOrder = {"duration", "lastScanSize", "volume", "hiddenSpace", "root",
                                        "ruleSuggestions", "mailSuggestions", "setSuggestions",
-                                       "fullDiskAccess", "unreadable", "snapshot", "measureTrash",
+                                       "fullDiskAccess", "unreadable", "snapshot",
                                        "addons", "notification", "advisor", "backgroundWork", "showResults"};
     EXPECT_EQ(*fakes.steps, expectedOrder);
     EXPECT_EQ(phases, (QList<Phase>{Phase::Scanning, Phase::Results}));

@@ -189,7 +189,7 @@ TEST(CleanupPanelView, KeptRowShowsThePersonsRuleAndShowAgainRemovesIt)
     PanelFixture f;
     FileNode* clip = f.b.file("Movies/clip.mov", 5000);
     f.start();
-    f.state->userRules.set({UserRule{QUuid::createUuid(), UserRule::Kind::Keep, QStringLiteral("~/Movies"), 0,
+    f.state->advisor().userRules.set({UserRule{QUuid::createUuid(), UserRule::Kind::Keep, QStringLiteral("~/Movies"), 0,
                                      QStringLiteral("Never touch my movies")},
                             UserRule::keep(clip->path(), QStringLiteral("Keep \u201Cclip\u201D"))});
     f.state->advisor().setSuggestions({viewSuggestion(clip, f.b.tree, Verdict::Safe, "clip")});
@@ -197,8 +197,8 @@ TEST(CleanupPanelView, KeptRowShowsThePersonsRuleAndShowAgainRemovesIt)
     KeptRow row(*f.state, f.state->advisor().kept().first());
     EXPECT_EQ(row.ruleLineText(), QStringLiteral("Your rule: Never touch my movies"));
     row.showAgainButton()->click();  // the earlier rule goes
-    ASSERT_EQ(f.state->userRules().size(), 1u);
-    EXPECT_EQ(f.state->userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
+    ASSERT_EQ(f.state->advisor().userRules().size(), 1u);
+    EXPECT_EQ(f.state->advisor().userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
     KeptRow byKeep(*f.state, f.state->advisor().kept().first());
     EXPECT_TRUE(byKeep.ruleLineText().isEmpty());  // an "Always keep" rule shows no line
 }
@@ -293,7 +293,7 @@ TEST(RulesSettingsView, FollowsTheRulesWhereverTheyChange)
     tab.deleteButtons().first()->click();
     ASSERT_EQ(tab.deleteButtons().size(), 1);
     tab.deleteButtons().first()->click();
-    EXPECT_TRUE(f.state->userRules().empty());
+    EXPECT_TRUE(f.state->advisor().userRules().empty());
     EXPECT_TRUE(tab.showsEmptyState());
 }
 

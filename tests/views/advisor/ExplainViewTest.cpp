@@ -459,7 +459,7 @@ TEST(CleanupPanelMotion, RowsSlideInAfterAButtonsRuleChangeOnly)
     EXPECT_EQ(panel.slidingRows(), 0);
 
     // "Show again": back in its group, sliding.
-    const auto rule = CleanupPanelModel::keepingRule(f.state->userRules(), a->path(), a->mtime);
+    const auto rule = CleanupPanelModel::keepingRule(f.state->advisor().userRules(), a->path(), a->mtime);
     ASSERT_TRUE(rule);
     f.state->advisor().removeRule(*rule);
     panel.rebuildNow();

@@ -1,3 +1,4 @@
+#include "model/advisor/AdvisorState.h"
 #include "model/cleanup/UserRuleStore.h"
 #include "model/cloud/CloudState.h"
 #include "model/duplicates/DuplicateResolver.h"
@@ -436,7 +437,7 @@ TEST_F(DupViews, FoldersLeaveAsItIs)
                    && r.summary == "Keep “Archive”" && !r.covers(home() + "/Old", 0);
         });
     };
-    EXPECT_EQ(kept(state.userRules()), 1);
+    EXPECT_EQ(kept(state.advisor().userRules()), 1);
     EXPECT_EQ(kept(UserRuleStore::load()), 1);
 
     // A new search that finds the folder again: it stays off the list.

@@ -131,16 +131,16 @@ TEST(GlancePanel, ShowsAddingUpThenTipsThatFollowTheirFolders)
     f.part().undoKeep(games);
     spinEvents(20);
     EXPECT_EQ(panel.tipRows()[1]->state(), TipRow::State::Open);
-    EXPECT_TRUE(f.state->userRules().empty());
+    EXPECT_TRUE(f.state->advisor().userRules().empty());
     // Two rules cover it (one for its parent, made elsewhere): Undo takes the first, the row stays kept.
-    f.state->userRules.set({UserRule::keep(games->parent->path(), QStringLiteral("Games")),
+    f.state->advisor().userRules.set({UserRule::keep(games->parent->path(), QStringLiteral("Games")),
                             UserRule::keep(games->path(), QStringLiteral("Steam"))});
     f.part().undoKeep(games);
     spinEvents(20);
-    ASSERT_EQ(f.state->userRules().size(), 1u);
-    EXPECT_EQ(f.state->userRules()[0].summary, QStringLiteral("Steam"));
+    ASSERT_EQ(f.state->advisor().userRules().size(), 1u);
+    EXPECT_EQ(f.state->advisor().userRules()[0].summary, QStringLiteral("Steam"));
     EXPECT_EQ(panel.tipRows()[1]->state(), TipRow::State::Kept);
-    f.state->userRules.set({});
+    f.state->advisor().userRules.set({});
 
     f.part().insights.set(Insights(summary.categories, {}, f.b.tree));
     f.part().insightsError.set(QStringLiteral("The service is busy."));

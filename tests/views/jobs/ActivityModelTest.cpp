@@ -113,14 +113,14 @@ TEST(ActivitySummary, PhrasesOfAFinishedJob)
 TEST(ActivityModel, FooterJobTrayOrderAndProgress)
 {
     Job doneDup = finished(true);
-    Job shrinkPhoto = running(Job::Area::shrink(ShrinkInfo::Kind::Photo));
-    Job shrinkVideo = running(Job::Area::shrink(ShrinkInfo::Kind::Video));
+    Job shrinkPhoto = running(Job::Area::shrink(MediaKind::Photo));
+    Job shrinkVideo = running(Job::Area::shrink(MediaKind::Video));
     Job dup = running(Job::Area::duplicates());
     const QList<Job> jobs{doneDup, shrinkPhoto, shrinkVideo, dup};
 
     // A finished job of the area is passed over; the media kind tells shrink jobs apart.
     EXPECT_EQ(activity::runningJob(jobs, Job::Area::duplicates())->id, dup.id);
-    EXPECT_EQ(activity::runningJob(jobs, Job::Area::shrink(ShrinkInfo::Kind::Video))->id, shrinkVideo.id);
+    EXPECT_EQ(activity::runningJob(jobs, Job::Area::shrink(MediaKind::Video))->id, shrinkVideo.id);
     EXPECT_FALSE(activity::runningJob(jobs, Job::Area::compress()).has_value());
 
     const QList<Job> order = activity::trayOrder(jobs);

@@ -133,11 +133,11 @@ TEST(ItemActions, ButtonsFollowRulesCollectorAndCleaning)
     f.state->cleaning.set(false);
 
     // A keep rule removes the main button and offers "Stop keeping it".
-    f.state->userRules.set({UserRule::keep(mov->path(), QStringLiteral("Keep “big.mov”"))});
+    f.state->advisor().userRules.set({UserRule::keep(mov->path(), QStringLiteral("Keep “big.mov”"))});
     EXPECT_EQ(actions.mainButton(), nullptr);
     EXPECT_EQ(actions.keepButton()->text(), QStringLiteral("Stop keeping it"));
     actions.keepButton()->click();  // default removeRule drops it from the state
-    EXPECT_TRUE(f.state->userRules().empty());
+    EXPECT_TRUE(f.state->advisor().userRules().empty());
     EXPECT_EQ(actions.keepButton()->text(), QStringLiteral("Always keep"));
     EXPECT_EQ(done, 1);  // "Stop keeping it" leaves the popover open
 
