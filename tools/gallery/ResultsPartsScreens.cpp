@@ -93,7 +93,7 @@ Demo makeDemo(QObject* owner)
     gone.node = d.tree->makeNode(QStringLiteral("Screen Recording 2025-01-03.mov"), 650'000'000, false, 0);
     gone.parent = d.root;
     gone.size = 650'000'000;
-    d.state->removed.set({gone});
+    d.state->trash().removed.set({gone});
     return d;
 }
 
@@ -278,7 +278,7 @@ QWidget* makeHistory(gallery::Shot& shot)
     restored.restored = true;
     HistoryEntry shrunkBack = entry(HistoryEntry::Kind::Shrunk, QStringLiteral("/home/sam/Movies/Trip.mov"), 600'000'000, 4);
     shrunkBack.restored = true;
-    d.state->history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
+    d.state->trash().history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
                           entry(HistoryEntry::Kind::Moved, QStringLiteral("/home/sam/Videos/Wedding.mkv"), 9'000'000'000, 78),
                           entry(HistoryEntry::Kind::Offloaded, QStringLiteral("/home/sam/Music/Live set.flac"), 700'000'000, 77),
                           entry(HistoryEntry::Kind::Compressed, QStringLiteral("/home/sam/Projects/2019"), 300'000'000, 76),

@@ -5,6 +5,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileStatus.h"
 
 #include <QPointer>
@@ -66,7 +67,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
 {
     if (isRunning(target))
         return;
-    QList<AppState::RunItem> items;
+    QList<TrashState::RunItem> items;
     switch (target.kind) {
     case AppKind::UserFlatpak:
     case AppKind::SystemFlatpak:
@@ -89,7 +90,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
                    list.end());
         apps.set(list);
     }
-    app().clean(items, false);
+    app().trash().clean(items, false);
 }
 
 CleanAction AppsState::appImageAction(const QByteArray& path)
@@ -103,7 +104,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
 {
     if (leftovers.isEmpty())
         return;
-    QList<AppState::RunItem> items;
+    QList<TrashState::RunItem> items;
     QSet<QString> ids;
     for (const AppLeftover& l : leftovers) {
         ids.insert(l.bundleID);
@@ -120,7 +121,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
     for (const QString& id : std::as_const(ids))
         selected.remove(id);
     appLeftoverSelected.set(selected);
-    app().clean(items, false);
+    app().trash().clean(items, false);
 }
 
 void AppsState::reset()

@@ -13,6 +13,7 @@
 #include "model/state/FutureWatch.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileDigest.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -128,7 +129,7 @@ void DuplicatesState::setKeeper(const DuplicateGroup& group, int index)
 
 void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
 {
-    QList<AppState::CleanRequest> items;
+    QList<TrashState::CleanRequest> items;
     for (const DuplicateGroup& g : groups) {
         if (!g.verified || !g.keeper())
             continue;
@@ -136,7 +137,7 @@ void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
         for (FileNode* extra : g.extras())
             items.append({extra, CleanAction::Trash, title});
     }
-    app().requestClean(items, PendingClean::Origin::DeleteList);
+    app().trash().requestClean(items, PendingClean::Origin::DeleteList);
 }
 
 bool DuplicatesState::jobRunning(bool compressArea) const
@@ -153,8 +154,8 @@ void DuplicatesState::addHistory(const QString& name, const QString& path, int64
 {
     const HistoryEntry entry = HistoryEntry::make(
         name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
-    app().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
-    app().saveHistory();
+    app().trash().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
+    app().trash().saveHistory();
 }
 
 void DuplicatesState::reset()

@@ -6,6 +6,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,7 +70,7 @@ void GuardsState::trimNow(FileNode* node)
                      result.headline = QStringLiteral("freed by trimming ") + name;
                      result.note = QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
                          + QStringLiteral(", checking every hour.");
-                     state.cleanResult.set(result);
+                     state.trash().cleanResult.set(result);
                  });
 }
 
@@ -86,13 +87,13 @@ void GuardsState::addFolderGuard(FileNode* node, int days)
                      return FolderGuards::stale(path, days);
                  }),
                  [&state](const QStringList& stale) {
-                     QList<AppState::RunItem> items;
+                     QList<TrashState::RunItem> items;
                      for (const QString& item : stale) {
                          if (FileNode* n = state.node(item))
                              items.append({n, CleanAction::Trash});
                      }
                      if (!items.isEmpty())
-                         state.trashNow(items);
+                         state.trash().trashNow(items);
                  });
 }
 

@@ -11,6 +11,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
 
 #include <QFile>
@@ -71,10 +72,10 @@ void worthRecord(AppState& app, const FileNode* node, const QString& path, int64
 {
     if (size <= 0)
         return;
-    app.history.update([&](QList<HistoryEntry>& list) {
+    app.trash().history.update([&](QList<HistoryEntry>& list) {
         list.append(HistoryEntry::make(node->name(), path, size, kind));
     });
-    app.saveHistory();
+    app.trash().saveHistory();
 }
 
 }  // namespace

@@ -353,14 +353,14 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         if (o.done->trashed)
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
-        app().history.update([&](QList<HistoryEntry>& list) {
+        app().trash().history.update([&](QList<HistoryEntry>& list) {
             HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
                                                    false, o.done->newPath);
             made.replacementMark = o.done->replacement;
             made.replacementBytes = o.done->newPathBytes;
             list.append(made);
         });
-        app().saveHistory();
+        app().trash().saveHistory();
         if (alive)
             app().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
         dropEntry(shrinkItems, entry.id);

@@ -19,8 +19,6 @@
 #include "model/scan/Fmt.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
-#include "model/trash/History.h"
-#include "model/trash/PutBackIntents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,20 +106,7 @@ void AppState::loadPersisted()
     // Loading never writes a setting back: a stored value that does not
     // decode stays in place until the person changes the setting.
     totalFreed.set(wholeBytes(StateSettings::loadDouble(QStringLiteral("totalFreed"))));
-    QList<HistoryEntry> entries = History::load();
-    // A put back cut off (a kill, a crash) after its move but before the
-    // history heard of it: the item stands in its place, so say so.
-    const QStringList settled = PutBackIntents::settle();
-    bool changed = false;
-    for (HistoryEntry& e : entries) {
-        if (!e.restored && e.trashPath && settled.contains(*e.trashPath)) {
-            e.restored = true;
-            changed = true;
-        }
-    }
-    history.set(entries);
-    if (changed)
-        saveHistory();
+    m_trash->loadHistory();
 }
 
 void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
@@ -132,15 +117,6 @@ void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
 void AppState::persistUserRules(StateNotifier& owner, const std::vector<UserRule>& v)
 {
     static_cast<AppState&>(owner).m_services.saveUserRules(v);
-}
-
-void AppState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
-{
-    auto& self = static_cast<AppState&>(owner);
-    if (!v || v->freed <= 0 || self.countedResults.contains(v->id))
-        return;
-    self.countedResults.insert(v->id);
-    self.addFreed(v->freed);
 }
 
 void AppState::startEvictionLoop()

@@ -5,6 +5,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
 #include "platform/FileStatus.h"
 
@@ -132,6 +133,18 @@ void AppState::markShrunk(FileNode* node, int64_t saved, const QByteArray& newNa
     treeVersion.set(treeVersion() + 1);
 }
 
+void AppState::reattach(FileNode* parent, FileNode* node)
+{
+    if (!parent || !node || node->parent)
+        return;
+    {
+        std::unique_lock lock(m_tree->mutex());
+        m_tree->appendChild(parent, node);
+        propagateLocked(parent, node->size, filesOf(node));
+    }
+    treeVersion.set(treeVersion() + 1);
+}
+
 void AppState::markFreed(FileNode* node)
 {
     if (!node)
@@ -225,7 +238,7 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
 void AppState::pruneVanished()
 {
     FileNode* r = root();
-    if (!r || cleaning() || !runningJobs().isEmpty())
+    if (!r || trash().cleaning() || !runningJobs().isEmpty())
         return;
     QList<FileNode*> candidates;
     candidates.append(collector());

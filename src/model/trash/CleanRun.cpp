@@ -64,7 +64,7 @@ struct PerformOutcome {
 
 }  // namespace
 
-struct AppState::CleanRun {
+struct TrashState::CleanRun {
     struct Work {
         FileNode* node = nullptr;
         CleanAction action = CleanAction::Trash;
@@ -90,12 +90,12 @@ struct AppState::CleanRun {
 
 // ---- Requests and the quiet Trash queue ----
 
-void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
+void TrashState::requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
                             const std::optional<QString>&)
 {
     if (items.isEmpty())
         return;
-    const QList<Job> running = runningJobs();
+    const QList<Job> running = app().runningJobs();
     QList<RunItem> runItems;
     for (const CleanRequest& r : items) {
         if (!r.node)
@@ -117,10 +117,10 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
         return;
     }
     if (origin == PendingClean::Origin::DeleteList) {
-        QList<FileNode*> list = collector();
+        QList<FileNode*> list = app().collector();
         for (const RunItem& it : std::as_const(runItems))
             list.removeAll(it.first);
-        collector.set(list);
+        app().collector.set(list);
     }
     if (origin == PendingClean::Origin::CleanupList && !cleaning())
         clean(runItems, false);
@@ -128,56 +128,56 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
         trashNow(runItems);
 }
 
-void AppState::requestCleanSelected()
+void TrashState::requestCleanSelected()
 {
     QList<CleanRequest> items;
-    const QSet<QUuid> chosen = m_advisor->selected();
-    for (const Suggestion& s : m_advisor->suggestions()) {
+    const QSet<QUuid> chosen = app().advisor().selected();
+    for (const Suggestion& s : app().advisor().suggestions()) {
         if (chosen.contains(s.id))
-            items.append({s.node, effectiveAction(s), s.title});
+            items.append({s.node, app().effectiveAction(s), s.title});
     }
     requestClean(items, PendingClean::Origin::CleanupList);
 }
 
-void AppState::trashNow(const QList<RunItem>& items)
+void TrashState::trashNow(const QList<RunItem>& items)
 {
     for (const RunItem& it : items) {
         if (it.first)
             trashQueue.append({it.first, mapped(it.first, it.second)});
     }
-    if (m_tree)
-        m_queueTrees.append(m_tree);
+    if (app().tree())
+        m_queueTrees.append(app().tree());
     runTrashQueue();
 }
 
-void AppState::runTrashQueue()
+void TrashState::runTrashQueue()
 {
     if (cleaning() || trashQueue.isEmpty())
         return;
     const QList<RunItem> items = std::exchange(trashQueue, {});
     m_queueTrees.clear();
-    QPointer<AppState> self(this);
+    QPointer<AppState> self(&app());
     clean(items, true, [self] {
         if (self)
-            self->runTrashQueue();
+            self->trash().runTrashQueue();
     });
 }
 
-void AppState::collect(FileNode* node)
+void TrashState::collect(FileNode* node)
 {
-    if (!node || node->isSynthetic() || !node->parent || !isInTree(node))
+    if (!node || node->isSynthetic() || !node->parent || !app().isInTree(node))
         return;
     trashNow({{node, CleanAction::Trash}});
 }
 
-void AppState::uncollect(FileNode* node)
+void TrashState::uncollect(FileNode* node)
 {
-    QList<FileNode*> list = collector();
+    QList<FileNode*> list = app().collector();
     if (list.removeAll(node) > 0)
-        collector.set(list);
+        app().collector.set(list);
 }
 
-void AppState::confirmPendingClean()
+void TrashState::confirmPendingClean()
 {
     const auto pending = pendingClean();
     if (!pending || pending->checking)
@@ -191,7 +191,7 @@ void AppState::confirmPendingClean()
 
 // ---- The run ----
 
-void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void()> then)
+void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<void()> then)
 {
     if (cleaning() || items.isEmpty())
         return;
@@ -202,16 +202,16 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
     run->then = std::move(then);
     run->result.changedDisk = true;
     run->trees = m_queueTrees;
-    if (m_tree)
-        run->trees.append(m_tree);
-    run->trees.append(QList<TreeHandle>(m_grafted.begin(), m_grafted.end()));
+    if (app().tree())
+        run->trees.append(app().tree());
+    run->trees.append(QList<TreeHandle>(app().graftedTrees().begin(), app().graftedTrees().end()));
 
     // Find the items again in the current tree.
     QSet<FileNode*> goneNodes;
     for (RunItem& it : run->items) {
         bool isGone = false;
-        if (!isInTree(it.first)) {
-            FileNode* found = node(it.first->pathBytes());
+        if (!app().isInTree(it.first)) {
+            FileNode* found = app().node(it.first->pathBytes());
             if (found)
                 it.first = found;
             else
@@ -224,11 +224,11 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         }
     }
     if (!goneNodes.isEmpty()) {
-        QList<Suggestion>& base = m_advisor->baseSuggestions;
+        QList<Suggestion>& base = app().advisor().baseSuggestions;
         base.erase(std::remove_if(base.begin(), base.end(),
                                   [&](const Suggestion& s) { return goneNodes.contains(s.node); }),
                    base.end());
-        m_advisor->recompute(false);
+        app().advisor().recompute(false);
     }
 
     // The work list, with emptiable folders replaced by their children. Built
@@ -283,7 +283,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         Elevation::TrashOutcome moved;
         std::optional<QString> failure;
     };
-    whenFinished(this,
+    whenFinished(&app(),
                  QtConcurrent::run([adminPaths] {
                      AdminOutcome o;
                      try {
@@ -305,11 +305,11 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
                  });
 }
 
-void AppState::runNext(const std::shared_ptr<CleanRun>& run)
+void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
     while (run->next < run->work.size()) {
         const CleanRun::Work w = run->work[run->next++];
-        if (w.action == CleanAction::None || !isInTree(w.node))
+        if (w.action == CleanAction::None || !app().isInTree(w.node))
             continue;
         cleanStatus.set((w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
                         w.node->name() + QStringLiteral("…"));
@@ -335,9 +335,9 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
         // decoded name, never another file that took its place.
         const FileIdentity id = w.node->identity();
         const Cleaner::CleanTarget target{w.node->pathBytes(), {id.device, id.inode}};
-        const bool logical = m_cloud->cloudDrive().has_value();
-        QPointer<AppState> self(this);
-        whenFinished(this,
+        const bool logical = app().cloud().cloudDrive().has_value();
+        QPointer<AppState> self(&app());
+        whenFinished(&app(),
                      QtConcurrent::run(QThreadPool::globalInstance(), [action, target] {
                          PerformOutcome o;
                          try {
@@ -360,7 +360,7 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
                              // as gone, and let the tree follow the disk.
                              if (!w.childOfEmptied)
                                  run->goneNames.append(name);
-                             remove(w.node);
+                             app().remove(w.node);
                          } else if (w.childOfEmptied) {
                              ++run->inUseByOS;
                          } else {
@@ -373,7 +373,7 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
     finishRun(run);
 }
 
-void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
+void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
                              const QString& path, int64_t before, const QStringList& trashPaths)
 {
     if (action != CleanAction::AdminTrash) {
@@ -388,7 +388,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         RemovedItem r;
         r.node = node;
         r.parent = parent;
-        r.tree = m_tree;
+        r.tree = app().tree();
         r.path = path;
         r.pathBytes = node->pathBytes();
         if (trashPath)
@@ -412,7 +412,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
                                                  : std::nullopt;
         if (node->parent)
             addRemoved(node->parent, place);
-        remove(node);
+        app().remove(node);
         freedBy(before);
         hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Trashed, place, true));
         historyChanged = true;
@@ -424,7 +424,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         const int64_t released = std::max<int64_t>(0, before - std::exchange(run->keptByLinks, 0));
         if (node->parent)
             addRemoved(node->parent, firstTrash);
-        remove(node);
+        app().remove(node);
         freedBy(released);
         hist.append(HistoryEntry::make(node->name(), path, released, HistoryEntry::Kind::Trashed, firstTrash));
         historyChanged = true;
@@ -432,7 +432,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
     }
     case CleanAction::TrashContents: {
         addRemoved(node, firstTrash);
-        empty(node);
+        app().empty(node);
         const int64_t bytes = std::max<int64_t>(0, before - node->size - std::exchange(run->keptByLinks, 0));
         freedBy(bytes);
         hist.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Trashed, firstTrash));
@@ -440,7 +440,7 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
         break;
     }
     case CleanAction::EmptyTrash: {
-        empty(node);
+        app().empty(node);
         const int64_t bytes = std::max<int64_t>(0, before - node->size);
         freedBy(bytes);
         if (bytes >= 1) {
@@ -452,24 +452,24 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
     default: {
         // A tool's own clean command.
         if (platform::existsNoFollow(path)) {
-            QPointer<AppState> self(this);
-            refresh(node, [self, run, node, path, before, continueRun] {
+            QPointer<AppState> self(&app());
+            app().refresh(node, [self, run, node, path, before, continueRun] {
                 if (!self)
                     return;
                 const int64_t bytes = std::max<int64_t>(0, before - node->size);
                 run->freed += bytes;
                 run->result.freed = run->freed;
                 if (bytes >= 1) {
-                    QList<HistoryEntry> h = self->history();
+                    QList<HistoryEntry> h = self->trash().history();
                     h.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Cleaned));
-                    self->history.set(h);
-                    self->saveHistory();
+                    self->trash().history.set(h);
+                    self->trash().saveHistory();
                 }
                 continueRun();
             });
             return;
         }
-        remove(node);
+        app().remove(node);
         freedBy(before);
         if (before >= 1) {
             hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Cleaned));
@@ -484,10 +484,10 @@ void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* nod
     }
     // The next item starts from the event loop, so the tree and the status
     // line are shown between items.
-    QTimer::singleShot(0, this, continueRun);
+    QTimer::singleShot(0, &app(), continueRun);
 }
 
-void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
+void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
 {
     CleanResult& result = run->result;
     QStringList notes;
@@ -513,10 +513,10 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (!run->quiet || !result.errors.isEmpty())
         cleanResult.set(result);
     else
-        addFreed(run->freed);
-    refreshVolumes();
-    QPointer<AppState> self(this);
-    QTimer::singleShot(0, this, [self] {
+        app().addFreed(run->freed);
+    app().refreshVolumes();
+    QPointer<AppState> self(&app());
+    QTimer::singleShot(0, &app(), [self] {
         if (self)
             self->trash().measureTrash();
     });
@@ -528,7 +528,7 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
 
 // ---- Removed items ----
 
-bool AppState::canPutBack(const RemovedItem& item)
+bool TrashState::canPutBack(const RemovedItem& item)
 {
     return item.trashURL &&
            (item.action == CleanAction::Trash || item.action == CleanAction::TrashContents ||
@@ -536,7 +536,7 @@ bool AppState::canPutBack(const RemovedItem& item)
            platform::existsNoFollow(item.trashURL->toLocalFile());
 }
 
-QList<RemovedItem> AppState::removedItems(const FileNode* folder) const
+QList<RemovedItem> TrashState::removedItems(const FileNode* folder) const
 {
     QList<RemovedItem> out;
     for (const RemovedItem& r : removed()) {
@@ -546,7 +546,7 @@ QList<RemovedItem> AppState::removedItems(const FileNode* folder) const
     return out;
 }
 
-AppState::TrashOrigin AppState::origin(const TrashItem& item) const
+TrashState::TrashOrigin TrashState::origin(const TrashItem& item) const
 {
     TrashOrigin o;
     const QString path = item.path();

@@ -5,6 +5,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -17,7 +18,7 @@
 
 namespace korvane {
 
-void AppState::saveHistory()
+void TrashState::saveHistory()
 {
     QList<HistoryEntry> real = history();
     QList<HistoryEntry> madeUp = real;
@@ -27,7 +28,25 @@ void AppState::saveHistory()
     history.set(History::save(real) + madeUp);
 }
 
-QList<RemovedItem> AppState::inTrash() const
+void TrashState::loadHistory()
+{
+    QList<HistoryEntry> entries = History::load();
+    // A put back cut off (a kill, a crash) after its move but before the
+    // history heard of it: the item stands in its place, so say so.
+    const QStringList settled = PutBackIntents::settle();
+    bool changed = false;
+    for (HistoryEntry& e : entries) {
+        if (!e.restored && e.trashPath && settled.contains(*e.trashPath)) {
+            e.restored = true;
+            changed = true;
+        }
+    }
+    history.set(entries);
+    if (changed)
+        saveHistory();
+}
+
+QList<RemovedItem> TrashState::inTrash() const
 {
     QList<RemovedItem> out;
     for (const RemovedItem& r : removed()) {
@@ -52,7 +71,7 @@ QStringList stillPresent(const QStringList& paths)
 }
 }  // namespace
 
-void AppState::deleteForGood(const QList<TrashItem>& chosen)
+void TrashState::deleteForGood(const QList<TrashItem>& chosen)
 {
     // Made-up test items name files that are not in the Trash at all.
     QList<TrashItem> items = chosen;
@@ -69,7 +88,7 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
 
     int shrunk = 0;
     for (const TrashItem& t : items) {
-        if (trash().shrunkOriginal(t))
+        if (shrunkOriginal(t))
             ++shrunk;
     }
     if (shrunk > 0 && shrunk == items.size()) {
@@ -88,21 +107,21 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
     QList<QByteArray> paths;
     for (const TrashItem& t : items)
         paths.append(t.pathBytes());
-    auto scan = m_services.scanTrash;
-    QPointer<AppState> self(this);
+    auto scan = app().services().scanTrash;
+    QPointer<AppState> self(&app());
     struct Outcome {
         std::optional<QString> error;
         std::optional<QSet<QString>> remaining;
     };
     auto progress = [self](int64_t count) {
         QMetaObject::invokeMethod(qApp, [self, count] {
-            if (self && self->cleaning())
-                self->cleanStatus.set(QStringLiteral("Emptying the Trash… ") + QLocale().toString(qlonglong(count)) +
+            if (self && self->trash().cleaning())
+                self->trash().cleanStatus.set(QStringLiteral("Emptying the Trash… ") + QLocale().toString(qlonglong(count)) +
                                       QStringLiteral(" files deleted"));
         }, Qt::QueuedConnection);
     };
     whenFinished(
-        this,
+        &app(),
         QtConcurrent::run([paths, scan, progress] {
             Outcome o;
             // An item already gone is done: it never reaches the administrator prompt.
@@ -136,8 +155,8 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
                 result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Its folder is locked "
                                                     "(system or other people's files)."));
             } else {
-                QList<HistoryEntry> hist = s.history();
-                QList<RemovedItem> rem = s.removed();
+                QList<HistoryEntry> hist = s.trash().history();
+                QList<RemovedItem> rem = s.trash().removed();
                 auto checks = s.trash().trashChecks();
                 for (const TrashItem& t : items) {
                     const QString name = t.node ? t.node->name() : t.url.fileName();
@@ -148,7 +167,7 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
                         continue;
                     }
                     const int64_t size = t.node ? t.node->size : 0;
-                    const TrashOrigin from = s.origin(t);
+                    const TrashOrigin from = s.trash().origin(t);
                     result.freed += size;
                     if (!from.entry)
                         uncounted += size;
@@ -160,22 +179,22 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
                     checks.remove(t.path());
                     hist.append(HistoryEntry::make(name, t.path(), size, HistoryEntry::Kind::Emptied));
                 }
-                s.removed.set(rem);
+                s.trash().removed.set(rem);
                 s.trash().trashChecks.set(checks);
-                s.history.set(hist);
+                s.trash().history.set(hist);
             }
-            s.saveHistory();
+            s.trash().saveHistory();
             auto finish = [self, result, uncounted] {
                 if (!self)
                     return;
-                self->cleaning.set(false);
-                self->cleanStatus.set(QString());
-                self->cleanResult.set(result);
+                self->trash().cleaning.set(false);
+                self->trash().cleanStatus.set(QString());
+                self->trash().cleanResult.set(result);
                 self->addFreed(uncounted - result.freed);
                 self->trash().measureTrash();
                 self->refreshVolumes();
                 // Items collected while this held the cleaning flag go now.
-                self->runTrashQueue();
+                self->trash().runTrashQueue();
             };
             if (FileNode* trashNode = s.nodeForPath(platform::homeTrashDir()))
                 s.refresh(trashNode, finish);
@@ -184,7 +203,7 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
         });
 }
 
-void AppState::deleteLastCleanupPermanently()
+void TrashState::deleteLastCleanupPermanently()
 {
     if (!cleanResult() || cleanResult()->trashed.isEmpty())
         return;
@@ -192,8 +211,8 @@ void AppState::deleteLastCleanupPermanently()
     QStringList paths;
     for (const QUrl& u : copy.trashed)
         paths.append(u.toLocalFile());
-    QPointer<AppState> self(this);
-    whenFinished(this,
+    QPointer<AppState> self(&app());
+    whenFinished(&app(),
                  QtConcurrent::run([paths] {
                      QStringList errors;
                      const QStringList present = stillPresent(paths);
@@ -214,16 +233,16 @@ void AppState::deleteLastCleanupPermanently()
                      if (!self)
                          return;
                      copy.errors.append(errors);
-                     QList<RemovedItem> rem = self->removed();
+                     QList<RemovedItem> rem = self->trash().removed();
                      rem.erase(std::remove_if(rem.begin(), rem.end(),
                                               [&](const RemovedItem& r) {
                                                   return r.trashURL && copy.trashed.contains(*r.trashURL);
                                               }),
                                rem.end());
-                     self->removed.set(rem);
+                     self->trash().removed.set(rem);
                      copy.trashed.clear();
                      copy.permanentlyDeleted = true;
-                     self->cleanResult.set(copy);
+                     self->trash().cleanResult.set(copy);
                      self->refreshVolumes();
                  });
 }

@@ -44,9 +44,24 @@ TrashState::TrashState(AppState& app) : FeatureState(app) {}
 
 TrashState::~TrashState() = default;
 
+void TrashState::reset()
+{
+    removed.set({});
+    cleanResult.set(std::nullopt);
+}
+
+void TrashState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
+{
+    auto& app = static_cast<AppState&>(owner);
+    if (!v || v->freed <= 0 || app.countedResults.contains(v->id))
+        return;
+    app.countedResults.insert(v->id);
+    app.addFreed(v->freed);
+}
+
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = app().history();
+    const QList<HistoryEntry> all = history();
     const HistoryEntry* e = latestFor(all, item.path());
     if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
         return *e;
@@ -55,7 +70,7 @@ std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) co
 
 bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = app().history();
+    const QList<HistoryEntry> all = history();
     const HistoryEntry* e = latestFor(all, item.path());
     return e && e->kind == HistoryEntry::Kind::Shrunk &&
            (!e->replacement || !platform::existsNoFollow(*e->replacement));
@@ -77,7 +92,7 @@ void TrashState::measureTrash()
                      if (listed) {
                          items = *listed;
                      } else {
-                         for (const RemovedItem& r : self->inTrash()) {
+                         for (const RemovedItem& r : trash.inTrash()) {
                              TrashItem t;
                              t.url = *r.trashURL;
                              t.node = r.node;

@@ -89,27 +89,27 @@ std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
             FileManagerReveal::show(node->pathBytes());
     };
     a->keepSmall = [s](FileNode* node) { s->guards().preventNode.set(node); };
-    a->collect = [s](FileNode* node) { s->collect(node); };
-    a->uncollect = [s](FileNode* node) { s->uncollect(node); };
+    a->collect = [s](FileNode* node) { s->trash().collect(node); };
+    a->uncollect = [s](FileNode* node) { s->trash().uncollect(node); };
     a->nodeAtPath = [s](const QString& path) -> FileNode* { return s->node(path); };
-    a->removedItems = [s](FileNode* folder) { return s->removedItems(folder); };
-    a->canPutBack = [](const RemovedItem& item) { return AppState::canPutBack(item); };
-    a->putBackRemoved = [s](const RemovedItem& item) { s->putBack(item); };
+    a->removedItems = [s](FileNode* folder) { return s->trash().removedItems(folder); };
+    a->canPutBack = [](const RemovedItem& item) { return TrashState::canPutBack(item); };
+    a->putBackRemoved = [s](const RemovedItem& item) { s->trash().putBack(item); };
     a->requestCleanSingle = [s](FileNode* node, CleanAction action, const QString& title) {
-        s->requestClean({AppState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
+        s->trash().requestClean({TrashState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
     };
     a->keep = [s](FileNode* node, const QString& title) { s->advisor().keep(node, title); };
     a->removeRule = [s](const UserRule& rule) { s->advisor().removeRule(rule); };
     a->suggestion = [s](FileNode* node) { return s->advisor().suggestion(node); };
     a->measureTrash = [s] { s->trash().measureTrash(); };
-    a->putBackTrash = [s](const TrashItem& item) { s->putBack(item); };
-    a->deleteForGood = [s](const QList<TrashItem>& items) { s->deleteForGood(items); };
+    a->putBackTrash = [s](const TrashItem& item) { s->trash().putBack(item); };
+    a->deleteForGood = [s](const QList<TrashItem>& items) { s->trash().deleteForGood(items); };
     a->shrunkOriginal = [s](const TrashItem& item) { return s->trash().shrunkOriginal(item); };
-    a->putBackTarget = [s](const TrashItem& item) { return s->putBackTarget(item); };
-    a->origin = [s](const TrashItem& item) { return s->origin(item).entry; };
-    a->restore = [s](const HistoryEntry& entry) { s->restore(entry); };
-    a->putBackAll = [s](const QList<QUrl>& trashed) { s->putBackAll(trashed); };
-    a->deleteCleanupPermanently = [s](const CleanResult&) { s->deleteLastCleanupPermanently(); };
+    a->putBackTarget = [s](const TrashItem& item) { return s->trash().putBackTarget(item); };
+    a->origin = [s](const TrashItem& item) { return s->trash().origin(item).entry; };
+    a->restore = [s](const HistoryEntry& entry) { s->trash().restore(entry); };
+    a->putBackAll = [s](const QList<QUrl>& trashed) { s->trash().putBackAll(trashed); };
+    a->deleteCleanupPermanently = [s](const CleanResult&) { s->trash().deleteLastCleanupPermanently(); };
     a->refreshVolumes = [s] { s->refreshVolumes(); };
     a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* {
         if (const auto& make = FeatureViews::installed().explainView)

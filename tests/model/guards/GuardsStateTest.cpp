@@ -7,6 +7,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
+#include "model/trash/TrashState.h"
 #include "platform/LogTrim.h"
 
 #include <QFileInfo>
@@ -39,9 +40,9 @@ struct GuardsStateTest : ::testing::Test {
     // Waits for the trim's result sheet and takes it.
     CleanResult trimmed()
     {
-        EXPECT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value(); }));
-        const CleanResult r = f.state->cleanResult().value_or(CleanResult{});
-        f.state->cleanResult.set(std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value(); }));
+        const CleanResult r = f.state->trash().cleanResult().value_or(CleanResult{});
+        f.state->trash().cleanResult.set(std::nullopt);
         return r;
     }
 };
@@ -121,7 +122,7 @@ TEST_F(GuardsStateTest, AFolderGuardTrashesTheOldItemsTheScanHolds)
     EXPECT_EQ(guards().guardsVersion(), 1);
     ASSERT_TRUE(waitUntil([&] {
         return !QFileInfo::exists(f.path("tmp/old-a.log")) && !QFileInfo::exists(f.path("tmp/old-b.log")) &&
-               !f.state->cleaning();
+               !f.state->trash().cleaning();
     }));
     GuardsClock::setForTesting({});
     QStringList inTrash = CleanFixture::trashFiles();

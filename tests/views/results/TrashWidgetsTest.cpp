@@ -73,10 +73,10 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
     // With items: the review button follows the clean.
     f.state->trash().trashItems.set({makeItem(f.b.tree, "x", 5)});
     ASSERT_TRUE(bar.reviewButton());
-    f.state->cleaning.set(true);
+    f.state->trash().cleaning.set(true);
     EXPECT_FALSE(bar.reviewButton()->isEnabled());
     bar.reviewButton()->setEnabled(true);
-    f.state->cleaning.set(false);
+    f.state->trash().cleaning.set(false);
     bar.reviewButton()->click();
     EXPECT_TRUE(f.state->trash().showEmptyTrash());
 }
@@ -126,12 +126,12 @@ TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
     CleanResult r;
     r.freed = 100;
     r.trashed = {QUrl::fromLocalFile("/trash/files/a")};
-    f.state->cleanResult.set(r);
+    f.state->trash().cleanResult.set(r);
     QWidget parent;
     AfterCleanupSheet sheet(*f.state, f.actions, r, &parent);
     EXPECT_TRUE(sheet.undoButton()->isVisibleTo(&sheet));
     // Closing clears the published result (as the main window does) …
-    QObject::connect(&sheet, &QDialog::finished, [&] { f.state->cleanResult.set(std::nullopt); });
+    QObject::connect(&sheet, &QDialog::finished, [&] { f.state->trash().cleanResult.set(std::nullopt); });
     sheet.deleteForGoodConfirmed();
     // … but the deletion already has the items.
     ASSERT_TRUE(got);
@@ -226,7 +226,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     ASSERT_NE(forGood(), nullptr);
     EXPECT_TRUE(forGood()->isEnabled());
 
-    f.state->cleaning.set(true);
+    f.state->trash().cleaning.set(true);
     settle();
     ASSERT_NE(forGood(), nullptr);
     EXPECT_FALSE(forGood()->isEnabled());
@@ -235,7 +235,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     EXPECT_EQ(TrashReview::singleDeleteRefusal(false), std::nullopt);
     EXPECT_TRUE(deleted.isEmpty());
 
-    f.state->cleaning.set(false);
+    f.state->trash().cleaning.set(false);
     settle();
     EXPECT_TRUE(forGood()->isEnabled());
 }
