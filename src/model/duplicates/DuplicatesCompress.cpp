@@ -8,6 +8,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -100,14 +101,8 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
                          run->saved += saved;
                          run->result.freed = run->saved;
                          addHistory(folder.node->name(), folder.node->path(), saved, true);
-                         if (app().isInTree(folder.node)) {
-                             if (const TreeHandle& tree = app().tree()) {
-                                 std::unique_lock hold(tree->mutex());
-                                 folder.node->size = std::max<int64_t>(0, folder.node->size - saved);
-                             }
-                             app().propagate(folder.node->parent, -saved, 0);
-                             app().treeVersion.set(app().treeVersion() + 1);
-                         }
+                         if (app().isInTree(folder.node))
+                             app().apply(TreeEffect::smaller(folder.node, saved));
                      }
                      const QUuid id = folder.id;
                      app().shrink().compressItems.update([&](QList<CompressFolder>& list) {

@@ -6,6 +6,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ void GuardsState::trimNow(FileNode* node)
                          return;
                      // Found again by path: the scan may have changed meanwhile.
                      if (FileNode* n = state.node(path))
-                         state.propagate(n, -std::min(freed, n->size), 0);
+                         state.apply(TreeEffect::resized(n, -std::min(freed, n->size)));
                      QList<Growth> growth = state.guards().growth();
                      growth.removeIf([&](const Growth& g) { return g.path == path; });
                      state.guards().growth.set(growth);

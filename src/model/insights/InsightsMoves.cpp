@@ -10,6 +10,7 @@
 #include "model/scan/PersonalFiles.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
@@ -226,7 +227,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
                                  run->result.freed = run->freedNow;
                              }
                              worthRecord(s, node, path, size, HistoryEntry::Kind::Moved);
-                             s.remove(node);
+                             s.apply(TreeEffect::removal(node));
                          }
                          ++run->index;
                          if (*next)
@@ -283,7 +284,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
                 const int64_t size = node->size;
                 run->result.freed += size;
                 worthRecord(s, node, path, size, HistoryEntry::Kind::Offloaded);
-                s.markFreed(node);
+                s.apply(TreeEffect::freed(node));
             } else {
                 run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
                                           + item.cloud.value_or(QStringLiteral("the provider"))

@@ -14,6 +14,7 @@
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
@@ -362,7 +363,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         });
         app().trash().saveHistory();
         if (alive)
-            app().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
+            app().apply(TreeEffect::smaller(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1)));
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
             app().cloud().cloudFetched.remove(path);

@@ -60,6 +60,7 @@ class GuardsState;
 class InsightsState;
 class ShrinkState;
 class TrashState;
+struct TreeEffect;
 class SunburstLayout;
 struct Suggestion;
 
@@ -170,9 +171,8 @@ public:
     QString title(PanelTab tab) const;
     CleanAction effectiveAction(const Suggestion& s) const { return m_services.effectiveAction(s); }
 
-    // ---- Freed totals and the tree's sizes ----
+    // ---- Freed totals ----
     void addFreed(int64_t bytes);
-    void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
 
     // ---- Jobs ----
     QList<Job> runningJobs() const;
@@ -218,7 +218,18 @@ private:
     void step(const char* name) const;
     void applyAdminOutcome(const QList<FileNode*>& requested, const QStringList& paths,
                            const AdminScanOutcome& outcome);
+    // The tree's changes (AppStateTree.cpp); only apply() and the
+    // administrator graft call them.
+    std::unique_lock<std::shared_mutex> lockTree();
+    void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
+    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
+    void applyRemove(FileNode* node);
+    void applyResize(FileNode* node, int64_t change, const std::optional<QByteArray>& newName);
+    void applyFree(FileNode* node);
+    void applyEmpty(FileNode* folder);
+    void applyReturn(FileNode* parent, FileNode* node);
+    void applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
 
     StateServices m_services;
     bool m_reportStarted = false;  // see printReportIfTesting
@@ -238,19 +249,15 @@ private:
     std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan
     QTimer* m_evictionTimer = nullptr;
 
-    // Changing the tree after the scan (AppStateTree.cpp); the cleaning
-    // part (trash()) is the main caller.
+    // Changing the tree after the scan (AppStateTree.cpp), in one way:
+    // apply() carries out a declared effect (TreeEffect.h) and every list
+    // holding a node that left lets go of it. The cleaning part
+    // (trash()) is the main caller.
 public:
-    void remove(FileNode* node);
-    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
-    // The node now stands for the smaller file: `newName` is its exact name bytes.
-    void markShrunk(FileNode* node, int64_t saved, const QByteArray& newName);
-    void markFreed(FileNode* node);
+    void apply(const TreeEffect& effect);
     void pruneVanished();
-    void empty(FileNode* folder);
-    // A node taken out by remove() comes back under `parent` (a put back).
-    void reattach(FileNode* parent, FileNode* node);
-    // Rescans the folder in place; `done` runs on the main thread once the tree is updated.
+    // Rescans the folder in place (a Replace effect); `done` runs on the
+    // main thread once the tree is updated.
     void refresh(FileNode* folder, std::function<void()> done = {});
     // The node of the current tree at an absolute path, walking child names
     // (the same lookup as node()).

@@ -13,6 +13,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -360,7 +361,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                              // as gone, and let the tree follow the disk.
                              if (!w.childOfEmptied)
                                  run->goneNames.append(name);
-                             app().remove(w.node);
+                             app().apply(TreeEffect::removal(w.node));
                          } else if (w.childOfEmptied) {
                              ++run->inUseByOS;
                          } else {
@@ -412,7 +413,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* n
                                                  : std::nullopt;
         if (node->parent)
             addRemoved(node->parent, place);
-        app().remove(node);
+        app().apply(TreeEffect::removal(node));
         freedBy(before);
         hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Trashed, place, true));
         historyChanged = true;
@@ -424,7 +425,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* n
         const int64_t released = std::max<int64_t>(0, before - std::exchange(run->keptByLinks, 0));
         if (node->parent)
             addRemoved(node->parent, firstTrash);
-        app().remove(node);
+        app().apply(TreeEffect::removal(node));
         freedBy(released);
         hist.append(HistoryEntry::make(node->name(), path, released, HistoryEntry::Kind::Trashed, firstTrash));
         historyChanged = true;
@@ -432,7 +433,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* n
     }
     case CleanAction::TrashContents: {
         addRemoved(node, firstTrash);
-        app().empty(node);
+        app().apply(TreeEffect::emptied(node));
         const int64_t bytes = std::max<int64_t>(0, before - node->size - std::exchange(run->keptByLinks, 0));
         freedBy(bytes);
         hist.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Trashed, firstTrash));
@@ -440,7 +441,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* n
         break;
     }
     case CleanAction::EmptyTrash: {
-        app().empty(node);
+        app().apply(TreeEffect::emptied(node));
         const int64_t bytes = std::max<int64_t>(0, before - node->size);
         freedBy(bytes);
         if (bytes >= 1) {
@@ -469,7 +470,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* n
             });
             return;
         }
-        app().remove(node);
+        app().apply(TreeEffect::removal(node));
         freedBy(before);
         if (before >= 1) {
             hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Cleaned));

@@ -8,6 +8,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
@@ -285,7 +286,7 @@ void TrashState::putBack(const RemovedItem& item)
                              return;
                          }
                      } else if (sameTree && item.node && item.parent && !item.node->parent && s.isInTree(item.parent)) {
-                         s.reattach(item.parent, item.node);
+                         s.apply(TreeEffect::returned(item.parent, item.node));
                      }
                      s.refreshVolumes();
                  });

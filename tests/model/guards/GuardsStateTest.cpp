@@ -7,6 +7,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "platform/LogTrim.h"
 
@@ -90,7 +91,7 @@ TEST_F(GuardsStateTest, ASizeGuardTrimsTheLogNowAndTheTreeLosesWhatWasFreed)
     // A trim that frees more than the tree recorded: the node goes to zero,
     // the folders above lose exactly what it had, the sheet tells it all.
     FileNode* other = f.at("logs/other.log");
-    f.state->propagate(other, 50 * kMB - other->size, 0);
+    f.state->apply(TreeEffect::resized(other, 50 * kMB - other->size));
     const int64_t logsNow = logs->size, rootNow = root->size;
     guards().addGuard(other, 100 * kMB);
     const CleanResult big = trimmed();

@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "model/state/StateSettings.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
@@ -296,7 +297,7 @@ TEST(AppStateHidden, FoundBytesWithoutARemainderStillKeepTheRootWithinTheUsedSpa
     const int64_t used = b.root->size;
     // 150,000,000 bytes were found inside the locked folder.
     locked->size = 150 * M;
-    state.propagate(locked->parent, 150 * M, 0);
+    state.apply(TreeEffect::resized(locked->parent, 150 * M));
     state.absorbIntoHidden(150 * M);
     EXPECT_EQ(b.root->size, used);
     EXPECT_EQ(hiddenOf(b.root)->size, 50 * M);

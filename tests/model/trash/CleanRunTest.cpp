@@ -6,6 +6,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/AdminElevation.h"
 #include "model/scan/DiskScanner.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
 #include "model/trash/TrashState.h"
@@ -164,7 +165,7 @@ TEST(CleanRun, SentencesOfGoneBusyAndCancelledItems)
     QList<TrashState::RunItem> goneItems;
     for (int i = 0; i < 5; ++i) {
         FileNode* n = f.at(names[i]);
-        f.state->remove(n);  // taken out earlier: gone since the scan
+        f.state->apply(TreeEffect::removal(n));  // taken out earlier: gone since the scan
         goneItems.append({n, CleanAction::Trash});
     }
     f.state->trash().clean(goneItems, false);
@@ -503,7 +504,7 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     const int64_t rootFiles = root->fileCount;
 
     const int version = f.state->treeVersion();
-    f.state->markShrunk(movie, 40000, QByteArrayLiteral("movie.mp4"));
+    f.state->apply(TreeEffect::smaller(movie, 40000, QByteArrayLiteral("movie.mp4")));
     EXPECT_EQ(movie->name(), QStringLiteral("movie.mp4"));
     EXPECT_EQ(movie->size, movieSize - 40000);
     EXPECT_EQ(media->size, mediaSize - 40000);
@@ -511,12 +512,12 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     EXPECT_EQ(f.state->nodeForPath(f.path(QStringLiteral("media/movie.mp4"))), movie);
     EXPECT_GT(f.state->treeVersion(), version);
 
-    f.state->markFreed(notes);
+    f.state->apply(TreeEffect::freed(notes));
     EXPECT_EQ(notes->size, 0);
     EXPECT_EQ(media->size, mediaSize - 40000 - notesSize);
     EXPECT_EQ(root->size, rootSize - 40000 - notesSize);
 
-    f.state->markFreed(sub);
+    f.state->apply(TreeEffect::freed(sub));
     EXPECT_TRUE(sub->children().empty());
     EXPECT_EQ(sub->size, 0);
     EXPECT_EQ(root->size, rootSize - 40000 - notesSize - subSize);

@@ -5,6 +5,7 @@
 #include "ai/AIBackend.h"
 #include "model/cleanup/SafetyCheck.h"
 #include "model/scan/Fmt.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileSwap.h"
@@ -76,22 +77,22 @@ TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)
     FileNode* p = b.find(QStringLiteral("p"));
     ASSERT_EQ(childNames(p), (QStringList{"five", "three", "three2", "one"}));
 
-    state->propagate(b.find(QStringLiteral("p/five")), -3, 0);
+    state->apply(TreeEffect::resized(b.find(QStringLiteral("p/five")), -3));
     EXPECT_EQ(childNames(p), (QStringList{"three", "three2", "five", "one"}));
     EXPECT_EQ(p->size, 9);
     EXPECT_EQ(root->size, 159);
 
     const int version = state->treeVersion();
     FileNode* big = b.find(QStringLiteral("q/big"));
-    state->remove(big);
+    state->apply(TreeEffect::removal(big));
     EXPECT_EQ(state->treeVersion(), version + 2);
     EXPECT_EQ(root->size, 9);
     EXPECT_EQ(root->fileCount, 4);
     EXPECT_EQ(big->size, 150);  // keeps its own figures to be put back
     EXPECT_EQ(big->childCount(), 2u);
     EXPECT_EQ(big->parent, nullptr);
-    state->remove(big);  // already out: nothing changes
-    state->remove(root);
+    state->apply(TreeEffect::removal(big));  // already out: nothing changes
+    state->apply(TreeEffect::removal(root));
     EXPECT_EQ(state->treeVersion(), version + 2);
 }
 
