@@ -32,6 +32,14 @@ using namespace korvane;
 
 namespace {
 
+// The real actions, except that the pictured Trash and volumes stay as
+// the gallery made them (no measuring of the real Trash, no rereading).
+struct StillActions : ResultsActions {
+    using ResultsActions::ResultsActions;
+    void measureTrash() override {}
+    void refreshVolumes() override {}
+};
+
 struct Demo {
     AppState* state = nullptr;
     TreeHandle tree;
@@ -235,8 +243,7 @@ QWidget* makeTrashReview(gallery::Shot& shot)
     trashItems(d);
     QWidget* w = resultsColumn(d, nullptr);
     owner->setParent(w);
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new EmptyTrashReview(*d.state, actions, w));
     return w;
 }
@@ -252,9 +259,7 @@ QWidget* makeAfterCleanup(gallery::Shot& shot)
     r.freed = 4'350'000'000;
     r.trashed = {QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/old-installer.dmg"))};
     r.errors = {QStringLiteral("“Steam” is open, so its cache was left alone.")};
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->refreshVolumes = [] {};
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
     return w;
 }
@@ -288,8 +293,7 @@ QWidget* makeHistory(gallery::Shot& shot)
                           entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Downloads/setup.exe"), 120'000'000, 26),
                           restored,
                           entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.npm/_cacache"), 2'400'000'000, 1)});
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new HistoryWindow(*d.state, actions, w));
     return w;
 }

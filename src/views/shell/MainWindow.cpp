@@ -49,11 +49,8 @@ QWidget* makeResultsScreen(AppState& app, const std::shared_ptr<ResultsActions>&
     screen->setTrashBar(new TrashBar(app, actions, screen));
     screen->setActivityButton(new ActivityButton(app, screen));
     // The charts' menu acts like the file list's.
-    screen->setItemHooks([actions](FileNode* node) { if (actions->collect) actions->collect(node); },
-                         [actions](FileNode* node) {
-                             if (actions->showInFileManager)
-                                 actions->showInFileManager(node);
-                         });
+    screen->setItemHooks([actions](FileNode* node) { actions->collect(node); },
+                         [actions](FileNode* node) { actions->showInFileManager(node); });
     return screen;
 }
 

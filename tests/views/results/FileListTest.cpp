@@ -230,7 +230,7 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
 {
     using Hit = RowDelegate::Hit;
     ResultsFixture f;
-    f.actions = ResultsActions::defaults(*f.state);  // the real colour, not a stand-in
+    f.actions = std::make_shared<FakeResultsActions>(*f.state);  // the real colour, not a stand-in
     const QColor marker(10, 200, 30);
     IconCache::setLookup([marker](const QString&) {
         QPixmap pm(32, 32);
@@ -277,7 +277,7 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
 TEST(FileListView, DotsFollowTheChartShown)
 {
     ResultsFixture f;
-    f.actions = ResultsActions::defaults(*f.state);
+    f.actions = std::make_shared<FakeResultsActions>(*f.state);
     FileNode* movies = f.find(QStringLiteral("Movies"));
     FileNode* documents = f.find(QStringLiteral("Documents"));
     TreemapLayout::clearCache();

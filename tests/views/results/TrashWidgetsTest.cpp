@@ -59,7 +59,7 @@ TEST(TrashBarRules, Texts)
 TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
 {
     ResultsFixture f;
-    f.actions->nodeAtPath = [&](const QString& path) -> FileNode* {
+    f.actions->onNodeAtPath = [&](const QString& path) -> FileNode* {
         return path == f.find("Movies/big.mov")->path() ? f.find("Movies/big.mov") : nullptr;
     };
     TrashBar bar(*f.state, f.actions);
@@ -85,8 +85,8 @@ TEST(EmptyTrashReview, DangerTickWaitsForTheName)
 {
     ResultsFixture f;
     QList<TrashItem> deleted;
-    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->onMeasureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
     f.state->trash().trashItems.set({key, makeItem(f.b.tree, "plain", 10)});
     f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
@@ -120,9 +120,9 @@ TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
 {
     ResultsFixture f;
     std::optional<CleanResult> got;
-    f.actions->deleteCleanupPermanently = [&](const CleanResult& r) { got = r; };
-    f.actions->refreshVolumes = [] {};
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteCleanupPermanently = [&](const CleanResult& r) { got = r; };
+    f.actions->onRefreshVolumes = [] {};
+    f.actions->onMeasureTrash = [] {};
     CleanResult r;
     r.freed = 100;
     r.trashed = {QUrl::fromLocalFile("/trash/files/a")};
@@ -188,7 +188,7 @@ TEST(SelectAllToggle, LookAndPressByCounts)
 TEST(EmptyTrashReview, TickAllIsTheSharedToggleOverSelectableItems)
 {
     ResultsFixture f;
-    f.actions->measureTrash = [] {};
+    f.actions->onMeasureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
     f.state->trash().trashItems.set({key, makeItem(f.b.tree, "a", 10), makeItem(f.b.tree, "b", 20)});
     f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
@@ -212,8 +212,8 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
 {
     ResultsFixture f;
     QList<TrashItem> deleted;
-    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->onMeasureTrash = [] {};
     f.state->trash().trashItems.set({makeItem(f.b.tree, "plain", 10)});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
@@ -246,7 +246,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
 TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
 {
     ResultsFixture f;
-    f.actions->measureTrash = [] {};
+    f.actions->onMeasureTrash = [] {};
     const QString home = korvane::test::home();
     QDir().mkpath(home + "/Movies");
     const auto touch = [](const QString& path) {
@@ -273,7 +273,7 @@ TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
         entries.insert(t.path(), HistoryEntry::make(name, home + "/Movies/" + name, 100, HistoryEntry::Kind::Shrunk,
                                                     t.path(), false, smaller));
     }
-    f.actions->shrunkOriginal = [&](const TrashItem& t) -> std::optional<HistoryEntry> {
+    f.actions->onShrunkOriginal = [&](const TrashItem& t) -> std::optional<HistoryEntry> {
         return entries.contains(t.path()) ? std::optional<HistoryEntry>(entries.value(t.path())) : std::nullopt;
     };
     f.state->trash().trashItems.set({clip, song, gone});
