@@ -31,33 +31,40 @@ struct TreeEffect {
     FileNode* fresh = nullptr;          // Replace: the rescanned folder
     TreeHandle freshTree;               // Replace: the arena of `fresh`
 
-    static TreeEffect removal(FileNode* node) { return {Kind::Remove, node}; }
+    static TreeEffect of(Kind kind, FileNode* node)
+    {
+        TreeEffect e;
+        e.kind = kind;
+        e.node = node;
+        return e;
+    }
+    static TreeEffect removal(FileNode* node) { return of(Kind::Remove, node); }
     // The node becomes `saved` bytes smaller; with a name, it now stands
     // for the smaller file of that exact name.
     static TreeEffect smaller(FileNode* node, int64_t saved, std::optional<QByteArray> newName = std::nullopt)
     {
-        TreeEffect e{Kind::Resize, node};
+        TreeEffect e = of(Kind::Resize, node);
         e.bytes = -saved;
         e.newName = std::move(newName);
         return e;
     }
     static TreeEffect resized(FileNode* node, int64_t change)
     {
-        TreeEffect e{Kind::Resize, node};
+        TreeEffect e = of(Kind::Resize, node);
         e.bytes = change;
         return e;
     }
-    static TreeEffect freed(FileNode* node) { return {Kind::Free, node}; }
-    static TreeEffect emptied(FileNode* folder) { return {Kind::Empty, folder}; }
+    static TreeEffect freed(FileNode* node) { return of(Kind::Free, node); }
+    static TreeEffect emptied(FileNode* folder) { return of(Kind::Empty, folder); }
     static TreeEffect returned(FileNode* parent, FileNode* node)
     {
-        TreeEffect e{Kind::Return, node};
+        TreeEffect e = of(Kind::Return, node);
         e.parent = parent;
         return e;
     }
     static TreeEffect replaced(FileNode* folder, FileNode* fresh, TreeHandle freshTree)
     {
-        TreeEffect e{Kind::Replace, folder};
+        TreeEffect e = of(Kind::Replace, folder);
         e.fresh = fresh;
         e.freshTree = std::move(freshTree);
         return e;

@@ -14,6 +14,7 @@
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/TreeEffect.h"
+#include "model/trash/CleanPlan.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -66,11 +67,6 @@ struct PerformOutcome {
 }  // namespace
 
 struct TrashState::CleanRun {
-    struct Work {
-        FileNode* node = nullptr;
-        CleanAction action = CleanAction::Trash;
-        bool childOfEmptied = false;
-    };
     QList<RunItem> items;
     QList<bool> gone;
     bool quiet = false;
@@ -83,7 +79,7 @@ struct TrashState::CleanRun {
     QSet<QString> adminPaths;
     QSet<QString> adminFailed;
     QHash<QString, QString> adminPlaces;
-    QList<Work> work;
+    CleanPlan plan;  // the steps carried out, one after the other
     QStringList openApps;
     int next = 0;
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
@@ -183,11 +179,13 @@ void TrashState::confirmPendingClean()
     const auto pending = pendingClean();
     if (!pending || pending->checking)
         return;
+    // The plan the review showed is the one requested.
+    const CleanPlan plan = CleanPlan::ofReview(*pending);
     QList<CleanRequest> items;
-    for (const CleanJob& job : pending->jobs)
-        items.append({job.node, job.action, job.title});
+    for (const CleanStep& step : plan.steps)
+        items.append({step.node, step.action, step.title});
     pendingClean.set(nullptr);
-    requestClean(items, pending->origin);
+    requestClean(items, plan.origin);
 }
 
 // ---- The run ----
@@ -250,14 +248,14 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
                         openApps.insert(*owner);
                         continue;
                     }
-                    run->work.append({child, CleanAction::Trash, true});
+                    run->plan.steps.append(CleanStep::of(child, CleanAction::Trash, {}, true));
                 }
                 continue;
             }
             // Emptying a plain file means moving the file itself: it leaves the
             // tree like any Trash move and comes back the same way.
             const bool plainFile = it.second == CleanAction::TrashContents && !it.first->isDirectory();
-            run->work.append({it.first, plainFile ? CleanAction::Trash : it.second, false});
+            run->plan.steps.append(CleanStep::of(it.first, plainFile ? CleanAction::Trash : it.second));
         }
         run->openApps = openApps.values();
         std::sort(run->openApps.begin(), run->openApps.end());
@@ -308,8 +306,8 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
 
 void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
-    while (run->next < run->work.size()) {
-        const CleanRun::Work w = run->work[run->next++];
+    while (run->next < run->plan.steps.size()) {
+        const CleanStep w = run->plan.steps[run->next++];
         if (w.action == CleanAction::None || !app().isInTree(w.node))
             continue;
         cleanStatus.set((w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
@@ -327,15 +325,14 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                 run->result.errors.append(name + QStringLiteral(": ") + why);
                 continue;
             }
-            recordSuccess(run, w.node, w.action, path, before, {});
+            recordSuccess(run, w, path, before, {});
             return;  // recordSuccess continues the run
         }
 
         const CleanAction action = w.action;
         // The item by its exact bytes and the identity the scan saw: never a
         // decoded name, never another file that took its place.
-        const FileIdentity id = w.node->identity();
-        const Cleaner::CleanTarget target{w.node->pathBytes(), {id.device, id.inode}};
+        const Cleaner::CleanTarget target = w.target();
         const bool logical = app().cloud().cloudDrive().has_value();
         QPointer<AppState> self(&app());
         whenFinished(&app(),
@@ -353,7 +350,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                      [this, run, w, path, before, name, logical](PerformOutcome o) {
                          if (o.ok) {
                              run->keptByLinks = logical ? o.performed.keptLength : o.performed.keptAllocated;
-                             recordSuccess(run, w.node, w.action, path, before, o.performed.trashPaths);
+                             recordSuccess(run, w, path, before, o.performed.trashPaths);
                              return;  // recordSuccess continues the run
                          }
                          if (o.vanished) {
@@ -374,118 +371,95 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
     finishRun(run);
 }
 
-void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
-                             const QString& path, int64_t before, const QStringList& trashPaths)
+void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                               int64_t before, const QStringList& trashPaths)
 {
-    if (action != CleanAction::AdminTrash) {
+    FileNode* node = step.node;
+    const CleanAction action = step.action;
+    const bool admin = action == CleanAction::AdminTrash;
+    if (!admin) {
         for (const QString& p : trashPaths)
             run->result.trashed.append(QUrl::fromLocalFile(p));
     }
-    const std::optional<QString> firstTrash =
-        trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
-    QList<HistoryEntry> hist = history();
-    bool historyChanged = false;
-    auto addRemoved = [&](FileNode* parent, std::optional<QString> trashPath) {
-        RemovedItem r;
-        r.node = node;
-        r.parent = parent;
-        r.tree = app().tree();
-        r.path = path;
-        r.pathBytes = node->pathBytes();
-        if (trashPath)
-            r.trashURL = QUrl::fromLocalFile(*trashPath);
-        r.action = action;
-        r.size = before;
-        QList<RemovedItem> list = removed();
-        list.append(r);
-        removed.set(list);
-    };
-    auto freedBy = [&](int64_t bytes) {
-        run->freed += bytes;
-        run->result.freed = run->freed;
-    };
+    // Files other hard links keep release nothing: the freed figure counts
+    // only what really left the disk's use.
+    const int64_t kept = std::exchange(run->keptByLinks, 0);
+    std::optional<QString> trashPath;
+    if (admin && run->adminPlaces.contains(path))
+        trashPath = run->adminPlaces.value(path);
+    else if (!admin && !trashPaths.isEmpty())
+        trashPath = trashPaths.first();
     auto continueRun = [this, run] { runNext(run); };
 
-    switch (action) {
-    case CleanAction::AdminTrash: {
-        const std::optional<QString> place = run->adminPlaces.contains(path)
-                                                 ? std::optional<QString>(run->adminPlaces.value(path))
-                                                 : std::nullopt;
-        if (node->parent)
-            addRemoved(node->parent, place);
-        app().apply(TreeEffect::removal(node));
-        freedBy(before);
-        hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Trashed, place, true));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::Trash: {
-        // Files other hard links keep release nothing: the freed figure
-        // counts only what really left the disk's use.
-        const int64_t released = std::max<int64_t>(0, before - std::exchange(run->keptByLinks, 0));
-        if (node->parent)
-            addRemoved(node->parent, firstTrash);
-        app().apply(TreeEffect::removal(node));
-        freedBy(released);
-        hist.append(HistoryEntry::make(node->name(), path, released, HistoryEntry::Kind::Trashed, firstTrash));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::TrashContents: {
-        addRemoved(node, firstTrash);
-        app().apply(TreeEffect::emptied(node));
-        const int64_t bytes = std::max<int64_t>(0, before - node->size - std::exchange(run->keptByLinks, 0));
-        freedBy(bytes);
-        hist.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Trashed, firstTrash));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::EmptyTrash: {
-        app().apply(TreeEffect::emptied(node));
-        const int64_t bytes = std::max<int64_t>(0, before - node->size);
-        freedBy(bytes);
-        if (bytes >= 1) {
-            hist.append(HistoryEntry::make(QStringLiteral("Trash"), path, bytes, HistoryEntry::Kind::Emptied));
-            historyChanged = true;
-        }
-        break;
-    }
-    default: {
-        // A tool's own clean command.
+    TreeEffect::Kind effect = step.effect;
+    if (effect == TreeEffect::Kind::Replace) {
+        // A tool's own clean command: what is left is known by a rescan.
         if (platform::existsNoFollow(path)) {
             QPointer<AppState> self(&app());
-            app().refresh(node, [self, run, node, path, before, continueRun] {
+            app().refresh(node, [self, run, step, path, before, continueRun] {
                 if (!self)
                     return;
-                const int64_t bytes = std::max<int64_t>(0, before - node->size);
-                run->freed += bytes;
-                run->result.freed = run->freed;
-                if (bytes >= 1) {
-                    QList<HistoryEntry> h = self->trash().history();
-                    h.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Cleaned));
-                    self->trash().history.set(h);
-                    self->trash().saveHistory();
-                }
+                self->trash().recordStep(run, step, path, std::max<int64_t>(0, before - step.node->size), {});
                 continueRun();
             });
             return;
         }
-        app().apply(TreeEffect::removal(node));
-        freedBy(before);
-        if (before >= 1) {
-            hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Cleaned));
-            historyChanged = true;
-        }
-        break;
+        effect = TreeEffect::Kind::Remove;
     }
-    }
-    if (historyChanged) {
-        history.set(hist);
-        saveHistory();
-    }
+    // The removed item is what putting back undoes.
+    if (effect == TreeEffect::Kind::Remove && node->parent && action != CleanAction::EmptyTrash &&
+        step.recordKind() == HistoryEntry::Kind::Trashed)
+        addRemoved(step, path, node->parent, trashPath, before);
+    else if (action == CleanAction::TrashContents)
+        addRemoved(step, path, node, trashPath, before);
+    app().apply(effect == TreeEffect::Kind::Remove ? TreeEffect::removal(node) : TreeEffect::emptied(node));
+
+    int64_t bytes = before;
+    if (action == CleanAction::Trash)
+        bytes = std::max<int64_t>(0, before - kept);
+    else if (action == CleanAction::TrashContents)
+        bytes = std::max<int64_t>(0, before - node->size - kept);
+    else if (action == CleanAction::EmptyTrash)
+        bytes = std::max<int64_t>(0, before - node->size);
+    recordStep(run, step, path, bytes, trashPath);
     // The next item starts from the event loop, so the tree and the status
     // line are shown between items.
     QTimer::singleShot(0, &app(), continueRun);
+}
+
+void TrashState::addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
+                            const std::optional<QString>& trashPath, int64_t size)
+{
+    RemovedItem r;
+    r.node = step.node;
+    r.parent = parent;
+    r.tree = app().tree();
+    r.path = path;
+    r.pathBytes = step.pathBytes;
+    if (trashPath)
+        r.trashURL = QUrl::fromLocalFile(*trashPath);
+    r.action = step.action;
+    r.size = size;
+    removed.update([&](QList<RemovedItem>& list) { list.append(r); });
+}
+
+void TrashState::recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                            int64_t bytes, const std::optional<QString>& trashPath)
+{
+    run->freed += bytes;
+    run->result.freed = run->freed;
+    const HistoryEntry::Kind kind = step.recordKind();
+    // A move is always recorded (it can be put back); emptying the Trash
+    // and a tool's clean only when they freed something.
+    if (kind != HistoryEntry::Kind::Trashed && bytes < 1)
+        return;
+    const QString name = step.action == CleanAction::EmptyTrash ? QStringLiteral("Trash") : step.node->name();
+    const bool admin = step.action == CleanAction::AdminTrash;
+    history.update([&](QList<HistoryEntry>& list) {
+        list.append(kind == HistoryEntry::Kind::Trashed ? HistoryEntry::make(name, path, bytes, kind, trashPath, admin)
+                                                        : HistoryEntry::make(name, path, bytes, kind));
+    });
+    saveHistory();
 }
 
 void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)

@@ -32,6 +32,7 @@
 namespace korvane {
 
 class AIBackend;
+struct CleanStep;
 struct PendingClean;
 enum class CleanOrigin;
 
@@ -151,8 +152,14 @@ private:
     void runTrashQueue();
     void runNext(const std::shared_ptr<CleanRun>& run);
     void finishRun(const std::shared_ptr<CleanRun>& run);
-    void recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
-                       const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
+    // A step that worked: its effect on the tree, the removed item it
+    // leaves, the freed bytes and its history entry.
+    void recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                       int64_t sizeBefore, const QStringList& trashPaths);
+    void addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
+                    const std::optional<QString>& trashPath, int64_t size);
+    void recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path, int64_t bytes,
+                    const std::optional<QString>& trashPath);
     void publishError(const QString& sentence);
     void markRestored(const QString& trashPath);
 
