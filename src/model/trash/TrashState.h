@@ -125,6 +125,13 @@ public:
     // result belong to the old tree.
     void reset() override;
 
+    // What deleting for good found: its failure, and the Trash listed
+    // afterwards (nothing when it could not be read).
+    struct DeleteOutcome {
+        std::optional<QString> error;
+        std::optional<QSet<QString>> remaining;
+    };
+
     // Check keys (path and size) of the items already given to the risk
     // check; bookkeeping no view reads (not observed).
     QSet<QString> trashChecked;
@@ -160,6 +167,7 @@ private:
                     const std::optional<QString>& trashPath, int64_t size);
     void recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path, int64_t bytes,
                     const std::optional<QString>& trashPath);
+    void finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& outcome);
     void publishError(const QString& sentence);
     void markRestored(const QString& trashPath);
 
