@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     } catch (const Shrinker::Failure& f) {
         std::fprintf(stderr, "%s\n", f.message().toLocal8Bit().constData());
         return 1;
+    } catch (const std::exception& e) {  // e.g. the media part could not be loaded
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
     return 0;
 }

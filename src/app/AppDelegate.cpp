@@ -3,7 +3,7 @@
 #include "app/AutomationWindows.h"
 #include "model/automation/AutomationPhotos.h"
 #include "model/automation/TestMode.h"
-#include "model/photos/PhotoWebSession.h"
+#include "model/photos/PhotoWeb.h"
 
 #include "views/style/Appearance.h"
 #include "model/state/InAppNotifications.h"

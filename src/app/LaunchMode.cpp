@@ -200,7 +200,7 @@ void startWindowedWith(const QString& action)
         QThread::msleep(250);
 }
 
-BackgroundRun realBackgroundRun(platform::BackgroundNotifier& notifier)
+BackgroundRun realBackgroundRun(LaunchMode mode, platform::BackgroundNotifier& notifier)
 {
     BackgroundRun run;
     run.listVolumes = [] { return Volumes::list(); };
@@ -212,8 +212,10 @@ BackgroundRun realBackgroundRun(platform::BackgroundNotifier& notifier)
         return root;
     };
     run.loadUserRules = [] { return UserRuleStore::load(); };
-    // The running applications as they were at launch (taken on the main thread).
-    const RunningApps running = RunningApps::now();
+    // The running applications as they were at launch (taken on the main
+    // thread), for the check-up's rules; the guard pass asks no rule, so it
+    // doesn't walk every process.
+    const RunningApps running = mode == LaunchMode::Checkup ? RunningApps::now() : RunningApps();
     run.ruleSuggestions = [running](FileNode* root, const TreeHandle& tree) {
         const CandidateFinder::Result found = CandidateFinder::find(root, running, tree);
         return QList<Suggestion>(found.rules.begin(), found.rules.end());
@@ -238,7 +240,7 @@ int runWaitingMode(LaunchMode mode, const QStringList& arguments)
         return 0;
     platform::BackgroundNotifier notifier(QDBusConnection::sessionBus(),
                                           QString::fromLatin1(platform::SingleInstance::kService), &startWindowedWith);
-    const BackgroundRun services = realBackgroundRun(notifier);
+    const BackgroundRun services = realBackgroundRun(mode, notifier);
     std::function<void()> work;
     if (mode == LaunchMode::Checkup) {
         const bool dryRun = arguments.contains(QStringLiteral("--dry-run"));

@@ -2,15 +2,14 @@
 // picks the launch mode from the arguments before anything else exists. The
 // check-up and the guard pass run one task and exit 0 (1 when the folder
 // named can't be read), the privileged scan exits with its own status,
-// anything else starts the windowed application. Only the privileged scan
-// runs as the administrator.
+// anything else starts the windowed application from libkorvane_core.so
+// (loaded only then, so the background runs start without the window's
+// libraries). Only the privileged scan runs as the administrator.
 #include "app/AdminScanMode.h"
-#include "app/KorvaneApp.h"
 #include "app/LaunchMode.h"
 #include "platform/MemoryRelease.h"
-#include "platform/SingleInstance.h"
+#include "platform/Module.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
@@ -41,31 +40,14 @@ int main(int argc, char** argv)
         return korvane::runWaitingMode(mode, arguments);
     }
 
-    // A report run shows nothing: it needs no display, so it also runs over
-    // ssh and from cron.
-    if (arguments.contains(QStringLiteral("--print-report")))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Automation drives window positions, which Wayland ignores: with X also
-    // at hand, an automation run takes X.
-    if (arguments.contains(QStringLiteral("--test-window")) && !qEnvironmentVariableIsEmpty("DISPLAY")
-        && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    // The Google Photos window's web page shares the application's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Korvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
-    QApplication::setDesktopFileName(QStringLiteral("korvane"));
-    // One windowed Korvane per session: a second launch brings the first forward.
-    // A report run or an automation run is its own process and is never
-    // handed over.
-    korvane::platform::SingleInstance instance;
-    const bool ownRun = arguments.contains(QStringLiteral("--print-report"))
-        || arguments.contains(QStringLiteral("--test-window"));
-    if (!ownRun && !instance.claim() && instance.forward())
-        return 0;
-    korvane::KorvaneApp korvaneApp;
-    korvaneApp.listenTo(instance);
-    korvaneApp.start();
-    return app.exec();
+    // Everything else opens the window (or runs a report or automation),
+    // from the library that holds it.
+    try {
+        using Run = int (*)(int, char**);
+        const char* library = "core";
+        auto run = reinterpret_cast<Run>(korvane::platform::moduleSymbol(library, "korvane_run_window"));
+        return run(argc, argv);
+    } catch (const korvane::platform::ModuleMissing& e) {
+        return korvane::tell({1, {}, QString::fromUtf8(e.what()) + QLatin1Char('\n')});
+    }
 }

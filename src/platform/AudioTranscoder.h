@@ -3,7 +3,7 @@
 // as AAC or Apple Lossless in an M4A file, or as plain PCM in WAV/AIFF, at a
 // given rate, channel count and depth (resampled and mixed by swresample).
 // Source opened without following links, destination created exclusively
-// and fsynced (see MediaIO.h). Thread: blocking, on a pool thread; the shrink
+// and fsynced (see media/MediaIO.h). Thread: blocking, on a pool thread; the shrink
 // engine reaches the application through the shrink area's state part.
 #include "platform/MediaEncodeResult.h"
 
@@ -28,6 +28,7 @@ struct AudioEncodeJob {
 
 using AudioEncodeResult = MediaEncodeResult;
 
+// In the media module: throws ModuleMissing when it can't be loaded.
 AudioEncodeResult encodeAudio(const AudioEncodeJob& job);
 
 }  // namespace korvane::platform

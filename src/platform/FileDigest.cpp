@@ -79,9 +79,9 @@ int openRegularForReadingAt(int dirFd, const QByteArray& name)
 
 namespace {
 
-// Reads the whole open file in 1 MiB pieces from its start and hands each
+// Reads the whole open file in 128 KiB pieces from its start and hands each
 // piece to `feed` (false stops with no result). One buffer per thread: the
-// search's workers each hold exactly 1 MiB.
+// search's workers each hold exactly 128 KiB.
 bool feedWholeFile(int fd, const std::function<bool()>& beforeRead, const std::function<void(qint64)>& onRead,
                    const std::function<bool(const char*, size_t)>& feed)
 {
@@ -135,7 +135,8 @@ std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& before
     return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();
 }
 
-std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, const std::function<bool()>& beforeRead)
+std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, const std::function<bool()>& beforeRead,
+                                                 const std::function<void(qint64)>& onRead)
 {
     if (fds.empty())
         return std::vector<int>{};
@@ -165,10 +166,14 @@ std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, co
         const ssize_t n = digestReadFully(fds[0], lead.get(), size_t(kDigestChunk), offset);
         if (n < 0)
             return std::nullopt;
+        if (onRead && n > 0)
+            onRead(n);
         for (size_t k = 1; k < fds.size(); ++k) {
             if (verdict[k] != 1)
                 continue;
             const ssize_t m = digestReadFully(fds[k], other.get(), size_t(kDigestChunk), offset);
+            if (onRead && m > 0)
+                onRead(m);
             // A file that grew or shrank since fstat is simply not the same.
             if (m < 0 || m != n || std::memcmp(lead.get(), other.get(), size_t(n)) != 0) {
                 verdict[k] = m < 0 ? -1 : 0;

@@ -6,7 +6,7 @@
 // byte-for-byte comparison. The one place that speaks to OpenSSL's EVP
 // interface (many times faster here than QCryptographicHash) and to xxHash. Files are opened
 // without following a final link and without waiting on a pipe, must be
-// regular, and are read in pieces of 1 MiB; a read error anywhere gives no
+// regular, and are read in pieces of 128 KiB; a read error anywhere gives no
 // digest, so two files are never taken as equal on a partial read.
 // Any thread; every call keeps its own state.
 #include <QByteArray>
@@ -16,7 +16,10 @@
 
 namespace korvane::platform {
 
-constexpr qint64 kDigestChunk = 1'048'576;
+// Small enough that a piece and the one it is compared with stay in the
+// core's own cache while the kernel copies them in and memcmp reads them
+// (1 MiB pieces spent twice the system time on the copy).
+constexpr qint64 kDigestChunk = 131'072;
 constexpr qint64 kQuickPrintPiece = 32'768;
 
 // Opens a regular file for reading, last component not followed (-1 on
@@ -25,7 +28,7 @@ int openRegularForReading(const QByteArray& path);
 int openRegularForReadingAt(int dirFd, const QByteArray& name);
 
 // Lower-case hexadecimal SHA-256 of a whole open file, read from its start in
-// 1 MiB pieces. `beforeRead`, when given, is asked before every piece: false
+// 128 KiB pieces. `beforeRead`, when given, is asked before every piece: false
 // gives up (no digest). `onRead` is told every piece's length. Nothing on a
 // read error. The descriptor stays open.
 std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead = {},
@@ -43,13 +46,15 @@ std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& before
                                      const std::function<void(qint64)>& onRead = {});
 
 // Which open files hold the same bytes as the first: read side by side from
-// their starts in 1 MiB pieces (the first one's piece once for all), each
+// their starts in 128 KiB pieces (the first one's piece once for all), each
 // compared with the first's and left alone once it differs; lengths that
 // differ are settled before anything is read. One entry per descriptor:
 // 1 same, 0 different, -1 unreadable (the first's entry is 1). Nothing when
-// `beforeRead` says stop or the first can't be read.
+// `beforeRead` says stop or the first can't be read. `onRead` is told the
+// size of every piece read, of any file.
 std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds,
-                                                 const std::function<bool()>& beforeRead = {});
+                                                 const std::function<bool()>& beforeRead = {},
+                                                 const std::function<void(qint64)>& onRead = {});
 // The same for two files: nothing when either can't be read.
 std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead = {});
 

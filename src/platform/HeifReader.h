@@ -7,7 +7,8 @@
 
 namespace korvane::platform {
 
-// A null image when the bytes are not a picture libheif can decode.
+// A null image when the bytes are not a picture libheif can decode. In the
+// media module: throws ModuleMissing when it can't be loaded.
 QImage decodeHeic(const QByteArray& data);
 
 }  // namespace korvane::platform

@@ -10,6 +10,7 @@
 
 namespace korvane::platform {
 
+// In the media module: throws ModuleMissing when it can't be loaded.
 std::optional<QByteArray> encodeHeic(const QImage& image, double quality, int orientation, const QByteArray& exifTiff,
                                      const QByteArray& icc, QString* error = nullptr);
 

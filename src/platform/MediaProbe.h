@@ -3,7 +3,7 @@
 // decoding pictures or sound: the first video track's codec tag, size, data
 // rate, frame rate and HDR character; the first audio track's rate, channels
 // and bit depth; the duration. Photos: the pixel size from the image header.
-// Opened without following a final link (see MediaIO.h). Thread: any.
+// Opened without following a final link (see media/MediaIO.h). Thread: any.
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
@@ -37,7 +37,8 @@ struct MediaFacts {
     double durationSeconds = 0;
 };
 
-// Nothing when the file cannot be opened as that kind of container.
+// Nothing when the file cannot be opened as that kind of container. In the
+// media module: throws ModuleMissing when it can't be loaded.
 std::optional<MediaFacts> probeMedia(const QByteArray& path, MediaContainer container);
 
 struct PictureSize {

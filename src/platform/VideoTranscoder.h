@@ -4,7 +4,7 @@
 // stored where the container takes them, the rotation and the metadata; or
 // cuts a silent HEVC clip of a time range for a preview. The source is opened
 // without following links and only as a QuickTime/MPEG-4 movie; the
-// destination is created exclusively (see MediaIO.h) and fsynced when done.
+// destination is created exclusively (see media/MediaIO.h) and fsynced when done.
 //
 // Thread: blocking, on a pool thread; one conversion per call, packets come
 // interleaved from one reader. Each conversion encodes on one extra thread of
@@ -38,6 +38,8 @@ struct VideoEncodeJob {
 
 using VideoEncodeResult = MediaEncodeResult;
 
+// Both run in the media module: they throw ModuleMissing when it can't be
+// loaded.
 // Whether this FFmpeg can encode HEVC (libx265).
 bool canEncodeHevc();
 

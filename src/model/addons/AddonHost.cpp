@@ -18,6 +18,7 @@
 #include "platform/AddonFileAccess.h"
 #include "platform/CheckedRead.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/Module.h"
 #include "platform/Wildcard.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,15 @@ bool AddonHost::isCurrent(const QString& addonID, const void* runtime) const
 void AddonHost::start(const Addon& addon)
 {
     stop(addon.id);
-    auto runtime = std::make_unique<AddonRuntime>(addon, m_link);
+    std::unique_ptr<AddonRuntime> runtime;
+    try {
+        runtime = makeRuntime ? makeRuntime(addon, m_link) : AddonRuntime::make(addon, m_link);
+    } catch (const platform::ModuleMissing& e) {
+        // No script engine: the add-on doesn't run, and its log says why in
+        // the words the other run errors use.
+        appendLog(addon.id, QStringLiteral("Error: ") + QString::fromStdString(e.what()));
+        return;
+    }
     AddonRuntime* r = runtime.get();
     m_runtimes[addon.id] = std::move(runtime);
     r->start();

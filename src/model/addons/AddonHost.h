@@ -46,6 +46,9 @@ public:
     std::function<std::unique_ptr<AIBackend>()> makeBackend;
     // A connection for one add-on request by that rule; null when none is set up.
     std::unique_ptr<AIBackend> aiBackend() const;
+    // Makes an add-on's runtime; unset: AddonRuntime::make (the script
+    // module). Throws platform::ModuleMissing when the engine can't load.
+    std::function<std::unique_ptr<AddonRuntime>(const Addon&, std::shared_ptr<AddonHostLink>)> makeRuntime;
 
     const QList<Addon>& addons() const { return m_addons; }
     const QList<AddonTab>& tabs() const { return m_tabs; }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace korvane {
 
@@ -33,44 +34,55 @@ struct AddonHostLink {
     bool closed = false;
 };
 
+// One running add-on. The script engine lives in the script module
+// (libkorvane_script.so), loaded the first time an add-on starts, so runs
+// that never start one never load the engine; make() gives its runtime.
 class AddonRuntime {
 public:
     // How long one call into the script may run, and how often the watchdog looks.
     static constexpr double kCallLimitSeconds = 10.0;
     static constexpr double kWatchdogSeconds = 0.25;
 
-    AddonRuntime(const Addon& addon, std::shared_ptr<AddonHostLink> link);
+    // A runtime of the add-on, its thread started and its script not yet
+    // run (start() runs it). Throws platform::ModuleMissing when the script
+    // module can't be loaded; its what() is the sentence for the person.
+    static std::unique_ptr<AddonRuntime> make(const Addon& addon, std::shared_ptr<AddonHostLink> link);
+
     // Stops (see stop()) without waiting for the thread.
-    ~AddonRuntime();
+    virtual ~AddonRuntime() = default;
     AddonRuntime(const AddonRuntime&) = delete;
     AddonRuntime& operator=(const AddonRuntime&) = delete;
 
-    const Addon& addon() const;
-    QString queueLabel() const;  // "korvane.addon.<id>"
+    virtual const Addon& addon() const = 0;
+    virtual QString queueLabel() const = 0;  // "korvane.addon.<id>"
 
     // Each enqueues its work and returns at once.
-    void start();
-    void emitEvent(const QString& name, const QVariant& payload);
-    void render(const QString& tabID);
-    void click(const QString& action, const std::optional<QString>& rerenderTab);
-    void runMenu(const QString& menuID, const QVariantMap& item);
+    virtual void start() = 0;
+    virtual void emitEvent(const QString& name, const QVariant& payload) = 0;
+    virtual void render(const QString& tabID) = 0;
+    virtual void click(const QString& action, const std::optional<QString>& rerenderTab) = 0;
+    virtual void runMenu(const QString& menuID, const QVariantMap& item) = 0;
     using ColorAnswer = QHash<const FileNode*, QString>;
-    void colors(const QList<QPair<const FileNode*, QVariantMap>>& items, std::function<void(ColorAnswer)> done);
+    virtual void colors(const QList<QPair<const FileNode*, QVariantMap>>& items,
+                        std::function<void(ColorAnswer)> done) = 0;
     // Whether the script set a colouriser (readable from any thread).
-    bool hasColorizer() const;
+    virtual bool hasColorizer() const = 0;
 
     // Ends the running call and any command, drops waiting work; the thread
     // then releases the context and ends. Safe to call more than once.
-    void stop();
+    virtual void stop() = 0;
     // Waits up to `ms` for the thread to end; true when it has.
-    bool waitFinished(int ms);
+    virtual bool waitFinished(int ms) = 0;
     // Tells this runtime's posts apart from those of an earlier one of the add-on.
-    const void* coreToken() const { return m_core.get(); }
+    virtual const void* coreToken() const = 0;
 
-    struct Core;
+protected:
+    AddonRuntime() = default;
+};
 
-private:
-    std::shared_ptr<Core> m_core;
+// The script module's table (korvane_script_entry).
+struct AddonScriptTable {
+    std::unique_ptr<AddonRuntime> (*make)(const Addon& addon, std::shared_ptr<AddonHostLink> link);
 };
 
 // The item object scripts see of a node (path, name, size, isFolder, modified, files).

@@ -202,9 +202,13 @@ std::vector<bool> DuplicateSearch::sameAsFirst(const QList<QByteArray>& paths, D
         held.push_back(std::move(fd));
     }
     std::function<bool()> before;
-    if (progress)
+    std::function<void(qint64)> onRead;
+    if (progress) {
         before = [progress] { return !progress->cancelled(); };
-    const std::optional<std::vector<int>> verdict = platform::sameBytesAsFirst(fds, before);
+        if (progress->countsComparing())
+            onRead = [progress](qint64 n) { progress->addHashed(n); };
+    }
+    const std::optional<std::vector<int>> verdict = platform::sameBytesAsFirst(fds, before, onRead);
     if (!verdict)
         return same;
     for (size_t i = 0; i < verdict->size(); ++i)
@@ -357,14 +361,26 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
     const std::optional<CandidateSets> fullSets = quickPrintSets(found, buckets);
     if (!fullSets)
         return {};
-    std::optional<CandidateSets> pending = fullHashSets(found, *fullSets);
+    // Files alike in size and ends are nearly always copies: one reading side
+    // by side proves them, where printing them first read them twice. Only
+    // the members that differ from their set's first are printed whole,
+    // then proven.
+    CandidateSets proven;
+    CandidateSets parted;
+    m_countComparing = true;
+    const bool compared = compareRound(found, *fullSets, proven, parted);
+    m_countComparing = false;
+    if (!compared)
+        return {};
+    std::optional<CandidateSets> pending = fullHashSets(found, parted);
     if (!pending)
         return {};
-    const std::optional<CandidateSets> proven = provenSets(found, std::move(*pending));
-    if (!proven)
+    const std::optional<CandidateSets> rest = provenSets(found, std::move(*pending));
+    if (!rest)
         return {};
+    proven.insert(proven.end(), rest->begin(), rest->end());
     QList<DuplicateGroup> groups;
-    for (const std::vector<size_t>& set : *proven) {
+    for (const std::vector<size_t>& set : proven) {
         DuplicateGroup g = makeGroup(dupEntriesOf(found, set), false, true, tree);
         if (g.reclaimable > 0)
             groups.append(g);
@@ -398,7 +414,7 @@ std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::quickPrintSets(co
     return fullSets;
 }
 
-// Stage 2: whole-file prints of every survivor in one pass, largest first so
+// Whole-file prints of the parted members in one pass, largest first so
 // the last big file does not run alone at the end.
 std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::fullHashSets(const std::vector<DuplicateCandidate>& found,
                                                                             const CandidateSets& fullSets)
@@ -425,53 +441,63 @@ std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::fullHashSets(cons
     return pending;
 }
 
-// Stage 3: the prints are not proof, so every set is read once more side by
-// side, each member compared byte for byte with the set's first (in batches,
-// so a huge set can't use up descriptors), all sets in one pass. Members
-// found different (or unreadable) form a set of their own for the next
-// round, led by their first; every round takes each set's leader out, so
-// this ends.
+// One round of proof: every set is read side by side, each member compared
+// byte for byte with the set's first (in batches, so a huge set can't use up
+// descriptors), all sets in one pass. The first and the members equal to it
+// are proven (two or more); the others (different or unreadable) form a set
+// of their own in `parted`, led by their first. False when cancelled.
+bool DuplicateSearch::compareRound(const std::vector<DuplicateCandidate>& found, const CandidateSets& pending,
+                                   CandidateSets& proven, CandidateSets& parted)
+{
+    std::vector<std::vector<size_t>> batches;  // leader first
+    for (const std::vector<size_t>& set : pending) {
+        for (size_t k = 1; k < set.size(); k += kCompareBatch - 1) {
+            std::vector<size_t> batch{set[0]};
+            batch.insert(batch.end(), set.begin() + std::ptrdiff_t(k),
+                         set.begin() + std::ptrdiff_t(std::min(set.size(), k + kCompareBatch - 1)));
+            batches.push_back(std::move(batch));
+        }
+    }
+    std::stable_sort(batches.begin(), batches.end(), [&](const auto& a, const auto& b) {
+        return found[a[0]].scanSize * int64_t(a.size()) > found[b[0]].scanSize * int64_t(b.size());
+    });
+    std::vector<char> same(found.size(), 0);
+    dupParallelFor(batches.size(), [&](size_t k) {
+        if (cancelled())
+            return;
+        const std::vector<size_t>& batch = batches[k];
+        QList<QByteArray> paths;
+        for (size_t i : batch)
+            paths.append(found[i].pathBytes);
+        const std::vector<bool> verdict = m_reader->sameAsFirst(paths, this);
+        for (size_t i = 1; i < batch.size() && i < verdict.size(); ++i)
+            same[batch[i]] = verdict[i] ? 1 : 0;
+    });
+    if (cancelled())
+        return false;
+    for (const std::vector<size_t>& set : pending) {
+        std::vector<size_t> equal{set[0]}, rest;
+        for (size_t k = 1; k < set.size(); ++k)
+            (same[set[k]] ? equal : rest).push_back(set[k]);
+        if (equal.size() >= 2)
+            proven.push_back(std::move(equal));
+        if (rest.size() >= 2)
+            parted.push_back(std::move(rest));
+    }
+    return true;
+}
+
+// The prints are not proof, so every set of equal prints is proven by
+// rounds of side-by-side reading; every round takes each set's leader out,
+// so this ends.
 std::optional<DuplicateSearch::CandidateSets> DuplicateSearch::provenSets(const std::vector<DuplicateCandidate>& found,
                                                                           CandidateSets pending)
 {
-    std::vector<std::vector<size_t>> proven;
+    CandidateSets proven;
     while (!pending.empty()) {
-        std::vector<std::vector<size_t>> batches;  // leader first
-        for (const std::vector<size_t>& set : pending) {
-            for (size_t k = 1; k < set.size(); k += kCompareBatch - 1) {
-                std::vector<size_t> batch{set[0]};
-                batch.insert(batch.end(), set.begin() + std::ptrdiff_t(k),
-                             set.begin() + std::ptrdiff_t(std::min(set.size(), k + kCompareBatch - 1)));
-                batches.push_back(std::move(batch));
-            }
-        }
-        std::stable_sort(batches.begin(), batches.end(), [&](const auto& a, const auto& b) {
-            return found[a[0]].scanSize * int64_t(a.size()) > found[b[0]].scanSize * int64_t(b.size());
-        });
-        std::vector<char> same(found.size(), 0);
-        dupParallelFor(batches.size(), [&](size_t k) {
-            if (cancelled())
-                return;
-            const std::vector<size_t>& batch = batches[k];
-            QList<QByteArray> paths;
-            for (size_t i : batch)
-                paths.append(found[i].pathBytes);
-            const std::vector<bool> verdict = m_reader->sameAsFirst(paths, this);
-            for (size_t i = 1; i < batch.size() && i < verdict.size(); ++i)
-                same[batch[i]] = verdict[i] ? 1 : 0;
-        });
-        if (cancelled())
+        CandidateSets next;
+        if (!compareRound(found, pending, proven, next))
             return std::nullopt;
-        std::vector<std::vector<size_t>> next;
-        for (const std::vector<size_t>& set : pending) {
-            std::vector<size_t> equal{set[0]}, rest;
-            for (size_t k = 1; k < set.size(); ++k)
-                (same[set[k]] ? equal : rest).push_back(set[k]);
-            if (equal.size() >= 2)
-                proven.push_back(std::move(equal));
-            if (rest.size() >= 2)
-                next.push_back(std::move(rest));
-        }
         pending = std::move(next);
     }
     return proven;

@@ -2,10 +2,11 @@
 // The search for byte-identical files among the person's own files below a
 // scan root: files of 1,000,000 bytes or more are bucketed by exact length,
 // then by a quick print of their first and last 32 KiB, and only survivors
-// are read whole, for a fast print (XXH3-128) that says which files may be
-// equal; each such set is then compared byte for byte with its first member,
-// so a group holds only files proven identical. Each stage works through
-// every bucket's files in one parallel pass on all cores (1 MiB of buffer per
+// are read whole: each such set is compared byte for byte with its first
+// member, so a group holds only files proven identical. Members that differ
+// from their first are read once more for a fast print (XXH3-128) that says
+// which of them may be equal, and those sets are proven the same way. Each stage works through
+// every bucket's files in one parallel pass on all cores (128 KiB of buffer per
 // worker, two while comparing), then regroups them in bucket order. On a cloud drive nothing is opened: files of equal size and
 // extension become unconfirmed look-alike groups (at most 500).
 //
@@ -18,6 +19,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,7 +85,8 @@ public:
     static std::optional<bool> sameBytes(const QByteArray& a, const QByteArray& b, DuplicateSearch* progress);
     // For each path, whether its file holds the same bytes as the first
     // path's, all read side by side once; false for any that can't be read,
-    // all false when the first can't be or `progress` is cancelled.
+    // all false when the first can't be or `progress` is cancelled. The bytes
+    // read count toward progress while it countsComparing().
     static std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
     // Bytes of a file that no clone shares; the scan size when the file
     // system does not say.
@@ -96,6 +99,9 @@ public:
     void cancel() { setCancelled(true); }
     void setCancelled(bool value);
     bool cancelled() const;
+    // Whether the bytes compared count toward progress now (the first
+    // comparison, which stands in for a whole-file print).
+    bool countsComparing() const { return m_countComparing; }
 
 private:
     // run()'s reading stages, each over sets of indices into the candidates
@@ -106,6 +112,8 @@ private:
     std::optional<CandidateSets> fullHashSets(const std::vector<DuplicateCandidate>& found,
                                               const CandidateSets& fullSets);
     std::optional<CandidateSets> provenSets(const std::vector<DuplicateCandidate>& found, CandidateSets pending);
+    bool compareRound(const std::vector<DuplicateCandidate>& found, const CandidateSets& pending,
+                      CandidateSets& proven, CandidateSets& parted);
 
     void setTotal(int64_t total);
 
@@ -114,6 +122,7 @@ private:
     int64_t m_hashed = 0;
     int64_t m_total = 1;
     bool m_cancelled = false;
+    std::atomic_bool m_countComparing{false};
 };
 
 }  // namespace korvane

@@ -9,7 +9,7 @@
 // This file holds the state and the look-over run; GooglePhotosTrash.cpp the
 // move to the service's trash, GooglePhotosStorage.cpp the storage figures,
 // GooglePhotosMatch.cpp the pictures also on this computer,
-// GooglePhotosScan.cpp the library scan. The web session (PhotoWebSession:
+// GooglePhotosScan.cpp the library scan. The web session (PhotoWeb.h, in the web module:
 // page, sign-in, channel) plugs in from outside: it sets `state`, `account`
 // and `pageHost` and answers the channel's calls.
 //

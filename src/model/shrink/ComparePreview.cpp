@@ -252,10 +252,23 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
             fail(gen, *r.error);
             return;
         }
+        ComparePlayer* original = nullptr;
+        ComparePlayer* shrunk = nullptr;
+        try {
+            if (!originalPlayer())
+                original = makePlayer();
+            if (!shrunkPlayer())
+                shrunk = makePlayer();
+        } catch (...) {
+            delete original;
+            removeSample(r.sample.path);
+            fail(gen, failureText(std::current_exception()));
+            return;
+        }
         if (!originalPlayer()) {
             pixels.set(r.pixels);
             rotation.set(r.rotation);
-            if (ComparePlayer* p = makePlayer()) {
+            if (ComparePlayer* p = original) {
                 p->open(QFile::decodeName(path), r.sample.range.start, r.sample.range.duration);  // text only: the player reads, by text
                 originalPlayer.set(p);
                 loopAtEnd();
@@ -263,7 +276,7 @@ void ComparePreview::loadVideo(const QByteArray& path, const VideoShrinkSettings
         }
         if (ComparePlayer* s = shrunkPlayer()) {
             s->open(QFile::decodeName(r.sample.path), 0, 0);  // text only: our own sample, read by the player
-        } else if (ComparePlayer* p = makePlayer()) {
+        } else if (ComparePlayer* p = shrunk) {
             p->open(QFile::decodeName(r.sample.path), 0, 0);  // text only: our own sample, read by the player
             shrunkPlayer.set(p);
         }
@@ -415,9 +428,13 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
     if (video) {
         auto future = QtConcurrent::run([a] {
             VideoLoad out;
-            out.pixels = moviePixels(a, &out.duration, &out.rotation);
-            if (out.pixels.isEmpty())
-                out.error = Shrinker::Failure::cantRead().message();
+            try {
+                out.pixels = moviePixels(a, &out.duration, &out.rotation);
+                if (out.pixels.isEmpty())
+                    out.error = Shrinker::Failure::cantRead().message();
+            } catch (...) {  // the media module could not be loaded
+                out.error = failureText(std::current_exception());
+            }
             return out;
         });
         whenFinished(this, future, [this, gen, original, shrunk](const VideoLoad& r) {
@@ -429,8 +446,16 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
             }
             pixels.set(r.pixels);
             rotation.set(r.rotation);
-            ComparePlayer* p = makePlayer();
-            ComparePlayer* q = makePlayer();
+            ComparePlayer* p = nullptr;
+            ComparePlayer* q = nullptr;
+            try {
+                p = makePlayer();
+                q = makePlayer();
+            } catch (...) {
+                delete p;
+                fail(gen, failureText(std::current_exception()));
+                return;
+            }
             if (p && q) {
                 p->open(original, 0, 0);
                 q->open(shrunk, 0, 0);
@@ -448,8 +473,14 @@ void ComparePreview::loadPair(const QString& original, const QString& shrunk, bo
     }
     auto future = QtConcurrent::run([a, b] {
         PhotoLoad out;
-        QImage first = picture(a);
-        QImage second = first.isNull() ? QImage() : picture(b);
+        QImage first, second;
+        try {
+            first = picture(a);
+            second = first.isNull() ? QImage() : picture(b);
+        } catch (...) {  // a HEIC photo, and the media module could not be loaded
+            out.error = failureText(std::current_exception());
+            return out;
+        }
         if (first.isNull() || second.isNull()) {
             out.error = Shrinker::Failure::cantRead().message();
             return out;

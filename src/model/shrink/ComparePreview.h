@@ -6,9 +6,11 @@
 // compares a shrunk file with its original in the Trash and deletes neither.
 //
 // Players come through a small interface: the views install real ones
-// (QMediaPlayer with a video sink), tests fakes; with none installed a video
-// comparison shows no players. Heavy steps run on the pool; every result is
-// applied only while its load is still the current one (`generation`).
+// (QMediaPlayer with a video sink, from a module loaded on first use), tests
+// fakes; with none installed a video comparison shows no players, and a
+// maker that throws (the module is missing) makes the comparison's error
+// its what(). Heavy steps run on the pool; every result is applied only
+// while its load is still the current one (`generation`).
 //
 // Thread: main thread.
 #include "model/shrink/ShrinkEntry.h"

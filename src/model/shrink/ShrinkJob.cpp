@@ -21,6 +21,7 @@
 #include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
 #include "platform/MemoryRelease.h"
+#include "platform/Module.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -36,6 +37,22 @@ constexpr int kShrinkPublishEvery = 25;
 // How long after a shrink job the screens have let go of its previews.
 constexpr int kSettledAfterJobMs = 2000;
 constexpr int64_t kShrinkDownloadReserve = 500'000'000;
+
+using Prober = std::function<std::optional<ShrinkInfo>(const QByteArray& path, int64_t size)>;
+
+// A probe whose media module can't be loaded throws; on the pool that
+// exception would reach the watcher on the window's thread and end the
+// program. The search leaves such a file out, as one it can't read; the
+// sentence goes to the log (a job on a listed file still shows it).
+std::optional<ShrinkInfo> probeForList(const Prober& probe, const QByteArray& path, int64_t size)
+{
+    try {
+        return probe ? probe(path, size) : ShrinkFinder::probe(path, size);
+    } catch (const platform::ModuleMissing& e) {
+        qWarning("%s", e.what());
+        return std::nullopt;
+    }
+}
 
 QString shrinkLastComponent(const QString& path)
 {
@@ -170,7 +187,7 @@ void ShrinkState::probeNext(const std::shared_ptr<Search>& search)
         if (cloud && CloudFiles::isOnlineOnly(found.path))
             return ShrinkInfo::unseen(QFile::decodeName(found.pathBytes.mid(found.pathBytes.lastIndexOf('/') + 1)),  // text only: shown
                                       found.size);
-        return probe ? probe(found.pathBytes, found.size) : ShrinkFinder::probe(found.pathBytes, found.size);
+        return probeForList(probe, found.pathBytes, found.size);
     });
     whenFinished(notifier(), future, [this, search, found](const std::optional<ShrinkInfo>& facts) {
         // A node a clean took out of the tree meanwhile is not listed.
@@ -500,13 +517,21 @@ void ShrinkState::fetchForCompare(const ShrinkEntry& entry)
             return;
         }
         auto probe = prober;
-        auto facts = QtConcurrent::run([probe, bytes, size] {
-            return probe ? probe(bytes, size) : ShrinkFinder::probe(bytes, size);
+        // The facts, or why they couldn't be read.
+        using Probed = std::pair<std::optional<ShrinkInfo>, QString>;
+        auto facts = QtConcurrent::run([probe, bytes, size]() -> Probed {
+            try {
+                return {probe ? probe(bytes, size) : ShrinkFinder::probe(bytes, size), QString()};
+            } catch (const platform::ModuleMissing& e) {
+                return {std::nullopt, QString::fromLocal8Bit(e.what())};
+            }
         });
-        whenFinished(notifier(), facts, [this, id, fail](const std::optional<ShrinkInfo>& info) {
+        whenFinished(notifier(), facts, [this, id, fail](const Probed& probed) {
+            const std::optional<ShrinkInfo>& info = probed.first;
             if (!info) {
                 dropEntry(shrinkItems, id);
-                fail(QStringLiteral("Korvane can't read this file, so it can't shrink it."));
+                fail(probed.second.isEmpty() ? QStringLiteral("Korvane can't read this file, so it can't shrink it.")
+                                             : probed.second);
                 return;
             }
             shrinkItems.update([&](QList<ShrinkEntry>& list) {

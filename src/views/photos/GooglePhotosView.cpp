@@ -125,6 +125,8 @@ GooglePhotosView::GooglePhotosView(GooglePhotos& photos, Web web, QWidget* paren
 
     m_area = new QStackedWidget(this);
     m_web = new GooglePhotosWeb(m_webSide.page, m_area);
+    if (!m_webSide.page && !m_webSide.unavailable.isEmpty())
+        m_web->showUnavailable(m_webSide.unavailable);
     m_area->addWidget(m_web);
     m_lists = new QStackedWidget(m_area);
     m_lists->setAutoFillBackground(true);

@@ -23,7 +23,6 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QWebEnginePage;
 
 namespace korvane {
 
@@ -36,10 +35,12 @@ class StateValueBase;
 class GooglePhotosView : public QWidget {
     Q_OBJECT
 public:
-    // The web side: the model's page (not owned, may be null: no web view
-    // then), and the session's two loads.
+    // The web side: the model's page (a QWebEnginePage, not owned, may be
+    // null: no web view then), and the session's two loads.
     struct Web {
-        QWebEnginePage* page = nullptr;
+        QObject* page = nullptr;
+        // Why there is no page (the web part could not be loaded), shown in its place.
+        QString unavailable;
         // Loads a page of the service in the session and raises pageRequest.
         std::function<void(const QUrl&)> show;
         // Loads the photos page again after a failed first load.

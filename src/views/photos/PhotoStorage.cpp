@@ -7,7 +7,7 @@
 // follows the model's changes and rebuilds only what they touch.
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PhotoHosts.h"
-#include "model/photos/PhotoWebSession.h"
+#include "model/photos/PhotoWeb.h"
 #include "model/scan/Fmt.h"
 #include "platform/FileManagerReveal.h"
 #include "views/photos/PhotoParts.h"
@@ -55,7 +55,7 @@ void storageOpenPage(const GooglePhotosHooks& hooks, const QUrl& url)
 {
     if (hooks.showPage)
         hooks.showPage(url);
-    else if (PhotoWebSession* session = googlePhotosSession())
+    else if (PhotoWeb* session = googlePhotosSession())
         session->show(url);
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/shrink/ComparePreview.h"
 #include "views/shrink/CompareGeometry.h"
+#include "views/shrink/PlayerModule.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
@@ -16,8 +17,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTransform>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace korvane {
 
@@ -85,13 +84,14 @@ void CompareSides::watchPlayers()
         m_frames[i] = QImage();
         if (!players[i])
             continue;
-        if (auto* sink = qobject_cast<QVideoSink*>(players[i]->videoOutput())) {
-            connect(sink, &QVideoSink::videoFrameChanged, this, [this, i](const QVideoFrame& frame) {
-                QImage image = frame.toImage();
+        // Only a real player has a video output, so its module is loaded.
+        if (QObject* output = players[i]->videoOutput()) {
+            playerModule().watchFrames(output, this, [this, i](const QImage& frame, int frameTurn) {
+                QImage image = frame;
                 // A phone's portrait clip is stored on its side: shown turned,
                 // whether or not the player read the turn from the file.
-                const int turn = CompareGeometry::frameTurn(m_model.rotation(), int(frame.rotationAngle()),
-                                                            image.size(), m_model.pixels());
+                const int turn =
+                    CompareGeometry::frameTurn(m_model.rotation(), frameTurn, image.size(), m_model.pixels());
                 if (turn != 0 && !image.isNull())
                     image = image.transformed(QTransform().rotate(turn));
                 m_frames[i] = std::move(image);

@@ -3,7 +3,7 @@
 #include "model/shrink/ComparePreview.h"
 #include "model/state/StateTypes.h"
 #include "views/FeatureViews.h"
-#include "views/shrink/MediaComparePlayer.h"
+#include "views/shrink/PlayerModule.h"
 #include "views/shrink/ShrinkComparePane.h"
 #include "views/shrink/ShrinkPanel.h"
 #include "views/shrink/ShrunkCompareSheet.h"
@@ -12,7 +12,9 @@ namespace korvane {
 
 void installShrinkViews(FeatureViews& views)
 {
-    ComparePreview::playerMaker() = [](QObject* parent) -> ComparePlayer* { return new MediaComparePlayer(parent); };
+    // The player module loads when a video comparison first makes a player;
+    // if it can't, the comparison shows the loader's sentence (it throws).
+    ComparePreview::playerMaker() = [](QObject* parent) { return playerModule().makePlayer(parent); };
     views.sidePanels[PanelTab::Shrink] = [](AppState& app, QWidget* parent) -> QWidget* {
         return new ShrinkPanel(app, parent);
     };

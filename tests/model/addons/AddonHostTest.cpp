@@ -1,5 +1,7 @@
 #include "AddonTestSupport.h"
+#include "model/addons/AddonRuntime.h"
 #include "model/addons/AddonStore.h"
+#include "platform/Module.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -196,6 +198,39 @@ korv.log("added");
     spinEvents(600);
     EXPECT_TRUE(f.host().tabs().isEmpty());
     EXPECT_TRUE(f.host().menuItems().isEmpty());
+}
+
+TEST(AddonHost, AScriptEngineThatWontLoadIsTheAddonsLoggedErrorAndNothingHalfStarts)
+{
+    AddonFixture f;
+    const QString sentence = QStringLiteral("Korvane's script part could not be loaded, so this can't be done now.");
+    int asked = 0;
+    f.host().makeRuntime = [&](const Addon&, std::shared_ptr<AddonHostLink>) -> std::unique_ptr<AddonRuntime> {
+        ++asked;
+        throw platform::ModuleMissing(sentence.toStdString());
+    };
+    f.install(QStringLiteral("tabs"), {AddonPermission::Ui}, QStringLiteral(R"JS(
+korv.log("started");
+korv.addTab({ id: "t", render: () => "x" });
+)JS"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(f.host().isRunning(QStringLiteral("tabs")));
+    EXPECT_EQ(f.log(QStringLiteral("tabs")), QStringList{QStringLiteral("Error: ") + sentence});
+    // The add-on stays installed and on; a scan reaches no runtime and nothing crashes.
+    ASSERT_EQ(f.host().addons().size(), 1);
+    EXPECT_TRUE(f.host().addons().first().enabled);
+    TreeBuilder b(QStringLiteral("/r"));
+    f.show(b);
+    spinEvents(50);
+    EXPECT_TRUE(f.host().tabs().isEmpty());
+
+    // Once the engine loads, turning the add-on on again runs it.
+    f.host().makeRuntime = nullptr;
+    f.host().setEnabled(QStringLiteral("tabs"), false);
+    f.host().setEnabled(QStringLiteral("tabs"), true);
+    ASSERT_TRUE(f.waitForLine(QStringLiteral("tabs"), QStringLiteral("started")));
+    EXPECT_TRUE(f.host().isRunning(QStringLiteral("tabs")));
+    EXPECT_TRUE(waitUntil([&] { return f.host().tabs().size() == 1; }));
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST(AddonRuntime, StoppingEndsALoopingScriptAtOnce)
     a.id = QStringLiteral("looper");
     a.name = QStringLiteral("Looper");
     a.code = QStringLiteral("korv.log('looping'); for (;;) {}");
-    auto runtime = std::make_unique<AddonRuntime>(a, std::make_shared<AddonHostLink>());
+    auto runtime = AddonRuntime::make(a, std::make_shared<AddonHostLink>());
     // Through the host, so the log line proves the loop has begun.
     f.host().install([&] {
         Addon on = a;

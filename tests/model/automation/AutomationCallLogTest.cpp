@@ -3,7 +3,7 @@
 // 0600, never through a link or into anything but a regular file, and not
 // at all without "--test-window".
 #include "model/automation/AutomationFiles.h"
-#include "model/photos/PhotoWebSession.h"
+#include "model/photos/web/PhotoWebSession.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

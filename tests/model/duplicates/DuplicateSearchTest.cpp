@@ -20,7 +20,8 @@ namespace {
 
 // A reader that counts what it is asked and can stand in for the disk.
 struct CountingReader : DuplicateReader {
-    std::atomic<int> quick{0}, full{0};
+    std::atomic<int> quick{0}, full{0}, sideBySide{0};
+    // Called before any whole-file reading (a print or a comparison).
     std::function<void(DuplicateSearch*)> onFull;
     std::optional<QByteArray> quickPrint(const QByteArray& path) override
     {
@@ -33,6 +34,13 @@ struct CountingReader : DuplicateReader {
         if (onFull)
             onFull(progress);
         return DuplicateReader::fullHash(path, progress);
+    }
+    std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress) override
+    {
+        ++sideBySide;
+        if (onFull)
+            onFull(progress);
+        return DuplicateReader::sameAsFirst(paths, progress);
     }
 };
 
@@ -88,10 +96,14 @@ TEST(DuplicateSearch, ThresholdEndsAndMiddles)
     EXPECT_TRUE(got.contains(QStringList({"exact-a.bin", "exact-b.bin"})));
     EXPECT_TRUE(got.contains(QStringList({"alloc-a.bin", "alloc-b.bin"})));
     EXPECT_EQ(reader->quick.load(), 6);  // the two 999,999 scan sizes never opened
-    EXPECT_EQ(reader->full.load(), 6);   // the middles were read whole, then parted
-    // Progress: 65,536 units per quick print plus every byte read whole.
+    // Copies are proven by one reading side by side, and the middles parted
+    // by it: nothing needs a whole-file print.
+    EXPECT_EQ(reader->full.load(), 0);
+    // Progress: 65,536 units per quick print plus every byte compared (the
+    // middles only up to the end of the piece where they differ).
     const auto [hashed, total] = search.progress();
-    EXPECT_EQ(hashed, 6 * 65'536 + 2 * (1'000'000 + 1'300'000 + 999'999));
+    const int64_t middleRead = (650'000 / platform::kDigestChunk + 1) * platform::kDigestChunk;
+    EXPECT_EQ(hashed, 6 * 65'536 + 2 * (1'000'000 + 999'999) + 2 * middleRead);
     EXPECT_EQ(total, 6 * 65'536 + 2 * (1'000'000 + 1'300'000 + 1'003'520));
 }
 
@@ -140,7 +152,9 @@ TEST(DuplicateSearch, CollidingPrintsAreProvenByBytes)
     }
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, QList<QStringList>({{"x1.bin", "x2.bin"}, {"y1.bin", "y2.bin", "y3.bin"}}));
-    EXPECT_EQ(reader->full.load(), 5);  // lone's ends already set it apart
+    // Only the three that differ from the first are printed whole (lone's
+    // ends already set it apart).
+    EXPECT_EQ(reader->full.load(), 3);
     // One round against the first leader, a second within the other kind.
     EXPECT_GE(reader->compared.load(), 4 + 1);
     EXPECT_LE(reader->compared.load(), 4 + 2);
@@ -358,7 +372,7 @@ TEST(DuplicateSearch, CloudLookAlikes)
     }
 }
 
-TEST(DuplicateSearch, CancelWhileHashingGivesNothing)
+TEST(DuplicateSearch, CancelWhileReadingWholeGivesNothing)
 {
     TreeBuilder b(home());
     const QByteArray bytes = dupBlob(3'000'000, 6);
@@ -369,7 +383,7 @@ TEST(DuplicateSearch, CancelWhileHashingGivesNothing)
     reader->onFull = [](DuplicateSearch* s) { s->cancel(); };
     DuplicateSearch search(reader);
     EXPECT_TRUE(search.run(b.tree, b.root, false).isEmpty());
-    EXPECT_GT(reader->full.load(), 0);
+    EXPECT_GT(reader->sideBySide.load(), 0);
     // Nothing was read whole once the flag was up.
     EXPECT_LE(search.progress().first, 4 * DuplicateSearch::kQuickPrintUnits);
 }

@@ -124,15 +124,15 @@ TEST(DuplicatesState, SearchLifecycle)
     EXPECT_EQ(f.dup().dupGroups().first().files.size(), 2);
     const QUuid found = f.dup().dupGroups().first().id;
 
-    // A search stopped while hashing leaves everything as it was.
+    // A search stopped while reading whole files leaves everything as it was.
     struct GateReader : DuplicateReader {
         std::atomic<bool> entered{false};
-        std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress) override
+        std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress) override
         {
             entered = true;
             while (!progress->cancelled())
                 QThread::msleep(2);
-            return DuplicateReader::fullHash(path, progress);
+            return DuplicateReader::sameAsFirst(paths, progress);
         }
     };
     auto gate = std::make_shared<GateReader>();

@@ -3,7 +3,7 @@
 // application proxy (the local server), so nothing leaves the machine.
 #include "model/photos/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
-#include "model/photos/PhotoWebSession.h"
+#include "model/photos/web/PhotoWebSession.h"
 #include "model/state/StateSettings.h"
 #include "support/LocalHttpServer.h"
 

@@ -6,6 +6,7 @@
 #include "MediaFixture.h"
 #include "model/shrink/ComparePreview.h"
 #include "model/shrink/ShrinkPreview.h"
+#include "platform/Module.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -305,6 +306,50 @@ TEST(ComparePreviewModel, PlayersStartOnOneClockAndStayInStep)
     original->at = began + 1.8;
     model.keepInStep();
     EXPECT_NEAR(shrunk->at, began + 1.7, 1e-9);
+    model.clear();
+}
+
+// The real players come from a module; when it can't be loaded, a video
+// comparison says so where the players would be, leaves no sample behind
+// and deletes nothing, and a later load tries again.
+TEST(ComparePreviewModel, PlayersThatCantBeMadeBecomeTheComparisonsSentence)
+{
+    const QString sentence = QStringLiteral("Korvane's player part could not be loaded, so this can't be done now.");
+    bool missing = true;
+    struct Restore {
+        ComparePreview::PlayerMaker old = ComparePreview::playerMaker();
+        ~Restore() { ComparePreview::playerMaker() = old; }
+    } restore;
+    ComparePreview::playerMaker() = [&](QObject* parent) -> ComparePlayer* {
+        if (missing)
+            throw platform::ModuleMissing(sentence.toStdString());
+        return new FakePlayer(parent);
+    };
+    Media m;
+    ASSERT_TRUE(makeMedia(m.path("a.mov"), testVideoInput(2) + QStringList{"-c:v", "libx264"}));
+    ASSERT_TRUE(makeMedia(m.path("b.mov"), testVideoInput(2) + QStringList{"-c:v", "libx264", "-b:v", "200k"}));
+    const ShrinkEntry clip = m.entry(QStringLiteral("a.mov"), ShrinkInfo::Kind::Video);
+    ComparePreview model;
+    model.settleMs = 0;
+
+    model.load(clip, ShrinkSettings{});
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    EXPECT_EQ(model.error(), sentence);
+    EXPECT_FALSE(model.originalPlayer() || model.shrunkPlayer());
+    EXPECT_EQ(samplesLeft(), 0);
+
+    model.loadPair(m.path("a.mov"), m.path("b.mov"), true);
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    EXPECT_EQ(model.error(), sentence);
+    EXPECT_FALSE(model.originalPlayer() || model.shrunkPlayer());
+    for (const char* name : {"a.mov", "b.mov"})
+        EXPECT_TRUE(QFile::exists(m.path(QString::fromLatin1(name)))) << name;
+
+    missing = false;
+    model.load(clip, ShrinkSettings{});
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    EXPECT_FALSE(model.error());
+    EXPECT_TRUE(model.originalPlayer() && model.shrunkPlayer());
     model.clear();
 }
 

@@ -7,6 +7,7 @@
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/trash/TrashState.h"
+#include "platform/Module.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -385,6 +386,45 @@ TEST(ShrinkFetch, DownloadsProbesAndKeepsTheEntryOrSaysWhy)
     EXPECT_EQ(f.shrink().shrinkItems().first().info.source, QStringLiteral("h264"));
     EXPECT_EQ(c.cloudFetchErrors().value(odd.id), QStringLiteral("Korvane can't read this file, so it can't shrink it."));
     EXPECT_EQ(c.cloudFetched, (QSet<QString>{dir + "big.mov", dir + "odd.mov"}));
+}
+
+// The media module can't be loaded (a broken install): the search leaves
+// the file it couldn't probe out and carries on, a fetched file says why, and
+// the job gives that file the module's own sentence, never a crash.
+TEST(ShrinkJob, AMediaPartThatWontLoadIsTheFilesSentence)
+{
+    CloudInstall cloud;
+    const std::string missing = "Korvane's media part could not be loaded, so this can't be done now.";
+    Fixture f;
+    f.tree.file(QStringLiteral("Movies/lost.mov"), 30'000'000);
+    f.tree.file(QStringLiteral("Movies/seen.mov"), 20'000'000);
+    f.tree.file(QStringLiteral("Drive/far.mov"), 40'000'000);
+    f.show();
+    f.shrink().prober = [&](const QByteArray& path, int64_t size) -> std::optional<ShrinkInfo> {
+        if (!path.endsWith("seen.mov"))
+            throw platform::ModuleMissing(missing);
+        return videoFacts(size);
+    };
+    f.shrink().findShrinkable(f.state.root());
+    ASSERT_TRUE(waitUntil([&] { return f.shrink().shrinkDidRun(); }));
+    ASSERT_EQ(f.shrink().shrinkItems().size(), 1);
+    EXPECT_EQ(f.shrink().shrinkItems().first().node->name(), QStringLiteral("seen.mov"));
+
+    const QString far = korvane::test::home() + "/Drive/far.mov";
+    cloud.fake->online = {far};
+    const ShrinkEntry fetched = f.entry("Drive/far.mov", *ShrinkInfo::unseen(QStringLiteral("far.mov"), 0));
+    f.shrink().shrinkItems.update([&](QList<ShrinkEntry>& l) { l.append(fetched); });
+    f.shrink().fetchForCompare(fetched);
+    ASSERT_TRUE(waitUntil([&] { return f.state.cloud().cloudFetching().isEmpty(); }));
+    EXPECT_EQ(f.state.cloud().cloudFetchErrors().value(fetched.id), QString::fromStdString(missing));
+
+    f.shrink().shrinker = [&](const QByteArray&, const ShrinkSettings&, const std::atomic<bool>*) -> Shrinker::ShrinkResult {
+        throw platform::ModuleMissing(missing);
+    };
+    f.shrink().shrink({f.shrink().shrinkItems().first()});
+    ASSERT_TRUE(waitUntil([&] { return f.jobDone(); }));
+    EXPECT_EQ(f.job()->result->errors, QStringList{QStringLiteral("seen.mov: ") + QString::fromStdString(missing)});
+    EXPECT_EQ(f.shrink().shrinkItems().size(), 1);  // still listed, to try again
 }
 
 // The client keeps a downloaded file's bytes under another name: the engine

@@ -67,6 +67,7 @@ struct PhotosWindow {
     QList<QUrl> shown;
     int retries = 0;
     bool answer = true;
+    QString unavailable;  // why there is no web page
     struct Asked {
         QString title, text, confirm;
         bool destructive;
@@ -91,6 +92,7 @@ struct PhotosWindow {
         GooglePhotosView::Web web;
         web.show = [this](const QUrl& url) { shown << url; };
         web.retry = [this] { ++retries; };
+        web.unavailable = unavailable;
         view = std::make_unique<GooglePhotosView>(*photos, web);
         view->setConfirm([this](QWidget*, const QString& title, const QString& text, const QString& confirm,
                                 bool destructive) {
@@ -495,6 +497,30 @@ TEST(GooglePhotosWindow, StatusLineAndStateButtonFollowTheModel)
         w.channel->release();
         return w.photos->state().phase != Phase::Scanning;
     }));
+}
+
+TEST(GooglePhotosWindow, WithoutTheWebPartThePagesPlaceSaysWhy)
+{
+    // The web module could not be loaded: the model failed with its sentence
+    // (two lines in the header at most), and the page's place shows it whole.
+    PhotosWindow w;
+    const QString why = QStringLiteral(
+        "Korvane's web part could not be loaded, so this can't be done now. Reinstalling Korvane should mend it. "
+        "(libkorvane_web.so: cannot open shared object file: No such file or directory)");
+    w.photos->state.set(GooglePhotos::State::failed(why));
+    w.unavailable = why;
+    GooglePhotosView& view = w.open();
+    EXPECT_TRUE(view.pageShown());
+    EXPECT_EQ(view.web()->view(), nullptr);
+    EXPECT_TRUE(w.shows(view.web()));
+    EXPECT_EQ(view.web()->unavailableText(), why);
+    EXPECT_EQ(view.statusText(), why);
+    ASSERT_TRUE(w.shows(view.stateButton()));
+    EXPECT_EQ(view.stateButton()->text(), QStringLiteral("Try Again"));
+
+    // With a page to show (or none and no reason), the place holds no sentence.
+    w.unavailable.clear();
+    EXPECT_TRUE(w.open().web()->unavailableText().isEmpty());
 }
 
 TEST(GooglePhotosWindow, ListsAreMadeAgainOnlyWhenWhatTheyListChanges)

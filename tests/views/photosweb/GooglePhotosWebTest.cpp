@@ -17,6 +17,12 @@
 namespace korvane {
 namespace {
 
+// The layer's web view, as the engine's own view.
+QWebEngineView* webView(const GooglePhotosWeb& layer)
+{
+    return qobject_cast<QWebEngineView*>(layer.view());
+}
+
 struct WebPage {
     QWebEngineProfile* profile;
     QPointer<QWebEnginePage> page;
@@ -41,19 +47,19 @@ TEST(GooglePhotosWebLayer, WindowContentsComeAndGoAroundTheSessionsPage)
     WebPage web;
     {
         GooglePhotosWeb first(web.page);
-        ASSERT_NE(first.view(), nullptr);
-        EXPECT_EQ(first.view()->page(), web.page.data());
+        ASSERT_NE(webView(first), nullptr);
+        EXPECT_EQ(webView(first)->page(), web.page.data());
     }
     ASSERT_TRUE(web.page);  // the closed content left the page alone
 
     auto second = std::make_unique<GooglePhotosWeb>(web.page);
-    EXPECT_EQ(second->view()->page(), web.page.data());
+    EXPECT_EQ(webView(*second)->page(), web.page.data());
     // A third content while the second still lives takes the page over.
     auto third = std::make_unique<GooglePhotosWeb>(web.page);
-    EXPECT_EQ(third->view()->page(), web.page.data());
+    EXPECT_EQ(webView(*third)->page(), web.page.data());
     second.reset();
     ASSERT_TRUE(web.page);
-    EXPECT_EQ(third->view()->page(), web.page.data());
+    EXPECT_EQ(webView(*third)->page(), web.page.data());
     third.reset();
     ASSERT_TRUE(web.page);
 
@@ -65,8 +71,8 @@ TEST(GooglePhotosWebLayer, WindowContentsComeAndGoAroundTheSessionsPage)
         GooglePhotosView::Web side;
         side.page = web.page;
         auto view = std::make_unique<GooglePhotosView>(photos, side);
-        ASSERT_NE(view->web()->view(), nullptr);
-        EXPECT_EQ(view->web()->view()->page(), web.page.data());
+        ASSERT_NE(webView(*view->web()), nullptr);
+        EXPECT_EQ(webView(*view->web())->page(), web.page.data());
         EXPECT_TRUE(view->pageShown());
     }
     EXPECT_TRUE(web.page);
@@ -79,7 +85,8 @@ TEST(GooglePhotosWebLayer, ThePageGoingFirstAtQuitLeavesTheWindowContentHarmless
     layer.resize(400, 300);
     layer.show();
     QCoreApplication::processEvents();
-    const QPointer<QWebEngineView> view = layer.view();
+    const QPointer<QWebEngineView> view = webView(layer);
+    ASSERT_TRUE(view);
     web.reset();  // the session deletes its page, then its profile
     layer.resize(500, 320);
     QCoreApplication::processEvents();

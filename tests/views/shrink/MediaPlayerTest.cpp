@@ -7,7 +7,7 @@
 #include "model/shrink/ComparePreview.h"
 #include "support/TestEnv.h"
 #include "views/shrink/CompareSides.h"
-#include "views/shrink/MediaComparePlayer.h"
+#include "views/shrink/player/MediaComparePlayer.h"
 
 #include <QMediaPlayer>
 #include <QProcess>

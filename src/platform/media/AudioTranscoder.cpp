@@ -1,6 +1,6 @@
-#include "platform/AudioTranscoder.h"
+#include "platform/media/MediaEngines.h"
 
-#include "platform/MediaIO.h"
+#include "platform/media/MediaIO.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,7 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace korvane::platform {
+namespace korvane::platform::media {
 
 namespace {
 using AStatus = AudioEncodeResult::Status;
@@ -219,4 +219,4 @@ AudioEncodeResult encodeAudio(const AudioEncodeJob& job)
     return audioOutcome(AStatus::Done);
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::media

@@ -1,6 +1,6 @@
 #pragma once
-// FFmpeg's containers on our own file descriptors (for the platform's media
-// layers only; nothing outside src/platform/ includes this). Media files are
+// FFmpeg's containers on our own file descriptors (for the media module
+// only; nothing outside src/platform/media/ includes this). Media files are
 // the person's or handed to us, so:
 //  - an input is opened without following a final link, must be a regular
 //    file, and FFmpeg reads it through an I/O context on that descriptor;

@@ -1,9 +1,9 @@
-#include "platform/HeifWriter.h"
+#include "platform/media/MediaEngines.h"
 
 #include <cstring>
 #include <libheif/heif.h>
 
-namespace korvane::platform {
+namespace korvane::platform::media {
 
 namespace {
 heif_error heifAppend(heif_context*, const void* data, size_t size, void* userdata)
@@ -73,4 +73,4 @@ std::optional<QByteArray> encodeHeic(const QImage& source, double quality, int o
     return out;
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::media

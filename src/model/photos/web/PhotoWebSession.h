@@ -11,9 +11,10 @@
 // or bodies), except in the automation mode, where a call log may be given:
 // it then gets one line per batch call the page makes (its procedure id and
 // its request fields without the anti-forgery token `at`, see callLogLine).
+// The session is the web module's own (model/photos/PhotoWeb.h is what the
+// rest of Korvane sees of it).
 // Threads: main thread.
-#include "model/photos/PhotoChannel.h"
-#include "model/photos/PreviewSession.h"
+#include "model/photos/PhotoWeb.h"
 
 #include <QFuture>
 #include <QHash>
@@ -57,7 +58,7 @@ Q_SIGNALS:
     void noted(const QString& address, const QJsonValue& body);
 };
 
-class PhotoWebSession : public QObject, public PhotoChannel, public PagePreviewFetch {
+class PhotoWebSession : public PhotoWeb {
     Q_OBJECT
 public:
     // The waits of the session; the service's values by default, short ones in tests.
@@ -79,9 +80,6 @@ public:
         }
     };
 
-    // One line per batch call of the page (the automation mode's call log).
-    using CallLog = std::function<void(const QString& line)>;
-
     // Makes the profile and the page; nothing loads until start(). With a
     // call log the page's batch calls are reported to it (photos host only).
     explicit PhotoWebSession(Timings timings, CallLog callLog = {}, QObject* parent = nullptr);
@@ -90,16 +88,17 @@ public:
     ~PhotoWebSession() override;
 
     // The model whose state, account and page host this session keeps; loads the photos page.
-    void start(GooglePhotos* model);
+    void start(GooglePhotos* model) override;
 
     QWebEnginePage* page() const { return m_page; }
+    QObject* webPage() const override;
     // Loads a page of the service in the session and raises the model's pageRequest.
-    void show(const QUrl& url);
+    void show(const QUrl& url) override;
     // The window's retry control after a failed first load: loading again.
-    void retry();
+    void retry() override;
     // Resolves once the signed-in photos page is loaded and settled, or after
     // the last wait all the same (the call that follows reports the problem).
-    QFuture<void> ensurePhotosPage();
+    QFuture<void> ensurePhotosPage() override;
 
     // PhotoChannel: the service's batch call made from inside the page.
     QFuture<QJsonValue> call(const QString& id, const QJsonValue& request) override;
@@ -146,11 +145,5 @@ private:
     bool m_timedOut = false;
     QTimer* m_loadTimer = nullptr;
 };
-
-// The one model of the online photo library with its web session, made on
-// first use; the session's page and profile go at quit (the session is
-// null from then on). The window shows googlePhotosSession()->page().
-GooglePhotos& googlePhotosShared();
-PhotoWebSession* googlePhotosSession();
 
 }  // namespace korvane

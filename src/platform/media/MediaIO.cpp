@@ -1,4 +1,4 @@
-#include "platform/MediaIO.h"
+#include "platform/media/MediaIO.h"
 
 #include "platform/FileSwap.h"
 

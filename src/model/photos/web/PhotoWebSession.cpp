@@ -1,6 +1,5 @@
-#include "model/photos/PhotoWebSession.h"
+#include "model/photos/web/PhotoWebSession.h"
 
-#include "model/automation/AutomationFiles.h"
 #include "model/photos/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PhotoHosts.h"
@@ -292,7 +291,7 @@ std::optional<QString> PhotoWebSession::callLogLine(const QUrl& address, const Q
 }
 
 PhotoWebSession::PhotoWebSession(Timings timings, CallLog callLog, QObject* parent)
-    : QObject(parent), m_timings(timings), m_callLog(std::move(callLog))
+    : PhotoWeb(parent), m_timings(timings), m_callLog(std::move(callLog))
 {
     m_profile = new QWebEngineProfile(QStringLiteral("GooglePhotos"));
     m_profile->setPersistentStoragePath(profileDir());
@@ -345,6 +344,11 @@ PhotoWebSession::~PhotoWebSession()
     m_page = nullptr;
     delete m_profile;
     m_profile = nullptr;
+}
+
+QObject* PhotoWebSession::webPage() const
+{
+    return m_page;
 }
 
 void PhotoWebSession::start(GooglePhotos* model)
@@ -610,67 +614,22 @@ void PhotoWebSession::failAll(const QString& sentence)
         finish(nonce, nullptr, sentence);
 }
 
-// ---- the shared model ----
+// ---- the module's entry ----
 
 namespace {
 
-struct PhotoSharedParts {
-    PhotoWebSession* session = nullptr;
-    GooglePhotos* model = nullptr;
-};
-
-PhotoSharedParts& photoShared()
+PhotoWeb* makePhotoWebSession(PhotoWeb::CallLog callLog)
 {
-    static PhotoSharedParts parts;
-    if (!parts.model) {
-        // The automation mode keeps the page's call log; a normal run none.
-        auto* session = new PhotoWebSession(PhotoWebSession::Timings{}, automation::pageCallLog());
-        // The channel and page fetch the model holds: they forward to the
-        // session while it lives (it goes at quit, before the model).
-        struct SessionChannel : PhotoChannel, PagePreviewFetch {
-            QPointer<PhotoWebSession> session;
-            QFuture<QJsonValue> call(const QString& id, const QJsonValue& request) override
-            {
-                if (!session)
-                    return QtFuture::makeExceptionalFuture<QJsonValue>(std::make_exception_ptr(GooglePhotosFailure(
-                        kWebSessionNoAnswer + QStringLiteral("the page changed before it answered."))));
-                return session->call(id, request);
-            }
-            QFuture<QByteArray> fetchInPage(const QUrl& url) override
-            {
-                return session ? session->fetchInPage(url) : QtFuture::makeReadyFuture(QByteArray());
-            }
-        };
-        auto channel = std::make_shared<SessionChannel>();
-        channel->session = session;
-        GooglePhotos::Services services;
-        services.channel = channel;
-        services.pageFetch = channel.get();
-        services.ensurePhotosPage = [guard = QPointer<PhotoWebSession>(session)] {
-            return guard ? guard->ensurePhotosPage() : QtFuture::makeReadyFuture();
-        };
-        parts.session = session;
-        parts.model = new GooglePhotos(std::move(services), qApp);
-        // At quit the page goes first, then its profile (the session's destructor).
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            delete parts.session;
-            parts.session = nullptr;
-        });
-        session->start(parts.model);
-    }
-    return parts;
+    return new PhotoWebSession(PhotoWebSession::Timings{}, std::move(callLog));
 }
+
+const PhotoWebTable kPhotoWebTable{&makePhotoWebSession};
 
 }  // namespace
 
-GooglePhotos& googlePhotosShared()
-{
-    return *photoShared().model;
-}
-
-PhotoWebSession* googlePhotosSession()
-{
-    return photoShared().session;
-}
-
 }  // namespace korvane
+
+extern "C" __attribute__((visibility("default"))) const korvane::PhotoWebTable* korvane_web_entry()
+{
+    return &korvane::kPhotoWebTable;
+}

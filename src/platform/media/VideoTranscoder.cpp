@@ -1,6 +1,6 @@
-#include "platform/VideoTranscoder.h"
+#include "platform/media/MediaEngines.h"
 
-#include "platform/MediaIO.h"
+#include "platform/media/MediaIO.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -16,7 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace korvane::platform {
+namespace korvane::platform::media {
 
 namespace {
 using Status = VideoEncodeResult::Status;
@@ -466,4 +466,4 @@ VideoEncodeResult encodeVideo(const VideoEncodeJob& job)
     return videoOutcome(Status::Done);
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::media

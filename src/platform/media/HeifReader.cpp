@@ -1,9 +1,9 @@
-#include "platform/HeifReader.h"
+#include "platform/media/MediaEngines.h"
 
 #include <libheif/heif.h>
 #include <memory>
 
-namespace korvane::platform {
+namespace korvane::platform::media {
 
 QImage decodeHeic(const QByteArray& data)
 {
@@ -32,4 +32,4 @@ QImage decodeHeic(const QByteArray& data)
     return QImage(pixels, w, h, stride, QImage::Format_RGBA8888).copy();
 }
 
-}  // namespace korvane::platform
+}  // namespace korvane::platform::media

@@ -1,4 +1,4 @@
-#include "views/shrink/MediaComparePlayer.h"
+#include "views/shrink/player/MediaComparePlayer.h"
 
 #include <QMediaPlayer>
 #include <QUrl>

@@ -1,0 +1,42 @@
+#pragma once
+// The heavy areas of Korvane (media encoding, add-on scripts, the web view,
+// the media player) are shared libraries of their own, loaded the first
+// time they are used, so the background runs and the window start without
+// the engines they link. Each one is `libkorvane_<name>.so`, found beside
+// the library that asks for it (the program's run path), and exports one
+// C entry, `korvane_<name>_entry`, that returns the module's table.
+//
+// Threads: any; a module is loaded once and never unloaded.
+#include <stdexcept>
+#include <string>
+
+namespace korvane::platform {
+
+// A module or its entry could not be loaded; what() is a sentence for people.
+class ModuleMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The address of `symbol` in module `name` (loaded on the first call, with
+// every symbol bound at once, so a broken install fails here and not in the
+// middle of a job). Throws ModuleMissing.
+void* moduleSymbol(const char* name, const char* symbol);
+
+// The module's table: `korvane_<name>_entry()` called once and kept.
+template <class Table>
+const Table& moduleTable(const char* name)
+{
+    using Entry = const Table* (*)();
+    static const Table* table = [name] {
+        const std::string symbol = std::string("korvane_") + name + "_entry";
+        auto entry = reinterpret_cast<Entry>(moduleSymbol(name, symbol.c_str()));
+        const Table* t = entry();
+        if (!t)
+            throw ModuleMissing(std::string("Korvane's ") + name + " part gave no entry.");
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace korvane::platform
