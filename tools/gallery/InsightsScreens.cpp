@@ -12,6 +12,7 @@
 #include "model/scan/ScanTree.h"
 #include "model/state/AppState.h"
 #include "model/state/AppStateTour.h"
+#include "model/state/TreeEffect.h"
 #include "views/FeatureViews.h"
 #include "views/insights/BigOldPanel.h"
 #include "views/insights/InsightsViews.h"
@@ -153,7 +154,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
             part.insightsError.set(QStringLiteral("The AI service answered with an error (status 529): it is overloaded."));
     }
     if (o.glance == Glance::Tips) {
-        state->remove(pip);
+        state->apply(TreeEffect::removal(pip));
         state->advisor().userRules.set({UserRule::keep(steam->path(), QStringLiteral("Steam"))});
     }
 

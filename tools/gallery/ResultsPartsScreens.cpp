@@ -32,6 +32,14 @@ using namespace korvane;
 
 namespace {
 
+// The real actions, except that the pictured Trash and volumes stay as
+// the gallery made them (no measuring of the real Trash, no rereading).
+struct StillActions : ResultsActions {
+    using ResultsActions::ResultsActions;
+    void measureTrash() override {}
+    void refreshVolumes() override {}
+};
+
 struct Demo {
     AppState* state = nullptr;
     TreeHandle tree;
@@ -93,7 +101,7 @@ Demo makeDemo(QObject* owner)
     gone.node = d.tree->makeNode(QStringLiteral("Screen Recording 2025-01-03.mov"), 650'000'000, false, 0);
     gone.parent = d.root;
     gone.size = 650'000'000;
-    d.state->removed.set({gone});
+    d.state->trash().removed.set({gone});
     return d;
 }
 
@@ -235,8 +243,7 @@ QWidget* makeTrashReview(gallery::Shot& shot)
     trashItems(d);
     QWidget* w = resultsColumn(d, nullptr);
     owner->setParent(w);
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new EmptyTrashReview(*d.state, actions, w));
     return w;
 }
@@ -252,9 +259,7 @@ QWidget* makeAfterCleanup(gallery::Shot& shot)
     r.freed = 4'350'000'000;
     r.trashed = {QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/old-installer.dmg"))};
     r.errors = {QStringLiteral("“Steam” is open, so its cache was left alone.")};
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->refreshVolumes = [] {};
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
     return w;
 }
@@ -278,7 +283,7 @@ QWidget* makeHistory(gallery::Shot& shot)
     restored.restored = true;
     HistoryEntry shrunkBack = entry(HistoryEntry::Kind::Shrunk, QStringLiteral("/home/sam/Movies/Trip.mov"), 600'000'000, 4);
     shrunkBack.restored = true;
-    d.state->history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
+    d.state->trash().history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
                           entry(HistoryEntry::Kind::Moved, QStringLiteral("/home/sam/Videos/Wedding.mkv"), 9'000'000'000, 78),
                           entry(HistoryEntry::Kind::Offloaded, QStringLiteral("/home/sam/Music/Live set.flac"), 700'000'000, 77),
                           entry(HistoryEntry::Kind::Compressed, QStringLiteral("/home/sam/Projects/2019"), 300'000'000, 76),
@@ -288,8 +293,7 @@ QWidget* makeHistory(gallery::Shot& shot)
                           entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Downloads/setup.exe"), 120'000'000, 26),
                           restored,
                           entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.npm/_cacache"), 2'400'000'000, 1)});
-    auto actions = ResultsActions::defaults(*d.state);
-    actions->measureTrash = [] {};
+    auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new HistoryWindow(*d.state, actions, w));
     return w;
 }

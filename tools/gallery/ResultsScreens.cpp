@@ -7,6 +7,7 @@
 #include "app/RealServices.h"
 #include "ai/AIError.h"
 #include "model/advisor/AdvisorState.h"
+#include "model/trash/TrashState.h"
 #include "views/FeatureViews.h"
 #include "views/advisor/AdvisorViews.h"
 #include "views/cloud/CloudViews.h"
@@ -250,7 +251,7 @@ QWidget* makeResults(const Options& o)
     state->setParent(screen);
     screen->setFileList(new FileListView(*state, screen));
     if (o.pendingClean)
-        state->pendingClean.set(waitingClean(scan.tree, scan.root, o.checking));
+        state->trash().pendingClean.set(waitingClean(scan.tree, scan.root, o.checking));
     // Something under the pointer, as a person exploring would have.
     FileNode* hovered = nullptr;
     for (FileNode* c : scan.root->children())

@@ -14,6 +14,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
+#include "model/trash/TrashState.h"
 #include "platform/AddonFileAccess.h"
 #include "platform/CheckedRead.h"
 #include "platform/DesktopNotifications.h"
@@ -834,12 +835,12 @@ void AddonHost::requestTrash(const QStringList& paths, const QString& addonID, c
         // The tab that asked rendered while the question was open: it shows
         // the outcome only once the answer has been acted on.
         if (allowed) {
-            QList<AppState::CleanRequest> items;
+            QList<TrashState::CleanRequest> items;
             for (FileNode* node : nodes)
                 if (self->app->isInTree(node))
                     items.append({node, CleanAction::Trash, node->name()});
             if (!items.isEmpty())
-                self->app->requestClean(items, PendingClean::Origin::DeleteList);
+                self->app->trash().requestClean(items, PendingClean::Origin::DeleteList);
         }
         self->renderWhenSettled(addonID);
     };
@@ -857,14 +858,14 @@ void AddonHost::renderTabsOf(const QString& addonID)
 
 void AddonHost::renderWhenSettled(const QString& addonID)
 {
-    const auto settled = [this] { return !app || (!app->cleaning() && app->trashQueue.isEmpty()); };
+    const auto settled = [this] { return !app || (!app->trash().cleaning() && app->trash().trashQueue.isEmpty()); };
     if (settled()) {
         renderTabsOf(addonID);
         return;
     }
     auto link = std::make_shared<QMetaObject::Connection>();
     *link = connect(app, &StateNotifier::changed, this, [this, addonID, settled, link](const StateValueBase* which) {
-        if (!app || which != &app->cleaning || !settled())
+        if (!app || which != &app->trash().cleaning || !settled())
             return;
         disconnect(*link);
         renderTabsOf(addonID);

@@ -6,6 +6,7 @@
 #include "model/state/AppState.h"  // the cleaning flow (uninstall, leftovers)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileStatus.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@
 
 namespace korvane {
 
-AppsState::AppsState(FeatureContext& context) : FeatureState(context) {}
+AppsState::AppsState(FeatureContext& context, TrashState& trash) : FeatureState(context), m_trash(trash) {}
 
 void AppsState::loadApps()
 {
@@ -76,7 +77,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
 {
     if (isRunning(target))
         return;
-    QList<AppState::RunItem> items;
+    QList<TrashState::RunItem> items;
     switch (target.kind) {
     case AppKind::UserFlatpak:
     case AppKind::SystemFlatpak:
@@ -99,7 +100,7 @@ void AppsState::uninstall(const InstalledApp& target, const QList<AppFile>& file
                    list.end());
         apps.set(list);
     }
-    hub().clean(items, false);
+    m_trash.clean(items, false);
 }
 
 CleanAction AppsState::appImageAction(const QByteArray& path)
@@ -113,7 +114,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
 {
     if (leftovers.isEmpty())
         return;
-    QList<AppState::RunItem> items;
+    QList<TrashState::RunItem> items;
     QSet<QString> ids;
     for (const AppLeftover& l : leftovers) {
         ids.insert(l.bundleID);
@@ -130,7 +131,7 @@ void AppsState::trashLeftovers(const QList<AppLeftover>& leftovers)
     for (const QString& id : std::as_const(ids))
         selected.remove(id);
     appLeftoverSelected.set(selected);
-    hub().clean(items, false);
+    m_trash.clean(items, false);
 }
 
 void AppsState::reset()

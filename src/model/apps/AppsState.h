@@ -17,10 +17,12 @@
 namespace korvane {
 
 class RunningApps;
+class TrashState;
 
 class AppsState : public FeatureState {
 public:
-    explicit AppsState(FeatureContext& context);
+    // Removing an app's leftovers is a clean of the cleaning part.
+    AppsState(FeatureContext& context, TrashState& trash);
 
     StateValue<QList<InstalledApp>> apps{notifier(), "apps"};
     StateValue<QList<AppLeftover>> appLeftovers{notifier(), "appLeftovers"};
@@ -56,6 +58,7 @@ public:
     void reset() override;
 
 private:
+    TrashState& m_trash;
     int m_generation = 0;  // raised by reset(): an older load stores nothing
 };
 

@@ -75,7 +75,7 @@ Handler onPhotos(const char* file, void (*run)(GooglePhotos&, const QString&))
 
 void restoreFirst(AppState& s)
 {
-    const QList<HistoryEntry> history = s.history();
+    const QList<HistoryEntry> history = s.trash().history();
     const HistoryEntry* newest = nullptr;
     for (const HistoryEntry& e : history) {
         if (e.restored || !e.trashPath)
@@ -88,7 +88,7 @@ void restoreFirst(AppState& s)
             newest = &e;
     }
     if (newest)
-        s.restore(*newest);
+        s.trash().restore(*newest);
 }
 
 
@@ -167,7 +167,7 @@ void compareFiles(AppState& s, const QString& argument)
     const auto paths = twoPaths(argument);
     if (!paths)
         return;
-    s.cleanResult.set(std::nullopt);
+    s.trash().cleanResult.set(std::nullopt);
     s.shrink().testCompare.set(std::nullopt);
     QPointer<AppState> guard(&s);
     QTimer::singleShot(600, &s, [guard, paths] {
@@ -195,9 +195,9 @@ void fakeTrash(AppState& s, const QString& argument)
         const TreeHandle tree = ScanTree::create();
         FileNode* node = tree->makeNode(info.fileName(), size, false, 0);
         tree->setRootPath(node, paths->first);
-        QList<HistoryEntry> history = guard->history();
+        QList<HistoryEntry> history = guard->trash().history();
         history.append(madeUpShrunk(paths->first, paths->second, size));
-        guard->history.set(history);
+        guard->trash().history.set(history);
         TrashItem item;
         item.url = QUrl::fromLocalFile(paths->first);
         item.node = node;
@@ -267,16 +267,16 @@ const std::vector<Row>& table()
     static const std::vector<Row> rows = {
         {"collect ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = nodeAt(s, a))
-                 s.collect(n);
+                 s.trash().collect(n);
          }},
         {"delete-collected", false, [](AppState& s, const QString&) {
-             QList<AppState::CleanRequest> items;
+             QList<TrashState::CleanRequest> items;
              for (FileNode* n : s.collector())
                  items.append({n, CleanAction::Trash, n->name()});
-             s.requestClean(items, PendingClean::Origin::DeleteList);
+             s.trash().requestClean(items, PendingClean::Origin::DeleteList);
          }},
-        {"clean-selected", false, [](AppState& s, const QString&) { s.requestCleanSelected(); }},
-        {"cancel", false, [](AppState& s, const QString&) { s.pendingClean.set(nullptr); }},
+        {"clean-selected", false, [](AppState& s, const QString&) { s.trash().requestCleanSelected(); }},
+        {"cancel", false, [](AppState& s, const QString&) { s.trash().pendingClean.set(nullptr); }},
         {"scan ", true, [](AppState& s, const QString& a) { s.scanFolder(Fmt::expandTilde(a)); }},
         {"eject ", true, [](AppState& s, const QString& a) {
              for (const VolumeInfo& v : s.volumes()) {
@@ -306,7 +306,7 @@ const std::vector<Row>& table()
                  ids.insert(b.id);
              s.insights().bigSelected.set(ids);
          }},
-        {"close-result", false, [](AppState& s, const QString&) { s.cleanResult.set(std::nullopt); }},
+        {"close-result", false, [](AppState& s, const QString&) { s.trash().cleanResult.set(std::nullopt); }},
         {"install-example ", true, [](AppState& s, const QString& a) {
              for (Addon example : AddonExamples::all()) {
                  if (example.id == a) {
@@ -363,10 +363,10 @@ const std::vector<Row>& table()
         {"dump-cloud", false, [](AppState& s, const QString&) {
              writeStateFile(QStringLiteral("cloud-tab"), cloudTabDump(s));
          }},
-        {"confirm-pending", false, [](AppState& s, const QString&) { s.confirmPendingClean(); }},
+        {"confirm-pending", false, [](AppState& s, const QString&) { s.trash().confirmPendingClean(); }},
         {"insights", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
         {"tab glance", false, [](AppState& s, const QString&) { s.panelTab.set(PanelTab::Glance); }},
-        {"history", false, [](AppState& s, const QString&) { s.showHistory.set(true); }},
+        {"history", false, [](AppState& s, const QString&) { s.trash().showHistory.set(true); }},
         {"feedback", false, [](AppState& s, const QString&) { s.showFeedback.set(true); }},
         {"trash", false, [](AppState& s, const QString&) { s.trash().showEmptyTrash.set(true); }},
         {"shrink-all", false, [](AppState& s, const QString&) { shrinkAll(s); }},
@@ -377,7 +377,7 @@ const std::vector<Row>& table()
                  s.shrink().shrink({*entry});
          }},
         {"compare-files ", true, [](AppState& s, const QString& a) { compareFiles(s, a); }},
-        {"fake-result ", true, [](AppState& s, const QString& a) { s.cleanResult.set(fakeResult(a)); }},
+        {"fake-result ", true, [](AppState& s, const QString& a) { s.trash().cleanResult.set(fakeResult(a)); }},
         {"show-app ", true, [](AppState& s, const QString& a) {
              if (FileNode* n = s.node(a))
                  s.apps().showInApps(n);
@@ -464,13 +464,13 @@ const std::vector<Row>& table()
              post(InAppEvent::SelectAddon, {{QStringLiteral("object"), a}});
          }},
         {"put-back-first", false, [](AppState& s, const QString&) {
-             const QList<RemovedItem> removed = s.removed();
+             const QList<RemovedItem> removed = s.trash().removed();
              if (!removed.isEmpty())
-                 s.putBack(removed.first());
+                 s.trash().putBack(removed.first());
          }},
         {"undo-last", false, [](AppState& s, const QString&) {
-             if (const auto result = s.cleanResult())
-                 s.putBackAll(result->trashed);
+             if (const auto result = s.trash().cleanResult())
+                 s.trash().putBackAll(result->trashed);
          }},
         {"open-addons", false, [](AppState&, const QString&) { post(InAppEvent::OpenAddons); }},
         {"make-addon ", true, [](AppState& s, const QString& a) { makeAddon(s, a); }},
@@ -586,7 +586,7 @@ QString stateLine(const AppState& s)
         else
             jobs.append(QStringLiteral("%1 %2/%3").arg(jobWord(job)).arg(std::min(job.done + 1, job.total)).arg(job.total));
     }
-    const auto pending = s.pendingClean();
+    const auto pending = s.trash().pendingClean();
     const QString pendingWord = !pending ? QStringLiteral("none")
         : pending->checking              ? QStringLiteral("checking")
                                          : QStringLiteral("ready");
@@ -605,7 +605,7 @@ QString stateLine(const AppState& s)
         .arg(s.shrink().shrinkItems().size())
         .arg(printedList(jobs))
         .arg(pendingWord)
-        .arg(s.history().size())
+        .arg(s.trash().history().size())
         .arg(printedFlag(s.insights().bigDidRun()))
         .arg(leftovers)
         .arg(printedFlag(s.insights().leftoversChecking()))

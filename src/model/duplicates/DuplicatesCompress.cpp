@@ -10,6 +10,7 @@
 #include "model/state/AppState.h"  // the tree's sizes after compressing (cleaning flow)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -102,14 +103,8 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
                          run->saved += saved;
                          run->result.freed = run->saved;
                          addHistory(folder.node->name(), folder.node->path(), saved, true);
-                         if (context().isInTree(folder.node)) {
-                             if (const TreeHandle& tree = context().tree()) {
-                                 std::unique_lock hold(tree->mutex());
-                                 folder.node->size = std::max<int64_t>(0, folder.node->size - saved);
-                             }
-                             hub().propagate(folder.node->parent, -saved, 0);
-                             hub().treeVersion.set(context().treeVersion() + 1);
-                         }
+                         if (context().isInTree(folder.node))
+                             context().apply(TreeEffect::smaller(folder.node, saved));
                      }
                      const QUuid id = folder.id;
                      m_shrink.compressItems.update([&](QList<CompressFolder>& list) {

@@ -14,6 +14,7 @@
 #include "model/state/FutureWatch.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileDigest.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -37,8 +38,8 @@ std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t exp
 }
 }  // namespace
 
-DuplicatesState::DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud)
-    : FeatureState(context), m_shrink(shrink), m_cloud(cloud)
+DuplicatesState::DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud, TrashState& trash)
+    : FeatureState(context), m_shrink(shrink), m_cloud(cloud), m_trash(trash)
 {
     mergeCopy = [](const QByteArray& keeper, const QByteArray& copy, double mtime) {
         DuplicateResolver::merge(keeper, copy, mtime);
@@ -130,7 +131,7 @@ void DuplicatesState::setKeeper(const DuplicateGroup& group, int index)
 
 void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
 {
-    QList<AppState::CleanRequest> items;
+    QList<TrashState::CleanRequest> items;
     for (const DuplicateGroup& g : groups) {
         if (!g.verified || !g.keeper())
             continue;
@@ -138,7 +139,7 @@ void DuplicatesState::trashDuplicateExtras(const QList<DuplicateGroup>& groups)
         for (FileNode* extra : g.extras())
             items.append({extra, CleanAction::Trash, title});
     }
-    hub().requestClean(items, PendingClean::Origin::DeleteList);
+    m_trash.requestClean(items, PendingClean::Origin::DeleteList);
 }
 
 bool DuplicatesState::jobRunning(bool compressArea) const
@@ -155,8 +156,8 @@ void DuplicatesState::addHistory(const QString& name, const QString& path, int64
 {
     const HistoryEntry entry = HistoryEntry::make(
         name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
-    hub().history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
-    hub().saveHistory();
+    m_trash.history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
+    m_trash.saveHistory();
 }
 
 void DuplicatesState::reset()

@@ -22,13 +22,14 @@
 namespace korvane {
 
 class CloudState;
+class TrashState;
 class ShrinkState;
 
 class DuplicatesState : public FeatureState {
 public:
     // The shrink part holds the list of folders to compress; the cloud part
     // says whether the scan is of a cloud drive and keeps what was fetched.
-    DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud);
+    DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud, TrashState& trash);
     ~DuplicatesState() override;
 
     StateValue<std::optional<DupComparing>> dupComparing{notifier(), "dupComparing"};
@@ -83,6 +84,7 @@ public:
     void resultsComing(FileNode* root, bool ai) override { findDuplicates(); }
 
 private:
+    TrashState& m_trash;
     ShrinkState& m_shrink;
     CloudState& m_cloud;
     struct MergeRun;

@@ -8,6 +8,8 @@
 #include "model/state/AppState.h"  // the cleaning flow (trimming, stale items)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
+#include "model/trash/TrashState.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,7 +21,7 @@ namespace {
 constexpr qint64 kGrowthMinAgeSeconds = 3600;
 }  // namespace
 
-GuardsState::GuardsState(FeatureContext& context) : FeatureState(context) {}
+GuardsState::GuardsState(FeatureContext& context, TrashState& trash) : FeatureState(context), m_trash(trash) {}
 
 void GuardsState::scanRecorded(const ScanEnd& end)
 {
@@ -73,18 +75,17 @@ void GuardsState::trimNow(FileNode* node)
                          return;
                      // Found again by path: the scan may have changed meanwhile.
                      if (FileNode* n = context().node(path.toUtf8()))
-                         hub().propagate(n, -std::min(freed, n->size), 0);
+                         context().apply(TreeEffect::resized(n, -std::min(freed, n->size)));
                      QList<Growth> left = growth();
                      left.removeIf([&](const Growth& g) { return g.path == path; });
                      growth.set(left);
-                     hub().treeVersion.set(context().treeVersion() + 1);
                      CleanResult result;
                      result.freed = freed;
                      result.changedDisk = true;
                      result.headline = QStringLiteral("freed by trimming ") + name;
                      result.note = QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
                          + QStringLiteral(", checking every hour.");
-                     hub().cleanResult.set(result);
+                     m_trash.cleanResult.set(result);
                  });
 }
 
@@ -100,13 +101,13 @@ void GuardsState::addFolderGuard(FileNode* node, int days)
                      return FolderGuards::stale(path, days);
                  }),
                  [this](const QStringList& stale) {
-                     QList<AppState::RunItem> items;
+                     QList<TrashState::RunItem> items;
                      for (const QString& item : stale) {
                          if (FileNode* n = context().node(item.toUtf8()))
                              items.append({n, CleanAction::Trash});
                      }
                      if (!items.isEmpty())
-                         hub().trashNow(items);
+                         m_trash.trashNow(items);
                  });
 }
 

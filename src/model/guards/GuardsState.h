@@ -15,9 +15,12 @@
 
 namespace korvane {
 
+class TrashState;
+
 class GuardsState : public FeatureState {
 public:
-    explicit GuardsState(FeatureContext& context);
+    // Trimming and tidying report through the cleaning part.
+    GuardsState(FeatureContext& context, TrashState& trash);
 
     StateValue<QList<Growth>> growth{notifier(), "growth"};
     StateValue<int> guardsVersion{notifier(), "guardsVersion", 0};
@@ -43,6 +46,7 @@ public:
     void addFolderGuard(FileNode* node, int days);
 
 private:
+    TrashState& m_trash;
     static void holdPreventTree(StateNotifier& owner, FileNode* const& v);
     TreeHandle m_preventTree;  // keeps `preventNode` readable across a new scan
 };

@@ -11,7 +11,9 @@
 #include "model/state/AppState.h"  // the cleaning flow (history, the moved node)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
 
 #include <QFile>
@@ -68,14 +70,14 @@ bool worthSpelledExactly(const Mover::Outcome& moved)
     return moved.target && QFile::encodeName(*moved.target) == moved.targetBytes;
 }
 
-void worthRecord(AppState& app, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
+void worthRecord(TrashState& trash, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
 {
     if (size <= 0)
         return;
-    app.history.update([&](QList<HistoryEntry>& list) {
+    trash.history.update([&](QList<HistoryEntry>& list) {
         list.append(HistoryEntry::make(node->name(), path, size, kind));
     });
-    app.saveHistory();
+    trash.saveHistory();
 }
 
 }  // namespace
@@ -213,7 +215,6 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
         };
         whenFinished(notifier(), QtConcurrent::run(work),
                      [this, run, next, node, path, size](const std::pair<Mover::Outcome, std::optional<bool>>& r) {
-                         AppState& s = hub();  // the history and the tree (cleaning flow)
                          if (!r.first.ok()) {
                              run->result.errors.append(r.first.error);
                          } else {
@@ -225,8 +226,8 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
                                  run->freedNow += size;
                                  run->result.freed = run->freedNow;
                              }
-                             worthRecord(s, node, path, size, HistoryEntry::Kind::Moved);
-                             s.remove(node);
+                             worthRecord(m_trash, node, path, size, HistoryEntry::Kind::Moved);
+                             context().apply(TreeEffect::removal(node));
                          }
                          ++run->index;
                          if (*next)
@@ -277,13 +278,12 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
         const QString path = node->path();
         auto work = [path, run] { return run->removeDownload ? run->removeDownload(path) : false; };
         whenFinished(notifier(), QtConcurrent::run(work), [this, run, next, item, path](bool freed) {
-            AppState& s = hub();  // the history and the tree (cleaning flow)
             FileNode* node = item.node;
             if (freed) {
                 const int64_t size = node->size;
                 run->result.freed += size;
-                worthRecord(s, node, path, size, HistoryEntry::Kind::Offloaded);
-                s.markFreed(node);
+                worthRecord(m_trash, node, path, size, HistoryEntry::Kind::Offloaded);
+                context().apply(TreeEffect::freed(node));
             } else {
                 run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
                                           + item.cloud.value_or(QStringLiteral("the provider"))

@@ -26,9 +26,9 @@
 namespace korvane {
 
 InsightsState::InsightsState(FeatureContext& context, AdvisorState& advisor, DuplicatesState& duplicates,
-                             ShrinkState& shrink, GuardsState& guards, CloudState& cloud)
+                             ShrinkState& shrink, GuardsState& guards, CloudState& cloud, TrashState& trash)
     : FeatureState(context), m_advisor(advisor), m_duplicates(duplicates), m_shrink(shrink), m_guards(guards),
-      m_cloud(cloud)
+      m_cloud(cloud), m_trash(trash)
 {
     // A keep rule made anywhere (a row's "Always keep", the rules in the
     // settings, a sentence) takes its items off the list at once. Other rule

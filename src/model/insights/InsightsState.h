@@ -28,6 +28,7 @@
 namespace korvane {
 
 class AdvisorState;
+class TrashState;
 class CloudState;
 class DuplicatesState;
 class GuardsState;
@@ -39,7 +40,7 @@ public:
     // the growth and the scanned cloud drive; the big-file list starts the
     // media search of the shrink part; keeping an item is the advisor's.
     InsightsState(FeatureContext& context, AdvisorState& advisor, DuplicatesState& duplicates, ShrinkState& shrink,
-                  GuardsState& guards, CloudState& cloud);
+                  GuardsState& guards, CloudState& cloud, TrashState& trash);
 
     StateValue<std::optional<Insights>> insights{notifier(), "insights"};
     StateValue<bool> insightsLoading{notifier(), "insightsLoading", false};
@@ -132,6 +133,7 @@ private:
     ShrinkState& m_shrink;
     GuardsState& m_guards;
     CloudState& m_cloud;
+    TrashState& m_trash;
 };
 
 }  // namespace korvane

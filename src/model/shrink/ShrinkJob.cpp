@@ -13,9 +13,9 @@
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"  // the cleaning flow (history, the shrunk node)
 #include "model/state/FeatureContext.h"
 #include "model/state/StateServices.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
@@ -372,16 +372,16 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         if (o.done->trashed)
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
-        hub().history.update([&](QList<HistoryEntry>& list) {
+        m_trash.history.update([&](QList<HistoryEntry>& list) {
             HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
                                                    false, o.done->newPath);
             made.replacementMark = o.done->replacement;
             made.replacementBytes = o.done->newPathBytes;
             list.append(made);
         });
-        hub().saveHistory();
+        m_trash.saveHistory();
         if (alive)
-            hub().markShrunk(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1));
+            context().apply(TreeEffect::smaller(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1)));
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
             m_cloud.cloudFetched.remove(path);

@@ -19,8 +19,6 @@
 #include "model/scan/Fmt.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
-#include "model/trash/History.h"
-#include "model/trash/PutBackIntents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,13 +51,14 @@ AppState::AppState(StateServices services, QObject* parent)
     // need its rules): it is told how once they exist.
     FeatureContext& context = makeContext();
     m_cloud = std::make_unique<CloudState>(context);
-    m_trash = std::make_unique<TrashState>(context);
-    m_guards = std::make_unique<GuardsState>(context);
-    m_apps = std::make_unique<AppsState>(context);
     m_advisor = std::make_unique<AdvisorState>(context, *m_cloud);
+    m_trash = std::make_unique<TrashState>(context, *m_advisor, *m_cloud);
+    m_guards = std::make_unique<GuardsState>(context, *m_trash);
+    m_apps = std::make_unique<AppsState>(context, *m_trash);
     m_shrink = std::make_unique<ShrinkState>(context, *m_advisor, *m_cloud, *m_trash);
-    m_duplicates = std::make_unique<DuplicatesState>(context, *m_shrink, *m_cloud);
-    m_insights = std::make_unique<InsightsState>(context, *m_advisor, *m_duplicates, *m_shrink, *m_guards, *m_cloud);
+    m_duplicates = std::make_unique<DuplicatesState>(context, *m_shrink, *m_cloud, *m_trash);
+    m_insights = std::make_unique<InsightsState>(context, *m_advisor, *m_duplicates, *m_shrink, *m_guards, *m_cloud,
+                                                 *m_trash);
     m_advisor->dropKeptElsewhere = [this](const std::vector<UserRule>& keeps) {
         m_insights->dropCoveredBy(keeps);
         m_shrink->dropCoveredBy(keeps);
@@ -119,34 +118,12 @@ void AppState::loadPersisted()
     // Loading never writes a setting back: a stored value that does not
     // decode stays in place until the person changes the setting.
     totalFreed.set(wholeBytes(StateSettings::loadDouble(QStringLiteral("totalFreed"))));
-    QList<HistoryEntry> entries = History::load();
-    // A put back cut off (a kill, a crash) after its move but before the
-    // history heard of it: the item stands in its place, so say so.
-    const QStringList settled = PutBackIntents::settle();
-    bool changed = false;
-    for (HistoryEntry& e : entries) {
-        if (!e.restored && e.trashPath && settled.contains(*e.trashPath)) {
-            e.restored = true;
-            changed = true;
-        }
-    }
-    history.set(entries);
-    if (changed)
-        saveHistory();
+    m_trash->loadHistory();
 }
 
 void AppState::persistChartStyle(StateNotifier&, const ChartStyle& v)
 {
     StateSettings::saveSetting(v, QStringLiteral("chartStyle"));
-}
-
-void AppState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
-{
-    auto& self = static_cast<AppState&>(owner);
-    if (!v || v->freed <= 0 || self.countedResults.contains(v->id))
-        return;
-    self.countedResults.insert(v->id);
-    self.addFreed(v->freed);
 }
 
 void AppState::startEvictionLoop()

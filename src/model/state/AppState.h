@@ -1,7 +1,7 @@
 #pragma once
 // The one observable application state every screen reads: what is scanned
 // and how far the scan is, the scanned tree, navigation and hover, volumes,
-// cleaning and the Trash, the jobs, and the small persisted display
+// the jobs, and the small persisted display
 // settings. Each feature area keeps its own data in its part
 // (src/model/<area>/<Area>State.h), reached through its accessor. The parts
 // see this state only through a FeatureContext (AppStateContext.cpp) and get
@@ -16,7 +16,7 @@
 //
 // Observation: every property is a StateValue (Observable.h); changed(which)
 // fires only when an assignment really changes the value. Bookkeeping that no
-// view reads (scanner, countedResults, trashQueue, …) is plain members.
+// view reads (scanner, countedResults, …) is plain members.
 //
 // Tree memory: `root` lives in the arena reached through tree(); the state
 // keeps that handle while it holds the root, and every list of nodes here is
@@ -24,9 +24,10 @@
 // spread over files by concern: AppState.cpp (start-up, settings, the parts),
 // AppStateContext.cpp (the parts' view of the state),
 // AppStateScan.cpp, AppStateResults.cpp, AppStateVolumes.cpp,
-// AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp, and the
-// cleaning run, putting back and deleting for good in trash/ (CleanRun.cpp,
-// PutBack.cpp, DeleteForGood.cpp).
+// AppStateHidden.cpp, AppStateTotals.cpp, AppStateJobs.cpp and
+// AppStateTree.cpp (the tree's changes after the scan). Cleaning, the
+// Trash, putting back and deleting for good are the cleaning part's
+// (trash(), src/model/trash/TrashState.h).
 #include "model/cleanup/CleanupVocabulary.h"
 // Held by value in the observable lists (Qt's QList needs complete types).
 #include "model/jobs/Job.h"
@@ -66,11 +67,9 @@ class GuardsState;
 class InsightsState;
 class ShrinkState;
 class TrashState;
+struct TreeEffect;
 class SunburstLayout;
-struct PendingClean;  // a clean waiting in the pre-delete review (cleanup area)
-enum class CleanOrigin;
 struct Suggestion;
-struct TrashItem;
 
 class AppState : public StateNotifier {
     Q_OBJECT
@@ -101,8 +100,6 @@ public:
     StateValue<ChartStyle> chartStyle{this, "chartStyle", ChartStyle::Treemap, &persistChartStyle};
     StateValue<int> treeVersion{this, "treeVersion", 0};
     StateValue<QList<FileNode*>> collector{this, "collector"};
-    StateValue<QList<RemovedItem>> removed{this, "removed"};
-    StateValue<std::shared_ptr<const PendingClean>> pendingClean{this, "pendingClean"};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
     StateValue<QList<FileNode*>> unreadable{this, "unreadable"};
@@ -113,19 +110,13 @@ public:
     StateValue<QList<FileNode*>> searchResults{this, "searchResults"};
     StateValue<bool> searchRunning{this, "searchRunning", false};
     StateValue<QList<Job>> jobs{this, "jobs"};
-    StateValue<bool> cleaning{this, "cleaning", false};
-    StateValue<QString> cleanStatus{this, "cleanStatus"};
-    StateValue<std::optional<CleanResult>> cleanResult{this, "cleanResult", std::nullopt, &countCleanResult};
     StateValue<int64_t> totalFreed{this, "totalFreed", 0};
     StateValue<int64_t> sessionFreed{this, "sessionFreed", 0};
-    StateValue<QList<HistoryEntry>> history{this, "history"};
-    StateValue<bool> showHistory{this, "showHistory", false};
     StateValue<std::optional<TourStep>> tourStep{this, "tourStep"};
     StateValue<bool> showFeedback{this, "showFeedback", false};
 
     // ---- Bookkeeping no view reads (not observed) ----
     QSet<QUuid> countedResults;
-    QList<std::pair<FileNode*, CleanAction>> trashQueue;
 
     // ---- The feature areas' parts (src/model/<area>/<Area>State.h) ----
     AdvisorState& advisor() const { return *m_advisor; }
@@ -186,9 +177,8 @@ public:
     QString title(PanelTab tab) const;
     CleanAction effectiveAction(const Suggestion& s) const { return m_services.effectiveAction(s); }
 
-    // ---- Freed totals and the tree's sizes ----
+    // ---- Freed totals ----
     void addFreed(int64_t bytes);
-    void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
 
     // ---- Jobs ----
     QList<Job> runningJobs() const;
@@ -219,7 +209,6 @@ private:
     class Context;  // what the parts see of this state (AppStateContext.cpp)
     FeatureContext& makeContext();
     static void persistChartStyle(StateNotifier& owner, const ChartStyle& v);
-    static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
 
     void loadPersisted();
     void startEvictionLoop();
@@ -235,7 +224,18 @@ private:
     void step(const char* name) const;
     void applyAdminOutcome(const QList<FileNode*>& requested, const QStringList& paths,
                            const AdminScanOutcome& outcome);
+    // The tree's changes (AppStateTree.cpp); only apply() and the
+    // administrator graft call them.
+    std::unique_lock<std::shared_mutex> lockTree();
+    void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
+    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
+    void applyRemove(FileNode* node);
+    void applyResize(FileNode* node, int64_t change, const std::optional<QByteArray>& newName);
+    void applyFree(FileNode* node);
+    void applyEmpty(FileNode* folder);
+    void applyReturn(FileNode* parent, FileNode* node);
+    void applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
 
     StateServices m_services;
     bool m_reportStarted = false;  // see printReportIfTesting
@@ -255,78 +255,23 @@ private:
     std::vector<TreeHandle> m_grafted;  // arenas of trees grafted in by the administrator scan
     QTimer* m_evictionTimer = nullptr;
 
-    // Cleaning, Trash and put back
+    // Changing the tree after the scan (AppStateTree.cpp), in one way:
+    // apply() carries out a declared effect (TreeEffect.h) and every list
+    // holding a node that left lets go of it. The cleaning part
+    // (trash()) is the main caller.
 public:
-    // One item of a removal request: the node, how to remove it, its title
-    // (kept for the callers; the run does not use it).
-    struct CleanRequest {
-        FileNode* node = nullptr;
-        CleanAction action = CleanAction::Trash;
-        QString title;
-    };
-    using RunItem = std::pair<FileNode*, CleanAction>;
-    // Where a Trash item came from: the removed item and the latest
-    // unrestored history entry that put it at its Trash path.
-    struct TrashOrigin {
-        std::optional<RemovedItem> removed;
-        std::optional<HistoryEntry> entry;
-    };
-
-    void requestClean(const QList<CleanRequest>& items, CleanOrigin origin,
-                      const std::optional<QString>& verified = std::nullopt);
-    void requestCleanSelected();
-    void trashNow(const QList<RunItem>& items);
-    void clean(const QList<RunItem>& items, bool quiet, std::function<void()> then = {});
-    void collect(FileNode* node);
-    void uncollect(FileNode* node);
-    void confirmPendingClean();
-
-    QList<RemovedItem> removedItems(const FileNode* folder) const;
-    TrashOrigin origin(const TrashItem& item) const;
-    static bool canPutBack(const RemovedItem& item);
-
-    void remove(FileNode* node);
-    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
-    // The node now stands for the smaller file: `newName` is its exact name bytes.
-    void markShrunk(FileNode* node, int64_t saved, const QByteArray& newName);
-    void markFreed(FileNode* node);
+    void apply(const TreeEffect& effect);
     void pruneVanished();
-    void empty(FileNode* folder);
-    // Rescans the folder in place; `done` runs on the main thread once the tree is updated.
+    // Rescans the folder in place (a Replace effect); `done` runs on the
+    // main thread once the tree is updated.
     void refresh(FileNode* folder, std::function<void()> done = {});
     // The node of the current tree at an absolute path, walking child names
     // (the same lookup as node()).
     FileNode* nodeForPath(const QString& path) const;
+    // Arenas of trees grafted in by the administrator scan and rescans; a
+    // run keeps them while it holds their nodes.
+    const std::vector<TreeHandle>& graftedTrees() const { return m_grafted; }
 
-    void putBack(const RemovedItem& item);
-    void putBackAll(const QList<QUrl>& trashed);
-    QString putBackTarget(const TrashItem& item) const;
-    void putBack(const TrashItem& item);
-    void restore(const HistoryEntry& entry);
-    // Moves a history entry's item from the Trash back to `destination`, by
-    // the exact bytes its Trash record keeps for that place, never through a
-    // link and never over anything but an empty folder; records the put back
-    // first (PutBackIntents) so a kill after the move is settled at the next
-    // start. Throws CleanError. Blocks; run off the main thread.
-    static void moveBack(const QString& trashPath, const QString& destination);
-
-    QList<RemovedItem> inTrash() const;
-    void deleteForGood(const QList<TrashItem>& items);
-    void deleteLastCleanupPermanently();
-    // Saves the history merged with what other Korvane processes recorded
-    // meanwhile, and shows the merged list. Main thread.
-    void saveHistory();
-
-private:
-    struct CleanRun;
-    void runTrashQueue();
-    void runNext(const std::shared_ptr<CleanRun>& run);
-    void finishRun(const std::shared_ptr<CleanRun>& run);
-    void recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
-                       const QString& path, int64_t sizeBefore, const QStringList& trashPaths);
-    void publishError(const QString& sentence);
-    void markRestored(const QString& trashPath);
-    QList<TreeHandle> m_queueTrees;   // keeps the queued nodes readable
     // Results: navigation, search, layout cache, tabs
 public:
     // Focus moves. The views animate every change of `focus` over

@@ -46,6 +46,10 @@ public:
     void focusListEntry(const QUuid& id) override { m_s.listFocus.set(id); }
     void reveal(FileNode* node) override { m_s.reveal(node); }
 
+    void apply(const TreeEffect& effect) override { m_s.apply(effect); }
+    void refresh(FileNode* folder, std::function<void()> done) override { m_s.refresh(folder, std::move(done)); }
+    const std::vector<TreeHandle>& graftedTrees() const override { return m_s.graftedTrees(); }
+
     AppState& hub() const override { return m_s; }
 
 private:

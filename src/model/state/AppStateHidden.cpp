@@ -205,7 +205,7 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
         CleanResult failed;
         failed.errors = {outcome.failure};
         failed.changedDisk = true;
-        cleanResult.set(failed);
+        trash().cleanResult.set(failed);
         adminScanning.set(false);
         return;
     }
@@ -281,7 +281,7 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
     }
     // Found bytes were not freed: mark the result counted before showing it.
     countedResults.insert(result.id);
-    cleanResult.set(result);
+    trash().cleanResult.set(result);
 
     if (found >= 1 && aiAvailable())
         for (FeatureState* part : m_parts)

@@ -87,7 +87,7 @@ void AppState::finishJob(const QUuid& id, const CleanResult& result, int done)
         countedResults.insert(result.id);
         addFreed(result.freed);
     }
-    const bool showNow = !cleanResult() && !pendingClean();
+    const bool showNow = !trash().cleanResult() && !trash().pendingClean();
     if (showNow)
         job->seen = true;
     int finished = 0;
@@ -103,7 +103,7 @@ void AppState::finishJob(const QUuid& id, const CleanResult& result, int done)
     }
     jobs.set(list);
     if (showNow)
-        cleanResult.set(result);  // already counted above
+        trash().cleanResult.set(result);  // already counted above
 }
 
 void AppState::stopJob(const QUuid& id)
@@ -130,7 +130,7 @@ void AppState::showJobResult(const QUuid& id)
             j.seen = true;
             const CleanResult result = *j.result;
             jobs.set(list);
-            cleanResult.set(result);
+            trash().cleanResult.set(result);
             return;
         }
     }

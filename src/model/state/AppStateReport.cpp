@@ -8,6 +8,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "model/state/CommandLineReport.h"
 
 #include <QTimer>
@@ -44,7 +45,7 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
 
     // Emptying the Trash and administrator moves never run without the
     // window's review: those entries are left out, and the line says so.
-    QList<RunItem> pairs;
+    QList<TrashState::RunItem> pairs;
     QStringList leftOut;
     for (const Suggestion& s : m_advisor->suggestions()) {
         if (!s.node || !m_advisor->selected().contains(s.id))
@@ -66,15 +67,15 @@ void AppState::printReportIfTesting(const std::optional<QString>& error)
         return;
     }
     // Only this run's own result counts, never one left from before.
-    const std::optional<QUuid> earlier = cleanResult() ? std::optional<QUuid>(cleanResult()->id) : std::nullopt;
-    clean(pairs, false);
+    const std::optional<QUuid> earlier = trash().cleanResult() ? std::optional<QUuid>(trash().cleanResult()->id) : std::nullopt;
+    trash().clean(pairs, false);
     auto* poll = new QTimer(this);
     poll->setInterval(100);
     connect(poll, &QTimer::timeout, this, [this, poll, finish, earlier] {
-        if (!cleaning() && cleanResult() && cleanResult()->id != earlier) {
+        if (!trash().cleaning() && trash().cleanResult() && trash().cleanResult()->id != earlier) {
             poll->stop();
             poll->deleteLater();
-            finish(*cleanResult());
+            finish(*trash().cleanResult());
         }
     });
     poll->start();

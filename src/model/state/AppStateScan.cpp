@@ -164,13 +164,11 @@ void AppState::resetResults()
     focus.set(nullptr);
     hovered.set(nullptr);
     collector.set({});
-    removed.set({});
     unreadable.set({});
     searchText.set(QString());
     searchResults.set({});  // an empty search finds nothing
     panelTab.set(PanelTab::Glance);
     listFocus.set(std::nullopt);
-    cleanResult.set(std::nullopt);
     clearResultsCaches();
     // Nothing here holds a node of the old tree any more.
     m_tree.reset();

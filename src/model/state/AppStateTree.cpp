@@ -1,10 +1,15 @@
-// Mirroring changes on disk in the scan tree: taking a node out, carrying
-// size and file-count changes up to every ancestor, emptying or rescanning a
-// folder in place, and dropping every list entry that pointed at a node
-// that left. Main thread only; shape changes hold the tree lock exclusively.
+// Mirroring changes on disk in the scan tree, in one way: apply() carries
+// out a declared effect (TreeEffect.h): taking a node out, making it
+// smaller, freeing or emptying it, bringing it back, or grafting in a
+// folder's rescan; sizes and file counts of every ancestor follow, and every
+// list entry that pointed at a node that left is dropped. refresh() and
+// pruneVanished() only find out the effect and apply it. Main thread only;
+// shape changes hold the tree lock exclusively.
 #include "model/state/AppState.h"
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
+#include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
 #include "platform/FileStatus.h"
 
@@ -37,11 +42,7 @@ void AppState::propagate(FileNode* from, int64_t dSize, int64_t dFiles)
 {
     if (!from)
         return;
-    if (!m_tree) {
-        propagateLocked(from, dSize, dFiles);
-        return;
-    }
-    std::unique_lock lock(m_tree->mutex());
+    auto lock = lockTree();
     propagateLocked(from, dSize, dFiles);
 }
 
@@ -59,16 +60,53 @@ FileNode* AppState::nodeForPath(const QString& path) const
     return node(path);
 }
 
-void AppState::remove(FileNode* node)
+void AppState::apply(const TreeEffect& effect)
 {
-    if (!node || !node->parent)
+    FileNode* node = effect.node;
+    if (!node)
+        return;
+    switch (effect.kind) {
+    case TreeEffect::Kind::Remove:
+        applyRemove(node);
+        return;
+    case TreeEffect::Kind::Resize:
+        applyResize(node, effect.bytes, effect.newName);
+        return;
+    case TreeEffect::Kind::Free:
+        if (node->isDirectory())
+            applyEmpty(node);
+        else
+            applyFree(node);
+        return;
+    case TreeEffect::Kind::Empty:
+        applyEmpty(node);
+        return;
+    case TreeEffect::Kind::Return:
+        applyReturn(effect.parent, node);
+        return;
+    case TreeEffect::Kind::Replace:
+        applyReplace(node, effect.fresh, effect.freshTree);
+        return;
+    case TreeEffect::Kind::None:
+        return;
+    }
+}
+
+// Holds the tree's lock exclusively while the shape changes (nothing when
+// no tree is published yet).
+std::unique_lock<std::shared_mutex> AppState::lockTree()
+{
+    return m_tree ? std::unique_lock(m_tree->mutex()) : std::unique_lock<std::shared_mutex>();
+}
+
+void AppState::applyRemove(FileNode* node)
+{
+    if (!node->parent)
         return;
     FileNode* parent = node->parent;
     const QString path = node->path();
     {
-        std::unique_lock<std::shared_mutex> lock;
-        if (m_tree)
-            lock = std::unique_lock(m_tree->mutex());
+        auto lock = lockTree();
         while (ScanTree::removeChild(parent, node)) {
         }
         propagateLocked(parent, -node->size, -filesOf(node));
@@ -76,6 +114,82 @@ void AppState::remove(FileNode* node)
     }
     forget(node, true, parent, path);
     treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::applyResize(FileNode* node, int64_t change, const std::optional<QByteArray>& newName)
+{
+    {
+        // Background walks read names and sizes under the tree's lock.
+        auto lock = lockTree();
+        if (newName && m_tree)
+            m_tree->setName(node, std::string_view(newName->constData(), size_t(newName->size())));
+        node->size = std::max<int64_t>(0, node->size + change);
+        propagateLocked(node->parent, change, 0);
+    }
+    treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::applyFree(FileNode* node)
+{
+    {
+        auto lock = lockTree();
+        const int64_t before = node->size;
+        node->size = 0;
+        propagateLocked(node->parent, -before, 0);
+    }
+    forget(node, true, node->parent ? node->parent : node, std::nullopt);
+}
+
+void AppState::applyEmpty(FileNode* folder)
+{
+    const int64_t size = folder->size;
+    const int64_t files = folder->fileCount;
+    {
+        auto lock = lockTree();
+        for (FileNode* child : folder->children())
+            child->parent = nullptr;
+        if (m_tree)
+            m_tree->setChildren(folder, {});
+        folder->size = 0;
+        folder->fileCount = 0;
+        propagateLocked(folder->parent, -size, -files);
+    }
+    forget(folder, true, folder, std::nullopt);
+}
+
+void AppState::applyReturn(FileNode* parent, FileNode* node)
+{
+    if (!parent || node->parent || !m_tree)
+        return;
+    {
+        auto lock = lockTree();
+        m_tree->appendChild(parent, node);
+        propagateLocked(parent, node->size, filesOf(node));
+    }
+    treeVersion.set(treeVersion() + 1);
+}
+
+void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
+{
+    if (!fresh || !m_tree)
+        return;
+    const int64_t dSize = fresh->size - folder->size;
+    const int64_t dFiles = fresh->fileCount - folder->fileCount;
+    {
+        auto lock = lockTree();
+        for (FileNode* child : folder->children())
+            child->parent = nullptr;
+        std::vector<FileNode*> kids(fresh->children().begin(), fresh->children().end());
+        m_tree->setChildren(folder, kids);
+        folder->size = fresh->size;
+        folder->fileCount = fresh->fileCount;
+        propagateLocked(folder->parent, dSize, dFiles);
+    }
+    // The fresh nodes live in the rescan's arena, kept as long as the tree
+    // they now belong to.
+    m_grafted.push_back(freshTree);
+    m_tree->keepAlive(freshTree);
+    forget(folder, true, folder, std::nullopt);
 }
 
 void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path)
@@ -116,57 +230,6 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
     treeVersion.set(treeVersion() + 1);
 }
 
-void AppState::markShrunk(FileNode* node, int64_t saved, const QByteArray& newName)
-{
-    if (!node)
-        return;
-    // Background walks read names and sizes under the tree's lock.
-    if (m_tree) {
-        std::unique_lock lock(m_tree->mutex());
-        m_tree->setName(node, std::string_view(newName.constData(), size_t(newName.size())));
-        node->size = std::max<int64_t>(0, node->size - saved);
-    } else {
-        node->size = std::max<int64_t>(0, node->size - saved);
-    }
-    propagate(node->parent, -saved, 0);
-    treeVersion.set(treeVersion() + 1);
-}
-
-void AppState::markFreed(FileNode* node)
-{
-    if (!node)
-        return;
-    if (node->isDirectory()) {
-        empty(node);
-        return;
-    }
-    const int64_t before = node->size;
-    node->size = 0;
-    propagate(node->parent, -before, 0);
-    forget(node, true, node->parent ? node->parent : node, std::nullopt);
-}
-
-void AppState::empty(FileNode* folder)
-{
-    if (!folder)
-        return;
-    const int64_t size = folder->size;
-    const int64_t files = folder->fileCount;
-    {
-        std::unique_lock<std::shared_mutex> lock;
-        if (m_tree)
-            lock = std::unique_lock(m_tree->mutex());
-        for (FileNode* child : folder->children())
-            child->parent = nullptr;
-        if (m_tree)
-            m_tree->setChildren(folder, {});
-        folder->size = 0;
-        folder->fileCount = 0;
-        propagateLocked(folder->parent, -size, -files);
-    }
-    forget(folder, true, folder, std::nullopt);
-}
-
 void AppState::refresh(FileNode* folder, std::function<void()> done)
 {
     if (!folder) {
@@ -197,26 +260,8 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
                  [self, folder, held, done](Fresh fresh) {
                      if (!self)
                          return;
-                     if (self->m_tree == held && held && fresh.node) {
-                         const int64_t dSize = fresh.node->size - folder->size;
-                         const int64_t dFiles = fresh.node->fileCount - folder->fileCount;
-                         {
-                             std::unique_lock lock(held->mutex());
-                             for (FileNode* child : folder->children())
-                                 child->parent = nullptr;
-                             std::vector<FileNode*> kids(fresh.node->children().begin(),
-                                                         fresh.node->children().end());
-                             held->setChildren(folder, kids);
-                             folder->size = fresh.node->size;
-                             folder->fileCount = fresh.node->fileCount;
-                             self->propagateLocked(folder->parent, dSize, dFiles);
-                         }
-                         // The fresh nodes live in the rescan's arena, kept
-                         // as long as the tree they now belong to.
-                         self->m_grafted.push_back(fresh.tree);
-                         held->keepAlive(fresh.tree);
-                         self->forget(folder, true, folder, std::nullopt);
-                     }
+                     if (self->m_tree == held && held && fresh.node)
+                         self->apply(TreeEffect::replaced(folder, fresh.node, fresh.tree));
                      if (done)
                          done();
                  });
@@ -225,7 +270,7 @@ void AppState::refresh(FileNode* folder, std::function<void()> done)
 void AppState::pruneVanished()
 {
     FileNode* r = root();
-    if (!r || cleaning() || !runningJobs().isEmpty())
+    if (!r || trash().cleaning() || !runningJobs().isEmpty())
         return;
     QList<FileNode*> candidates;
     candidates.append(collector());
@@ -240,7 +285,7 @@ void AppState::pruneVanished()
         if (!isInTree(n) || n->isSynthetic())
             continue;
         if (platform::vanishedNoFollow(n->pathBytes()))
-            remove(n);
+            apply(TreeEffect::removal(n));
     }
     // Online-only files leave the shrink list on a disk scan where the file
     // system can tell; Linux file systems carry no such flag, so nothing

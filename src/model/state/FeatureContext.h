@@ -18,13 +18,16 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
 class AppState;
 class FileNode;
 class StateNotifier;
+struct TreeEffect;
 struct StateServices;
 
 class FeatureContext : public QObject {
@@ -74,6 +77,17 @@ public:
     virtual void focusListEntry(const QUuid& id) = 0;
     // Shows a node in the chart (its folder becomes the focus).
     virtual void reveal(FileNode* node) = 0;
+
+    // ---- Changing the tree after the scan ----
+    // Carries out a declared change (TreeEffect.h): the one way a part
+    // changes the tree's sizes or children.
+    virtual void apply(const TreeEffect& effect) = 0;
+    // Rescans a folder in place; `done` runs on the main thread once the
+    // tree is updated.
+    virtual void refresh(FileNode* folder, std::function<void()> done = {}) = 0;
+    // Arenas of trees grafted in by the administrator scan and rescans; a
+    // run keeps them while it holds their nodes.
+    virtual const std::vector<TreeHandle>& graftedTrees() const = 0;
 
     // ---- Only for the cleaning flow, until it has its own part ----
     // The whole state, for the few lines that start a clean, write the

@@ -12,7 +12,10 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
+#include "model/trash/CleanPlan.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -64,12 +67,7 @@ struct PerformOutcome {
 
 }  // namespace
 
-struct AppState::CleanRun {
-    struct Work {
-        FileNode* node = nullptr;
-        CleanAction action = CleanAction::Trash;
-        bool childOfEmptied = false;
-    };
+struct TrashState::CleanRun {
     QList<RunItem> items;
     QList<bool> gone;
     bool quiet = false;
@@ -82,7 +80,7 @@ struct AppState::CleanRun {
     QSet<QString> adminPaths;
     QSet<QString> adminFailed;
     QHash<QString, QString> adminPlaces;
-    QList<Work> work;
+    CleanPlan plan;  // the steps carried out, one after the other
     QStringList openApps;
     int next = 0;
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
@@ -90,12 +88,12 @@ struct AppState::CleanRun {
 
 // ---- Requests and the quiet Trash queue ----
 
-void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
+void TrashState::requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
                             const std::optional<QString>&)
 {
     if (items.isEmpty())
         return;
-    const QList<Job> running = runningJobs();
+    const QList<Job> running = hub().runningJobs();
     QList<RunItem> runItems;
     for (const CleanRequest& r : items) {
         if (!r.node)
@@ -117,10 +115,10 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
         return;
     }
     if (origin == PendingClean::Origin::DeleteList) {
-        QList<FileNode*> list = collector();
+        QList<FileNode*> list = hub().collector();
         for (const RunItem& it : std::as_const(runItems))
             list.removeAll(it.first);
-        collector.set(list);
+        hub().collector.set(list);
     }
     if (origin == PendingClean::Origin::CleanupList && !cleaning())
         clean(runItems, false);
@@ -128,70 +126,72 @@ void AppState::requestClean(const QList<CleanRequest>& items, PendingClean::Orig
         trashNow(runItems);
 }
 
-void AppState::requestCleanSelected()
+void TrashState::requestCleanSelected()
 {
     QList<CleanRequest> items;
-    const QSet<QUuid> chosen = m_advisor->selected();
-    for (const Suggestion& s : m_advisor->suggestions()) {
+    const QSet<QUuid> chosen = m_advisor.selected();
+    for (const Suggestion& s : m_advisor.suggestions()) {
         if (chosen.contains(s.id))
-            items.append({s.node, effectiveAction(s), s.title});
+            items.append({s.node, context().services().effectiveAction(s), s.title});
     }
     requestClean(items, PendingClean::Origin::CleanupList);
 }
 
-void AppState::trashNow(const QList<RunItem>& items)
+void TrashState::trashNow(const QList<RunItem>& items)
 {
     for (const RunItem& it : items) {
         if (it.first)
             trashQueue.append({it.first, mapped(it.first, it.second)});
     }
-    if (m_tree)
-        m_queueTrees.append(m_tree);
+    if (context().tree())
+        m_queueTrees.append(context().tree());
     runTrashQueue();
 }
 
-void AppState::runTrashQueue()
+void TrashState::runTrashQueue()
 {
     if (cleaning() || trashQueue.isEmpty())
         return;
     const QList<RunItem> items = std::exchange(trashQueue, {});
     m_queueTrees.clear();
-    QPointer<AppState> self(this);
+    QPointer<AppState> self(&hub());
     clean(items, true, [self] {
         if (self)
-            self->runTrashQueue();
+            self->trash().runTrashQueue();
     });
 }
 
-void AppState::collect(FileNode* node)
+void TrashState::collect(FileNode* node)
 {
-    if (!node || node->isSynthetic() || !node->parent || !isInTree(node))
+    if (!node || node->isSynthetic() || !node->parent || !context().isInTree(node))
         return;
     trashNow({{node, CleanAction::Trash}});
 }
 
-void AppState::uncollect(FileNode* node)
+void TrashState::uncollect(FileNode* node)
 {
-    QList<FileNode*> list = collector();
+    QList<FileNode*> list = hub().collector();
     if (list.removeAll(node) > 0)
-        collector.set(list);
+        hub().collector.set(list);
 }
 
-void AppState::confirmPendingClean()
+void TrashState::confirmPendingClean()
 {
     const auto pending = pendingClean();
     if (!pending || pending->checking)
         return;
+    // The plan the review showed is the one requested.
+    const CleanPlan plan = CleanPlan::ofReview(*pending);
     QList<CleanRequest> items;
-    for (const CleanJob& job : pending->jobs)
-        items.append({job.node, job.action, job.title});
+    for (const CleanStep& step : plan.steps)
+        items.append({step.node, step.action, step.title});
     pendingClean.set(nullptr);
-    requestClean(items, pending->origin);
+    requestClean(items, plan.origin);
 }
 
 // ---- The run ----
 
-void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void()> then)
+void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<void()> then)
 {
     if (cleaning() || items.isEmpty())
         return;
@@ -202,16 +202,16 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
     run->then = std::move(then);
     run->result.changedDisk = true;
     run->trees = m_queueTrees;
-    if (m_tree)
-        run->trees.append(m_tree);
-    run->trees.append(QList<TreeHandle>(m_grafted.begin(), m_grafted.end()));
+    if (context().tree())
+        run->trees.append(context().tree());
+    run->trees.append(QList<TreeHandle>(context().graftedTrees().begin(), context().graftedTrees().end()));
 
     // Find the items again in the current tree.
     QSet<FileNode*> goneNodes;
     for (RunItem& it : run->items) {
         bool isGone = false;
-        if (!isInTree(it.first)) {
-            FileNode* found = node(it.first->pathBytes());
+        if (!context().isInTree(it.first)) {
+            FileNode* found = context().node(it.first->pathBytes());
             if (found)
                 it.first = found;
             else
@@ -224,11 +224,11 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         }
     }
     if (!goneNodes.isEmpty()) {
-        QList<Suggestion>& base = m_advisor->baseSuggestions;
+        QList<Suggestion>& base = m_advisor.baseSuggestions;
         base.erase(std::remove_if(base.begin(), base.end(),
                                   [&](const Suggestion& s) { return goneNodes.contains(s.node); }),
                    base.end());
-        m_advisor->recompute(false);
+        m_advisor.recompute(false);
     }
 
     // The work list, with emptiable folders replaced by their children. Built
@@ -249,14 +249,14 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
                         openApps.insert(*owner);
                         continue;
                     }
-                    run->work.append({child, CleanAction::Trash, true});
+                    run->plan.steps.append(CleanStep::of(child, CleanAction::Trash, {}, true));
                 }
                 continue;
             }
             // Emptying a plain file means moving the file itself: it leaves the
             // tree like any Trash move and comes back the same way.
             const bool plainFile = it.second == CleanAction::TrashContents && !it.first->isDirectory();
-            run->work.append({it.first, plainFile ? CleanAction::Trash : it.second, false});
+            run->plan.steps.append(CleanStep::of(it.first, plainFile ? CleanAction::Trash : it.second));
         }
         run->openApps = openApps.values();
         std::sort(run->openApps.begin(), run->openApps.end());
@@ -283,7 +283,7 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
         Elevation::TrashOutcome moved;
         std::optional<QString> failure;
     };
-    whenFinished(this,
+    whenFinished(notifier(),
                  QtConcurrent::run([adminPaths] {
                      AdminOutcome o;
                      try {
@@ -305,11 +305,11 @@ void AppState::clean(const QList<RunItem>& items, bool quiet, std::function<void
                  });
 }
 
-void AppState::runNext(const std::shared_ptr<CleanRun>& run)
+void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
-    while (run->next < run->work.size()) {
-        const CleanRun::Work w = run->work[run->next++];
-        if (w.action == CleanAction::None || !isInTree(w.node))
+    while (run->next < run->plan.steps.size()) {
+        const CleanStep w = run->plan.steps[run->next++];
+        if (w.action == CleanAction::None || !context().isInTree(w.node))
             continue;
         cleanStatus.set((w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
                         w.node->name() + QStringLiteral("…"));
@@ -326,18 +326,17 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
                 run->result.errors.append(name + QStringLiteral(": ") + why);
                 continue;
             }
-            recordSuccess(run, w.node, w.action, path, before, {});
+            recordSuccess(run, w, path, before, {});
             return;  // recordSuccess continues the run
         }
 
         const CleanAction action = w.action;
         // The item by its exact bytes and the identity the scan saw: never a
         // decoded name, never another file that took its place.
-        const FileIdentity id = w.node->identity();
-        const Cleaner::CleanTarget target{w.node->pathBytes(), {id.device, id.inode}};
-        const bool logical = m_cloud->cloudDrive().has_value();
-        QPointer<AppState> self(this);
-        whenFinished(this,
+        const Cleaner::CleanTarget target = w.target();
+        const bool logical = m_cloud.cloudDrive().has_value();
+        QPointer<AppState> self(&hub());
+        whenFinished(notifier(),
                      QtConcurrent::run(QThreadPool::globalInstance(), [action, target] {
                          PerformOutcome o;
                          try {
@@ -352,7 +351,7 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
                      [this, run, w, path, before, name, logical](PerformOutcome o) {
                          if (o.ok) {
                              run->keptByLinks = logical ? o.performed.keptLength : o.performed.keptAllocated;
-                             recordSuccess(run, w.node, w.action, path, before, o.performed.trashPaths);
+                             recordSuccess(run, w, path, before, o.performed.trashPaths);
                              return;  // recordSuccess continues the run
                          }
                          if (o.vanished) {
@@ -360,7 +359,7 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
                              // as gone, and let the tree follow the disk.
                              if (!w.childOfEmptied)
                                  run->goneNames.append(name);
-                             remove(w.node);
+                             context().apply(TreeEffect::removal(w.node));
                          } else if (w.childOfEmptied) {
                              ++run->inUseByOS;
                          } else {
@@ -373,121 +372,98 @@ void AppState::runNext(const std::shared_ptr<CleanRun>& run)
     finishRun(run);
 }
 
-void AppState::recordSuccess(const std::shared_ptr<CleanRun>& run, FileNode* node, CleanAction action,
-                             const QString& path, int64_t before, const QStringList& trashPaths)
+void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                               int64_t before, const QStringList& trashPaths)
 {
-    if (action != CleanAction::AdminTrash) {
+    FileNode* node = step.node;
+    const CleanAction action = step.action;
+    const bool admin = action == CleanAction::AdminTrash;
+    if (!admin) {
         for (const QString& p : trashPaths)
             run->result.trashed.append(QUrl::fromLocalFile(p));
     }
-    const std::optional<QString> firstTrash =
-        trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
-    QList<HistoryEntry> hist = history();
-    bool historyChanged = false;
-    auto addRemoved = [&](FileNode* parent, std::optional<QString> trashPath) {
-        RemovedItem r;
-        r.node = node;
-        r.parent = parent;
-        r.tree = m_tree;
-        r.path = path;
-        r.pathBytes = node->pathBytes();
-        if (trashPath)
-            r.trashURL = QUrl::fromLocalFile(*trashPath);
-        r.action = action;
-        r.size = before;
-        QList<RemovedItem> list = removed();
-        list.append(r);
-        removed.set(list);
-    };
-    auto freedBy = [&](int64_t bytes) {
-        run->freed += bytes;
-        run->result.freed = run->freed;
-    };
+    // Files other hard links keep release nothing: the freed figure counts
+    // only what really left the disk's use.
+    const int64_t kept = std::exchange(run->keptByLinks, 0);
+    std::optional<QString> trashPath;
+    if (admin && run->adminPlaces.contains(path))
+        trashPath = run->adminPlaces.value(path);
+    else if (!admin && !trashPaths.isEmpty())
+        trashPath = trashPaths.first();
     auto continueRun = [this, run] { runNext(run); };
 
-    switch (action) {
-    case CleanAction::AdminTrash: {
-        const std::optional<QString> place = run->adminPlaces.contains(path)
-                                                 ? std::optional<QString>(run->adminPlaces.value(path))
-                                                 : std::nullopt;
-        if (node->parent)
-            addRemoved(node->parent, place);
-        remove(node);
-        freedBy(before);
-        hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Trashed, place, true));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::Trash: {
-        // Files other hard links keep release nothing: the freed figure
-        // counts only what really left the disk's use.
-        const int64_t released = std::max<int64_t>(0, before - std::exchange(run->keptByLinks, 0));
-        if (node->parent)
-            addRemoved(node->parent, firstTrash);
-        remove(node);
-        freedBy(released);
-        hist.append(HistoryEntry::make(node->name(), path, released, HistoryEntry::Kind::Trashed, firstTrash));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::TrashContents: {
-        addRemoved(node, firstTrash);
-        empty(node);
-        const int64_t bytes = std::max<int64_t>(0, before - node->size - std::exchange(run->keptByLinks, 0));
-        freedBy(bytes);
-        hist.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Trashed, firstTrash));
-        historyChanged = true;
-        break;
-    }
-    case CleanAction::EmptyTrash: {
-        empty(node);
-        const int64_t bytes = std::max<int64_t>(0, before - node->size);
-        freedBy(bytes);
-        if (bytes >= 1) {
-            hist.append(HistoryEntry::make(QStringLiteral("Trash"), path, bytes, HistoryEntry::Kind::Emptied));
-            historyChanged = true;
-        }
-        break;
-    }
-    default: {
-        // A tool's own clean command.
+    TreeEffect::Kind effect = step.effect;
+    if (effect == TreeEffect::Kind::Replace) {
+        // A tool's own clean command: what is left is known by a rescan.
         if (platform::existsNoFollow(path)) {
-            QPointer<AppState> self(this);
-            refresh(node, [self, run, node, path, before, continueRun] {
+            QPointer<AppState> self(&hub());
+            context().refresh(node, [self, run, step, path, before, continueRun] {
                 if (!self)
                     return;
-                const int64_t bytes = std::max<int64_t>(0, before - node->size);
-                run->freed += bytes;
-                run->result.freed = run->freed;
-                if (bytes >= 1) {
-                    QList<HistoryEntry> h = self->history();
-                    h.append(HistoryEntry::make(node->name(), path, bytes, HistoryEntry::Kind::Cleaned));
-                    self->history.set(h);
-                    self->saveHistory();
-                }
+                self->trash().recordStep(run, step, path, std::max<int64_t>(0, before - step.node->size), {});
                 continueRun();
             });
             return;
         }
-        remove(node);
-        freedBy(before);
-        if (before >= 1) {
-            hist.append(HistoryEntry::make(node->name(), path, before, HistoryEntry::Kind::Cleaned));
-            historyChanged = true;
-        }
-        break;
+        effect = TreeEffect::Kind::Remove;
     }
-    }
-    if (historyChanged) {
-        history.set(hist);
-        saveHistory();
-    }
+    // The removed item is what putting back undoes.
+    if (effect == TreeEffect::Kind::Remove && node->parent && action != CleanAction::EmptyTrash &&
+        step.recordKind() == HistoryEntry::Kind::Trashed)
+        addRemoved(step, path, node->parent, trashPath, before);
+    else if (action == CleanAction::TrashContents)
+        addRemoved(step, path, node, trashPath, before);
+    context().apply(effect == TreeEffect::Kind::Remove ? TreeEffect::removal(node) : TreeEffect::emptied(node));
+
+    int64_t bytes = before;
+    if (action == CleanAction::Trash)
+        bytes = std::max<int64_t>(0, before - kept);
+    else if (action == CleanAction::TrashContents)
+        bytes = std::max<int64_t>(0, before - node->size - kept);
+    else if (action == CleanAction::EmptyTrash)
+        bytes = std::max<int64_t>(0, before - node->size);
+    recordStep(run, step, path, bytes, trashPath);
     // The next item starts from the event loop, so the tree and the status
     // line are shown between items.
-    QTimer::singleShot(0, this, continueRun);
+    QTimer::singleShot(0, notifier(), continueRun);
 }
 
-void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
+void TrashState::addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
+                            const std::optional<QString>& trashPath, int64_t size)
+{
+    RemovedItem r;
+    r.node = step.node;
+    r.parent = parent;
+    r.tree = context().tree();
+    r.path = path;
+    r.pathBytes = step.pathBytes;
+    if (trashPath)
+        r.trashURL = QUrl::fromLocalFile(*trashPath);
+    r.action = step.action;
+    r.size = size;
+    removed.update([&](QList<RemovedItem>& list) { list.append(r); });
+}
+
+void TrashState::recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                            int64_t bytes, const std::optional<QString>& trashPath)
+{
+    run->freed += bytes;
+    run->result.freed = run->freed;
+    const HistoryEntry::Kind kind = step.recordKind();
+    // A move is always recorded (it can be put back); emptying the Trash
+    // and a tool's clean only when they freed something.
+    if (kind != HistoryEntry::Kind::Trashed && bytes < 1)
+        return;
+    const QString name = step.action == CleanAction::EmptyTrash ? QStringLiteral("Trash") : step.node->name();
+    const bool admin = step.action == CleanAction::AdminTrash;
+    history.update([&](QList<HistoryEntry>& list) {
+        list.append(kind == HistoryEntry::Kind::Trashed ? HistoryEntry::make(name, path, bytes, kind, trashPath, admin)
+                                                        : HistoryEntry::make(name, path, bytes, kind));
+    });
+    saveHistory();
+}
+
+void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
 {
     CleanResult& result = run->result;
     QStringList notes;
@@ -513,10 +489,10 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (!run->quiet || !result.errors.isEmpty())
         cleanResult.set(result);
     else
-        addFreed(run->freed);
-    refreshVolumes();
-    QPointer<AppState> self(this);
-    QTimer::singleShot(0, this, [self] {
+        hub().addFreed(run->freed);
+    context().refreshVolumes();
+    QPointer<AppState> self(&hub());
+    QTimer::singleShot(0, notifier(), [self] {
         if (self)
             self->trash().measureTrash();
     });
@@ -528,7 +504,7 @@ void AppState::finishRun(const std::shared_ptr<CleanRun>& run)
 
 // ---- Removed items ----
 
-bool AppState::canPutBack(const RemovedItem& item)
+bool TrashState::canPutBack(const RemovedItem& item)
 {
     return item.trashURL &&
            (item.action == CleanAction::Trash || item.action == CleanAction::TrashContents ||
@@ -536,7 +512,7 @@ bool AppState::canPutBack(const RemovedItem& item)
            platform::existsNoFollow(item.trashURL->toLocalFile());
 }
 
-QList<RemovedItem> AppState::removedItems(const FileNode* folder) const
+QList<RemovedItem> TrashState::removedItems(const FileNode* folder) const
 {
     QList<RemovedItem> out;
     for (const RemovedItem& r : removed()) {
@@ -546,7 +522,7 @@ QList<RemovedItem> AppState::removedItems(const FileNode* folder) const
     return out;
 }
 
-AppState::TrashOrigin AppState::origin(const TrashItem& item) const
+TrashState::TrashOrigin TrashState::origin(const TrashItem& item) const
 {
     TrashOrigin o;
     const QString path = item.path();

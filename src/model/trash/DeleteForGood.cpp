@@ -3,8 +3,10 @@
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -17,7 +19,7 @@
 
 namespace korvane {
 
-void AppState::saveHistory()
+void TrashState::saveHistory()
 {
     QList<HistoryEntry> real = history();
     QList<HistoryEntry> madeUp = real;
@@ -27,7 +29,25 @@ void AppState::saveHistory()
     history.set(History::save(real) + madeUp);
 }
 
-QList<RemovedItem> AppState::inTrash() const
+void TrashState::loadHistory()
+{
+    QList<HistoryEntry> entries = History::load();
+    // A put back cut off (a kill, a crash) after its move but before the
+    // history heard of it: the item stands in its place, so say so.
+    const QStringList settled = PutBackIntents::settle();
+    bool changed = false;
+    for (HistoryEntry& e : entries) {
+        if (!e.restored && e.trashPath && settled.contains(*e.trashPath)) {
+            e.restored = true;
+            changed = true;
+        }
+    }
+    history.set(entries);
+    if (changed)
+        saveHistory();
+}
+
+QList<RemovedItem> TrashState::inTrash() const
 {
     QList<RemovedItem> out;
     for (const RemovedItem& r : removed()) {
@@ -52,7 +72,55 @@ QStringList stillPresent(const QStringList& paths)
 }
 }  // namespace
 
-void AppState::deleteForGood(const QList<TrashItem>& chosen)
+namespace {
+
+// What a deletion for good says when some of the items were originals of
+// shrunk files (their smaller versions stay); nothing when none were.
+std::optional<QString> shrunkNote(int shrunk, int total)
+{
+    if (shrunk > 0 && shrunk == total)
+        return shrunk == 1 ? QStringLiteral("That was the original of a file you shrunk. The smaller version is in its "
+                                            "place, so everything works as before.")
+                           : QStringLiteral("Those were the originals of files you shrunk. The smaller versions are in "
+                                            "their place, so everything works as before.");
+    if (shrunk > 0)
+        return QString::number(shrunk) + QStringLiteral(" of them ") +
+               (shrunk == 1 ? QStringLiteral("was the original of a file") : QStringLiteral("were originals of files")) +
+               QStringLiteral(" you shrunk. The smaller version") +
+               (shrunk == 1 ? QStringLiteral(" stays") : QStringLiteral("s stay")) + QStringLiteral(" in place.");
+    return std::nullopt;
+}
+
+// Deletes the items still present (exact bytes), then lists the Trash again.
+// Runs on the pool.
+TrashState::DeleteOutcome deleteAndList(const QList<QByteArray>& paths, const std::function<std::optional<QList<TrashItem>>()>& scan,
+                                        const std::function<void(int64_t)>& progress)
+{
+    TrashState::DeleteOutcome o;
+    // An item already gone is done: it never reaches the administrator prompt.
+    QList<QByteArray> present;
+    for (const QByteArray& p : paths) {
+        if (platform::existsNoFollow(p.toStdString()))
+            present.append(p);
+    }
+    try {
+        if (!present.isEmpty())
+            Cleaner::deleteFromTrash(present, progress);
+    } catch (const CleanError& e) {
+        o.error = e.description();
+    }
+    if (const auto listed = scan()) {
+        QSet<QString> set;
+        for (const TrashItem& t : *listed)
+            set.insert(t.path());
+        o.remaining = set;
+    }
+    return o;
+}
+
+}  // namespace
+
+void TrashState::deleteForGood(const QList<TrashItem>& chosen)
 {
     // Made-up test items name files that are not in the Trash at all.
     QList<TrashItem> items = chosen;
@@ -66,125 +134,91 @@ void AppState::deleteForGood(const QList<TrashItem>& chosen)
     result.headline = QStringLiteral("is free again");
     result.permanentlyDeleted = true;
     result.changedDisk = true;
-
     int shrunk = 0;
     for (const TrashItem& t : items) {
-        if (trash().shrunkOriginal(t))
+        if (shrunkOriginal(t))
             ++shrunk;
     }
-    if (shrunk > 0 && shrunk == items.size()) {
-        result.note = shrunk == 1
-                          ? QStringLiteral("That was the original of a file you shrunk. The smaller version is in its "
-                                           "place, so everything works as before.")
-                          : QStringLiteral("Those were the originals of files you shrunk. The smaller versions are in "
-                                           "their place, so everything works as before.");
-    } else if (shrunk > 0) {
-        result.note = QString::number(shrunk) + QStringLiteral(" of them ") +
-                      (shrunk == 1 ? QStringLiteral("was the original of a file") : QStringLiteral("were originals of files")) +
-                      QStringLiteral(" you shrunk. The smaller version") +
-                      (shrunk == 1 ? QStringLiteral(" stays") : QStringLiteral("s stay")) + QStringLiteral(" in place.");
-    }
+    result.note = shrunkNote(shrunk, int(items.size()));
 
     QList<QByteArray> paths;
     for (const TrashItem& t : items)
         paths.append(t.pathBytes());
-    auto scan = m_services.scanTrash;
-    QPointer<AppState> self(this);
-    struct Outcome {
-        std::optional<QString> error;
-        std::optional<QSet<QString>> remaining;
-    };
+    auto scan = context().services().scanTrash;
+    QPointer<AppState> self(&hub());
     auto progress = [self](int64_t count) {
         QMetaObject::invokeMethod(qApp, [self, count] {
-            if (self && self->cleaning())
-                self->cleanStatus.set(QStringLiteral("Emptying the Trash… ") + QLocale().toString(qlonglong(count)) +
+            if (self && self->trash().cleaning())
+                self->trash().cleanStatus.set(QStringLiteral("Emptying the Trash… ") + QLocale().toString(qlonglong(count)) +
                                       QStringLiteral(" files deleted"));
         }, Qt::QueuedConnection);
     };
-    whenFinished(
-        this,
-        QtConcurrent::run([paths, scan, progress] {
-            Outcome o;
-            // An item already gone is done: it never reaches the administrator prompt.
-            QList<QByteArray> present;
-            for (const QByteArray& p : paths) {
-                if (platform::existsNoFollow(p.toStdString()))
-                    present.append(p);
-            }
-            try {
-                if (!present.isEmpty())
-                    Cleaner::deleteFromTrash(present, progress);
-            } catch (const CleanError& e) {
-                o.error = e.description();
-            }
-            if (const auto listed = scan()) {
-                QSet<QString> set;
-                for (const TrashItem& t : *listed)
-                    set.insert(t.path());
-                o.remaining = set;
-            }
-            return o;
-        }),
-        [self, items, result](Outcome o) mutable {
-            if (!self)
-                return;
-            AppState& s = *self;
-            if (o.error)
-                result.errors.append(*o.error);
-            int64_t uncounted = 0;
-            if (!o.remaining) {
-                result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Its folder is locked "
-                                                    "(system or other people's files)."));
-            } else {
-                QList<HistoryEntry> hist = s.history();
-                QList<RemovedItem> rem = s.removed();
-                auto checks = s.trash().trashChecks();
-                for (const TrashItem& t : items) {
-                    const QString name = t.node ? t.node->name() : t.url.fileName();
-                    if (o.remaining->contains(t.path())) {
-                        result.errors.append(QStringLiteral("“") + name +
-                                             QStringLiteral("” couldn't be deleted, not even as administrator. The "
-                                                            "system protects it."));
-                        continue;
-                    }
-                    const int64_t size = t.node ? t.node->size : 0;
-                    const TrashOrigin from = s.origin(t);
-                    result.freed += size;
-                    if (!from.entry)
-                        uncounted += size;
-                    rem.erase(std::remove_if(rem.begin(), rem.end(),
-                                             [&](const RemovedItem& r) {
-                                                 return r.trashURL && r.trashURL->toLocalFile() == t.path();
-                                             }),
-                              rem.end());
-                    checks.remove(t.path());
-                    hist.append(HistoryEntry::make(name, t.path(), size, HistoryEntry::Kind::Emptied));
-                }
-                s.removed.set(rem);
-                s.trash().trashChecks.set(checks);
-                s.history.set(hist);
-            }
-            s.saveHistory();
-            auto finish = [self, result, uncounted] {
-                if (!self)
-                    return;
-                self->cleaning.set(false);
-                self->cleanStatus.set(QString());
-                self->cleanResult.set(result);
-                self->addFreed(uncounted - result.freed);
-                self->trash().measureTrash();
-                self->refreshVolumes();
-                // Items collected while this held the cleaning flag go now.
-                self->runTrashQueue();
-            };
-            if (FileNode* trashNode = s.nodeForPath(platform::homeTrashDir()))
-                s.refresh(trashNode, finish);
-            else
-                finish();
-        });
+    whenFinished(notifier(), QtConcurrent::run([paths, scan, progress] { return deleteAndList(paths, scan, progress); }),
+                 [self, items, result](DeleteOutcome o) {
+                     if (self)
+                         self->trash().finishDeleteForGood(items, result, o);
+                 });
 }
 
-void AppState::deleteLastCleanupPermanently()
+void TrashState::finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& o)
+{
+    if (o.error)
+        result.errors.append(*o.error);
+    int64_t uncounted = 0;
+    if (!o.remaining) {
+        result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Its folder is locked "
+                                            "(system or other people's files)."));
+    } else {
+        QList<HistoryEntry> hist = history();
+        QList<RemovedItem> rem = removed();
+        auto checks = trashChecks();
+        for (const TrashItem& t : items) {
+            const QString name = t.node ? t.node->name() : t.url.fileName();
+            if (o.remaining->contains(t.path())) {
+                result.errors.append(QStringLiteral("“") + name +
+                                     QStringLiteral("” couldn't be deleted, not even as administrator. The "
+                                                    "system protects it."));
+                continue;
+            }
+            const int64_t size = t.node ? t.node->size : 0;
+            const TrashOrigin from = origin(t);
+            result.freed += size;
+            if (!from.entry)
+                uncounted += size;
+            rem.erase(std::remove_if(rem.begin(), rem.end(),
+                                     [&](const RemovedItem& r) {
+                                         return r.trashURL && r.trashURL->toLocalFile() == t.path();
+                                     }),
+                      rem.end());
+            checks.remove(t.path());
+            hist.append(HistoryEntry::make(name, t.path(), size, HistoryEntry::Kind::Emptied));
+        }
+        removed.set(rem);
+        trashChecks.set(checks);
+        history.set(hist);
+    }
+    saveHistory();
+    QPointer<AppState> self(&hub());
+    auto finish = [self, result, uncounted] {
+        if (!self)
+            return;
+        TrashState& trash = self->trash();
+        trash.cleaning.set(false);
+        trash.cleanStatus.set(QString());
+        trash.cleanResult.set(result);
+        self->addFreed(uncounted - result.freed);
+        trash.measureTrash();
+        self->refreshVolumes();
+        // Items collected while this held the cleaning flag go now.
+        trash.runTrashQueue();
+    };
+    if (FileNode* trashNode = hub().nodeForPath(platform::homeTrashDir()))
+        context().refresh(trashNode, finish);
+    else
+        finish();
+}
+
+void TrashState::deleteLastCleanupPermanently()
 {
     if (!cleanResult() || cleanResult()->trashed.isEmpty())
         return;
@@ -192,8 +226,8 @@ void AppState::deleteLastCleanupPermanently()
     QStringList paths;
     for (const QUrl& u : copy.trashed)
         paths.append(u.toLocalFile());
-    QPointer<AppState> self(this);
-    whenFinished(this,
+    QPointer<AppState> self(&hub());
+    whenFinished(notifier(),
                  QtConcurrent::run([paths] {
                      QStringList errors;
                      const QStringList present = stillPresent(paths);
@@ -214,16 +248,16 @@ void AppState::deleteLastCleanupPermanently()
                      if (!self)
                          return;
                      copy.errors.append(errors);
-                     QList<RemovedItem> rem = self->removed();
+                     QList<RemovedItem> rem = self->trash().removed();
                      rem.erase(std::remove_if(rem.begin(), rem.end(),
                                               [&](const RemovedItem& r) {
                                                   return r.trashURL && copy.trashed.contains(*r.trashURL);
                                               }),
                                rem.end());
-                     self->removed.set(rem);
+                     self->trash().removed.set(rem);
                      copy.trashed.clear();
                      copy.permanentlyDeleted = true;
-                     self->cleanResult.set(copy);
+                     self->trash().cleanResult.set(copy);
                      self->refreshVolumes();
                  });
 }

@@ -7,7 +7,9 @@
 #include "model/scan/Admin.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
@@ -201,7 +203,7 @@ std::optional<QString> putBackRefusal(const HistoryEntry& entry)
 
 }  // namespace
 
-void AppState::publishError(const QString& sentence)
+void TrashState::publishError(const QString& sentence)
 {
     CleanResult r;
     r.errors = {sentence};
@@ -209,7 +211,7 @@ void AppState::publishError(const QString& sentence)
     cleanResult.set(r);
 }
 
-void AppState::markRestored(const QString& trashPath)
+void TrashState::markRestored(const QString& trashPath)
 {
     QList<HistoryEntry> hist = history();
     bool changed = false;
@@ -225,7 +227,7 @@ void AppState::markRestored(const QString& trashPath)
     }
 }
 
-void AppState::putBack(const RemovedItem& item)
+void TrashState::putBack(const RemovedItem& item)
 {
     if (!item.trashURL)
         return;
@@ -235,8 +237,8 @@ void AppState::putBack(const RemovedItem& item)
     // UTF-8 comes back under its own name.
     const QByteArray toBytes = item.pathBytes.isEmpty() ? QFile::encodeName(to) : item.pathBytes;
     const CleanAction action = item.action;
-    QPointer<AppState> self(this);
-    whenFinished(this,
+    QPointer<AppState> self(&hub());
+    whenFinished(notifier(),
                  QtConcurrent::run([from, to, toBytes, action] {
                      Done d;
                      PutBackIntents::record(from, toBytes);
@@ -265,17 +267,17 @@ void AppState::putBack(const RemovedItem& item)
                      AppState& s = *self;
                      if (!d.ok) {
                          PutBackIntents::forget(from);
-                         s.publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
+                         s.trash().publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
                          return;
                      }
-                     QList<RemovedItem> rem = s.removed();
+                     QList<RemovedItem> rem = s.trash().removed();
                      rem.removeAll(item);
-                     s.removed.set(rem);
+                     s.trash().removed.set(rem);
                      s.addFreed(-item.size);
-                     s.markRestored(from);
+                     s.trash().markRestored(from);
                      PutBackIntents::forget(from);
                      s.trash().measureTrash();
-                     const bool sameTree = item.tree && item.tree == s.m_tree;
+                     const bool sameTree = item.tree && item.tree == s.tree();
                      if (item.action == CleanAction::TrashContents) {
                          if (sameTree && s.isInTree(item.node)) {
                              s.refresh(item.node, [self] {
@@ -284,21 +286,14 @@ void AppState::putBack(const RemovedItem& item)
                              });
                              return;
                          }
-                     } else if (sameTree && item.node && item.parent && !item.node->parent &&
-                                (s.isInTree(item.parent))) {
-                         {
-                             std::unique_lock lock(s.m_tree->mutex());
-                             s.m_tree->appendChild(item.parent, item.node);
-                             s.propagateLocked(item.parent, item.node->size,
-                                               item.node->isDirectory() ? item.node->fileCount : 1);
-                         }
-                         s.treeVersion.set(s.treeVersion() + 1);
+                     } else if (sameTree && item.node && item.parent && !item.node->parent && s.isInTree(item.parent)) {
+                         s.apply(TreeEffect::returned(item.parent, item.node));
                      }
                      s.refreshVolumes();
                  });
 }
 
-void AppState::putBackAll(const QList<QUrl>& trashed)
+void TrashState::putBackAll(const QList<QUrl>& trashed)
 {
     QSet<QString> paths;
     for (const QUrl& u : trashed)
@@ -314,7 +309,7 @@ void AppState::putBackAll(const QList<QUrl>& trashed)
     cleanResult.set(std::nullopt);
 }
 
-QString AppState::putBackTarget(const TrashItem& item) const
+QString TrashState::putBackTarget(const TrashItem& item) const
 {
     const TrashOrigin from = origin(item);
     if (from.entry)
@@ -372,7 +367,7 @@ Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
 
 }  // namespace
 
-void AppState::putBack(const TrashItem& item)
+void TrashState::putBack(const TrashItem& item)
 {
     if (item.madeUp)
         return;
@@ -390,8 +385,8 @@ void AppState::putBack(const TrashItem& item)
     const QByteArray target = putBackTargetBytes(item);
     const QString name = item.node ? item.node->name() : item.url.fileName();
     const bool recorded = item.originalPath.has_value();
-    QPointer<AppState> self(this);
-    whenFinished(this, QtConcurrent::run([sourceBytes, target] { return putBackToFreeName(sourceBytes, target); }),
+    QPointer<AppState> self(&hub());
+    whenFinished(notifier(), QtConcurrent::run([sourceBytes, target] { return putBackToFreeName(sourceBytes, target); }),
                  [self, source, name, recorded](Done d) {
                      if (!self)
                          return;
@@ -414,7 +409,7 @@ void AppState::putBack(const TrashItem& item)
                  });
 }
 
-void AppState::restore(const HistoryEntry& entry)
+void TrashState::restore(const HistoryEntry& entry)
 {
     if (entry.madeUp || (entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) || entry.restored ||
         !entry.trashPath || !platform::existsNoFollow(*entry.trashPath))
@@ -430,8 +425,8 @@ void AppState::restore(const HistoryEntry& entry)
         publishError(failureText(entry.name, *refusal));
         return;
     }
-    QPointer<AppState> self(this);
-    whenFinished(this,
+    QPointer<AppState> self(&hub());
+    whenFinished(notifier(),
                  QtConcurrent::run([entry, trashPath] {
                      Done d;
                      try {
@@ -460,7 +455,7 @@ void AppState::restore(const HistoryEntry& entry)
                                                                "was left where it is.");
                                  }
                              }
-                             AppState::moveBack(trashPath, entry.path);
+                             TrashState::moveBack(trashPath, entry.path);
                          }
                          d.ok = true;
                      } catch (const CleanError& e) {
@@ -473,12 +468,12 @@ void AppState::restore(const HistoryEntry& entry)
                          return;
                      if (!d.ok) {
                          PutBackIntents::forget(trashPath);
-                         self->publishError(failureText(entry.name, d.note.isEmpty() ? d.error : d.note + QLatin1Char(' ') + d.error));
+                         self->trash().publishError(failureText(entry.name, d.note.isEmpty() ? d.error : d.note + QLatin1Char(' ') + d.error));
                          return;
                      }
                      if (!d.note.isEmpty())
-                         self->publishError(d.note);
-                     self->markRestored(trashPath);
+                         self->trash().publishError(d.note);
+                     self->trash().markRestored(trashPath);
                      PutBackIntents::forget(trashPath);
                      self->addFreed(-entry.size);
                      self->refreshVolumes();
@@ -508,7 +503,7 @@ QByteArray exactDestination(const QString& trashPath, const QString& destination
 
 }  // namespace
 
-void AppState::moveBack(const QString& trashPath, const QString& destination)
+void TrashState::moveBack(const QString& trashPath, const QString& destination)
 {
     const QByteArray to = exactDestination(trashPath, destination);
     // Only an empty real folder in its place gives way; anything else there

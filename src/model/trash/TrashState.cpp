@@ -41,13 +41,31 @@ const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString&
 }
 }  // namespace
 
-TrashState::TrashState(FeatureContext& context) : FeatureState(context) {}
+TrashState::TrashState(FeatureContext& context, AdvisorState& advisor, CloudState& cloud)
+    : FeatureState(context), m_advisor(advisor), m_cloud(cloud)
+{
+}
 
 TrashState::~TrashState() = default;
 
+void TrashState::reset()
+{
+    removed.set({});
+    cleanResult.set(std::nullopt);
+}
+
+void TrashState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
+{
+    auto& app = static_cast<AppState&>(owner);
+    if (!v || v->freed <= 0 || app.countedResults.contains(v->id))
+        return;
+    app.countedResults.insert(v->id);
+    app.addFreed(v->freed);
+}
+
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = hub().history();
+    const QList<HistoryEntry> all = history();
     const HistoryEntry* e = latestFor(all, item.path());
     if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
         return *e;
@@ -56,7 +74,7 @@ std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) co
 
 bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = hub().history();
+    const QList<HistoryEntry> all = history();
     const HistoryEntry* e = latestFor(all, item.path());
     return e && e->kind == HistoryEntry::Kind::Shrunk &&
            (!e->replacement || !platform::existsNoFollow(*e->replacement));
@@ -78,7 +96,7 @@ void TrashState::measureTrash()
                      if (listed) {
                          items = *listed;
                      } else {
-                         for (const RemovedItem& r : self->inTrash()) {
+                         for (const RemovedItem& r : trash.inTrash()) {
                              TrashItem t;
                              t.url = *r.trashURL;
                              t.node = r.node;

@@ -1,12 +1,17 @@
 #pragma once
-// The Trash's part of the application state: what lies in the Trash and how
-// much (as the last measuring found it), the risk verdicts of its items, the
-// review sheet's flag and the put-back notice. Measuring and the risk check
-// live here; removing to the Trash, deleting for good and putting back stay
-// with the cleaning run of AppState, which updates these values.
+// The cleaning part of the application state: the whole way from a removal
+// request to its result and back. It holds the clean waiting in the review,
+// the quiet Trash queue, the run and its status and result, the removed
+// items, the history, and the Trash's own data (what lies in it and how
+// much, the risk verdicts of its items, the review sheet's flag and the
+// put-back notice). Its operations are spread over files by step:
+// CleanRun.cpp (requests, the queue and the run), PutBack.cpp (putting back
+// and restoring), DeleteForGood.cpp (deleting for good, saving the
+// history) and TrashState.cpp (measuring the Trash and its risk check).
+// The tree itself is changed only through FeatureContext::apply.
 //
-// Threads: main thread only. Measuring and the check read the disk on the
-// pool and apply their results on the main thread.
+// Threads: main thread only. Moves, deletes, measuring and the check run on
+// the pool and apply their results on the main thread.
 #include "model/cleanup/CleanupVocabulary.h"
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
@@ -15,6 +20,7 @@
 #include "model/trash/TrashItem.h"
 
 #include <QHash>
+#include <QUrl>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,10 +32,18 @@
 namespace korvane {
 
 class AIBackend;
+class AdvisorState;
+class CloudState;
+struct CleanStep;
+struct PendingClean;
+enum class CleanOrigin;
 
 class TrashState : public FeatureState {
 public:
-    explicit TrashState(FeatureContext& context);
+    // The run reads the advisor's list (what is ticked, what a clean
+    // removes from it) and asks the cloud part whether a drive counts
+    // sizes logically.
+    TrashState(FeatureContext& context, AdvisorState& advisor, CloudState& cloud);
     ~TrashState() override;
 
     // The Trash is measured again with every scan.
@@ -48,6 +62,83 @@ public:
     StateValue<bool> showEmptyTrash{notifier(), "showEmptyTrash", false};
     // The outcome of the last put back of a Trash item.
     StateValue<std::optional<QString>> trashNotice{notifier(), "trashNotice"};
+
+    // ---- Cleaning: the review, the run, the removed items and the history ----
+    // The removed items of this session (the tree still holds their nodes).
+    StateValue<QList<RemovedItem>> removed{notifier(), "removed"};
+    // A clean waiting in the pre-delete review.
+    StateValue<std::shared_ptr<const PendingClean>> pendingClean{notifier(), "pendingClean"};
+    StateValue<bool> cleaning{notifier(), "cleaning", false};
+    StateValue<QString> cleanStatus{notifier(), "cleanStatus"};
+    // Counted once into the freed totals when it is set (AppState::countedResults).
+    StateValue<std::optional<CleanResult>> cleanResult{notifier(), "cleanResult", std::nullopt, &countCleanResult};
+    StateValue<QList<HistoryEntry>> history{notifier(), "history"};
+    StateValue<bool> showHistory{notifier(), "showHistory", false};
+
+    // One item of a removal request: the node, how to remove it, its title
+    // (kept for the callers; the run does not use it).
+    struct CleanRequest {
+        FileNode* node = nullptr;
+        CleanAction action = CleanAction::Trash;
+        QString title;
+    };
+    using RunItem = std::pair<FileNode*, CleanAction>;
+    // Where a Trash item came from: the removed item and the latest
+    // unrestored history entry that put it at its Trash path.
+    struct TrashOrigin {
+        std::optional<RemovedItem> removed;
+        std::optional<HistoryEntry> entry;
+    };
+
+    // Items collected for the quiet Trash queue while a run goes on;
+    // bookkeeping no view reads (not observed).
+    QList<RunItem> trashQueue;
+
+    void requestClean(const QList<CleanRequest>& items, CleanOrigin origin,
+                      const std::optional<QString>& verified = std::nullopt);
+    void requestCleanSelected();
+    void trashNow(const QList<RunItem>& items);
+    void clean(const QList<RunItem>& items, bool quiet, std::function<void()> then = {});
+    void collect(FileNode* node);
+    void uncollect(FileNode* node);
+    void confirmPendingClean();
+
+    QList<RemovedItem> removedItems(const FileNode* folder) const;
+    TrashOrigin origin(const TrashItem& item) const;
+    static bool canPutBack(const RemovedItem& item);
+
+    void putBack(const RemovedItem& item);
+    void putBackAll(const QList<QUrl>& trashed);
+    QString putBackTarget(const TrashItem& item) const;
+    void putBack(const TrashItem& item);
+    void restore(const HistoryEntry& entry);
+    // Moves a history entry's item from the Trash back to `destination`, by
+    // the exact bytes its Trash record keeps for that place, never through a
+    // link and never over anything but an empty folder; records the put back
+    // first (PutBackIntents) so a kill after the move is settled at the next
+    // start. Throws CleanError. Blocks; run off the main thread.
+    static void moveBack(const QString& trashPath, const QString& destination);
+
+    QList<RemovedItem> inTrash() const;
+    void deleteForGood(const QList<TrashItem>& items);
+    void deleteLastCleanupPermanently();
+    // Saves the history merged with what other Korvane processes recorded
+    // meanwhile, and shows the merged list. Main thread.
+    void saveHistory();
+    // Reads the stored history at start-up, settling put backs a kill cut
+    // off (PutBackIntents).
+    void loadHistory();
+
+    // A scan starts or the person goes back: the removed items and the last
+    // result belong to the old tree.
+    void reset() override;
+
+    // What deleting for good found: its failure, and the Trash listed
+    // afterwards (nothing when it could not be read).
+    struct DeleteOutcome {
+        std::optional<QString> error;
+        std::optional<QSet<QString>> remaining;
+    };
 
     // Check keys (path and size) of the items already given to the risk
     // check; bookkeeping no view reads (not observed).
@@ -71,7 +162,27 @@ public:
     bool isLastCopyAfterShrinking(const TrashItem& item) const;
 
 private:
+    struct CleanRun;
+    static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
+    void runTrashQueue();
+    void runNext(const std::shared_ptr<CleanRun>& run);
+    void finishRun(const std::shared_ptr<CleanRun>& run);
+    // A step that worked: its effect on the tree, the removed item it
+    // leaves, the freed bytes and its history entry.
+    void recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
+                       int64_t sizeBefore, const QStringList& trashPaths);
+    void addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
+                    const std::optional<QString>& trashPath, int64_t size);
+    void recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path, int64_t bytes,
+                    const std::optional<QString>& trashPath);
+    void finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& outcome);
+    void publishError(const QString& sentence);
+    void markRestored(const QString& trashPath);
+
+    AdvisorState& m_advisor;
+    CloudState& m_cloud;
     int m_generation = 0;  // only the newest measuring is applied
+    QList<TreeHandle> m_queueTrees;  // keeps the queued nodes readable
 };
 
 }  // namespace korvane

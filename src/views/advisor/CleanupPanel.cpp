@@ -4,6 +4,7 @@
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
+#include "model/trash/TrashState.h"
 #include "views/advisor/AddRuleSheet.h"
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/advisor/CleanupRows.h"
@@ -129,8 +130,8 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
             focusRequested();
         } else if (which == &a.suggestions || which == &a.kept || which == &a.aiRunning || which == &a.aiError ||
                    which == &a.aiSummary || which == &a.aiCandidateCount || which == &a.aiRemembered ||
-                   which == &a.aiDidRun || which == &m_app.advisor().userRules || which == &m_app.cleaning ||
-                   which == &m_app.cleanStatus || which == &m_app.treeVersion) {
+                   which == &a.aiDidRun || which == &m_app.advisor().userRules || which == &m_app.trash().cleaning ||
+                   which == &m_app.trash().cleanStatus || which == &m_app.treeVersion) {
             scheduleRebuild();
         }
     });
@@ -441,9 +442,9 @@ void CleanupPanel::rebuildFooter()
 {
     clearLayout(m_footerLayout);
     m_footerButton = nullptr;
-    if (m_app.cleaning()) {
+    if (m_app.trash().cleaning()) {
         m_footerLayout->addWidget(new Spinner(12, m_footer), 0, Qt::AlignHCenter);
-        auto* status = new Label(m_app.cleanStatus(), TextStyle::caption, Token::text2, m_footer);
+        auto* status = new Label(m_app.trash().cleanStatus(), TextStyle::caption, Token::text2, m_footer);
         status->setAlignment(Qt::AlignHCenter);
         status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_footerLayout->addWidget(status);
@@ -455,7 +456,7 @@ void CleanupPanel::rebuildFooter()
     Style::setSize(m_footerButton, Style::Size::Large);
     m_footerButton->setFont(Theme::font(TextStyle::headline));
     m_footerButton->setEnabled(f.enabled);
-    connect(m_footerButton, &QPushButton::clicked, this, [this] { m_app.requestCleanSelected(); });
+    connect(m_footerButton, &QPushButton::clicked, this, [this] { m_app.trash().requestCleanSelected(); });
     m_footerLayout->addWidget(m_footerButton);
 }
 

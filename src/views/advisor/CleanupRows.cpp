@@ -8,6 +8,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
+#include "model/trash/TrashState.h"
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/FeatureViews.h"
 #include "views/advisor/ExplainView.h"
@@ -153,7 +154,7 @@ SuggestionRow::SuggestionRow(AppState& app, const Suggestion& s, QWidget* parent
         if (!synthetic && !Cleaner::adminBlockedReason(path)) {
             m_admin = rowLink(QStringLiteral("Move to Trash with admin password\u2026"), this);
             connect(m_admin, &QPushButton::clicked, this, [this] {
-                m_app.requestClean({AppState::CleanRequest{m_s.node, CleanAction::AdminTrash, m_s.title}},
+                m_app.trash().requestClean({TrashState::CleanRequest{m_s.node, CleanAction::AdminTrash, m_s.title}},
                                    PendingClean::Origin::Single);
             });
             col->addWidget(m_admin, 0, Qt::AlignLeft);

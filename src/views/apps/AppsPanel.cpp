@@ -3,6 +3,7 @@
 #include "model/apps/AppsState.h"
 #include "model/state/AppState.h"
 #include "model/state/StateTypes.h"
+#include "model/trash/TrashState.h"
 #include "views/apps/AppRows.h"
 #include "views/apps/UninstallSheet.h"
 #include "views/style/Divider.h"
@@ -170,7 +171,7 @@ void AppsPanel::onChanged(const StateValueBase* which)
                 l->syncTick();
         }
         refreshFooter();
-    } else if (which == &m_state.cleaning) {
+    } else if (which == &m_state.trash().cleaning) {
         refreshFooter();
     } else if (which == &apps.appsFocus) {
         if (isVisible())
@@ -238,7 +239,7 @@ void AppsPanel::refreshFooter()
     m_footerBox->setVisible(m_filter == R::Filter::Leftovers);
     const QList<AppLeftover> selected = R::selection(apps.appLeftovers(), apps.appLeftoverSelected());
     m_footer->setText(R::footerLabel(selected));
-    m_footer->setEnabled(R::footerEnabled(selected, m_state.cleaning()));
+    m_footer->setEnabled(R::footerEnabled(selected, m_state.trash().cleaning()));
 }
 
 void AppsPanel::rebuildList()

@@ -3,6 +3,7 @@
 #include "model/apps/AppsState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/apps/AppRows.h"
 #include "views/apps/AppsPanelRules.h"
 #include "views/shell/SmallViews.h"
@@ -158,7 +159,7 @@ UninstallSheet::UninstallSheet(AppState& state, const InstalledApp& target, QWid
         accept();
     });
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.cleaning)
+        if (which == &m_state.trash().cleaning)
             refresh();
     });
     auto* timer = new QTimer(this);
@@ -173,7 +174,7 @@ void UninstallSheet::refresh()
     const bool running = m_state.apps().isRunning(m_target);
     m_running->setVisible(running);
     m_remove->setText(R::buttonLabel(m_target, m_skip));
-    m_remove->setEnabled(R::buttonEnabled(m_target, m_skip, running, m_state.cleaning()));
+    m_remove->setEnabled(R::buttonEnabled(m_target, m_skip, running, m_state.trash().cleaning()));
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/insights/BigRow.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/insights/MoveSheet.h"
@@ -293,10 +294,10 @@ void BigOldPanel::rebuildFooter()
     m_trashButton = new QPushButton(QStringLiteral("Move to Trash"), m_footer);
     Style::setRole(m_trashButton, Style::Role::Secondary);
     connect(m_trashButton, &QPushButton::clicked, this, [this] {
-        QList<AppState::CleanRequest> requests;
+        QList<TrashState::CleanRequest> requests;
         for (const BigItem& b : m_app.insights().bigSelectedItems())
             requests.append({b.node, CleanAction::Trash, b.node->name()});
-        m_app.requestClean(requests, PendingClean::Origin::DeleteList);
+        m_app.trash().requestClean(requests, PendingClean::Origin::DeleteList);
         m_app.insights().bigSelected.set({});
     });
     buttons->addWidget(m_trashButton);

@@ -3,6 +3,7 @@
 #include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/AfterCleanupSheetRules.h"
 #include "views/feedback/FeedbackModel.h"
 #include "views/results/ResultsActions.h"
@@ -75,12 +76,12 @@ AfterCleanupSheet::AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsAct
     connect(setPrimary(QStringLiteral("Done")), &QPushButton::clicked, this, &QDialog::accept);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.cleanResult) {
-            if (!m_state.cleanResult())
+        if (which == &m_state.trash().cleanResult) {
+            if (!m_state.trash().cleanResult())
                 close();  // Undo cleared it: the sheet ends with it
             else
                 rebuild();
-        } else if (which == &m_state.totalFreed || which == &m_state.history) {
+        } else if (which == &m_state.totalFreed || which == &m_state.trash().history) {
             rebuild();
         }
     });
@@ -88,7 +89,7 @@ AfterCleanupSheet::AfterCleanupSheet(AppState& state, std::shared_ptr<ResultsAct
 
 CleanResult AfterCleanupSheet::shown() const
 {
-    return m_state.cleanResult().value_or(m_result);
+    return m_state.trash().cleanResult().value_or(m_result);
 }
 
 void AfterCleanupSheet::deleteForGoodConfirmed()
@@ -157,7 +158,7 @@ void AfterCleanupSheet::rebuild()
         if (R::showsFreeSpace(r, m_state.cloud().cloudDrive().has_value()) && m_parts.freeSpaceLine)
             col->addWidget(m_parts.freeSpaceLine(r, content()));
         addNote();
-        const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.history());
+        const QList<HistoryEntry> pairs = R::shrunkPairs(r, m_state.trash().history());
         if (!pairs.isEmpty() && m_parts.openCompare) {
             auto* compare = new QPushButton(R::compareLabel(int(pairs.size())), content());
             Style::setRole(compare, Style::Role::Secondary);

@@ -3,7 +3,7 @@
 // came back and where it went, what could not be removed, Undo and
 // "Delete for good now". The main window shows it while
 // `AppState::cleanResult` is set:
-//     auto* sheet = new AfterCleanupSheet(state, ResultsActions::defaults(state), *state.cleanResult(), window);
+//     auto* sheet = new AfterCleanupSheet(state, ResultsActions::defaults(state), *state.trash().cleanResult(), window);
 // A result published while it is open replaces the content in place.
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryEntry.h"

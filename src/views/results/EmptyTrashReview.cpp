@@ -109,8 +109,8 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
         if (which == &trash.trashItems || which == &trash.trashChecks || which == &trash.trashChecking
-            || which == &trash.trashUnreadable || which == &trash.trashNotice || which == &m_state.cleaning
-            || which == &m_state.history)
+            || which == &trash.trashUnreadable || which == &trash.trashNotice || which == &m_state.trash().cleaning
+            || which == &m_state.trash().history)
             refresh();
     });
 }
@@ -168,7 +168,7 @@ void EmptyTrashReview::deleteOne(const TrashItem& item)
 bool EmptyTrashReview::refuseSingleDelete()
 {
     // A clean that started meanwhile would make the deletion a silent no-op.
-    const auto refused = TrashReview::singleDeleteRefusal(m_state.cleaning());
+    const auto refused = TrashReview::singleDeleteRefusal(m_state.trash().cleaning());
     if (refused)
         Dialogs::inform(this, QStringLiteral("Not deleted yet"), *refused);
     return refused.has_value();
@@ -306,7 +306,7 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     menu->addSeparator();
     QAction* forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
     // Deleting waits for a running clean; say so rather than do nothing.
-    const auto refused = TrashReview::singleDeleteRefusal(m_state.cleaning());
+    const auto refused = TrashReview::singleDeleteRefusal(m_state.trash().cleaning());
     forGood->setEnabled(!refused);
     if (refused)
         forGood->setToolTip(*refused);
@@ -405,7 +405,7 @@ void EmptyTrashReview::rebuild()
 
     m_delete->setVisible(!listed.isEmpty());
     m_delete->setText(m_review.deleteLabel(checking));
-    m_delete->setEnabled(m_review.deleteEnabled(checking, m_state.cleaning(), unreadable));
+    m_delete->setEnabled(m_review.deleteEnabled(checking, m_state.trash().cleaning(), unreadable));
     m_delete->setToolTip(checking ? QStringLiteral("Wait until the check is done") : QString());
 }
 

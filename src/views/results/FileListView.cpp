@@ -4,6 +4,7 @@
 #include "model/addons/AddonHost.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ResultsActions.h"
@@ -124,7 +125,7 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
 
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_state.focus || which == &m_state.treeVersion || which == &m_state.searchText
-            || which == &m_state.searchResults || which == &m_state.searchRunning || which == &m_state.removed) {
+            || which == &m_state.searchResults || which == &m_state.searchRunning || which == &m_state.trash().removed) {
             if (which == &m_state.searchText && m_field->text() != m_state.searchText())
                 m_field->setText(m_state.searchText());
             rebuild();

@@ -41,7 +41,7 @@ FreedBadge::FreedBadge(AppState& app, QWidget* parent) : Capsule(parent), m_app(
     setSymbol(QStringLiteral("leaf.fill"));
     setChevron(true);
     setToolTip(QStringLiteral("See what was freed, put things back, or empty the Trash"));
-    connect(this, &QAbstractButton::clicked, this, [this] { m_app.showHistory.set(true); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_app.trash().showHistory.set(true); });
     // The house spring: it settles the new width and figure together.
     m_roll = new QVariantAnimation(this);
     m_roll->setDuration(Motion::springMs);
@@ -49,7 +49,7 @@ FreedBadge::FreedBadge(AppState& app, QWidget* parent) : Capsule(parent), m_app(
     m_roll->setStartValue(0.0);
     m_roll->setEndValue(1.0);
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_app.totalFreed || which == &m_app.trash().trashSize || which == &m_app.history)
+        if (which == &m_app.totalFreed || which == &m_app.trash().trashSize || which == &m_app.trash().history)
             refresh();
     });
     refresh();
@@ -57,7 +57,7 @@ FreedBadge::FreedBadge(AppState& app, QWidget* parent) : Capsule(parent), m_app(
 
 void FreedBadge::refresh()
 {
-    const bool shown = FreedBadgeText::visible(m_app.totalFreed(), m_app.trash().trashSize(), !m_app.history().isEmpty());
+    const bool shown = FreedBadgeText::visible(m_app.totalFreed(), m_app.trash().trashSize(), !m_app.trash().history().isEmpty());
     const int64_t total = m_app.totalFreed();
     // Roll only a figure the person can see change; otherwise show it at once.
     m_roll->stop();

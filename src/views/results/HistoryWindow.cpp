@@ -85,8 +85,8 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
-        if (which == &m_state.history || which == &trash.trashSize || which == &trash.trashUnreadable
-            || which == &m_state.totalFreed || which == &m_state.sessionFreed || which == &m_state.cleaning)
+        if (which == &m_state.trash().history || which == &trash.trashSize || which == &trash.trashUnreadable
+            || which == &m_state.totalFreed || which == &m_state.sessionFreed || which == &m_state.trash().cleaning)
             rebuild();
     });
 }
@@ -99,7 +99,7 @@ void HistoryWindow::showEvent(QShowEvent* event)
 
 void HistoryWindow::done(int result)
 {
-    m_state.showHistory.set(false);
+    m_state.trash().showHistory.set(false);
     Sheet::done(result);
 }
 
@@ -163,7 +163,7 @@ void HistoryWindow::rebuild()
     auto* col = new QVBoxLayout(m_content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(Space::s16);
-    const QList<HistoryEntry> history = m_state.history();
+    const QList<HistoryEntry> history = m_state.trash().history();
 
     addHeader(col, history);
     addTrashCard(col, history);
@@ -235,10 +235,10 @@ void HistoryWindow::addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& hi
     if (lines.openButton) {
         m_openTrash = new QPushButton(QStringLiteral("Open Trash…"), card);
         Style::setRole(m_openTrash, Style::Role::Secondary);
-        m_openTrash->setEnabled(!m_state.cleaning());
+        m_openTrash->setEnabled(!m_state.trash().cleaning());
         connect(m_openTrash, &QPushButton::clicked, this, [this] {
             AppState* s = &m_state;
-            m_state.showHistory.set(false);
+            m_state.trash().showHistory.set(false);
             close();
             // The review opens once this sheet has gone.
             QTimer::singleShot(350, s, [s] { s->trash().showEmptyTrash.set(true); });

@@ -26,7 +26,7 @@ ItemActions::ItemActions(AppState& state, std::shared_ptr<ResultsActions> action
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.advisor().userRules || which == &m_state.collector || which == &m_state.cleaning)
+        if (which == &m_state.advisor().userRules || which == &m_state.collector || which == &m_state.trash().cleaning)
             rebuild();
     });
 }
@@ -54,7 +54,7 @@ void ItemActions::rebuild()
     if (main && !rule) {
         m_main = new QPushButton(main->title, m_rows);
         Style::setRole(m_main, Style::Role::Primary, m_tint);
-        m_main->setEnabled(!m_state.cleaning());
+        m_main->setEnabled(!m_state.trash().cleaning());
         const CleanAction action = main->action;
         connect(m_main, &QPushButton::clicked, this, [this, action] {
             // Emptying the Trash from an item goes through the review, where

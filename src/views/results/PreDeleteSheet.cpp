@@ -2,6 +2,7 @@
 
 #include "model/cleanup/PendingClean.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/PreDeleteSheetRules.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
@@ -74,11 +75,11 @@ PreDeleteSheet::PreDeleteSheet(AppState& state, QWidget* parent) : Sheet(parent,
     setAccessibleName(QStringLiteral("Review before cleaning up"));
     m_cancel = addCancel(QStringLiteral("Cancel"));
     m_confirm = setPrimary(QStringLiteral("Clean Up"));
-    connect(m_confirm, &QPushButton::clicked, this, [this] { m_state.confirmPendingClean(); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { m_state.trash().confirmPendingClean(); });
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which != &m_state.pendingClean)
+        if (which != &m_state.trash().pendingClean)
             return;
-        if (!m_state.pendingClean()) {
+        if (!m_state.trash().pendingClean()) {
             // Confirmed, or cleared elsewhere: the review ends with it.
             m_closing = true;
             accept();
@@ -92,16 +93,16 @@ PreDeleteSheet::PreDeleteSheet(AppState& state, QWidget* parent) : Sheet(parent,
 void PreDeleteSheet::reject()
 {
     // Cancel, Esc or closing the window: nothing is cleaned.
-    if (!m_closing && m_state.pendingClean()) {
+    if (!m_closing && m_state.trash().pendingClean()) {
         m_closing = true;
-        m_state.pendingClean.set(nullptr);
+        m_state.trash().pendingClean.set(nullptr);
     }
     Sheet::reject();
 }
 
 void PreDeleteSheet::rebuild()
 {
-    const auto pending = m_state.pendingClean();
+    const auto pending = m_state.trash().pendingClean();
     delete m_content;
     m_content = new QWidget;
     auto* v = new QVBoxLayout(m_content);

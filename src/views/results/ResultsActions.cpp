@@ -14,28 +14,23 @@
 
 namespace korvane {
 
-void ResultsActions::perform(ItemActionKind kind, FileNode* node) const
+void ResultsActions::perform(ItemActionKind kind, FileNode* node)
 {
-    auto call = [node](const std::function<void(FileNode*)>& f) {
-        if (f)
-            f(node);
-    };
     switch (kind) {
     case ItemActionKind::ShowInChart:
-        call(reveal);
+        reveal(node);
         break;
     case ItemActionKind::ShowInFileManager:
-        call(showInFileManager);
+        showInFileManager(node);
         break;
     case ItemActionKind::Collect:
-        call(collect);
+        collect(node);
         break;
     case ItemActionKind::KeepSmall:
-        call(keepSmall);
+        keepSmall(node);
         break;
     case ItemActionKind::GoUp:
-        if (goUp)
-            goUp();
+        goUp();
         break;
     case ItemActionKind::Separator:
     case ItemActionKind::Explain:
@@ -65,59 +60,69 @@ std::optional<std::optional<QColor>> treemapShape(AppState& s, const FileNode* n
 }
 }  // namespace
 
-std::shared_ptr<ResultsActions> ResultsActions::defaults(AppState& state)
+void ResultsActions::zoom(FileNode* node) { m_state.zoom(node); }
+void ResultsActions::goUp() { m_state.goUp(); }
+void ResultsActions::reveal(FileNode* node) { m_state.reveal(node); }
+
+QColor ResultsActions::color(FileNode* node)
 {
-    auto a = std::make_shared<ResultsActions>();
-    AppState* s = &state;
-    a->zoom = [s](FileNode* node) { s->zoom(node); };
-    a->goUp = [s] { s->goUp(); };
-    a->reveal = [s](FileNode* node) { s->reveal(node); };
-    // A list dot is the colour of the item's shape in the chart that shows.
-    a->color = [s](FileNode* node) {
-        if (const auto shape = treemapShape(*s, node))
-            return shape->value_or(AppState::noSegmentColor());
-        return s->color(node);
-    };
-    a->hasOwnSlice = [s](FileNode* node) {
-        if (const auto shape = treemapShape(*s, node))
-            return shape->has_value();
-        FileNode* focus = s->focus();
-        return focus && s->layout(focus)->colors.contains(node);
-    };
-    a->showInFileManager = [](FileNode* node) {
-        if (node && !node->isSynthetic())
-            FileManagerReveal::show(node->pathBytes());
-    };
-    a->keepSmall = [s](FileNode* node) { s->guards().preventNode.set(node); };
-    a->collect = [s](FileNode* node) { s->collect(node); };
-    a->uncollect = [s](FileNode* node) { s->uncollect(node); };
-    a->nodeAtPath = [s](const QString& path) -> FileNode* { return s->node(path); };
-    a->removedItems = [s](FileNode* folder) { return s->removedItems(folder); };
-    a->canPutBack = [](const RemovedItem& item) { return AppState::canPutBack(item); };
-    a->putBackRemoved = [s](const RemovedItem& item) { s->putBack(item); };
-    a->requestCleanSingle = [s](FileNode* node, CleanAction action, const QString& title) {
-        s->requestClean({AppState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
-    };
-    a->keep = [s](FileNode* node, const QString& title) { s->advisor().keep(node, title); };
-    a->removeRule = [s](const UserRule& rule) { s->advisor().removeRule(rule); };
-    a->suggestion = [s](FileNode* node) { return s->advisor().suggestion(node); };
-    a->measureTrash = [s] { s->trash().measureTrash(); };
-    a->putBackTrash = [s](const TrashItem& item) { s->putBack(item); };
-    a->deleteForGood = [s](const QList<TrashItem>& items) { s->deleteForGood(items); };
-    a->shrunkOriginal = [s](const TrashItem& item) { return s->trash().shrunkOriginal(item); };
-    a->putBackTarget = [s](const TrashItem& item) { return s->putBackTarget(item); };
-    a->origin = [s](const TrashItem& item) { return s->origin(item).entry; };
-    a->restore = [s](const HistoryEntry& entry) { s->restore(entry); };
-    a->putBackAll = [s](const QList<QUrl>& trashed) { s->putBackAll(trashed); };
-    a->deleteCleanupPermanently = [s](const CleanResult&) { s->deleteLastCleanupPermanently(); };
-    a->refreshVolumes = [s] { s->refreshVolumes(); };
-    a->makeExplainView = [s](FileNode* node, QWidget* parent) -> QWidget* {
-        if (const auto& make = FeatureViews::installed().explainView)
-            return make(*s, node, parent);
-        return new EmptyState(QStringLiteral("info.circle"), QStringLiteral("Explanations aren't available yet"),
-                              QStringLiteral("This version of Korvane can't explain items."), parent);
-    };
-    return a;
+    if (const auto shape = treemapShape(m_state, node))
+        return shape->value_or(AppState::noSegmentColor());
+    return m_state.color(node);
+}
+
+bool ResultsActions::hasOwnSlice(FileNode* node)
+{
+    if (const auto shape = treemapShape(m_state, node))
+        return shape->has_value();
+    FileNode* focus = m_state.focus();
+    return focus && m_state.layout(focus)->colors.contains(node);
+}
+
+void ResultsActions::showInFileManager(FileNode* node)
+{
+    if (node && !node->isSynthetic())
+        FileManagerReveal::show(node->pathBytes());
+}
+
+void ResultsActions::keepSmall(FileNode* node) { m_state.guards().preventNode.set(node); }
+void ResultsActions::collect(FileNode* node) { m_state.trash().collect(node); }
+void ResultsActions::uncollect(FileNode* node) { m_state.trash().uncollect(node); }
+FileNode* ResultsActions::nodeAtPath(const QString& path) { return m_state.node(path); }
+QList<RemovedItem> ResultsActions::removedItems(FileNode* folder) { return m_state.trash().removedItems(folder); }
+bool ResultsActions::canPutBack(const RemovedItem& item) { return TrashState::canPutBack(item); }
+void ResultsActions::putBackRemoved(const RemovedItem& item) { m_state.trash().putBack(item); }
+
+void ResultsActions::requestCleanSingle(FileNode* node, CleanAction action, const QString& title)
+{
+    m_state.trash().requestClean({TrashState::CleanRequest{node, action, title}}, PendingClean::Origin::Single);
+}
+
+void ResultsActions::keep(FileNode* node, const QString& title) { m_state.advisor().keep(node, title); }
+void ResultsActions::removeRule(const UserRule& rule) { m_state.advisor().removeRule(rule); }
+std::optional<Suggestion> ResultsActions::suggestion(FileNode* node) { return m_state.advisor().suggestion(node); }
+void ResultsActions::measureTrash() { m_state.trash().measureTrash(); }
+void ResultsActions::putBackTrash(const TrashItem& item) { m_state.trash().putBack(item); }
+void ResultsActions::deleteForGood(const QList<TrashItem>& items) { m_state.trash().deleteForGood(items); }
+
+std::optional<HistoryEntry> ResultsActions::shrunkOriginal(const TrashItem& item)
+{
+    return m_state.trash().shrunkOriginal(item);
+}
+
+QString ResultsActions::putBackTarget(const TrashItem& item) { return m_state.trash().putBackTarget(item); }
+std::optional<HistoryEntry> ResultsActions::origin(const TrashItem& item) { return m_state.trash().origin(item).entry; }
+void ResultsActions::restore(const HistoryEntry& entry) { m_state.trash().restore(entry); }
+void ResultsActions::putBackAll(const QList<QUrl>& trashed) { m_state.trash().putBackAll(trashed); }
+void ResultsActions::deleteCleanupPermanently(const CleanResult&) { m_state.trash().deleteLastCleanupPermanently(); }
+void ResultsActions::refreshVolumes() { m_state.refreshVolumes(); }
+
+QWidget* ResultsActions::makeExplainView(FileNode* node, QWidget* parent)
+{
+    if (const auto& make = FeatureViews::installed().explainView)
+        return make(m_state, node, parent);
+    return new EmptyState(QStringLiteral("info.circle"), QStringLiteral("Explanations aren't available yet"),
+                          QStringLiteral("This version of Korvane can't explain items."), parent);
 }
 
 }  // namespace korvane

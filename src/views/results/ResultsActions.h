@@ -1,9 +1,10 @@
 #pragma once
-// The calls the results widgets make into the application state that the
-// cleaning area provides (collect, put back, delete for good, keep rules,
-// suggestion lookup, …). Each is a plain function object so the widgets
-// build and test with fakes; `defaults(state)` fills in what AppState
-// offers today and leaves the rest as harmless no-ops until it is wired.
+// The calls the results widgets make: straight into the cleaning part
+// (trash(): collect, clean, put back, restore, delete for good), the
+// advisor's keep rules and suggestions, and the few navigation calls of
+// AppState (zoom, go up, reveal, colours). Nothing here holds its own
+// state; the methods are virtual only so a widget test can watch or stand
+// in for one call (tests/views/results/ResultsTestSupport.h).
 // perform() is the one executor of the item actions (views/ItemActionList.h).
 #include "model/cleanup/CleanupVocabulary.h"
 #include "model/cleanup/Suggestion.h"
@@ -17,7 +18,6 @@
 #include <QList>
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,51 +26,65 @@ namespace korvane {
 class AppState;
 class FileNode;
 
-struct ResultsActions {
+class ResultsActions {
+public:
+    explicit ResultsActions(AppState& state) : m_state(state) {}
+    virtual ~ResultsActions() = default;
+    ResultsActions(const ResultsActions&) = delete;
+    ResultsActions& operator=(const ResultsActions&) = delete;
+
+    // The actions over `state`.
+    static std::shared_ptr<ResultsActions> defaults(AppState& state) { return std::make_shared<ResultsActions>(state); }
+
     // Tree and chart.
-    std::function<void(FileNode*)> zoom;
-    std::function<void()> goUp;
-    std::function<void(FileNode*)> reveal;
-    std::function<QColor(FileNode*)> color;          // the node's chart colour
-    std::function<bool(FileNode*)> hasOwnSlice;      // the node has a colour of its own in the focus layout
-    std::function<void(FileNode*)> showInFileManager;
+    virtual void zoom(FileNode* node);
+    virtual void goUp();
+    virtual void reveal(FileNode* node);
+    // The node's chart colour: a list dot is the colour of its shape in the chart that shows.
+    virtual QColor color(FileNode* node);
+    // The node has a colour of its own in the focus layout.
+    virtual bool hasOwnSlice(FileNode* node);
+    virtual void showInFileManager(FileNode* node);
     // Opens the sheet that keeps a file from growing back.
-    std::function<void(FileNode*)> keepSmall;
+    virtual void keepSmall(FileNode* node);
     // Delete list and removal.
-    std::function<void(FileNode*)> collect;
-    std::function<void(FileNode*)> uncollect;
-    std::function<FileNode*(const QString&)> nodeAtPath;
-    std::function<QList<RemovedItem>(FileNode*)> removedItems;
-    std::function<bool(const RemovedItem&)> canPutBack;
-    std::function<void(const RemovedItem&)> putBackRemoved;
-    std::function<void(FileNode*, CleanAction, const QString& title)> requestCleanSingle;
+    virtual void collect(FileNode* node);
+    virtual void uncollect(FileNode* node);
+    virtual FileNode* nodeAtPath(const QString& path);
+    virtual QList<RemovedItem> removedItems(FileNode* folder);
+    virtual bool canPutBack(const RemovedItem& item);
+    virtual void putBackRemoved(const RemovedItem& item);
+    virtual void requestCleanSingle(FileNode* node, CleanAction action, const QString& title);
     // Keep rules and suggestions.
-    std::function<void(FileNode*, const QString& title)> keep;
-    std::function<void(const UserRule&)> removeRule;
-    std::function<std::optional<Suggestion>(FileNode*)> suggestion;
+    virtual void keep(FileNode* node, const QString& title);
+    virtual void removeRule(const UserRule& rule);
+    virtual std::optional<Suggestion> suggestion(FileNode* node);
     // Trash.
-    std::function<void()> measureTrash;
-    std::function<void(const TrashItem&)> putBackTrash;
-    std::function<void(const QList<TrashItem>&)> deleteForGood;
-    std::function<std::optional<HistoryEntry>(const TrashItem&)> shrunkOriginal;
-    std::function<QString(const TrashItem&)> putBackTarget;
-    std::function<std::optional<HistoryEntry>(const TrashItem&)> origin;
+    virtual void measureTrash();
+    virtual void putBackTrash(const TrashItem& item);
+    virtual void deleteForGood(const QList<TrashItem>& items);
+    virtual std::optional<HistoryEntry> shrunkOriginal(const TrashItem& item);
+    virtual QString putBackTarget(const TrashItem& item);
+    virtual std::optional<HistoryEntry> origin(const TrashItem& item);
     // History and results.
-    std::function<void(const HistoryEntry&)> restore;
-    std::function<void(const QList<QUrl>&)> putBackAll;
+    virtual void restore(const HistoryEntry& entry);
+    virtual void putBackAll(const QList<QUrl>& trashed);
     // Deletes for good what the given result moved to the Trash; the result
     // is captured by the sheet before it closes.
-    std::function<void(const CleanResult&)> deleteCleanupPermanently;
-    std::function<void()> refreshVolumes;
+    virtual void deleteCleanupPermanently(const CleanResult& result);
+    virtual void refreshVolumes();
     // The full AI explanation of an item (the advisor's explanation view).
-    std::function<QWidget*(FileNode*, QWidget* parent)> makeExplainView;
+    virtual QWidget* makeExplainView(FileNode* node, QWidget* parent);
 
     // Carries out one item action; Explain and Separator are the place's own
-    // (nothing happens here). A missing operation does nothing.
-    void perform(ItemActionKind kind, FileNode* node) const;
+    // (nothing happens here).
+    void perform(ItemActionKind kind, FileNode* node);
 
-    // What AppState provides now; missing operations do nothing.
-    static std::shared_ptr<ResultsActions> defaults(AppState& state);
+protected:
+    AppState& state() const { return m_state; }
+
+private:
+    AppState& m_state;
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/state/AppStateTour.h"
+#include "model/trash/TrashState.h"
 #include "views/results/FreedBadge.h"
 #include "views/results/LockedBanner.h"
 #include "views/results/PreDeleteSheet.h"
@@ -157,10 +158,10 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
     // The review follows the pending clean itself (its items, the check);
     // cancelling or confirming clears it.
     m_preDelete = new SheetBinding(
-        this, {[this] { return bool(m_app.pendingClean()); },
+        this, {[this] { return bool(m_app.trash().pendingClean()); },
                {},
                [this](QWidget* host) -> QDialog* { return new PreDeleteSheet(m_app, host); },
-               [this] { m_app.pendingClean.set(nullptr); }});
+               [this] { m_app.trash().pendingClean.set(nullptr); }});
     // Without a prevent sheet in this build nothing offers one; a request
     // that comes anyway is cleared.
     m_prevent = new SheetBinding(
@@ -227,14 +228,14 @@ ResultsScreen::ResultsScreen(AppState& app, QWidget* parent) : QWidget(parent), 
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.root || which == &m_app.scannedVolume || which == &m_app.treeVersion)
             refreshTitles();
-        if (which == &m_app.cleaning || which == &m_app.jobs || which == &m_app.tourStep ||
+        if (which == &m_app.trash().cleaning || which == &m_app.jobs || which == &m_app.tourStep ||
             which == &m_app.lastScan)
             refreshScanAgain();
         if (which == &m_app.unreadable)
             refreshBanner();
         if (which == &m_app.tourStep)
             refreshTour();
-        if (which == &m_app.pendingClean || which == &m_app.guards().preventNode)
+        if (which == &m_app.trash().pendingClean || which == &m_app.guards().preventNode)
             refreshSheets();
         if (which == &m_app.shrink().shrinkCompare || which == &m_app.panelTab || which == &m_app.shrink().shrinkTab ||
             which == &m_app.shrink().shrinkItems || which == &m_app.shrink().shrinkPreviewID)
@@ -312,7 +313,7 @@ void ResultsScreen::refreshTitles()
 
 void ResultsScreen::refreshScanAgain()
 {
-    const auto s = ResultsTexts::scanAgain(m_app.cleaning(), !m_app.runningJobs().isEmpty(),
+    const auto s = ResultsTexts::scanAgain(m_app.trash().cleaning(), !m_app.runningJobs().isEmpty(),
                                            m_app.tourStep().has_value());
     m_scanAgain->setEnabled(s.enabled);
     m_scanAgain->setToolTip(s.toolTip);

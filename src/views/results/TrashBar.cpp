@@ -201,8 +201,8 @@ TrashBar::TrashBar(AppState& state, std::shared_ptr<ResultsActions> actions, QWi
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
-        if (which == &trash.trashItems || which == &trash.trashChecks || which == &m_state.cleaning
-            || which == &m_state.cleanStatus || which == &trash.trashChecking || which == &trash.trashUnreadable)
+        if (which == &trash.trashItems || which == &trash.trashChecks || which == &m_state.trash().cleaning
+            || which == &m_state.trash().cleanStatus || which == &trash.trashChecking || which == &trash.trashUnreadable)
             rebuild();
     });
 }
@@ -267,7 +267,7 @@ void TrashBar::rebuild()
     strip->viewport()->setAutoFillBackground(false);
     row->addWidget(strip, 1);
 
-    if (auto status = TrashBarRules::status(m_state.cleaning(), m_state.cleanStatus(), m_state.trash().trashChecking())) {
+    if (auto status = TrashBarRules::status(m_state.trash().cleaning(), m_state.trash().cleanStatus(), m_state.trash().trashChecking())) {
         row->addWidget(new Spinner(12, m_content));
         auto* text = new Label(*status, TextStyle::caption, Token::text2, m_content);
         text->setFont(Theme::digits(TextStyle::caption));
@@ -275,10 +275,10 @@ void TrashBar::rebuild()
     }
 
     // "&" would turn into a keyboard mnemonic on a button.
-    QString label = TrashBarRules::reviewLabel(m_state.cleaning(), m_state.cleanStatus());
+    QString label = TrashBarRules::reviewLabel(m_state.trash().cleaning(), m_state.trash().cleanStatus());
     m_review = new QPushButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")), m_content);
     Style::setRole(m_review, Style::Role::Primary, Token::red);
-    m_review->setEnabled(!m_state.cleaning());
+    m_review->setEnabled(!m_state.trash().cleaning());
     m_review->setToolTip(QStringLiteral("Shows everything in the Trash first. Nothing is deleted until you confirm there."));
     connect(m_review, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
     row->addWidget(m_review);

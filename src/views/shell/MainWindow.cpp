@@ -49,11 +49,8 @@ QWidget* makeResultsScreen(AppState& app, const std::shared_ptr<ResultsActions>&
     screen->setTrashBar(new TrashBar(app, actions, screen));
     screen->setActivityButton(new ActivityButton(app, screen));
     // The charts' menu acts like the file list's.
-    screen->setItemHooks([actions](FileNode* node) { if (actions->collect) actions->collect(node); },
-                         [actions](FileNode* node) {
-                             if (actions->showInFileManager)
-                                 actions->showInFileManager(node);
-                         });
+    screen->setItemHooks([actions](FileNode* node) { actions->collect(node); },
+                         [actions](FileNode* node) { actions->showInFileManager(node); });
     return screen;
 }
 
@@ -91,11 +88,11 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
         if (which == &m_app.phase)
             showPhase();
         if (which == &m_app.phase || which == &m_app.lastScan || which == &m_app.tourStep
-            || which == &m_app.focus || which == &m_app.cleaning || which == &m_app.jobs)
+            || which == &m_app.focus || which == &m_app.trash().cleaning || which == &m_app.jobs)
             refreshMenus();
-        if (which == &m_app.cleanResult)
+        if (which == &m_app.trash().cleanResult)
             syncSheet(SheetKind::CleanResult);
-        else if (which == &m_app.showHistory)
+        else if (which == &m_app.trash().showHistory)
             syncSheet(SheetKind::History);
         else if (which == &m_app.shrink().testCompare)
             syncSheet(SheetKind::ShrunkCompare);
@@ -184,7 +181,7 @@ void MainWindow::buildSheets()
 
     // The after-cleanup sheet follows a newer result in place.
     bind(SheetKind::CleanResult,
-         {[&app] { return app.cleanResult().has_value(); },
+         {[&app] { return app.trash().cleanResult().has_value(); },
           {},
           [this, &app](QWidget* parent) -> QDialog* {
               AfterCleanupSheet::Parts parts;
@@ -196,12 +193,12 @@ void MainWindow::buildSheets()
                   parts.openCompare = [&app](const QList<HistoryEntry>& entries, QWidget* over) {
                       openCompare(app, entries, over);
                   };
-              return new AfterCleanupSheet(app, m_resultsActions, *app.cleanResult(), parent, std::move(parts));
+              return new AfterCleanupSheet(app, m_resultsActions, *app.trash().cleanResult(), parent, std::move(parts));
           },
-          [&app] { app.cleanResult.set(std::nullopt); }});
+          [&app] { app.trash().cleanResult.set(std::nullopt); }});
 
     {
-        auto [wanted, clear] = flag(app.showHistory);
+        auto [wanted, clear] = flag(app.trash().showHistory);
         bind(SheetKind::History, {wanted, {}, [this, &app](QWidget* parent) -> QDialog* {
                                       auto* sheet = new HistoryWindow(app, m_resultsActions, parent);
                                       if (FeatureViews::installed().shrunkCompareSheet)
@@ -396,7 +393,7 @@ void MainWindow::refreshMenus()
     f.hasLastScan = m_app.lastScan().has_value();
     f.tourShowing = m_app.tourStep().has_value();
     f.focusHasParent = m_app.focus() && m_app.focus()->parent;
-    f.cleaning = m_app.cleaning();
+    f.cleaning = m_app.trash().cleaning();
     f.jobRunning = !m_app.runningJobs().isEmpty();
     action(QStringLiteral("Rescan"))->setEnabled(MenuRules::rescan(f));
     action(QStringLiteral("Back to Disks"))->setEnabled(MenuRules::backToDisks(f));

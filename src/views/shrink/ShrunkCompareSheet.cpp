@@ -4,6 +4,7 @@
 #include "model/shrink/ComparePreview.h"
 #include "model/shrink/ShrinkFinder.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "platform/DirReader.h"
 #include "views/shrink/CompareSides.h"
 #include "views/shrink/ShrinkTexts.h"
@@ -183,7 +184,7 @@ void ShrunkCompareSheet::putBack()
     if (m_index < 0 || m_index >= m_entries.size() || m_entries.at(m_index).madeUp)
         return;
     m_model->clear();
-    m_app.restore(m_entries.at(m_index));
+    m_app.trash().restore(m_entries.at(m_index));
     m_entries.removeAt(m_index);
     if (m_entries.isEmpty()) {
         accept();

@@ -3,6 +3,7 @@
 #include "model/advisor/AdvisorState.h"
 #include "model/charts/SunburstLayout.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ TEST(AddonExamples, OldScreenshotsListsAHundredAndTrashesAllOnceAllowed)
     EXPECT_EQ(f.host().approval()->title, QStringLiteral("Move 150 items to the Trash?"));
     f.host().decide(f.host().approval()->id, true);
     ASSERT_TRUE(waitUntil([&] {
-        return QDir(desktop).entryList(QDir::Files).size() == 2 && !f.state->cleaning();
+        return QDir(desktop).entryList(QDir::Files).size() == 2 && !f.state->trash().cleaning();
     }));
     EXPECT_EQ(QDir(platform::homeTrashDir() + QStringLiteral("/files")).entryList(QDir::Files).size(), 150);
 }

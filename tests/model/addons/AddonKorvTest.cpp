@@ -1,5 +1,6 @@
 #include "AddonTestSupport.h"
 #include "model/cleanup/Cleaner.h"
+#include "model/trash/TrashState.h"
 #include "support/QtPrinters.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/guards/SizeGuards.h"
@@ -345,7 +346,7 @@ korv.on("scan", () => {
     ASSERT_TRUE(korvAnswer(f, true));
     EXPECT_TRUE(waitUntil([&] {
         return !QFileInfo::exists(home() + QStringLiteral("/Junk/a.tmp"))
-            && !QFileInfo::exists(home() + QStringLiteral("/Junk/b.tmp")) && !f.state->cleaning();
+            && !QFileInfo::exists(home() + QStringLiteral("/Junk/b.tmp")) && !f.state->trash().cleaning();
     }));
 }
 
@@ -410,7 +411,7 @@ korv.on("scan", () => {
     EXPECT_TRUE(f.waitForLine(QStringLiteral("odd"), QStringLiteral("Korvane won't keep “a\uFFFD.txt” small: its name "
                                                                      "can't be told apart from another file's.")));
     ASSERT_TRUE(korvAnswer(f, true));
-    EXPECT_TRUE(waitUntil([&] { return korvReadBytes(lone) == "<missing>" && !f.state->cleaning(); }));
+    EXPECT_TRUE(waitUntil([&] { return korvReadBytes(lone) == "<missing>" && !f.state->trash().cleaning(); }));
     EXPECT_EQ(korvReadBytes(pairOdd), "odd");
     EXPECT_EQ(korvReadBytes(pairAlike), "alike");
     EXPECT_TRUE(f.host().approvals().isEmpty());

@@ -13,6 +13,7 @@
 #include "model/scan/AdminElevation.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileStatus.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
@@ -90,8 +91,8 @@ struct AppsE2E : ::testing::Test {
     }
     CleanResult waitForResult()
     {
-        EXPECT_TRUE(waitUntil([&] { return state->cleanResult().has_value() && !state->cleaning(); }));
-        return state->cleanResult().value_or(CleanResult{});
+        EXPECT_TRUE(waitUntil([&] { return state->trash().cleanResult().has_value() && !state->trash().cleaning(); }));
+        return state->trash().cleanResult().value_or(CleanResult{});
     }
     QString trashFilesList() const
     {
@@ -172,9 +173,9 @@ TEST_F(AppsE2E, AnAppImageGoesToTheTrashAndComesBack)
     const CleanResult result = waitForResult();
     EXPECT_TRUE(result.errors.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(image));
-    ASSERT_EQ(state->removed().size(), 1);
-    state->putBack(state->removed().first());
-    ASSERT_TRUE(waitUntil([&] { return state->removed().isEmpty(); }));
+    ASSERT_EQ(state->trash().removed().size(), 1);
+    state->trash().putBack(state->trash().removed().first());
+    ASSERT_TRUE(waitUntil([&] { return state->trash().removed().isEmpty(); }));
     EXPECT_TRUE(QFileInfo::exists(image));
 }
 
@@ -239,7 +240,7 @@ TEST_F(AppsE2E, AnOpenAppIsNotRemoved)
     ASSERT_TRUE(tool);
     EXPECT_TRUE(state->apps().isRunning(*tool));
     state->apps().uninstall(*tool, {});
-    EXPECT_FALSE(state->cleaning());
+    EXPECT_FALSE(state->trash().cleaning());
     EXPECT_TRUE(app(QStringLiteral("tool")));
     EXPECT_TRUE(QFileInfo::exists(image));
 }
@@ -255,7 +256,7 @@ TEST_F(AppsE2E, TrashingLeftoversMovesTheirFilesAndClearsTheTicks)
     state->apps().appLeftoverSelected.set({beta.bundleID});
 
     state->apps().trashLeftovers({});  // nothing asked: nothing runs
-    EXPECT_FALSE(state->cleaning());
+    EXPECT_FALSE(state->trash().cleaning());
     state->apps().trashLeftovers({beta});
     EXPECT_TRUE(state->apps().appLeftovers().isEmpty());
     EXPECT_TRUE(state->apps().appLeftoverSelected().isEmpty());

@@ -5,6 +5,7 @@
 #include "model/jobs/Job.h"
 #include "model/state/AppState.h"
 #include "model/state/StateTestSupport.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -126,10 +127,10 @@ TEST(AutomationCommands, RowsActOnTheStateAndMissingAreasSayWhy)
     test::StateFakes fakes;
     AppState state(test::fakeServices(fakes));
     perform(state, QStringLiteral("fake-result 2048 x"));
-    ASSERT_TRUE(state.cleanResult().has_value());
-    EXPECT_EQ(state.cleanResult()->freed, 2048);
+    ASSERT_TRUE(state.trash().cleanResult().has_value());
+    EXPECT_EQ(state.trash().cleanResult()->freed, 2048);
     perform(state, QStringLiteral("close-result"));
-    EXPECT_FALSE(state.cleanResult().has_value());
+    EXPECT_FALSE(state.trash().cleanResult().has_value());
 
     perform(state, QStringLiteral("chart treemap"));
     EXPECT_EQ(state.chartStyle(), ChartStyle::Treemap);

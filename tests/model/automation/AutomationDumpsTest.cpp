@@ -216,36 +216,36 @@ TEST(AutomationDumps, MadeUpPairsNeedExactlyTwoPaths)
     ASSERT_EQ(state.trash().trashItems().size(), 1);
     EXPECT_EQ(state.trash().trashItems().first().node->size, 1234);
     EXPECT_EQ(state.trash().trashSize(), (TrashSize{1234, 1}));
-    ASSERT_EQ(state.history().size(), 1);
-    EXPECT_EQ(state.history().first().kind, HistoryEntry::Kind::Shrunk);
-    EXPECT_EQ(state.history().first().replacement, dir + QStringLiteral("/after.jpg"));
+    ASSERT_EQ(state.trash().history().size(), 1);
+    EXPECT_EQ(state.trash().history().first().kind, HistoryEntry::Kind::Shrunk);
+    EXPECT_EQ(state.trash().history().first().replacement, dir + QStringLiteral("/after.jpg"));
 
     // Made up: never put back, restored or deleted, whatever the paths name.
-    state.restore(state.history().first());
-    state.putBack(state.trash().trashItems().first());
-    state.deleteForGood(state.trash().trashItems());
+    state.trash().restore(state.trash().history().first());
+    state.trash().putBack(state.trash().trashItems().first());
+    state.trash().deleteForGood(state.trash().trashItems());
     QElapsedTimer settle;
     settle.start();
     dumpsWaitFor([&] { return settle.elapsed() > 500; });
     EXPECT_TRUE(QFile::exists(original));
-    EXPECT_FALSE(state.history().first().restored);
-    EXPECT_FALSE(state.cleaning());
+    EXPECT_FALSE(state.trash().history().first().restored);
+    EXPECT_FALSE(state.trash().cleaning());
 
     // A vanished first file counts 0 bytes.
     perform(state, QStringLiteral("fake-trash /no/such/file.jpg|/b.jpg"));
-    dumpsWaitFor([&] { return state.history().size() == 2; });
+    dumpsWaitFor([&] { return state.trash().history().size() == 2; });
     EXPECT_EQ(state.trash().trashSize(), (TrashSize{0, 1}));
 
-    state.cleanResult.set(CleanResult{});
+    state.trash().cleanResult.set(CleanResult{});
     perform(state, QStringLiteral("compare-files /a.jpg|/b.jpg|/c.jpg"));
-    EXPECT_TRUE(state.cleanResult().has_value());
+    EXPECT_TRUE(state.trash().cleanResult().has_value());
     perform(state, QStringLiteral("compare-files /a.jpg|/b.jpg"));
-    EXPECT_FALSE(state.cleanResult().has_value());
+    EXPECT_FALSE(state.trash().cleanResult().has_value());
     dumpsWaitFor([&] { return state.shrink().testCompare().has_value(); });
     ASSERT_TRUE(state.shrink().testCompare().has_value());
     ASSERT_EQ(state.shrink().testCompare()->entries.size(), 1);
     EXPECT_EQ(state.shrink().testCompare()->entries.first()->name, QStringLiteral("a.jpg"));
-    EXPECT_EQ(state.history().size(), 2) << "the compare pair is not added to the history";
+    EXPECT_EQ(state.trash().history().size(), 2) << "the compare pair is not added to the history";
 }
 
 TEST(AutomationDumps, CloudProviderLines)

@@ -6,6 +6,7 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/StateTestSupport.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -262,7 +263,7 @@ TEST(DuplicatesState, TrashExtrasOfVerifiedGroups)
     FileNode* b2 = f.add("B/two.bin", "b");
     f.publish();
     f.dup().trashDuplicateExtras({dupGroupOf({a1, a2}), dupGroupOf({b1, b2}, false)});
-    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(home() + "/B/one.bin") && f.state.trashQueue.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(home() + "/B/one.bin") && f.state.trash().trashQueue.isEmpty(); }));
     EXPECT_TRUE(QFile::exists(home() + "/A/one.bin"));
     EXPECT_TRUE(QFile::exists(home() + "/B/two.bin"));
     EXPECT_TRUE(QFile::exists(home() + "/A/two.bin"));

@@ -7,6 +7,8 @@
 #include "model/guards/GuardsState.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
+#include "model/state/TreeEffect.h"
+#include "model/trash/TrashState.h"
 #include "platform/LogTrim.h"
 
 #include <QFileInfo>
@@ -39,9 +41,9 @@ struct GuardsStateTest : ::testing::Test {
     // Waits for the trim's result sheet and takes it.
     CleanResult trimmed()
     {
-        EXPECT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value(); }));
-        const CleanResult r = f.state->cleanResult().value_or(CleanResult{});
-        f.state->cleanResult.set(std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value(); }));
+        const CleanResult r = f.state->trash().cleanResult().value_or(CleanResult{});
+        f.state->trash().cleanResult.set(std::nullopt);
         return r;
     }
 };
@@ -89,7 +91,7 @@ TEST_F(GuardsStateTest, ASizeGuardTrimsTheLogNowAndTheTreeLosesWhatWasFreed)
     // A trim that frees more than the tree recorded: the node goes to zero,
     // the folders above lose exactly what it had, the sheet tells it all.
     FileNode* other = f.at("logs/other.log");
-    f.state->propagate(other, 50 * kMB - other->size, 0);
+    f.state->apply(TreeEffect::resized(other, 50 * kMB - other->size));
     const int64_t logsNow = logs->size, rootNow = root->size;
     guards().addGuard(other, 100 * kMB);
     const CleanResult big = trimmed();
@@ -121,7 +123,7 @@ TEST_F(GuardsStateTest, AFolderGuardTrashesTheOldItemsTheScanHolds)
     EXPECT_EQ(guards().guardsVersion(), 1);
     ASSERT_TRUE(waitUntil([&] {
         return !QFileInfo::exists(f.path("tmp/old-a.log")) && !QFileInfo::exists(f.path("tmp/old-b.log")) &&
-               !f.state->cleaning();
+               !f.state->trash().cleaning();
     }));
     GuardsClock::setForTesting({});
     QStringList inTrash = CleanFixture::trashFiles();

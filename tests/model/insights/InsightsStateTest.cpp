@@ -10,6 +10,7 @@
 #include "model/insights/Mover.h"
 #include "model/scan/FileNode.h"
 #include "model/trash/History.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -285,8 +286,8 @@ TEST(InsightsStateMove, MovesLeavesALinkRecordsHistoryAndLeavesItemsInUseAlone)
     EXPECT_FALSE(f.state->isInTree(clip.node));
     ASSERT_EQ(f.part().bigItems().size(), 1);
     EXPECT_EQ(f.part().bigItems()[0].id, busy.id);
-    ASSERT_FALSE(f.state->history().isEmpty());
-    EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Moved);
+    ASSERT_FALSE(f.state->trash().history().isEmpty());
+    EXPECT_EQ(f.state->trash().history().last().kind, HistoryEntry::Kind::Moved);
     EXPECT_EQ(History::load().last().path, home() + QStringLiteral("/Movies/Trip/clip.mov"));
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/Movies/busy.mov")));
 }

@@ -2,6 +2,7 @@
 #include "app/RealServices.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "platform/DesktopNotifications.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +72,11 @@ TEST(Jobs, FinishCountsFreedBytesOnceAndShowsTheResultWhenNothingElseIs)
     const CleanResult result = freed(500);
     state.finishJob(job.id, result, 1);
     EXPECT_EQ(state.totalFreed(), 500);
-    ASSERT_TRUE(state.cleanResult().has_value());
-    EXPECT_EQ(state.cleanResult()->id, result.id);
+    ASSERT_TRUE(state.trash().cleanResult().has_value());
+    EXPECT_EQ(state.trash().cleanResult()->id, result.id);
     EXPECT_TRUE(state.jobs().first().seen);
     // Showing it again counts nothing again.
-    state.cleanResult.set(std::nullopt);
+    state.trash().cleanResult.set(std::nullopt);
     state.showJobResult(job.id);
     EXPECT_EQ(state.totalFreed(), 500);
     // An unknown identifier changes nothing and counts nothing.
@@ -88,11 +89,11 @@ TEST(Jobs, FinishWhileAnotherSheetIsUpStaysUnseen)
 {
     AppState state(quietServices());
     const CleanResult shown = freed(0);
-    state.cleanResult.set(shown);
+    state.trash().cleanResult.set(shown);
     const Job job = makeJob(Job::Area::worth(), {QStringLiteral("/m")});
     state.addJob(job);
     state.finishJob(job.id, freed(10), 1);
-    EXPECT_EQ(state.cleanResult()->id, shown.id);
+    EXPECT_EQ(state.trash().cleanResult()->id, shown.id);
     EXPECT_FALSE(state.jobs().first().seen);
     EXPECT_EQ(state.totalFreed(), 10);
     state.markJobsSeen();
@@ -102,7 +103,7 @@ TEST(Jobs, FinishWhileAnotherSheetIsUpStaysUnseen)
 TEST(Jobs, KeepsAtMostFiveFinishedJobs)
 {
     AppState state(quietServices());
-    state.cleanResult.set(freed(0));  // keep results off the sheet
+    state.trash().cleanResult.set(freed(0));  // keep results off the sheet
     QList<QUuid> ids;
     for (int i = 0; i < 5; ++i) {
         Job j = makeJob(Job::Area::shrink(ShrinkInfo::Kind::Photo), {QStringLiteral("/f%1").arg(i)});
@@ -140,7 +141,7 @@ TEST(Jobs, StopAndProgress)
     EXPECT_TRUE(state.shouldStop(job.id));
     EXPECT_TRUE(progress->cancelled());
     state.showJobResult(job.id);  // still running: nothing
-    EXPECT_FALSE(state.cleanResult().has_value());
+    EXPECT_FALSE(state.trash().cleanResult().has_value());
 }
 
 TEST(Jobs, ShortLabels)

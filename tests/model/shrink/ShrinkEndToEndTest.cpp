@@ -7,6 +7,7 @@
 #include "MediaFixture.h"
 #include "model/scan/FileNode.h"
 #include "model/shrink/ShrinkState.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -98,9 +99,9 @@ TEST(ShrinkEndToEnd, ScanListShrinkEachKindAndRestoreOne)
     }
 
     // Each original lies whole in the Trash, a smaller file in its place.
-    ASSERT_EQ(state.history().size(), 3);
+    ASSERT_EQ(state.trash().history().size(), 3);
     int64_t saved = 0;
-    for (const HistoryEntry& h : state.history()) {
+    for (const HistoryEntry& h : state.trash().history()) {
         SCOPED_TRACE(h.name.toStdString());
         EXPECT_EQ(h.kind, HistoryEntry::Kind::Shrunk);
         EXPECT_EQ(h.path, dir + "/" + h.name);
@@ -118,11 +119,11 @@ TEST(ShrinkEndToEnd, ScanListShrinkEachKindAndRestoreOne)
     EXPECT_TRUE(shrink.shrinkItems().isEmpty());
 
     // Undo one: the original comes back, byte for byte.
-    const auto photoEntry = std::find_if(state.history().begin(), state.history().end(),
+    const auto photoEntry = std::find_if(state.trash().history().begin(), state.trash().history().end(),
                                          [](const HistoryEntry& h) { return h.name == "photo.png"; });
-    ASSERT_NE(photoEntry, state.history().end());
+    ASSERT_NE(photoEntry, state.trash().history().end());
     const HistoryEntry entry = *photoEntry;
-    state.restore(entry);
+    state.trash().restore(entry);
     ASSERT_TRUE(waitUntil([&] { return endToEndDigest(dir + "/photo.png") == before.value("photo.png"); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(*entry.trashPath));
     EXPECT_FALSE(QFileInfo::exists(*entry.replacement));

@@ -6,6 +6,7 @@
 #include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
+#include "model/trash/TrashState.h"
 #include "platform/Module.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -221,8 +222,8 @@ TEST(ShrinkJob, ReplacedCompactAndFailingFilesGiveThePlainNoteHistoryAndSizes)
     EXPECT_EQ(r.note, QStringLiteral("Nothing was deleted: the originals are in the Trash. Check the new files; when you're "
                                      "happy, empty the Trash to get the space back. Until then Undo puts every original "
                                      "back. 1 file was already compact and left as it was."));
-    ASSERT_EQ(f.state.history().size(), 1);
-    const HistoryEntry& h = f.state.history().first();
+    ASSERT_EQ(f.state.trash().history().size(), 1);
+    const HistoryEntry& h = f.state.trash().history().first();
     EXPECT_EQ(h.kind, HistoryEntry::Kind::Shrunk);
     EXPECT_EQ(h.name, QStringLiteral("a.mov"));
     EXPECT_EQ(h.path, home + "/Movies/a.mov");
@@ -295,9 +296,9 @@ TEST(ShrinkJob, AFileFreedByItsCloudClientIsSkippedAndTheReplacementIsMarked)
     EXPECT_TRUE(r.note->contains(QStringLiteral(" 1 file is online-only now (your cloud folder already freed it on this "
                                                 "computer), so it was skipped.")))
         << r.note->toStdString();
-    ASSERT_EQ(f.state.history().size(), 1);
-    EXPECT_EQ(f.state.history().first().replacementMark, mark);
-    EXPECT_EQ(f.state.history().first().replacementBytes, QFile::encodeName(dir + "a.mov"));
+    ASSERT_EQ(f.state.trash().history().size(), 1);
+    EXPECT_EQ(f.state.trash().history().first().replacementMark, mark);
+    EXPECT_EQ(f.state.trash().history().first().replacementBytes, QFile::encodeName(dir + "a.mov"));
 }
 
 TEST(ShrinkJob, CloudDriveDownloadsFailTwiceAndTheJobSaysSo)
@@ -454,8 +455,8 @@ TEST(ShrinkJob, CloudFilesAreShrunkWhereTheirClientKeepsTheBytes)
     ASSERT_TRUE(waitUntil([&] { return f.jobDone(); }));
     EXPECT_EQ(cloud.fake->downloaded, (QStringList{dir + "a.mov.nextcloud", dir + "b.mov.nextcloud"}));
     EXPECT_EQ(read, (QStringList{dir + "a.mov", dir + "b.mov"}));
-    ASSERT_EQ(f.state.history().size(), 1);
-    EXPECT_EQ(f.state.history().first().path, dir + "a.mov");
+    ASSERT_EQ(f.state.trash().history().size(), 1);
+    EXPECT_EQ(f.state.trash().history().first().path, dir + "a.mov");
     EXPECT_EQ(cloud.fake->removedNow(), QStringList{dir + "b.mov"});  // a.mov goes back once uploaded
     EXPECT_FALSE(f.job()->result->note->contains(QStringLiteral("bin")));
 }

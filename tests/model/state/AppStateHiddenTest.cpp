@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 #include "model/state/StateSettings.h"
+#include "model/state/TreeEffect.h"
+#include "model/trash/TrashState.h"
 #include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -191,8 +193,8 @@ TEST_F(StateAdminScan, GraftsFoundTreesAndRemembersProtectedFolders)
     EXPECT_TRUE(hidden->children().empty());
     EXPECT_EQ(hidden->size, 30 * M);
     EXPECT_EQ(b.root->size, before);
-    ASSERT_TRUE(state->cleanResult().has_value());
-    const CleanResult r = *state->cleanResult();
+    ASSERT_TRUE(state->trash().cleanResult().has_value());
+    const CleanResult r = *state->trash().cleanResult();
     EXPECT_EQ(r.freed, 2000 * M);
     EXPECT_EQ(r.headline, "found inside 2 locked folders");
     EXPECT_TRUE(r.note->startsWith("1 folder is protected by the system itself"));
@@ -254,9 +256,9 @@ TEST_F(StateAdminScan, DismissedPromptReportsAndChangesNothing)
     const QList<FileNode*> locked = state->unreadable();
     state->scanLockedFoldersAsAdmin();
     ASSERT_TRUE(waitUntil([&] { return !state->adminScanning(); }));
-    ASSERT_TRUE(state->cleanResult().has_value());
-    EXPECT_EQ(state->cleanResult()->errors, QStringList{"You cancelled the password prompt."});
-    EXPECT_TRUE(state->cleanResult()->changedDisk);
+    ASSERT_TRUE(state->trash().cleanResult().has_value());
+    EXPECT_EQ(state->trash().cleanResult()->errors, QStringList{"You cancelled the password prompt."});
+    EXPECT_TRUE(state->trash().cleanResult()->changedDisk);
     EXPECT_EQ(*fakes.adminLog, QStringList{"failed: You cancelled the password prompt."});
     EXPECT_EQ(state->unreadable(), locked);
     EXPECT_FALSE(StateSettings::userDefaults()->contains(QStringLiteral("adminProtectedFolders")));
@@ -295,7 +297,7 @@ TEST(AppStateHidden, FoundBytesWithoutARemainderStillKeepTheRootWithinTheUsedSpa
     const int64_t used = b.root->size;
     // 150,000,000 bytes were found inside the locked folder.
     locked->size = 150 * M;
-    state.propagate(locked->parent, 150 * M, 0);
+    state.apply(TreeEffect::resized(locked->parent, 150 * M));
     state.absorbIntoHidden(150 * M);
     EXPECT_EQ(b.root->size, used);
     EXPECT_EQ(hiddenOf(b.root)->size, 50 * M);

@@ -38,7 +38,7 @@ TEST(AppStateSettings, FirstLaunchDefaults)
     EXPECT_EQ(state.shrink().audioShrink(),
               (AudioShrinkSettings{AudioShrinkSettings::Format::Lossless, false, 24, 48000}));
     EXPECT_EQ(state.totalFreed(), 0);
-    EXPECT_TRUE(state.history().isEmpty());
+    EXPECT_TRUE(state.trash().history().isEmpty());
     EXPECT_TRUE(state.guards().growthSeen());
     EXPECT_EQ(state.panelTab(), PanelTab::Glance);
     EXPECT_EQ(state.shrink().shrinkTab(), (ShrinkTab{ShrinkTab::Part::Files, ShrinkInfo::Kind::Video}));
@@ -139,9 +139,9 @@ TEST(AppStateSettings, TotalFreedAndHistoryAreRead)
     StateFakes fakes;
     AppState state(fakeServices(fakes));
     EXPECT_EQ(state.totalFreed(), 12345);
-    ASSERT_EQ(state.history().size(), 1);
-    EXPECT_EQ(state.history().first().kind, HistoryEntry::Kind::Trashed);
-    EXPECT_EQ(state.history().first().trashPath, "/t/Caches");
+    ASSERT_EQ(state.trash().history().size(), 1);
+    EXPECT_EQ(state.trash().history().first().kind, HistoryEntry::Kind::Trashed);
+    EXPECT_EQ(state.trash().history().first().trashPath, "/t/Caches");
 
     // A non-finite stored total and a broken history file start at zero.
     storeRaw(QStringLiteral("totalFreed"), QStringLiteral("inf"));
@@ -149,7 +149,7 @@ TEST(AppStateSettings, TotalFreedAndHistoryAreRead)
     StateFakes again;
     AppState second(fakeServices(again));
     EXPECT_EQ(second.totalFreed(), 0);
-    EXPECT_TRUE(second.history().isEmpty());
+    EXPECT_TRUE(second.trash().history().isEmpty());
 }
 
 TEST(AppStateSettings, PanelTabsFromText)

@@ -4,6 +4,7 @@
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -94,16 +95,16 @@ TEST(AppStateTotals, CleanResultCountsOnce)
     AppState state(fakeServices(fakes));
     CleanResult r;
     r.freed = 1000;
-    state.cleanResult.set(r);
-    state.cleanResult.set(std::nullopt);
-    state.cleanResult.set(r);  // the same result again
+    state.trash().cleanResult.set(r);
+    state.trash().cleanResult.set(std::nullopt);
+    state.trash().cleanResult.set(r);  // the same result again
     EXPECT_EQ(state.totalFreed(), 1000);
     EXPECT_EQ(state.sessionFreed(), 1000);
     EXPECT_EQ(StateSettings::loadDouble(QStringLiteral("totalFreed")), 1000.0);
     for (int64_t freed : {0, -5}) {
         CleanResult nothing;
         nothing.freed = freed;
-        state.cleanResult.set(nothing);
+        state.trash().cleanResult.set(nothing);
     }
     EXPECT_EQ(state.totalFreed(), 1000);
     state.addFreed(-5000);  // never below 0

@@ -5,6 +5,7 @@
 #include "model/cleanup/PendingClean.h"
 #include "model/scan/DiskScanner.h"
 #include "model/trash/TrashInfo.h"
+#include "model/trash/TrashState.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
 
@@ -47,17 +48,17 @@ struct CleanFixture {
         for (const auto& [rel, size] : files)
             writeFileOfSize(path(QString::fromLatin1(rel)), size);
     }
-    bool waitIdle() { return waitUntil([&] { return !state->cleaning(); }); }
+    bool waitIdle() { return waitUntil([&] { return !state->trash().cleaning(); }); }
 
     // Moves the nodes to the Trash as one clean run; its result.
     CleanResult trash(const QList<FileNode*>& nodes)
     {
-        QList<AppState::CleanRequest> items;
+        QList<TrashState::CleanRequest> items;
         for (FileNode* n : nodes)
             items.append({n, CleanAction::Trash, n->name()});
-        state->requestClean(items, PendingClean::Origin::CleanupList);
-        EXPECT_TRUE(waitUntil([&] { return state->cleanResult().has_value() && !state->cleaning(); }));
-        return state->cleanResult().value_or(CleanResult{});
+        state->trash().requestClean(items, PendingClean::Origin::CleanupList);
+        EXPECT_TRUE(waitUntil([&] { return state->trash().cleanResult().has_value() && !state->trash().cleaning(); }));
+        return state->trash().cleanResult().value_or(CleanResult{});
     }
     static QStringList trashFiles()
     {

@@ -6,6 +6,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/AdminElevation.h"
 #include "model/scan/DiskScanner.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
 #include "model/trash/TrashState.h"
@@ -89,13 +90,13 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
     job.paths = {f.path(QStringLiteral("busy.txt"))};
     f.state->addJob(job);
 
-    f.state->requestClean({{a, CleanAction::Trash, QStringLiteral("A")},
+    f.state->trash().requestClean({{a, CleanAction::Trash, QStringLiteral("A")},
                            {gone, CleanAction::Trash, QStringLiteral("Gone")},
                            {busy, CleanAction::Trash, QStringLiteral("Busy")},
                            {sub, CleanAction::Trash, QStringLiteral("Sub")}},
                           PendingClean::Origin::CleanupList);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    const CleanResult result = *f.state->cleanResult();
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    const CleanResult result = *f.state->trash().cleanResult();
     EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(result.note.value_or(QString()), QStringLiteral("Already gone since the scan: gone.txt."));
     EXPECT_EQ(result.freed, aSize + subSize);
@@ -119,14 +120,14 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
         EXPECT_TRUE(QFileInfo::exists(*e.trashPath));
     }
     ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().size() == 2; }));
-    ASSERT_EQ(f.state->removed().size(), 2);
-    EXPECT_EQ(f.state->removedItems(root).size(), 2);  // a.bin and sub
-    EXPECT_TRUE(AppState::canPutBack(f.state->removed().first()));
+    ASSERT_EQ(f.state->trash().removed().size(), 2);
+    EXPECT_EQ(f.state->trash().removedItems(root).size(), 2);  // a.bin and sub
+    EXPECT_TRUE(TrashState::canPutBack(f.state->trash().removed().first()));
 
     // Put both back into their places.
-    for (const RemovedItem& r : f.state->removed())
-        f.state->putBack(r);
-    ASSERT_TRUE(waitUntil([&] { return f.state->removed().isEmpty(); }));
+    for (const RemovedItem& r : f.state->trash().removed())
+        f.state->trash().putBack(r);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().removed().isEmpty(); }));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("a.bin"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("sub/two.bin"))));
     EXPECT_EQ(root->size, rootSize - goneSize);
@@ -138,19 +139,19 @@ TEST(CleanRun, EndToEndFromRequestToDeleteForGood)
     EXPECT_TRUE(QDir(platform::homeTrashDir() + QStringLiteral("/info")).isEmpty());
 
     // Collected again (quiet), then deleted for good: counted once.
-    f.state->cleanResult.set(std::nullopt);
-    f.state->collect(a);
-    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().size() == 1 && !f.state->cleaning(); }));
-    EXPECT_FALSE(f.state->cleanResult().has_value());  // quiet and clean: no sheet
+    f.state->trash().cleanResult.set(std::nullopt);
+    f.state->trash().collect(a);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().size() == 1 && !f.state->trash().cleaning(); }));
+    EXPECT_FALSE(f.state->trash().cleanResult().has_value());  // quiet and clean: no sheet
     EXPECT_EQ(f.state->totalFreed(), aSize);
-    f.state->deleteForGood(f.state->trash().trashItems());
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    EXPECT_TRUE(f.state->cleanResult()->permanentlyDeleted);
-    EXPECT_EQ(f.state->cleanResult()->freed, aSize);
-    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty());
+    f.state->trash().deleteForGood(f.state->trash().trashItems());
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    EXPECT_TRUE(f.state->trash().cleanResult()->permanentlyDeleted);
+    EXPECT_EQ(f.state->trash().cleanResult()->freed, aSize);
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.isEmpty());
     EXPECT_EQ(f.state->totalFreed(), aSize);
-    EXPECT_TRUE(f.state->removed().isEmpty());
-    EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Emptied);
+    EXPECT_TRUE(f.state->trash().removed().isEmpty());
+    EXPECT_EQ(f.state->trash().history().last().kind, HistoryEntry::Kind::Emptied);
     ASSERT_TRUE(waitUntil([&] { return f.state->trash().trashItems().isEmpty(); }));
 }
 
@@ -161,25 +162,25 @@ TEST(CleanRun, SentencesOfGoneBusyAndCancelledItems)
     for (const QString& n : names)
         writeFileOfSize(f.path(n), 4096);
     f.scan();
-    QList<AppState::RunItem> goneItems;
+    QList<TrashState::RunItem> goneItems;
     for (int i = 0; i < 5; ++i) {
         FileNode* n = f.at(names[i]);
-        f.state->remove(n);  // taken out earlier: gone since the scan
+        f.state->apply(TreeEffect::removal(n));  // taken out earlier: gone since the scan
         goneItems.append({n, CleanAction::Trash});
     }
-    f.state->clean(goneItems, false);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    EXPECT_EQ(f.state->cleanResult()->note.value_or(QString()),
+    f.state->trash().clean(goneItems, false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    EXPECT_EQ(f.state->trash().cleanResult()->note.value_or(QString()),
               QStringLiteral("Already gone since the scan: n1, n2, n3 and 2 more."));
 
     // Every item in use: said even for a single item.
     Job job;
     job.paths = {f.base};
     f.state->addJob(job);
-    f.state->cleanResult.set(std::nullopt);
-    f.state->requestClean({{f.at(QStringLiteral("x")), CleanAction::Trash, {}}}, PendingClean::Origin::Single);
-    ASSERT_TRUE(f.state->cleanResult().has_value());
-    EXPECT_EQ(f.state->cleanResult()->errors, QStringList{kInUse});
+    f.state->trash().cleanResult.set(std::nullopt);
+    f.state->trash().requestClean({{f.at(QStringLiteral("x")), CleanAction::Trash, {}}}, PendingClean::Origin::Single);
+    ASSERT_TRUE(f.state->trash().cleanResult().has_value());
+    EXPECT_EQ(f.state->trash().cleanResult()->errors, QStringList{kInUse});
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("x"))));
 }
 
@@ -191,15 +192,15 @@ TEST(CleanRun, CancelledPasswordPromptStillCleansTheRest)
     f.scan();
     auto fake = std::make_shared<FakeElevation>();
     Elevation::install(fake);
-    f.state->clean({{f.at(QStringLiteral("root-owned.bin")), CleanAction::AdminTrash},
+    f.state->trash().clean({{f.at(QStringLiteral("root-owned.bin")), CleanAction::AdminTrash},
                     {f.at(QStringLiteral("mine.bin")), CleanAction::Trash}},
                    true);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
     Elevation::install(nullptr);
     // Published although quiet, because it had errors.
     // Inside the home no administrator move is needed: it is refused before any prompt.
-    ASSERT_EQ(f.state->cleanResult()->errors.size(), 1);
-    EXPECT_TRUE(f.state->cleanResult()->errors.first().startsWith(QStringLiteral("root-owned.bin: ")));
+    ASSERT_EQ(f.state->trash().cleanResult()->errors.size(), 1);
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.first().startsWith(QStringLiteral("root-owned.bin: ")));
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("mine.bin"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("root-owned.bin"))));
 }
@@ -214,15 +215,15 @@ TEST(CleanRun, EmptyingCachesLeavesOpenAppsAlone)
     RunningApps::setSource([] { return RunningApps({{"org.mozilla.firefox", "Firefox"}, {"dev.zed.zed", "Zed"}}); });
     FileNode* caches = f.scan();
     // The scanned root itself has no parent; clean it as a whole folder.
-    f.state->clean({{caches, CleanAction::TrashContents}}, false);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
+    f.state->trash().clean({{caches, CleanAction::TrashContents}}, false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
     RunningApps::setSource(nullptr);
-    EXPECT_EQ(f.state->cleanResult()->note.value_or(QString()),
+    EXPECT_EQ(f.state->trash().cleanResult()->note.value_or(QString()),
               QStringLiteral("Left alone because they're open: Firefox, Zed. Quit them and clean again to free a bit more."));
     EXPECT_FALSE(QFile::exists(f.base + QStringLiteral("/stale")));
     EXPECT_TRUE(QFile::exists(f.base + QStringLiteral("/Zed/c.bin")));
-    ASSERT_EQ(f.state->history().size(), 1);
-    EXPECT_EQ(f.state->history().first().name, QStringLiteral("stale"));
+    ASSERT_EQ(f.state->trash().history().size(), 1);
+    EXPECT_EQ(f.state->trash().history().first().name, QStringLiteral("stale"));
 }
 
 // A dismissed password prompt: its sentence first, then every administrator
@@ -243,15 +244,15 @@ TEST(CleanRun, DismissedPromptNamesEveryAdministratorItem)
         events->append(QStringLiteral("snapshot"));
         return RunningApps();
     });
-    f.state->clean({{f.at(QStringLiteral("a-root.bin")), CleanAction::AdminTrash},
+    f.state->trash().clean({{f.at(QStringLiteral("a-root.bin")), CleanAction::AdminTrash},
                     {f.at(QStringLiteral("b-root.bin")), CleanAction::AdminTrash},
                     {f.at(QStringLiteral("mine.bin")), CleanAction::Trash}},
                    true);
-    const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    const bool done = waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); });
     Elevation::install(nullptr);
     RunningApps::setSource(nullptr);
     ASSERT_TRUE(done);
-    EXPECT_EQ(f.state->cleanResult()->errors,
+    EXPECT_EQ(f.state->trash().cleanResult()->errors,
               (QStringList{QStringLiteral("You cancelled the password prompt."),
                            QStringLiteral("a-root.bin: It wasn't moved."), QStringLiteral("b-root.bin: It wasn't moved.")}));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("a-root.bin"))));
@@ -279,14 +280,14 @@ TEST(CleanRun, AnAdministratorMoveNeverTakesALookAlike)
     ASSERT_TRUE(odd);
     Elevation::install(std::make_shared<AdminElevation>());
     FakeAdminPrompt prompt;  // runs the administrator's commands as they are
-    f.state->clean({{odd, CleanAction::AdminTrash}}, false);
-    const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    f.state->trash().clean({{odd, CleanAction::AdminTrash}}, false);
+    const bool done = waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); });
     Elevation::install(nullptr);
     ASSERT_TRUE(done);
     EXPECT_EQ(prompt.callCount(), 0);
-    ASSERT_EQ(f.state->cleanResult()->errors.size(), 1);
-    EXPECT_TRUE(f.state->cleanResult()->errors.first().contains(QStringLiteral("so it was left alone")))
-        << f.state->cleanResult()->errors.first().toStdString();
+    ASSERT_EQ(f.state->trash().cleanResult()->errors.size(), 1);
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.first().contains(QStringLiteral("so it was left alone")))
+        << f.state->trash().cleanResult()->errors.first().toStdString();
     struct stat st {};
     EXPECT_EQ(::lstat((base + "/x\xe9.bin").constData(), &st), 0);
     EXPECT_EQ(::lstat((base + "/x\xef\xbf\xbd.bin").constData(), &st), 0);
@@ -307,29 +308,29 @@ TEST(CleanRun, AdministratorItemIsPutBackThroughThePrompt)
     auto fake = std::make_shared<FakeElevation>();
     fake->cancel = false;
     Elevation::install(fake);
-    f.state->clean({{item, CleanAction::AdminTrash}}, false);
-    const bool cleaned = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+    f.state->trash().clean({{item, CleanAction::AdminTrash}}, false);
+    const bool cleaned = waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); });
     Elevation::install(nullptr);
     ASSERT_TRUE(cleaned);
-    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty());
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.isEmpty());
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("root-owned.bin"))));
     EXPECT_EQ(root->size, rootSize - itemSize);
-    ASSERT_EQ(f.state->removed().size(), 1);
-    const RemovedItem removed = f.state->removed().first();
+    ASSERT_EQ(f.state->trash().removed().size(), 1);
+    const RemovedItem removed = f.state->trash().removed().first();
     EXPECT_EQ(removed.action, CleanAction::AdminTrash);
     ASSERT_TRUE(removed.trashURL.has_value());
-    ASSERT_TRUE(f.state->history().last().admin);
+    ASSERT_TRUE(f.state->trash().history().last().admin);
 
     FakeAdminPrompt prompt;
-    f.state->putBack(removed);
-    ASSERT_TRUE(waitUntil([&] { return f.state->removed().isEmpty(); }));
+    f.state->trash().putBack(removed);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().removed().isEmpty(); }));
     EXPECT_EQ(prompt.callCount(), 1);
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("root-owned.bin"))));
     EXPECT_FALSE(QFile::exists(removed.trashURL->toLocalFile()));
     EXPECT_TRUE(f.state->isInTree(item));
     EXPECT_EQ(root->size, rootSize);
     EXPECT_EQ(f.state->totalFreed(), 0);
-    EXPECT_TRUE(f.state->history().last().restored);
+    EXPECT_TRUE(f.state->trash().history().last().restored);
 }
 
 // "Delete for good" on the last result: its Trash items and their records go,
@@ -339,22 +340,22 @@ TEST(CleanRun, LastCleanupDeletedForGood)
     CleanFixture f;
     f.write({{"x.bin", 8192}, {"sub/y.bin", 4096}, {"kept.bin", 4096}});
     f.scan();
-    f.state->clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
+    f.state->trash().clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
                    false);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    const QList<QUrl> trashed = f.state->cleanResult()->trashed;
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    const QList<QUrl> trashed = f.state->trash().cleanResult()->trashed;
     ASSERT_EQ(trashed.size(), 2);
-    const int64_t freed = f.state->cleanResult()->freed;
+    const int64_t freed = f.state->trash().cleanResult()->freed;
     const int64_t total = f.state->totalFreed();
 
-    f.state->deleteLastCleanupPermanently();
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult()->permanentlyDeleted; }));
-    const CleanResult r = *f.state->cleanResult();
+    f.state->trash().deleteLastCleanupPermanently();
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult()->permanentlyDeleted; }));
+    const CleanResult r = *f.state->trash().cleanResult();
     EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(r.trashed.isEmpty());
     EXPECT_EQ(r.freed, freed);
     EXPECT_EQ(f.state->totalFreed(), total);  // the same result: not counted twice
-    EXPECT_TRUE(f.state->removed().isEmpty());
+    EXPECT_TRUE(f.state->trash().removed().isEmpty());
     for (const QUrl& u : trashed) {
         EXPECT_FALSE(platform::existsNoFollow(u.toLocalFile())) << u.toLocalFile().toStdString();
         EXPECT_FALSE(platform::trashInfoPath(u.toLocalFile()).has_value() &&
@@ -362,8 +363,8 @@ TEST(CleanRun, LastCleanupDeletedForGood)
     }
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("kept.bin"))));
     // A second time has nothing left to do.
-    f.state->deleteLastCleanupPermanently();
-    EXPECT_TRUE(f.state->cleanResult()->permanentlyDeleted);
+    f.state->trash().deleteLastCleanupPermanently();
+    EXPECT_TRUE(f.state->trash().cleanResult()->permanentlyDeleted);
 }
 
 // "Put Back All" on a result: every item of it returns to its place and the
@@ -375,22 +376,22 @@ TEST(CleanRun, PutBackAllOfTheLastResult)
     FileNode* root = f.scan();
     const int64_t rootSize = root->size;
     FileNode* z = f.at(QStringLiteral("z.bin"));
-    f.state->clean({{f.at(QStringLiteral("z.bin")), CleanAction::Trash}}, false);  // an earlier result
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    const int64_t zFreed = f.state->cleanResult()->freed;
-    f.state->cleanResult.set(std::nullopt);
-    f.state->clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
+    f.state->trash().clean({{f.at(QStringLiteral("z.bin")), CleanAction::Trash}}, false);  // an earlier result
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    const int64_t zFreed = f.state->trash().cleanResult()->freed;
+    f.state->trash().cleanResult.set(std::nullopt);
+    f.state->trash().clean({{f.at(QStringLiteral("x.bin")), CleanAction::Trash}, {f.at(QStringLiteral("sub")), CleanAction::Trash}},
                    false);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    ASSERT_EQ(f.state->removed().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    ASSERT_EQ(f.state->trash().removed().size(), 3);
 
-    f.state->putBackAll(f.state->cleanResult()->trashed);
-    EXPECT_FALSE(f.state->cleanResult().has_value());
-    ASSERT_TRUE(waitUntil([&] { return f.state->removed().size() == 1; }));
+    f.state->trash().putBackAll(f.state->trash().cleanResult()->trashed);
+    EXPECT_FALSE(f.state->trash().cleanResult().has_value());
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().removed().size() == 1; }));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("x.bin"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("sub/y.bin"))));
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("z.bin"))));  // not part of that result
-    EXPECT_EQ(f.state->removed().first().node, z);
+    EXPECT_EQ(f.state->trash().removed().first().node, z);
     EXPECT_EQ(root->size, rootSize - zFreed);
     EXPECT_EQ(f.state->totalFreed(), zFreed);
 }
@@ -429,12 +430,12 @@ TEST(CleanRun, ToolCleanReReadsItsFolder)
         FileNode* cache = f.at(QStringLiteral("_cacache"));
         const int64_t before = cache->size;
         const int64_t rootBefore = root->size;
-        const qsizetype entries = f.state->history().size();  // earlier cases share the history file
-        f.state->clean({{cache, CleanAction::NpmCache}}, false);
-        const bool done = waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); });
+        const qsizetype entries = f.state->trash().history().size();  // earlier cases share the history file
+        f.state->trash().clean({{cache, CleanAction::NpmCache}}, false);
+        const bool done = waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); });
         qputenv("SHELL", savedShell);
         ASSERT_TRUE(done);
-        const CleanResult r = *f.state->cleanResult();
+        const CleanResult r = *f.state->trash().cleanResult();
         EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(f.state->isInTree(cache), c.folderStays);
         const int64_t after = c.folderStays ? cache->size : 0;
@@ -448,11 +449,11 @@ TEST(CleanRun, ToolCleanReReadsItsFolder)
             EXPECT_EQ(names, c.shrinks ? QStringList{"small.bin"} : (QStringList{"big.bin", "new.bin", "small.bin"}));
         }
         if (c.shrinks) {
-            ASSERT_EQ(f.state->history().size(), entries + 1);
-            EXPECT_EQ(f.state->history().last().kind, HistoryEntry::Kind::Cleaned);
-            EXPECT_EQ(f.state->history().last().size, r.freed);
+            ASSERT_EQ(f.state->trash().history().size(), entries + 1);
+            EXPECT_EQ(f.state->trash().history().last().kind, HistoryEntry::Kind::Cleaned);
+            EXPECT_EQ(f.state->trash().history().last().size, r.freed);
         } else {
-            EXPECT_EQ(f.state->history().size(), entries);
+            EXPECT_EQ(f.state->trash().history().size(), entries);
             EXPECT_EQ(r.freed, 0);
         }
     }
@@ -469,18 +470,18 @@ TEST(CleanRun, EmptyingAFileMovesTheFileItself)
     const int64_t rootSize = caches->size;
     FileNode* blob = f.at(QStringLiteral("blob.db"));
     const int64_t blobSize = blob->size;
-    f.state->clean({{blob, CleanAction::TrashContents}}, false);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty());
+    f.state->trash().clean({{blob, CleanAction::TrashContents}}, false);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.isEmpty());
     EXPECT_FALSE(platform::existsNoFollow(f.path(QStringLiteral("blob.db"))));
     EXPECT_FALSE(f.state->isInTree(blob));
     EXPECT_EQ(caches->size, rootSize - blobSize);
-    EXPECT_EQ(f.state->cleanResult()->freed, blobSize);
-    ASSERT_EQ(f.state->removed().size(), 1);
-    EXPECT_EQ(f.state->removed().first().parent, caches);
+    EXPECT_EQ(f.state->trash().cleanResult()->freed, blobSize);
+    ASSERT_EQ(f.state->trash().removed().size(), 1);
+    EXPECT_EQ(f.state->trash().removed().first().parent, caches);
 
-    f.state->putBack(f.state->removed().first());
-    ASSERT_TRUE(waitUntil([&] { return f.state->removed().isEmpty(); }));
+    f.state->trash().putBack(f.state->trash().removed().first());
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().removed().isEmpty(); }));
     EXPECT_TRUE(QFileInfo(f.path(QStringLiteral("blob.db"))).isFile());
     EXPECT_TRUE(f.state->isInTree(blob));
     EXPECT_EQ(caches->size, rootSize);
@@ -503,7 +504,7 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     const int64_t rootFiles = root->fileCount;
 
     const int version = f.state->treeVersion();
-    f.state->markShrunk(movie, 40000, QByteArrayLiteral("movie.mp4"));
+    f.state->apply(TreeEffect::smaller(movie, 40000, QByteArrayLiteral("movie.mp4")));
     EXPECT_EQ(movie->name(), QStringLiteral("movie.mp4"));
     EXPECT_EQ(movie->size, movieSize - 40000);
     EXPECT_EQ(media->size, mediaSize - 40000);
@@ -511,12 +512,12 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     EXPECT_EQ(f.state->nodeForPath(f.path(QStringLiteral("media/movie.mp4"))), movie);
     EXPECT_GT(f.state->treeVersion(), version);
 
-    f.state->markFreed(notes);
+    f.state->apply(TreeEffect::freed(notes));
     EXPECT_EQ(notes->size, 0);
     EXPECT_EQ(media->size, mediaSize - 40000 - notesSize);
     EXPECT_EQ(root->size, rootSize - 40000 - notesSize);
 
-    f.state->markFreed(sub);
+    f.state->apply(TreeEffect::freed(sub));
     EXPECT_TRUE(sub->children().empty());
     EXPECT_EQ(sub->size, 0);
     EXPECT_EQ(root->size, rootSize - 40000 - notesSize - subSize);

@@ -7,6 +7,7 @@
 #include "model/scan/DiskScanner.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashInfo.h"
+#include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
@@ -85,11 +86,11 @@ TEST(FileSafety, NamesThatAreNotUtf8ReachTheirOwnFile)
     EXPECT_TRUE(info.readAll().contains("/b%FF.log\n"));
 
     // Put back returns it under its own name, beside the look-alike.
-    const QList<RemovedItem> removed = f.state->removed();
+    const QList<RemovedItem> removed = f.state->trash().removed();
     ASSERT_EQ(removed.size(), 2);
     for (const RemovedItem& r : removed) {
         if (r.node == odd)
-            f.state->putBack(r);
+            f.state->trash().putBack(r);
     }
     ASSERT_TRUE(waitUntil([&] { return presentRaw(dir + "a\xff.log"); }));
     struct stat st {};
@@ -190,9 +191,9 @@ TEST(FileSafety, EmptyingTheTrashReportsAnItemThatStays)
     const auto items = TrashInfo::scan();
     ASSERT_TRUE(items.has_value());
     ASSERT_EQ(items->size(), 1);
-    f.state->deleteForGood(*items);
-    ASSERT_TRUE(waitUntil([&] { return f.state->cleanResult().has_value() && !f.state->cleaning(); }));
-    EXPECT_TRUE(f.state->cleanResult()->errors.isEmpty()) << f.state->cleanResult()->errors.join(" | ").toStdString();
+    f.state->trash().deleteForGood(*items);
+    ASSERT_TRUE(waitUntil([&] { return f.state->trash().cleanResult().has_value() && !f.state->trash().cleaning(); }));
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.isEmpty()) << f.state->trash().cleanResult()->errors.join(" | ").toStdString();
     EXPECT_FALSE(presentRaw(enc(trash.files) + "/odd\xfe.txt"));
 
     if (!runningAsRoot())

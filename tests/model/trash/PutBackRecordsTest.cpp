@@ -6,6 +6,7 @@
 #include "model/trash/History.h"
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashInfo.h"
+#include "model/trash/TrashState.h"
 #include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 
@@ -70,10 +71,10 @@ TEST(PutBackRecords, AHistoryEntryOfANonUtf8NameComesBackUnderItsOwnBytes)
 
         // A later run knows the item only by its history entry.
         auto later = std::make_unique<AppState>(fakeServices(f.fakes));
-        const HistoryEntry entry = later->history().first();
-        later->restore(entry);
-        ASSERT_TRUE(waitUntil([&] { return later->history().first().restored || later->cleanResult().has_value(); }));
-        EXPECT_FALSE(later->cleanResult().has_value()) << later->cleanResult()->errors.join(" | ").toStdString();
+        const HistoryEntry entry = later->trash().history().first();
+        later->trash().restore(entry);
+        ASSERT_TRUE(waitUntil([&] { return later->trash().history().first().restored || later->trash().cleanResult().has_value(); }));
+        EXPECT_FALSE(later->trash().cleanResult().has_value()) << later->trash().cleanResult()->errors.join(" | ").toStdString();
         EXPECT_EQ(bytesAt(base + name), "original photo");
         EXPECT_EQ(bytesAt(base + neighbour), withNeighbour ? QByteArray("neighbour") : QByteArray("<missing>"));
     }
@@ -96,7 +97,7 @@ TEST(PutBackRecords, ATrashItemWithoutHistoryGoesBackToItsRecordsBytes)
     const TrashItem item = items->first();
     ASSERT_TRUE(item.originalPath.has_value());
     state->trash().trashNotice.set(std::nullopt);
-    state->putBack(item);
+    state->trash().putBack(item);
     ASSERT_TRUE(waitUntil([&] { return state->trash().trashNotice().has_value(); }));
     EXPECT_EQ(bytesAt(original), "my notes") << state->trash().trashNotice()->toStdString();
     EXPECT_EQ(bytesAt(folder + "/notes_\xef\xbf\xbd.txt"), "<missing>");
@@ -109,8 +110,8 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
     f.write({{"a.bin", 4096}});
     f.scan();
     f.trash({f.at("a.bin")});
-    ASSERT_EQ(f.state->removed().size(), 1);
-    const QString trashPath = f.state->removed().first().trashURL->toLocalFile();
+    ASSERT_EQ(f.state->trash().removed().size(), 1);
+    const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
 
     // The run "dies" right after the move: its state is gone before the
     // history hears of it.
@@ -120,7 +121,7 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
         for (int i = 0; i < 60'000 && !gone.load(); ++i)  // the limit only guards a hang
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    f.state->putBack(f.state->removed().first());
+    f.state->trash().putBack(f.state->trash().removed().first());
     ASSERT_TRUE(waitUntil([&] { return moved.load(); }));
     f.state.reset();
     gone = true;
@@ -130,7 +131,7 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
     ASSERT_FALSE(History::load().first().restored);
 
     auto next = std::make_unique<AppState>(fakeServices(f.fakes));
-    EXPECT_TRUE(next->history().first().restored);
+    EXPECT_TRUE(next->trash().history().first().restored);
     EXPECT_TRUE(History::load().first().restored);
     EXPECT_EQ(History::load().first().trashPath, trashPath);
 
@@ -139,9 +140,9 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
     f.state = std::move(next);
     f.scan();
     f.trash({f.at("b.bin")});
-    const QString bTrash = f.state->removed().last().trashURL->toLocalFile();
+    const QString bTrash = f.state->trash().removed().last().trashURL->toLocalFile();
     PutBackIntents::record(bTrash, QFile::encodeName(f.path("b.bin")));
     auto again = std::make_unique<AppState>(fakeServices(f.fakes));
-    EXPECT_FALSE(again->history().last().restored);
+    EXPECT_FALSE(again->trash().history().last().restored);
     EXPECT_TRUE(PutBackIntents::settle().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "ai/AIBackend.h"
 #include "model/cleanup/SafetyCheck.h"
 #include "model/scan/Fmt.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileSwap.h"
@@ -76,22 +77,22 @@ TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)
     FileNode* p = b.find(QStringLiteral("p"));
     ASSERT_EQ(childNames(p), (QStringList{"five", "three", "three2", "one"}));
 
-    state->propagate(b.find(QStringLiteral("p/five")), -3, 0);
+    state->apply(TreeEffect::resized(b.find(QStringLiteral("p/five")), -3));
     EXPECT_EQ(childNames(p), (QStringList{"three", "three2", "five", "one"}));
     EXPECT_EQ(p->size, 9);
     EXPECT_EQ(root->size, 159);
 
     const int version = state->treeVersion();
     FileNode* big = b.find(QStringLiteral("q/big"));
-    state->remove(big);
+    state->apply(TreeEffect::removal(big));
     EXPECT_EQ(state->treeVersion(), version + 2);
     EXPECT_EQ(root->size, 9);
     EXPECT_EQ(root->fileCount, 4);
     EXPECT_EQ(big->size, 150);  // keeps its own figures to be put back
     EXPECT_EQ(big->childCount(), 2u);
     EXPECT_EQ(big->parent, nullptr);
-    state->remove(big);  // already out: nothing changes
-    state->remove(root);
+    state->apply(TreeEffect::removal(big));  // already out: nothing changes
+    state->apply(TreeEffect::removal(root));
     EXPECT_EQ(state->treeVersion(), version + 2);
 }
 
@@ -154,18 +155,18 @@ TEST(PutBack, RestoreOntoATakenPlaceIsRefusedAndAnEmptyFolderReplaced)
             QDir().mkpath(path);
         HistoryEntry e = HistoryEntry::make(QString::fromLatin1(c.name), path, 100, HistoryEntry::Kind::Trashed,
                                             moved.trashPath);
-        state->history.set(state->history() + QList<HistoryEntry>{e});
-        state->cleanResult.set(std::nullopt);
-        state->restore(e);
+        state->trash().history.set(state->trash().history() + QList<HistoryEntry>{e});
+        state->trash().cleanResult.set(std::nullopt);
+        state->trash().restore(e);
         if (c.takenByFile) {
-            ASSERT_TRUE(waitUntil([&] { return state->cleanResult().has_value(); }));
-            EXPECT_EQ(state->cleanResult()->errors,
+            ASSERT_TRUE(waitUntil([&] { return state->trash().cleanResult().has_value(); }));
+            EXPECT_EQ(state->trash().cleanResult()->errors,
                       QStringList{QStringLiteral("Couldn't put back “a.txt”: Something named “a.txt” is already in "
                                                  "that place.")});
             EXPECT_TRUE(QFile::exists(moved.trashPath));
-            EXPECT_FALSE(state->history().last().restored);
+            EXPECT_FALSE(state->trash().history().last().restored);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+            ASSERT_TRUE(waitUntil([&] { return state->trash().history().last().restored; }));
             EXPECT_TRUE(QFileInfo(path).isFile());
             EXPECT_FALSE(QFile::exists(moved.trashPath));
             EXPECT_TRUE(History::load().last().restored);
@@ -220,16 +221,16 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
         }
         HistoryEntry e = HistoryEntry::make(QStringLiteral("item"), c.path, 4, c.kind, source);
         e.replacement = c.replacement;
-        state->history.set(state->history() + QList<HistoryEntry>{e});
-        state->cleanResult.set(std::nullopt);
-        state->restore(e);
-        ASSERT_TRUE(waitUntil([&] { return state->cleanResult().has_value(); }));
-        ASSERT_EQ(state->cleanResult()->errors.size(), 1);
-        EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String(c.errorPart)))
-            << state->cleanResult()->errors.first().toStdString();
+        state->trash().history.set(state->trash().history() + QList<HistoryEntry>{e});
+        state->trash().cleanResult.set(std::nullopt);
+        state->trash().restore(e);
+        ASSERT_TRUE(waitUntil([&] { return state->trash().cleanResult().has_value(); }));
+        ASSERT_EQ(state->trash().cleanResult()->errors.size(), 1);
+        EXPECT_TRUE(state->trash().cleanResult()->errors.first().contains(QLatin1String(c.errorPart)))
+            << state->trash().cleanResult()->errors.first().toStdString();
         EXPECT_TRUE(QFile::exists(source));
         EXPECT_FALSE(QFileInfo::exists(c.path));
-        EXPECT_FALSE(state->history().last().restored);
+        EXPECT_FALSE(state->trash().history().last().restored);
         EXPECT_TRUE(QFile::exists(h + QStringLiteral("/Docs/real.txt")));
         EXPECT_TRUE(QFile::exists(h + QStringLiteral("/Projects/code/main.c")));
     }
@@ -248,16 +249,16 @@ TEST(PutBack, AForgedHistoryEntryIsRefusedAndNothingIsDeletedForGood)
     ASSERT_TRUE(copyState);
     e.replacementMark = FileMark{copyState->id.device, copyState->id.inode, copyState->length, copyState->mtimeSec,
                                  copyState->mtimeNsec};
-    state->history.set(state->history() + QList<HistoryEntry>{e});
-    state->cleanResult.set(std::nullopt);
-    state->restore(e);
-    ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+    state->trash().history.set(state->trash().history() + QList<HistoryEntry>{e});
+    state->trash().cleanResult.set(std::nullopt);
+    state->trash().restore(e);
+    ASSERT_TRUE(waitUntil([&] { return state->trash().history().last().restored; }));
     EXPECT_TRUE(QFile::exists(original));
     EXPECT_TRUE(QFile::exists(copy));
-    ASSERT_TRUE(state->cleanResult().has_value());
-    ASSERT_EQ(state->cleanResult()->errors.size(), 1);
-    EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String("left where it is")))
-        << state->cleanResult()->errors.first().toStdString();
+    ASSERT_TRUE(state->trash().cleanResult().has_value());
+    ASSERT_EQ(state->trash().cleanResult()->errors.size(), 1);
+    EXPECT_TRUE(state->trash().cleanResult()->errors.first().contains(QLatin1String("left where it is")))
+        << state->trash().cleanResult()->errors.first().toStdString();
 }
 
 // A shrunk entry's smaller copy goes to the Trash only while it is the file
@@ -304,17 +305,17 @@ TEST(PutBack, ASmallerCopyGoesToTheTrashOnlyWhileItIsTheOneShrinkWrote)
             ASSERT_TRUE(QFile::remove(c.replacement));
             writeFile(c.replacement, "the person's");
         }
-        state->history.set(state->history() + QList<HistoryEntry>{e});
-        state->cleanResult.set(std::nullopt);
-        state->restore(e);
-        ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+        state->trash().history.set(state->trash().history() + QList<HistoryEntry>{e});
+        state->trash().cleanResult.set(std::nullopt);
+        state->trash().restore(e);
+        ASSERT_TRUE(waitUntil([&] { return state->trash().history().last().restored; }));
         EXPECT_TRUE(QFile::exists(c.original));
         EXPECT_EQ(QFile::exists(c.replacement), !c.trashed);
         if (!c.trashed) {
-            ASSERT_TRUE(state->cleanResult().has_value());
-            ASSERT_EQ(state->cleanResult()->errors.size(), 1);
-            EXPECT_TRUE(state->cleanResult()->errors.first().contains(QLatin1String("no longer the smaller copy")))
-                << state->cleanResult()->errors.first().toStdString();
+            ASSERT_TRUE(state->trash().cleanResult().has_value());
+            ASSERT_EQ(state->trash().cleanResult()->errors.size(), 1);
+            EXPECT_TRUE(state->trash().cleanResult()->errors.first().contains(QLatin1String("no longer the smaller copy")))
+                << state->trash().cleanResult()->errors.first().toStdString();
         }
     }
 }
@@ -346,9 +347,9 @@ TEST(PutBack, ASmallerCopyWhoseNameIsNotUtf8GoesByItsOwnBytes)
     ASSERT_EQ(QFile::encodeName(*e.replacement), neighbour);  // what its text alone would reach
     e.replacementBytes = copy;
     e.replacementMark = FileMark{st->id.device, st->id.inode, st->length, st->mtimeSec, st->mtimeNsec};
-    state->history.set(state->history() + QList<HistoryEntry>{e});
-    state->restore(e);
-    ASSERT_TRUE(waitUntil([&] { return state->history().last().restored; }));
+    state->trash().history.set(state->trash().history() + QList<HistoryEntry>{e});
+    state->trash().restore(e);
+    ASSERT_TRUE(waitUntil([&] { return state->trash().history().last().restored; }));
     EXPECT_TRUE(platform::fileState(original).has_value());
     EXPECT_FALSE(platform::fileState(copy).has_value());
     EXPECT_TRUE(platform::fileState(neighbour).has_value());
@@ -380,9 +381,9 @@ TEST(PutBack, TrashItemWithoutRecordGoesToTheDesktopUnderANumberedName)
         item.url = QUrl::fromLocalFile(files + QLatin1Char('/') + QString::fromLatin1(c.name));
         item.node = b.find(QString::fromLatin1(c.name));
         item.tree = b.tree;
-        EXPECT_EQ(state->putBackTarget(item), desktop + QLatin1Char('/') + QString::fromLatin1(c.name));
+        EXPECT_EQ(state->trash().putBackTarget(item), desktop + QLatin1Char('/') + QString::fromLatin1(c.name));
         state->trash().trashNotice.set(std::nullopt);
-        state->putBack(item);
+        state->trash().putBack(item);
         ASSERT_TRUE(waitUntil([&] { return state->trash().trashNotice().has_value(); }));
         EXPECT_EQ(*state->trash().trashNotice(), QStringLiteral("“") + QString::fromLatin1(c.name) +
                                              QStringLiteral("” is back, on your Desktop (the system didn't record where "

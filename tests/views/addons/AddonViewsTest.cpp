@@ -6,6 +6,7 @@
 #include "model/addons/AddonExamples.h"
 #include "model/scan/Fmt.h"
 #include "model/state/InAppNotifications.h"
+#include "model/trash/TrashState.h"
 #include "views/addons/AddonApprovalSheet.h"
 #include "views/addons/AddonPage.h"
 #include "views/addons/AddonPageModel.h"
@@ -444,7 +445,7 @@ TEST(AddonsEndToEnd, OldScreenshotsFromItsExamplePageToTheTrash)
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/");
     EXPECT_TRUE(waitUntil([&] {
         return QFileInfo::exists(trash + QStringLiteral("Screenshot 2024-01-01.png"))
-            && QFileInfo::exists(trash + QStringLiteral("Screen Recording 1.mov")) && !f.state->cleaning();
+            && QFileInfo::exists(trash + QStringLiteral("Screen Recording 1.mov")) && !f.state->trash().cleaning();
     }));
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Desktop/Screenshot 2024-01-01.png")));
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/Desktop/Screenshot new.png")));

@@ -1,6 +1,7 @@
 // The advisor's views: the Clean Up tab's texts and decisions as tables, the
 // tab's groups and footer over a real state, the add-rule sheet's model
 // against a scripted AI, and the Rules tab of the settings window.
+#include "model/trash/TrashState.h"
 #include "support/QtPrinters.h"
 #include "../../model/advisor/ScriptedBackend.h"
 #include "../../model/state/StateTestSupport.h"
@@ -362,7 +363,7 @@ TEST(SuggestionRowView, AdministratorButtonOnlyWhereThePasswordMoveIsAllowed)
     ASSERT_TRUE(row.adminButton());
     EXPECT_EQ(row.adminButton()->text(), QStringLiteral("Move to Trash with admin password\u2026"));
     row.adminButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !elevation->asked->isEmpty() && !state.cleaning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !elevation->asked->isEmpty() && !state.trash().cleaning(); }));
     EXPECT_EQ(*elevation->asked, QStringList{outside->path()});
 }
 

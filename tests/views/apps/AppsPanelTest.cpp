@@ -7,6 +7,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/Fmt.h"
 #include "model/state/StateTypes.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/apps/AppRows.h"
@@ -221,9 +222,9 @@ TEST_F(PanelFixture, LeftoverTicksSurviveFiltersAndTheFooterWaitsForTheClean)
     EXPECT_EQ(state->apps().appLeftoverSelected(), (QSet<QString>{QStringLiteral("org.gone.one"), QStringLiteral("org.gone.two")}));
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Move 2 to the Trash · ") + Fmt::bytes(1500000));
     EXPECT_TRUE(panel.footerButton()->isEnabled());
-    state->cleaning.set(true);
+    state->trash().cleaning.set(true);
     EXPECT_FALSE(panel.footerButton()->isEnabled());
-    state->cleaning.set(false);
+    state->trash().cleaning.set(false);
     EXPECT_TRUE(panel.footerButton()->isEnabled());
 
     panel.setFilter(R::Filter::All);
@@ -258,9 +259,9 @@ TEST_F(PanelFixture, TheSheetTicksTotalsAndAnOpenApp)
         sheet.ticks()[1]->setChecked(false);
         EXPECT_EQ(sheet.removeButton()->text(), QStringLiteral("Move to Trash · ") + Fmt::bytes(1000000));
         EXPECT_TRUE(sheet.removeButton()->isEnabled());
-        state->cleaning.set(true);
+        state->trash().cleaning.set(true);
         EXPECT_FALSE(sheet.removeButton()->isEnabled());
-        state->cleaning.set(false);
+        state->trash().cleaning.set(false);
         EXPECT_TRUE(sheet.removeButton()->isEnabled());
     }
     // While the app runs the button stays off.

@@ -7,6 +7,7 @@
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
+#include "model/state/TreeEffect.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/insights/BigOldPanel.h"
@@ -121,7 +122,7 @@ TEST(GlancePanel, ShowsAddingUpThenTipsThatFollowTheirFolders)
     EXPECT_TRUE(panel.askAgainButton()->isVisibleTo(&panel));
 
     // Cleaned elsewhere: the first tip reports its bytes; kept: the second says so, and Undo opens it again.
-    f.state->remove(trips);
+    f.state->apply(TreeEffect::removal(trips));
     f.part().keep(games, QStringLiteral("Steam"));
     spinEvents(20);
     ASSERT_EQ(panel.tipRows().size(), 2);

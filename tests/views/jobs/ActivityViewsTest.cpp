@@ -1,3 +1,4 @@
+#include "model/trash/TrashState.h"
 #include "views/jobs/ActivityButton.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/ActivityTray.h"
@@ -47,7 +48,7 @@ TEST_F(ActivityViews, ButtonHiddenWithoutJobsAndClosingMarksSeen)
     CleanResult r;
     r.freed = 10;
     state.finishJob(job.id, r, 4);
-    state.cleanResult.set(std::nullopt);
+    state.trash().cleanResult.set(std::nullopt);
     // Done only while some finished job is unseen (finishJob may already show it).
     QList<Job> jobs = state.jobs();
     jobs[0].seen = false;
@@ -86,15 +87,15 @@ TEST_F(ActivityViews, TrayRowsStopDetailsAndClear)
     state.updateJob(first.id, QStringLiteral("Looking…"), 0);
     EXPECT_EQ(tray.rows().back()->statusText(), QStringLiteral("Looking…"));
 
-    state.cleanResult.set(CleanResult{});  // another result is shown: the job's waits in the tray
+    state.trash().cleanResult.set(CleanResult{});  // another result is shown: the job's waits in the tray
     state.finishJob(second.id, CleanResult{}, 2);
     ASSERT_EQ(tray.rows().size(), 2);
     EXPECT_EQ(tray.rows().front()->summaryText(), QStringLiteral("Stopped after 2 of 5"));
     ASSERT_NE(tray.clearButton(), nullptr);
 
-    state.cleanResult.set(std::nullopt);
+    state.trash().cleanResult.set(std::nullopt);
     tray.rows().front()->detailsButton()->click();
-    EXPECT_TRUE(state.cleanResult().has_value());
+    EXPECT_TRUE(state.trash().cleanResult().has_value());
     EXPECT_TRUE(state.jobs().back().seen);
 
     tray.clearButton()->click();

@@ -1,6 +1,7 @@
 #include "model/advisor/AdvisorState.h"
 #include "ResultsTestSupport.h"
 #include "model/charts/TreemapLayout.h"
+#include "model/trash/TrashState.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/FileListView.h"
@@ -145,7 +146,7 @@ TEST(FileListView, RemovedItemsFollowTheFolder)
     gone.parent = f.root;
     gone.size = 77;
     gone.trashURL = QUrl::fromLocalFile(QStringLiteral("/nonexistent/trash/old.zip"));
-    f.state->removed.set({gone});
+    f.state->trash().removed.set({gone});
     FileListView view(*f.state, f.actions);
     ASSERT_EQ(view.model()->rowCount(), 4);
     EXPECT_EQ(view.model()->kind(3), FileListModel::Kind::Removed);
@@ -188,7 +189,7 @@ TEST(FileListView, EveryRowElementHasItsTooltip)
         r->parent = f.root;
         r->size = 1;
     }
-    f.state->removed.set({inTrash, gone});
+    f.state->trash().removed.set({inTrash, gone});
     FileListView view(*f.state, f.actions);
     view.resize(700, 400);
     view.show();
@@ -229,7 +230,7 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
 {
     using Hit = RowDelegate::Hit;
     ResultsFixture f;
-    f.actions = ResultsActions::defaults(*f.state);  // the real colour, not a stand-in
+    f.actions = std::make_shared<FakeResultsActions>(*f.state);  // the real colour, not a stand-in
     const QColor marker(10, 200, 30);
     IconCache::setLookup([marker](const QString&) {
         QPixmap pm(32, 32);
@@ -276,7 +277,7 @@ TEST(FileListView, RowsAndTheHoverLineShowTheChartColourAndTheDesktopIcon)
 TEST(FileListView, DotsFollowTheChartShown)
 {
     ResultsFixture f;
-    f.actions = ResultsActions::defaults(*f.state);
+    f.actions = std::make_shared<FakeResultsActions>(*f.state);
     FileNode* movies = f.find(QStringLiteral("Movies"));
     FileNode* documents = f.find(QStringLiteral("Documents"));
     TreemapLayout::clearCache();

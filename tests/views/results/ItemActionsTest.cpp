@@ -126,11 +126,11 @@ TEST(ItemActions, ButtonsFollowRulesCollectorAndCleaning)
     EXPECT_EQ(done, 1);
 
     // While cleaning: visible, disabled; the others stay enabled.
-    f.state->cleaning.set(true);
+    f.state->trash().cleaning.set(true);
     ASSERT_TRUE(actions.mainButton());
     EXPECT_FALSE(actions.mainButton()->isEnabled());
     EXPECT_TRUE(actions.keepButton()->isEnabled());
-    f.state->cleaning.set(false);
+    f.state->trash().cleaning.set(false);
 
     // A keep rule removes the main button and offers "Stop keeping it".
     f.state->advisor().userRules.set({UserRule::keep(mov->path(), QStringLiteral("Keep “big.mov”"))});

@@ -9,6 +9,7 @@
 #include "model/guards/GuardsState.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppStateTour.h"
+#include "model/trash/TrashState.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "model/scan/Fmt.h"
@@ -251,7 +252,7 @@ TEST(ResultsScreenSheets, PreDeleteReviewFollowsTheCheckAndCancelClearsIt)
     s.state.tourStep.set(std::nullopt);
     endTour(s.state);  // the tour would sit over the sheet otherwise
     s.show();
-    s.state.pendingClean.set(pending(s, true));
+    s.state.trash().pendingClean.set(pending(s, true));
     spinEvents(20);
     auto* sheet = qobject_cast<PreDeleteSheet*>(s.screen.preDeleteSheet());
     ASSERT_NE(sheet, nullptr);
@@ -265,7 +266,7 @@ TEST(ResultsScreenSheets, PreDeleteReviewFollowsTheCheckAndCancelClearsIt)
     EXPECT_TRUE(texts.contains(PreDeleteSheetRules::checkingText()));
 
     // The check finishes with a note: the same sheet shows it and may go ahead.
-    s.state.pendingClean.set(pending(s, false, QStringLiteral("The film is the only copy.")));
+    s.state.trash().pendingClean.set(pending(s, false, QStringLiteral("The film is the only copy.")));
     spinEvents(10);
     EXPECT_EQ(s.screen.preDeleteSheet(), sheet);
     EXPECT_TRUE(sheet->confirmButton()->isEnabled());
@@ -275,7 +276,7 @@ TEST(ResultsScreenSheets, PreDeleteReviewFollowsTheCheckAndCancelClearsIt)
 
     sheet->cancelButton()->click();
     spinEvents(20);
-    EXPECT_EQ(s.state.pendingClean(), nullptr);
+    EXPECT_EQ(s.state.trash().pendingClean(), nullptr);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
     EXPECT_TRUE(s.state.collector().isEmpty());
 }
@@ -285,30 +286,30 @@ TEST(ResultsScreenSheets, PreDeleteReviewGoesAheadOrClosesWhenClearedElsewhere)
     Screen s;
     endTour(s.state);
     s.show();
-    s.state.pendingClean.set(pending(s, false));
+    s.state.trash().pendingClean.set(pending(s, false));
     spinEvents(20);
     auto* sheet = qobject_cast<PreDeleteSheet*>(s.screen.preDeleteSheet());
     ASSERT_NE(sheet, nullptr);
-    s.state.pendingClean.set(nullptr);  // cleared by someone else
+    s.state.trash().pendingClean.set(nullptr);  // cleared by someone else
     spinEvents(20);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
 
-    s.state.pendingClean.set(pending(s, false));
+    s.state.trash().pendingClean.set(pending(s, false));
     spinEvents(20);
     sheet = qobject_cast<PreDeleteSheet*>(s.screen.preDeleteSheet());
     ASSERT_NE(sheet, nullptr);
     sheet->confirmButton()->click();  // confirmPendingClean takes it over
     spinEvents(20);
-    EXPECT_EQ(s.state.pendingClean(), nullptr);
+    EXPECT_EQ(s.state.trash().pendingClean(), nullptr);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
 
     // Leaving the screen with the review open cancels it.
-    s.state.pendingClean.set(pending(s, true));
+    s.state.trash().pendingClean.set(pending(s, true));
     spinEvents(20);
     ASSERT_NE(s.screen.preDeleteSheet(), nullptr);
     s.screen.hide();
     spinEvents(20);
-    EXPECT_EQ(s.state.pendingClean(), nullptr);
+    EXPECT_EQ(s.state.trash().pendingClean(), nullptr);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
 }
 

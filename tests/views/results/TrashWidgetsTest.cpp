@@ -59,7 +59,7 @@ TEST(TrashBarRules, Texts)
 TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
 {
     ResultsFixture f;
-    f.actions->nodeAtPath = [&](const QString& path) -> FileNode* {
+    f.actions->onNodeAtPath = [&](const QString& path) -> FileNode* {
         return path == f.find("Movies/big.mov")->path() ? f.find("Movies/big.mov") : nullptr;
     };
     TrashBar bar(*f.state, f.actions);
@@ -73,10 +73,10 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
     // With items: the review button follows the clean.
     f.state->trash().trashItems.set({makeItem(f.b.tree, "x", 5)});
     ASSERT_TRUE(bar.reviewButton());
-    f.state->cleaning.set(true);
+    f.state->trash().cleaning.set(true);
     EXPECT_FALSE(bar.reviewButton()->isEnabled());
     bar.reviewButton()->setEnabled(true);
-    f.state->cleaning.set(false);
+    f.state->trash().cleaning.set(false);
     bar.reviewButton()->click();
     EXPECT_TRUE(f.state->trash().showEmptyTrash());
 }
@@ -85,8 +85,8 @@ TEST(EmptyTrashReview, DangerTickWaitsForTheName)
 {
     ResultsFixture f;
     QList<TrashItem> deleted;
-    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->onMeasureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
     f.state->trash().trashItems.set({key, makeItem(f.b.tree, "plain", 10)});
     f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
@@ -120,18 +120,18 @@ TEST(AfterCleanupSheet, DeleteForGoodUsesTheResultTakenBeforeClosing)
 {
     ResultsFixture f;
     std::optional<CleanResult> got;
-    f.actions->deleteCleanupPermanently = [&](const CleanResult& r) { got = r; };
-    f.actions->refreshVolumes = [] {};
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteCleanupPermanently = [&](const CleanResult& r) { got = r; };
+    f.actions->onRefreshVolumes = [] {};
+    f.actions->onMeasureTrash = [] {};
     CleanResult r;
     r.freed = 100;
     r.trashed = {QUrl::fromLocalFile("/trash/files/a")};
-    f.state->cleanResult.set(r);
+    f.state->trash().cleanResult.set(r);
     QWidget parent;
     AfterCleanupSheet sheet(*f.state, f.actions, r, &parent);
     EXPECT_TRUE(sheet.undoButton()->isVisibleTo(&sheet));
     // Closing clears the published result (as the main window does) …
-    QObject::connect(&sheet, &QDialog::finished, [&] { f.state->cleanResult.set(std::nullopt); });
+    QObject::connect(&sheet, &QDialog::finished, [&] { f.state->trash().cleanResult.set(std::nullopt); });
     sheet.deleteForGoodConfirmed();
     // … but the deletion already has the items.
     ASSERT_TRUE(got);
@@ -188,7 +188,7 @@ TEST(SelectAllToggle, LookAndPressByCounts)
 TEST(EmptyTrashReview, TickAllIsTheSharedToggleOverSelectableItems)
 {
     ResultsFixture f;
-    f.actions->measureTrash = [] {};
+    f.actions->onMeasureTrash = [] {};
     const TrashItem key = makeItem(f.b.tree, "id_ed25519", 400);
     f.state->trash().trashItems.set({key, makeItem(f.b.tree, "a", 10), makeItem(f.b.tree, "b", 20)});
     f.state->trash().trashChecks.set({{key.path(), {Risk::Danger, QStringLiteral("A private key")}}});
@@ -212,8 +212,8 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
 {
     ResultsFixture f;
     QList<TrashItem> deleted;
-    f.actions->deleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
-    f.actions->measureTrash = [] {};
+    f.actions->onDeleteForGood = [&](const QList<TrashItem>& items) { deleted += items; };
+    f.actions->onMeasureTrash = [] {};
     f.state->trash().trashItems.set({makeItem(f.b.tree, "plain", 10)});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
@@ -226,7 +226,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     ASSERT_NE(forGood(), nullptr);
     EXPECT_TRUE(forGood()->isEnabled());
 
-    f.state->cleaning.set(true);
+    f.state->trash().cleaning.set(true);
     settle();
     ASSERT_NE(forGood(), nullptr);
     EXPECT_FALSE(forGood()->isEnabled());
@@ -235,7 +235,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     EXPECT_EQ(TrashReview::singleDeleteRefusal(false), std::nullopt);
     EXPECT_TRUE(deleted.isEmpty());
 
-    f.state->cleaning.set(false);
+    f.state->trash().cleaning.set(false);
     settle();
     EXPECT_TRUE(forGood()->isEnabled());
 }
@@ -246,7 +246,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
 TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
 {
     ResultsFixture f;
-    f.actions->measureTrash = [] {};
+    f.actions->onMeasureTrash = [] {};
     const QString home = korvane::test::home();
     QDir().mkpath(home + "/Movies");
     const auto touch = [](const QString& path) {
@@ -273,7 +273,7 @@ TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
         entries.insert(t.path(), HistoryEntry::make(name, home + "/Movies/" + name, 100, HistoryEntry::Kind::Shrunk,
                                                     t.path(), false, smaller));
     }
-    f.actions->shrunkOriginal = [&](const TrashItem& t) -> std::optional<HistoryEntry> {
+    f.actions->onShrunkOriginal = [&](const TrashItem& t) -> std::optional<HistoryEntry> {
         return entries.contains(t.path()) ? std::optional<HistoryEntry>(entries.value(t.path())) : std::nullopt;
     };
     f.state->trash().trashItems.set({clip, song, gone});

@@ -83,7 +83,7 @@ TEST_F(MainWindowSheets, EachFlagSheetOpensWithItsValueAndWritesItBackWhenClosed
         StateValue<bool>& (*flag)(AppState&);
     } cases[] = {
         {Kind::Feedback, [](AppState& a) -> StateValue<bool>& { return a.showFeedback; }},
-        {Kind::History, [](AppState& a) -> StateValue<bool>& { return a.showHistory; }},
+        {Kind::History, [](AppState& a) -> StateValue<bool>& { return a.trash().showHistory; }},
         {Kind::EmptyTrash, [](AppState& a) -> StateValue<bool>& { return a.trash().showEmptyTrash; }},
     };
     for (const Case& c : cases) {
@@ -112,29 +112,29 @@ TEST_F(MainWindowSheets, EachFlagSheetOpensWithItsValueAndWritesItBackWhenClosed
 
 TEST_F(MainWindowSheets, AfterCleanupSheetComesBackForEachNewResult)
 {
-    app->cleanResult.set(result(1000));
+    app->trash().cleanResult.set(result(1000));
     auto* first = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
 
     // A newer result while it is open: the same sheet shows it.
     const CleanResult newer = result(2000);
-    app->cleanResult.set(newer);
+    app->trash().cleanResult.set(newer);
     EXPECT_EQ(window->sheet(Kind::CleanResult), first);
     EXPECT_EQ(first->shown().id, newer.id);
 
     first->accept();  // "Done"
-    EXPECT_FALSE(app->cleanResult().has_value());
+    EXPECT_FALSE(app->trash().cleanResult().has_value());
     EXPECT_EQ(window->sheet(Kind::CleanResult), nullptr);
     QApplication::processEvents();
 
-    app->cleanResult.set(result(3000));
+    app->trash().cleanResult.set(result(3000));
     QDialog* second = window->sheet(Kind::CleanResult);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isVisible());
 
     // Undo clears the result: the sheet ends with it, nothing is left open.
-    app->cleanResult.set(std::nullopt);
+    app->trash().cleanResult.set(std::nullopt);
     EXPECT_EQ(window->sheet(Kind::CleanResult), nullptr);
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainWindowSheets, AddonAndCompareRequestsWithoutTheirAreaAreClearedAtOnce
     EXPECT_EQ(window->sheet(Kind::ShrunkCompare), nullptr);
 
     // Nothing to compare with: the after-cleanup sheet offers no comparison.
-    app->cleanResult.set(result(10));
+    app->trash().cleanResult.set(result(10));
     auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(bool(sheet->parts().openCompare));
@@ -227,7 +227,7 @@ TEST_F(MainWindowSheets, InstalledAddonAndCompareSheetsFollowTheirRequests)
     EXPECT_FALSE(app->shrink().testCompare().has_value());
 
     // With the shrink area there, the after-cleanup sheet can compare.
-    app->cleanResult.set(result(10));
+    app->trash().cleanResult.set(result(10));
     auto* sheet = qobject_cast<AfterCleanupSheet*>(window->sheet(Kind::CleanResult));
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(bool(sheet->parts().openCompare));
@@ -377,11 +377,11 @@ TEST_F(MainWindowSheets, VanishedFilesArePrunedOnlyWhileActiveAndIdle)
     EXPECT_EQ(app->collector().size(), 1);  // a job works on the tree
 
     app->jobs.set({});
-    app->cleaning.set(true);
+    app->trash().cleaning.set(true);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(app->collector().size(), 1);  // so does a cleaning run
 
-    app->cleaning.set(false);
+    app->trash().cleaning.set(false);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(app->collector().isEmpty());
     EXPECT_FALSE(app->isInTree(gone));
@@ -419,7 +419,7 @@ TEST_F(MainWindowSheets, AfterCleanupSheetIsCompleteFromItsFirstShowingAndAsksOn
         const char* path;
         std::function<void(AppState&, const CleanResult&)> publish;
     } cases[] = {
-        {"clean", [](AppState& a, const CleanResult& r) { a.cleanResult.set(r); }},
+        {"clean", [](AppState& a, const CleanResult& r) { a.trash().cleanResult.set(r); }},
         {"job",
          [](AppState& a, const CleanResult& r) {
              Job job;
@@ -449,12 +449,12 @@ TEST_F(MainWindowSheets, AfterCleanupSheetIsCompleteFromItsFirstShowingAndAsksOn
     // The question wrote "askedIfUseful" where the sheet reads it: later
     // sheets never ask, also when a newer result rebuilds them in place.
     EXPECT_TRUE(feedback::askedIfUseful());
-    app->cleanResult.set(freedOnDisk(7'000'000));
+    app->trash().cleanResult.set(freedOnDisk(7'000'000));
     QDialog* later = window->sheet(Kind::CleanResult);
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(showsPart(later, "korvane::FreeSpaceLine"));
     EXPECT_FALSE(showsPart(later, "korvane::UsefulQuestion"));
-    app->cleanResult.set(freedOnDisk(8'000'000));
+    app->trash().cleanResult.set(freedOnDisk(8'000'000));
     QApplication::processEvents();
     EXPECT_FALSE(showsPart(later, "korvane::UsefulQuestion"));
 }
@@ -462,7 +462,7 @@ TEST_F(MainWindowSheets, AfterCleanupSheetIsCompleteFromItsFirstShowingAndAsksOn
 TEST_F(MainWindowSheets, AfterCleanupSheetRefitsWhenANewerResultHasMoreToSay)
 {
     window->resize(1240, 800);
-    app->cleanResult.set(result(1000));
+    app->trash().cleanResult.set(result(1000));
     QDialog* sheet = window->sheet(Kind::CleanResult);
     ASSERT_NE(sheet, nullptr);
     QApplication::processEvents();
@@ -472,7 +472,7 @@ TEST_F(MainWindowSheets, AfterCleanupSheetRefitsWhenANewerResultHasMoreToSay)
     longer.note = QStringLiteral("Some of it was kept because an app still had it open. ").repeated(4);
     for (int i = 0; i < 5; ++i)
         longer.errors << QStringLiteral("“Cache %1” is in use by another program right now.").arg(i);
-    app->cleanResult.set(longer);
+    app->trash().cleanResult.set(longer);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 

@@ -88,9 +88,9 @@ TEST(MainWindow, ShowsTheScreenOfThePhaseAndFollowsIt)
     app.phase.set(Phase::Results);
     EXPECT_EQ(window.currentScreen(), window.resultsView());
     EXPECT_TRUE(window.action("Rescan")->isEnabled());
-    app.cleaning.set(true);
+    app.trash().cleaning.set(true);
     EXPECT_FALSE(window.action("Rescan")->isEnabled());
-    app.cleaning.set(false);
+    app.trash().cleaning.set(false);
 
     // "Back to Disks" returns to the start screen through the state.
     window.action("Back to Disks")->trigger();
