@@ -50,6 +50,8 @@ public:
     void refresh(FileNode* folder, std::function<void()> done) override { m_s.refresh(folder, std::move(done)); }
     const std::vector<TreeHandle>& graftedTrees() const override { return m_s.graftedTrees(); }
 
+    void addFreed(int64_t bytes) override { m_s.addFreed(bytes); }
+
     AppState& hub() const override { return m_s; }
 
 private:

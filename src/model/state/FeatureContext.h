@@ -89,6 +89,10 @@ public:
     // run keeps them while it holds their nodes.
     virtual const std::vector<TreeHandle>& graftedTrees() const = 0;
 
+    // Adds to the bytes freed this session and in all (what a clean or a
+    // job won back).
+    virtual void addFreed(int64_t bytes) = 0;
+
     // ---- Only for the cleaning flow, until it has its own part ----
     // The whole state, for the few lines that start a clean, write the
     // history or change the tree's sizes after a clean-like step.

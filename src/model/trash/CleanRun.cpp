@@ -88,12 +88,23 @@ struct TrashState::CleanRun {
 
 // ---- Requests and the quiet Trash queue ----
 
+// The jobs running now (a clean leaves their items alone).
+QList<Job> TrashState::runningJobsNow() const
+{
+    QList<Job> out;
+    for (const Job& j : context().jobs()) {
+        if (j.running())
+            out.append(j);
+    }
+    return out;
+}
+
 void TrashState::requestClean(const QList<CleanRequest>& items, PendingClean::Origin origin,
                             const std::optional<QString>&)
 {
     if (items.isEmpty())
         return;
-    const QList<Job> running = hub().runningJobs();
+    const QList<Job> running = runningJobsNow();
     QList<RunItem> runItems;
     for (const CleanRequest& r : items) {
         if (!r.node)
@@ -154,7 +165,7 @@ void TrashState::runTrashQueue()
         return;
     const QList<RunItem> items = std::exchange(trashQueue, {});
     m_queueTrees.clear();
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     clean(items, true, [self] {
         if (self)
             self->trash().runTrashQueue();
@@ -335,7 +346,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         // decoded name, never another file that took its place.
         const Cleaner::CleanTarget target = w.target();
         const bool logical = m_cloud.cloudDrive().has_value();
-        QPointer<AppState> self(&hub());
+        const Self self(*this);
         whenFinished(notifier(),
                      QtConcurrent::run(QThreadPool::globalInstance(), [action, target] {
                          PerformOutcome o;
@@ -396,7 +407,7 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const Clean
     if (effect == TreeEffect::Kind::Replace) {
         // A tool's own clean command: what is left is known by a rescan.
         if (platform::existsNoFollow(path)) {
-            QPointer<AppState> self(&hub());
+            const Self self(*this);
             context().refresh(node, [self, run, step, path, before, continueRun] {
                 if (!self)
                     return;
@@ -489,9 +500,9 @@ void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (!run->quiet || !result.errors.isEmpty())
         cleanResult.set(result);
     else
-        hub().addFreed(run->freed);
+        context().addFreed(run->freed);
     context().refreshVolumes();
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     QTimer::singleShot(0, notifier(), [self] {
         if (self)
             self->trash().measureTrash();

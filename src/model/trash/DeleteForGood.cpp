@@ -2,8 +2,8 @@
 // Measuring the Trash and its risk check are the Trash part's (TrashState).
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"
 #include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
 #include "model/trash/PutBackIntents.h"
@@ -145,7 +145,7 @@ void TrashState::deleteForGood(const QList<TrashItem>& chosen)
     for (const TrashItem& t : items)
         paths.append(t.pathBytes());
     auto scan = context().services().scanTrash;
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     auto progress = [self](int64_t count) {
         QMetaObject::invokeMethod(qApp, [self, count] {
             if (self && self->trash().cleaning())
@@ -198,7 +198,7 @@ void TrashState::finishDeleteForGood(const QList<TrashItem>& items, CleanResult 
         history.set(hist);
     }
     saveHistory();
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     auto finish = [self, result, uncounted] {
         if (!self)
             return;
@@ -206,13 +206,13 @@ void TrashState::finishDeleteForGood(const QList<TrashItem>& items, CleanResult 
         trash.cleaning.set(false);
         trash.cleanStatus.set(QString());
         trash.cleanResult.set(result);
-        self->addFreed(uncounted - result.freed);
+        self->context().addFreed(uncounted - result.freed);
         trash.measureTrash();
-        self->refreshVolumes();
+        self->context().refreshVolumes();
         // Items collected while this held the cleaning flag go now.
         trash.runTrashQueue();
     };
-    if (FileNode* trashNode = hub().nodeForPath(platform::homeTrashDir()))
+    if (FileNode* trashNode = context().node(QFile::encodeName(platform::homeTrashDir())))
         context().refresh(trashNode, finish);
     else
         finish();
@@ -226,7 +226,7 @@ void TrashState::deleteLastCleanupPermanently()
     QStringList paths;
     for (const QUrl& u : copy.trashed)
         paths.append(u.toLocalFile());
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     whenFinished(notifier(),
                  QtConcurrent::run([paths] {
                      QStringList errors;
@@ -258,7 +258,7 @@ void TrashState::deleteLastCleanupPermanently()
                      copy.trashed.clear();
                      copy.permanentlyDeleted = true;
                      self->trash().cleanResult.set(copy);
-                     self->refreshVolumes();
+                     self->context().refreshVolumes();
                  });
 }
 

@@ -6,8 +6,8 @@
 #include "model/cleanup/Cleaner.h"
 #include "model/scan/Admin.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"
 #include "model/state/FeatureContext.h"
+#include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
@@ -237,7 +237,7 @@ void TrashState::putBack(const RemovedItem& item)
     // UTF-8 comes back under its own name.
     const QByteArray toBytes = item.pathBytes.isEmpty() ? QFile::encodeName(to) : item.pathBytes;
     const CleanAction action = item.action;
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     whenFinished(notifier(),
                  QtConcurrent::run([from, to, toBytes, action] {
                      Done d;
@@ -264,7 +264,7 @@ void TrashState::putBack(const RemovedItem& item)
                  [self, item, from](Done d) {
                      if (!self)
                          return;
-                     AppState& s = *self;
+                     const Self& s = self;
                      if (!d.ok) {
                          PutBackIntents::forget(from);
                          s.trash().publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
@@ -273,23 +273,23 @@ void TrashState::putBack(const RemovedItem& item)
                      QList<RemovedItem> rem = s.trash().removed();
                      rem.removeAll(item);
                      s.trash().removed.set(rem);
-                     s.addFreed(-item.size);
+                     s.context().addFreed(-item.size);
                      s.trash().markRestored(from);
                      PutBackIntents::forget(from);
                      s.trash().measureTrash();
-                     const bool sameTree = item.tree && item.tree == s.tree();
+                     const bool sameTree = item.tree && item.tree == s.context().tree();
                      if (item.action == CleanAction::TrashContents) {
-                         if (sameTree && s.isInTree(item.node)) {
-                             s.refresh(item.node, [self] {
+                         if (sameTree && s.context().isInTree(item.node)) {
+                             s.context().refresh(item.node, [self] {
                                  if (self)
-                                     self->refreshVolumes();
+                                     self->context().refreshVolumes();
                              });
                              return;
                          }
-                     } else if (sameTree && item.node && item.parent && !item.node->parent && s.isInTree(item.parent)) {
-                         s.apply(TreeEffect::returned(item.parent, item.node));
+                     } else if (sameTree && item.node && item.parent && !item.node->parent && s.context().isInTree(item.parent)) {
+                         s.context().apply(TreeEffect::returned(item.parent, item.node));
                      }
-                     s.refreshVolumes();
+                     s.context().refreshVolumes();
                  });
 }
 
@@ -385,7 +385,7 @@ void TrashState::putBack(const TrashItem& item)
     const QByteArray target = putBackTargetBytes(item);
     const QString name = item.node ? item.node->name() : item.url.fileName();
     const bool recorded = item.originalPath.has_value();
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     whenFinished(notifier(), QtConcurrent::run([sourceBytes, target] { return putBackToFreeName(sourceBytes, target); }),
                  [self, source, name, recorded](Done d) {
                      if (!self)
@@ -398,7 +398,7 @@ void TrashState::putBack(const TrashItem& item)
                      if (checks.remove(source) > 0)
                          self->trash().trashChecks.set(checks);
                      self->trash().measureTrash();
-                     self->refreshVolumes();
+                     self->context().refreshVolumes();
                      if (recorded)
                          self->trash().trashNotice.set(QStringLiteral("“") + name + QStringLiteral("” is back in ") +
                                                Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
@@ -425,7 +425,7 @@ void TrashState::restore(const HistoryEntry& entry)
         publishError(failureText(entry.name, *refusal));
         return;
     }
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     whenFinished(notifier(),
                  QtConcurrent::run([entry, trashPath] {
                      Done d;
@@ -475,8 +475,8 @@ void TrashState::restore(const HistoryEntry& entry)
                          self->trash().publishError(d.note);
                      self->trash().markRestored(trashPath);
                      PutBackIntents::forget(trashPath);
-                     self->addFreed(-entry.size);
-                     self->refreshVolumes();
+                     self->context().addFreed(-entry.size);
+                     self->context().refreshVolumes();
                      self->trash().measureTrash();
                  });
 }

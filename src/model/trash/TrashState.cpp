@@ -8,7 +8,7 @@
 #include "ai/AppSettings.h"
 #include "model/cleanup/RiskScan.h"
 #include "model/cleanup/SafetyCheck.h"
-#include "model/state/AppState.h"  // the cleaning flow (history, the Trash listing)
+#include "model/state/AppState.h"  // the freed totals a clean result counts toward once
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/TrashCheckPrompt.h"
@@ -84,7 +84,7 @@ void TrashState::measureTrash()
 {
     const int generation = ++m_generation;
     auto scan = context().services().scanTrash;
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     whenFinished(notifier(), QtConcurrent::run([scan] { return scan(); }),
                  [self, generation](std::optional<QList<TrashItem>> listed) {
                      // An older measuring that ends late must not undo a newer one.
@@ -154,7 +154,7 @@ void TrashState::checkTrashItems()
         }
     }
 
-    QPointer<AppState> self(&hub());
+    const Self self(*this);
     auto store = [self, batch](const std::vector<CleanJob>& jobs) {
         if (!self)
             return;

@@ -20,6 +20,7 @@
 #include "model/trash/TrashItem.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 #include <QList>
 #include <QSet>
@@ -163,7 +164,23 @@ public:
 
 private:
     struct CleanRun;
+    // What a callback holds to reach this part later: true while the state
+    // that owns the part lives (the part goes with it).
+    class Self {
+    public:
+        explicit Self(TrashState& part) : m_owner(part.notifier()), m_part(&part) {}
+        explicit operator bool() const { return !m_owner.isNull(); }
+        const Self* operator->() const { return this; }
+        TrashState& trash() const { return *m_part; }
+        FeatureContext& context() const { return m_part->context(); }
+        QObject* data() const { return m_owner.data(); }
+
+    private:
+        QPointer<QObject> m_owner;
+        TrashState* m_part;
+    };
     static void countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v);
+    QList<Job> runningJobsNow() const;
     void runTrashQueue();
     void runNext(const std::shared_ptr<CleanRun>& run);
     void finishRun(const std::shared_ptr<CleanRun>& run);
