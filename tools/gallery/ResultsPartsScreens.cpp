@@ -96,7 +96,7 @@ Demo makeDemo(QObject* owner)
     d.state->advisor().flagged.set({{d.nodes.value(QStringLiteral("Library")), Verdict::Caution},
                           {d.nodes.value(QStringLiteral("node_modules")), Verdict::Safe},
                           {d.nodes.value(QStringLiteral("Documents")), Verdict::Keep}});
-    d.state->collector.set({d.nodes.value(QStringLiteral("Downloads"))});
+    d.state->trash().collector.set({d.nodes.value(QStringLiteral("Downloads"))});
     RemovedItem gone;
     gone.node = d.tree->makeNode(QStringLiteral("Screen Recording 2025-01-03.mov"), 650'000'000, false, 0);
     gone.parent = d.root;

@@ -271,7 +271,7 @@ const std::vector<Row>& table()
          }},
         {"delete-collected", false, [](AppState& s, const QString&) {
              QList<TrashState::CleanRequest> items;
-             for (FileNode* n : s.collector())
+             for (FileNode* n : s.trash().collector())
                  items.append({n, CleanAction::Trash, n->name()});
              s.trash().requestClean(items, PendingClean::Origin::DeleteList);
          }},

@@ -99,7 +99,6 @@ public:
     StateValue<std::optional<QString>> explainRequest{this, "explainRequest"};
     StateValue<ChartStyle> chartStyle{this, "chartStyle", ChartStyle::Treemap, &persistChartStyle};
     StateValue<int> treeVersion{this, "treeVersion", 0};
-    StateValue<QList<FileNode*>> collector{this, "collector"};
     StateValue<PanelTab> panelTab{this, "panelTab", PanelTab::Glance};
     StateValue<std::optional<QUuid>> listFocus{this, "listFocus"};
     StateValue<QList<FileNode*>> unreadable{this, "unreadable"};

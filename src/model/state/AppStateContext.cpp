@@ -52,7 +52,6 @@ public:
 
     void addFreed(int64_t bytes) override { m_s.addFreed(bytes); }
 
-    AppState& hub() const override { return m_s; }
 
 private:
     AppState& m_s;

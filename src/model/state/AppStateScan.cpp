@@ -163,7 +163,6 @@ void AppState::resetResults()
     root.set(nullptr);
     focus.set(nullptr);
     hovered.set(nullptr);
-    collector.set({});
     unreadable.set({});
     searchText.set(QString());
     searchResults.set({});  // an empty search finds nothing

@@ -214,13 +214,6 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
     for (FeatureState* part : m_parts)
         part->forget(covered);
 
-    QList<FileNode*> kept;
-    for (FileNode* n : collector()) {
-        if (!covered(n))
-            kept.append(n);
-    }
-    collector.set(kept);
-
     if (FileNode* f = focus(); f && f != focusFallback) {
         if (covered(f) || (!f->parent && f != root()))
             focus.set(focusFallback);
@@ -273,7 +266,6 @@ void AppState::pruneVanished()
     if (!r || trash().cleaning() || !runningJobs().isEmpty())
         return;
     QList<FileNode*> candidates;
-    candidates.append(collector());
     for (const FeatureState* part : m_parts)
         part->heldNodes(candidates);
 

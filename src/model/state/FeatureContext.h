@@ -24,7 +24,6 @@
 
 namespace korvane {
 
-class AppState;
 class FileNode;
 class StateNotifier;
 struct TreeEffect;
@@ -92,11 +91,6 @@ public:
     // Adds to the bytes freed this session and in all (what a clean or a
     // job won back).
     virtual void addFreed(int64_t bytes) = 0;
-
-    // ---- Only for the cleaning flow, until it has its own part ----
-    // The whole state, for the few lines that start a clean, write the
-    // history or change the tree's sizes after a clean-like step.
-    virtual AppState& hub() const = 0;
 };
 
 }  // namespace korvane

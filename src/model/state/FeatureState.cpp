@@ -8,9 +8,4 @@ FeatureState::FeatureState(FeatureContext& context) : m_context(context), m_noti
 
 FeatureState::~FeatureState() = default;
 
-AppState& FeatureState::hub() const
-{
-    return m_context.hub();
-}
-
 }  // namespace korvane

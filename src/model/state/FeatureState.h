@@ -25,7 +25,6 @@
 
 namespace korvane {
 
-class AppState;
 class FeatureContext;
 class FileNode;
 class StateNotifier;
@@ -99,9 +98,6 @@ protected:
     FeatureContext& context() const { return m_context; }
     // The owner the part's StateValues tell their changes through.
     StateNotifier* notifier() const { return m_notifier; }
-    // The whole state: only for the cleaning flow until it has its own part
-    // (starting a clean, writing the history, changing the tree's sizes).
-    AppState& hub() const;
 
 private:
     FeatureContext& m_context;

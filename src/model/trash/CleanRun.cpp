@@ -126,10 +126,10 @@ void TrashState::requestClean(const QList<CleanRequest>& items, PendingClean::Or
         return;
     }
     if (origin == PendingClean::Origin::DeleteList) {
-        QList<FileNode*> list = hub().collector();
+        QList<FileNode*> list = collector();
         for (const RunItem& it : std::as_const(runItems))
             list.removeAll(it.first);
-        hub().collector.set(list);
+        collector.set(list);
     }
     if (origin == PendingClean::Origin::CleanupList && !cleaning())
         clean(runItems, false);
@@ -181,9 +181,9 @@ void TrashState::collect(FileNode* node)
 
 void TrashState::uncollect(FileNode* node)
 {
-    QList<FileNode*> list = hub().collector();
+    QList<FileNode*> list = collector();
     if (list.removeAll(node) > 0)
-        hub().collector.set(list);
+        collector.set(list);
 }
 
 void TrashState::confirmPendingClean()

@@ -50,8 +50,24 @@ TrashState::~TrashState() = default;
 
 void TrashState::reset()
 {
+    collector.set({});
     removed.set({});
     cleanResult.set(std::nullopt);
+}
+
+void TrashState::forget(const Covered& covered)
+{
+    QList<FileNode*> kept;
+    for (FileNode* n : collector()) {
+        if (!covered(n))
+            kept.append(n);
+    }
+    collector.set(kept);
+}
+
+void TrashState::heldNodes(QList<FileNode*>& out) const
+{
+    out.append(collector());
 }
 
 void TrashState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)

@@ -66,6 +66,8 @@ public:
 
     // ---- Cleaning: the review, the run, the removed items and the history ----
     // The removed items of this session (the tree still holds their nodes).
+    // The delete list: items the person gathered to remove together.
+    StateValue<QList<FileNode*>> collector{notifier(), "collector"};
     StateValue<QList<RemovedItem>> removed{notifier(), "removed"};
     // A clean waiting in the pre-delete review.
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{notifier(), "pendingClean"};
@@ -133,6 +135,8 @@ public:
     // A scan starts or the person goes back: the removed items and the last
     // result belong to the old tree.
     void reset() override;
+    void forget(const Covered& covered) override;
+    void heldNodes(QList<FileNode*>& out) const override;
 
     // What deleting for good found: its failure, and the Trash listed
     // afterwards (nothing when it could not be read).

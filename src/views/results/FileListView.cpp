@@ -129,7 +129,7 @@ FileListView::FileListView(AppState& state, std::shared_ptr<ResultsActions> acti
             if (which == &m_state.searchText && m_field->text() != m_state.searchText())
                 m_field->setText(m_state.searchText());
             rebuild();
-        } else if (which == &m_state.hovered || which == &m_state.collector || which == &m_state.advisor().flagged
+        } else if (which == &m_state.hovered || which == &m_state.trash().collector || which == &m_state.advisor().flagged
                    || which == &m_state.chartStyle) {
             m_list->viewport()->update();
         } else if (which == &m_state.searchFocusRequest) {
@@ -304,7 +304,7 @@ void FileListView::showMenu(const QPoint& pos)
 void FileListView::fillMenu(QMenu& menu, FileNode* node, bool searchRow)
 {
     ItemFacts facts;
-    facts.onDeleteList = FileListRules::onDeleteList(node, m_state.collector());
+    facts.onDeleteList = FileListRules::onDeleteList(node, m_state.trash().collector());
     facts.canKeepSmall = bool(FeatureViews::installed().preventSheet);
     for (const ItemAction& action : itemActions(node, searchRow ? ItemContext::SearchRow : ItemContext::FileListRow, facts)) {
         if (action.kind == ItemActionKind::Separator) {

@@ -26,7 +26,7 @@ ItemActions::ItemActions(AppState& state, std::shared_ptr<ResultsActions> action
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
-        if (which == &m_state.advisor().userRules || which == &m_state.collector || which == &m_state.trash().cleaning)
+        if (which == &m_state.advisor().userRules || which == &m_state.trash().collector || which == &m_state.trash().cleaning)
             rebuild();
     });
 }
@@ -100,7 +100,7 @@ void ItemActions::rebuild()
         return b;
     };
     ItemFacts facts;
-    facts.onDeleteList = FileListRules::onDeleteList(m_node, m_state.collector());
+    facts.onDeleteList = FileListRules::onDeleteList(m_node, m_state.trash().collector());
     for (const ItemAction& action : itemActions(m_node, ItemContext::VerdictPopover, facts)) {
         QPushButton* button = link(action.text);
         button->setEnabled(action.enabled);

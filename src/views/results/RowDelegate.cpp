@@ -4,6 +4,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
 #include "views/results/FileListModel.h"
 #include "views/results/FileListRules.h"
 #include "views/results/ItemActionsRules.h"
@@ -83,7 +84,7 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rowRect, const QModelIndex&
         return l;
     }
 
-    l.onList = FileListRules::onDeleteList(node, m_state.collector());
+    l.onList = FileListRules::onDeleteList(node, m_state.trash().collector());
     const bool search = l.kind == FileListModel::Kind::Search;
     if (!search) {
         l.swatch = vcenter(left, kSwatch, kSwatch);
@@ -101,7 +102,7 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rowRect, const QModelIndex&
     const int sizeW = sizeFm.horizontalAdvance(node ? Fmt::bytes(node->size) : QString());
     l.size = vcenter(right - sizeW, sizeW, sizeFm.height());
     right -= sizeW + kSpacing;
-    if (!search && node && m_state.collector().contains(node)) {
+    if (!search && node && m_state.trash().collector().contains(node)) {
         l.takeOff = vcenter(right - kButtonW, kButtonW, kButtonH);
         right -= kButtonW + kSpacing;
     }

@@ -177,7 +177,7 @@ TEST(FileListView, EveryRowElementHasItsTooltip)
     FileNode* empty = f.find(QStringLiteral("Empty"));
     empty->setAccessDenied(true);
     f.state->advisor().flagged.set({{movies, Verdict::Safe}});
-    f.state->collector.set({docs});
+    f.state->trash().collector.set({docs});
     const QString kept = test::home() + QStringLiteral("/.local/share/Trash/files/kept.zip");
     test::writeFileOfSize(kept, 10);
     RemovedItem inTrash, gone;

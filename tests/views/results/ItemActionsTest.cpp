@@ -143,7 +143,7 @@ TEST(ItemActions, ButtonsFollowRulesCollectorAndCleaning)
 
     // The folder above on the delete list hides "Add to delete list".
     ASSERT_TRUE(actions.collectButton());
-    f.state->collector.set({f.find(QStringLiteral("Movies"))});
+    f.state->trash().collector.set({f.find(QStringLiteral("Movies"))});
     EXPECT_EQ(actions.collectButton(), nullptr);
 }
 

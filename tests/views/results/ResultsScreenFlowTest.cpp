@@ -278,7 +278,7 @@ TEST(ResultsScreenSheets, PreDeleteReviewFollowsTheCheckAndCancelClearsIt)
     spinEvents(20);
     EXPECT_EQ(s.state.trash().pendingClean(), nullptr);
     EXPECT_EQ(s.screen.preDeleteSheet(), nullptr);
-    EXPECT_TRUE(s.state.collector().isEmpty());
+    EXPECT_TRUE(s.state.trash().collector().isEmpty());
 }
 
 TEST(ResultsScreenSheets, PreDeleteReviewGoesAheadOrClosesWhenClearedElsewhere)

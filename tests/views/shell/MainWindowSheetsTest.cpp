@@ -361,12 +361,12 @@ TEST_F(MainWindowSheets, VanishedFilesArePrunedOnlyWhileActiveAndIdle)
     app->setTree(b.tree, root);
     app->focus.set(root);
     app->phase.set(Phase::Results);
-    app->collector.set({gone});
+    app->trash().collector.set({gone});
     EXPECT_TRUE(window->pruneLoopRunning());
 
     active = false;
     window->pruneLoopWake();  // in the background: the loop only wakes
-    EXPECT_EQ(app->collector().size(), 1);
+    EXPECT_EQ(app->trash().collector().size(), 1);
 
     Job job;
     job.title = QStringLiteral("Shrinking videos");
@@ -374,16 +374,16 @@ TEST_F(MainWindowSheets, VanishedFilesArePrunedOnlyWhileActiveAndIdle)
     active = true;
     window->pruneLoopWake();
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(app->collector().size(), 1);  // a job works on the tree
+    EXPECT_EQ(app->trash().collector().size(), 1);  // a job works on the tree
 
     app->jobs.set({});
     app->trash().cleaning.set(true);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(app->collector().size(), 1);  // so does a cleaning run
+    EXPECT_EQ(app->trash().collector().size(), 1);  // so does a cleaning run
 
     app->trash().cleaning.set(false);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(app->collector().isEmpty());
+    EXPECT_TRUE(app->trash().collector().isEmpty());
     EXPECT_FALSE(app->isInTree(gone));
 
     window->close();
