@@ -3,9 +3,10 @@
 #include "model/apps/AppScan.h"
 #include "model/cleanup/CleanupExceptions.h"
 #include "model/cleanup/RunningApps.h"
-#include "model/state/AppState.h"  // the cleaning flow (uninstall, leftovers)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileStatus.h"
 

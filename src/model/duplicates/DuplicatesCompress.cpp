@@ -6,11 +6,11 @@
 #include "model/jobs/Job.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
-#include "model/shrink/ShrinkState.h"
-#include "model/state/AppState.h"  // the tree's sizes after compressing (cleaning flow)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
+#include "model/trash/TrashState.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -9,10 +9,11 @@
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/FolderCompressor.h"
 #include "model/jobs/Job.h"
-#include "model/state/AppState.h"  // the cleaning flow (Trash the extra copies, history)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/state/StateTypes.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
 #include "platform/FileDigest.h"

@@ -1,13 +1,14 @@
 #include "model/guards/GuardsState.h"
 
 #include "model/guards/CheckupSchedule.h"
-#include "model/guards/GrowthCheck.h"
 #include "model/guards/FolderGuards.h"
+#include "model/guards/GrowthCheck.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"  // the cleaning flow (trimming, stale items)
+#include "model/state/AppState.h"  // the prevent sheet's node keeps its tree (a setter hook is handed the state)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 

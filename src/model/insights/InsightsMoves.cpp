@@ -8,9 +8,9 @@
 #include "model/insights/CloudFolder.h"
 #include "model/scan/Fmt.h"
 #include "model/scan/PersonalFiles.h"
-#include "model/state/AppState.h"  // the cleaning flow (history, the moved node)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"

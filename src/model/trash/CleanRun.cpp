@@ -5,15 +5,15 @@
 // records each success in the tree, the removed items, the history and the
 // freed totals.
 #include "model/advisor/AdvisorState.h"
-#include "model/cleanup/PendingClean.h"
-#include "model/cloud/CloudState.h"
 #include "model/cleanup/Cleaner.h"
 #include "model/cleanup/Elevation.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/cleanup/RunningApps.h"
+#include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/CleanPlan.h"
 #include "model/trash/TrashState.h"
