@@ -64,13 +64,6 @@ QString jsonText(const QJsonValue& value)
     return list.mid(1, list.size() - 2);
 }
 
-struct GooglePhotos::Derived {
-    quint64 version = ~quint64(0);
-    QHash<QString, qsizetype> index;
-    std::optional<CompressEstimate> estimate;
-    std::optional<QList<PhotoItem>> big;
-};
-
 GooglePhotos::GooglePhotos(Services services, QObject* parent)
     : StateNotifier(parent), m_services(std::move(services))
 {

@@ -200,7 +200,13 @@ public:
     static constexpr int kMaxMacPictures = 30000;
 
 private:
-    struct Derived;
+    // Figures worked out from `items`, kept until the items change.
+    struct Derived {
+        quint64 version = ~quint64(0);
+        QHash<QString, qsizetype> index;
+        std::optional<CompressEstimate> estimate;
+        std::optional<QList<PhotoItem>> big;
+    };
     const Derived& derived() const;
     QFuture<void> analyseAfterPreviews(const std::shared_ptr<PhotoLookOver>& look);
     void finishTrash(const QList<GPhotoItem>& requested, const QSet<QString>& moved, const QString& error);

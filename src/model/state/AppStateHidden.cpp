@@ -1,10 +1,12 @@
 // The "Hidden space" entry that makes a volume's chart add up to what the
 // volume reports as used, the locked folders a scan could not open, and
 // reading those with the administrator password.
-#include "model/state/FeatureState.h"
 #include "model/state/AppState.h"
+
+#include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
+#include "model/trash/TrashState.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>

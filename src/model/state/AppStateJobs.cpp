@@ -1,8 +1,10 @@
 // The background jobs' bookkeeping: which items running jobs use, progress,
 // stopping, finishing (freed bytes counted once) and the finished list.
 #include "model/state/AppState.h"
+
+#include "model/cloud/CloudFiles.h"
 #include "model/state/FeatureState.h"
-#include "model/state/FeatureState.h"
+#include "model/trash/TrashState.h"
 
 namespace korvane {
 

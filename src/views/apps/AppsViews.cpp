@@ -3,6 +3,7 @@
 #include "model/state/StateTypes.h"
 #include "views/FeatureViews.h"
 #include "views/apps/AppsPanel.h"
+#include "views/apps/UninstallSheet.h"
 
 namespace korvane {
 
