@@ -4,6 +4,7 @@
 #include "model/scan/PersonalFiles.h"
 #include "model/state/StateSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -451,8 +452,11 @@ const QString kPendingKey = QStringLiteral("pendingCloudEvictions");
 
 }  // namespace
 
-void add(const QString& path)
+bool add(const QByteArray& pathBytes)
 {
+    const QString path = QFile::decodeName(pathBytes);  // text only: when it spells the bytes exactly
+    if (QFile::encodeName(path) != pathBytes)
+        return false;
     QMutexLocker locker(&pendingUploadsLock());
     auto defaults = StateSettings::userDefaults();
     QStringList listed = defaults->value(kPendingKey).toStringList();
@@ -460,6 +464,7 @@ void add(const QString& path)
         listed.append(path);
     defaults->setValue(kPendingKey, listed);
     defaults->sync();
+    return true;
 }
 
 int64_t process(const std::function<bool(const QString&)>& removeDownload)

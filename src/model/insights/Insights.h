@@ -81,8 +81,11 @@ struct Insights {
 };
 
 namespace PendingUploads {
-// Lists a moved cloud file whose local copy is still to be freed (no path twice).
-void add(const QString& path);
+// Lists a cloud file whose local copy is still to be freed (no path twice),
+// given by its exact bytes. The list and the cloud client name files by
+// text, so a name that text can't spell exactly (not UTF-8) is not listed:
+// its look-alike is never asked to give up its copy. False then.
+bool add(const QByteArray& pathBytes);
 // Works through the paths listed under "pendingCloudEvictions": vanished
 // paths are dropped, the others are asked to give up their local copy
 // (`removeDownload`; none given: CloudFiles', which frees only uploaded

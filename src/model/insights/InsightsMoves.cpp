@@ -219,8 +219,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
                              run->result.errors.append(r.first.error);
                          } else {
                              if (r.second && !*r.second) {
-                                 if (worthSpelledExactly(r.first))
-                                     PendingUploads::add(*r.first.target);
+                                 PendingUploads::add(r.first.targetBytes);
                                  run->waiting += size;
                              } else {
                                  run->freedNow += size;

@@ -385,8 +385,9 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         dropEntry(shrinkItems, entry.id);
         if (run->evictAfter) {
             m_cloud.cloudFetched.remove(path);
-            PendingUploads::add(o.done->newPath);
-            ++run->uploads;
+            // Freed once uploaded; a name text can't spell keeps its copy.
+            if (PendingUploads::add(o.done->newPathBytes))
+                ++run->uploads;
         }
     } else if (o.failure && o.failure->kind() == Shrinker::Failure::Kind::OnlineOnly) {
         ++run->onlineOnly;
