@@ -46,6 +46,16 @@ QString errorSentence(const QString& path, int code)
     return QStringLiteral("“%1” couldn't be moved to the Trash: %2.").arg(name, why);
 }
 
+// A move that didn't happen, with the sentence for its error code.
+TrashMove failedTrashMove(const QByteArray& path, int code)
+{
+    TrashMove out;
+    out.ok = false;
+    out.errorCode = code;
+    out.error = errorSentence(QString::fromUtf8(path), code);
+    return out;
+}
+
 int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
 {
     return int(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
@@ -298,12 +308,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
 {
     TrashMove out;
     const QString shownPath = QString::fromUtf8(path);
-    const auto fail = [&](int code) {
-        out.ok = false;
-        out.errorCode = code;
-        out.error = errorSentence(shownPath, code);
-        return out;
-    };
+    const auto fail = [&](int code) { return failedTrashMove(path, code); };
     const HeldParent parent = openParentNoFollow(path.toStdString());
     if (!parent.ok())
         return fail(parent.error());
@@ -520,12 +525,7 @@ TrashMove renameEntryIntoTrash(int dirFd, const std::string& entry, const QByteA
 {
     TrashMove out;
     const QString shownPath = QString::fromUtf8(path);
-    const auto fail = [&](int code) {
-        out.ok = false;
-        out.errorCode = code;
-        out.error = errorSentence(shownPath, code);
-        return out;
-    };
+    const auto fail = [&](int code) { return failedTrashMove(path, code); };
     if (t.errorCode) {
         if (!t.refusal.isEmpty()) {
             out.errorCode = t.errorCode;
@@ -624,11 +624,7 @@ std::vector<TrashMove> moveEntriesToTrash(const QByteArray& folder, const std::v
     QByteArray prefix = folder;
     if (!prefix.endsWith('/'))
         prefix += '/';
-    const auto fail = [](TrashMove& out, const QByteArray& path, int code) {
-        out.ok = false;
-        out.errorCode = code;
-        out.error = errorSentence(QString::fromUtf8(path), code);
-    };
+    const auto fail = [](TrashMove& out, const QByteArray& path, int code) { out = failedTrashMove(path, code); };
     const UniqueFd dir(openNoFollow(folder.toStdString(), O_RDONLY | O_DIRECTORY));
     const int dirError = errno;
     struct stat dirSt {};
