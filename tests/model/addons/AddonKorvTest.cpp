@@ -376,6 +376,20 @@ QByteArray korvReadBytes(const QByteArray& path)
     return QByteArray(buf, int(std::max<ssize_t>(0, n)));
 }
 
+// A file alone in its folder whose name is not UTF-8 ("lone"), and one such
+// name beside its look-alike, a name holding U+FFFD itself ("odd", "alike").
+struct KorvLookAlikes {
+    QByteArray lone = korvHomeBytes("Lone/a\xe9.txt");
+    QByteArray pairOdd = korvHomeBytes("Pair/a\xe9.txt");
+    QByteArray pairAlike = korvHomeBytes("Pair/a\xef\xbf\xbd.txt");
+    KorvLookAlikes()
+    {
+        korvWriteBytes(lone, "lone");
+        korvWriteBytes(pairOdd, "odd");
+        korvWriteBytes(pairAlike, "alike");
+    }
+};
+
 // A name that is not UTF-8 reads, in a script, like a neighbour whose name
 // holds U+FFFD itself. A script's text then means the one file that reads
 // so, and nothing is trashed, read or written when two do: the look-alike
@@ -383,12 +397,10 @@ QByteArray korvReadBytes(const QByteArray& path)
 TEST(KorvTrash, ANameThatIsNotUtf8AndItsLookAlike)
 {
     AddonFixture f;
-    const QByteArray lone = korvHomeBytes("Lone/a\xe9.txt");
-    const QByteArray pairOdd = korvHomeBytes("Pair/a\xe9.txt");
-    const QByteArray pairAlike = korvHomeBytes("Pair/a\xef\xbf\xbd.txt");
-    korvWriteBytes(lone, "lone");
-    korvWriteBytes(pairOdd, "odd");
-    korvWriteBytes(pairAlike, "alike");
+    const KorvLookAlikes files;
+    const QByteArray& lone = files.lone;
+    const QByteArray& pairOdd = files.pairOdd;
+    const QByteArray& pairAlike = files.pairAlike;
     korvWriteBytes(korvHomeBytes("Pair/b.txt"), "b");
     f.install(QStringLiteral("odd"), {AddonPermission::Read, AddonPermission::Clean, AddonPermission::Files},
               QStringLiteral(R"JS(
@@ -420,12 +432,10 @@ korv.on("scan", () => {
 TEST(KorvWriteText, ANameThatIsNotUtf8AndItsLookAlike)
 {
     AddonFixture f;
-    const QByteArray lone = korvHomeBytes("Lone/a\xe9.txt");
-    const QByteArray pairOdd = korvHomeBytes("Pair/a\xe9.txt");
-    const QByteArray pairAlike = korvHomeBytes("Pair/a\xef\xbf\xbd.txt");
-    korvWriteBytes(lone, "lone");
-    korvWriteBytes(pairOdd, "odd");
-    korvWriteBytes(pairAlike, "alike");
+    const KorvLookAlikes files;
+    const QByteArray& lone = files.lone;
+    const QByteArray& pairOdd = files.pairOdd;
+    const QByteArray& pairAlike = files.pairAlike;
     f.install(QStringLiteral("odd"), {AddonPermission::Files}, QStringLiteral(R"JS(
 const attempt = async (path) => {
   try { korv.log("wrote", await korv.writeText(path, "new")); } catch (e) { korv.log("failed", e); }
