@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSettings>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
 
@@ -72,6 +73,16 @@ bool assign(T& field, const T& value)
     return true;
 }
 
+// The keyring's first-start answer runs here rather than on the global pool:
+// the application waits for that pool as it quits, and a keyring waiting on
+// its unlock prompt would hold the process. Lives for the process: a read may
+// still be waiting at exit.
+QThreadPool* keyringPool()
+{
+    static QThreadPool* pool = new QThreadPool;
+    return pool;
+}
+
 bool isLoopback(const QString& host)
 {
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
@@ -117,25 +128,71 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent)
                                                         : kDefaultLocalURL;
     m_cliPath = d.value(QStringLiteral("cliPath")).toString();
 
-    const struct {
-        const char* flag;
-        const QString& account;
-        const char* variable;
-        bool* field;
-    } keys[] = {{"hasAPIKey", Keychain::kAnthropicAccount, "ANTHROPIC_API_KEY", &m_hasAPIKey},
-                {"hasOpenAIKey", Keychain::kOpenAIAccount, "OPENAI_API_KEY", &m_hasOpenAIKey},
-                {"hasGeminiKey", Keychain::kGeminiAccount, "GEMINI_API_KEY", &m_hasGeminiKey}};
-    for (const auto& k : keys) {
-        if (const std::optional<bool> stored = storedBool(d, k.flag)) {
-            *k.field = *stored;
-        } else {
-            // Asked once; later starts read the flag and skip the keyring.
-            *k.field = Keychain::read(k.account).has_value();
-            d.setValue(QLatin1String(k.flag), *k.field);
-        }
+    std::array<bool, 3> ask{};
+    for (size_t i = 0; i < keyFlags().size(); ++i) {
+        const KeyFlag& k = keyFlags()[i];
+        if (const std::optional<bool> stored = storedBool(d, k.name))
+            this->*k.field = *stored;
+        else
+            ask[i] = true;
         if (environmentKey(k.variable))
-            *k.field = true;
+            this->*k.field = true;
     }
+    if (ask != std::array<bool, 3>{})
+        askKeyring(ask);
+}
+
+const std::array<AppSettings::KeyFlag, 3>& AppSettings::keyFlags()
+{
+    static const std::array<KeyFlag, 3> flags = {{
+        {"hasAPIKey", Keychain::kAnthropicAccount, "ANTHROPIC_API_KEY", &AppSettings::m_hasAPIKey,
+         &AppSettings::hasAPIKeyChanged},
+        {"hasOpenAIKey", Keychain::kOpenAIAccount, "OPENAI_API_KEY", &AppSettings::m_hasOpenAIKey,
+         &AppSettings::hasOpenAIKeyChanged},
+        {"hasGeminiKey", Keychain::kGeminiAccount, "GEMINI_API_KEY", &AppSettings::m_hasGeminiKey,
+         &AppSettings::hasGeminiKeyChanged},
+    }};
+    return flags;
+}
+
+void AppSettings::askKeyring(std::array<bool, 3> ask)
+{
+    // Asked once; later starts read the stored flags and skip the keyring.
+    // Off the start: a locked keyring waits for its unlock prompt (up to two
+    // minutes), and even a missing one costs milliseconds before the window.
+    m_awaitingKeyring = ask;
+    m_checkingKeyring = true;
+    // The worker keeps the store of this moment (made here, on the main thread).
+    std::shared_ptr<KeyStore> keys = Keychain::store();
+    using Found = std::array<std::optional<bool>, 3>;
+    // A watcher rather than future.then(this, ...): the settings may be gone
+    // before the keyring answers.
+    auto* watcher = new QFutureWatcher<Found>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_checkingKeyring = false;
+        if (watcher->future().resultCount() == 0)
+            return;
+        const Found found = watcher->result();
+        for (size_t i = 0; i < found.size(); ++i) {
+            // A key the person saved or removed meanwhile was read afresh: it wins.
+            if (!found[i] || !m_awaitingKeyring[i])
+                continue;
+            const KeyFlag& k = keyFlags()[i];
+            writeDefault(k.name, *found[i]);
+            m_awaitingKeyring[i] = false;
+            // The environment adds to a false from the keyring, as at start.
+            if (assign(this->*k.field, *found[i] || environmentKey(k.variable).has_value()))
+                Q_EMIT (this->*k.changed)();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(keyringPool(), [ask, keys] {
+        Found found;
+        for (size_t i = 0; i < ask.size(); ++i)
+            if (ask[i])
+                found[i] = Keychain::read(keyFlags()[i].account, *keys).has_value();
+        return found;
+    }));
 }
 
 void AppSettings::setBackend(Backend v)
@@ -197,26 +254,18 @@ void AppSettings::setCliPath(const QString& v)
         Q_EMIT cliPathChanged();
 }
 
-void AppSettings::setHasAPIKey(bool v)
+void AppSettings::setKeyFlag(size_t which, bool v)
 {
-    writeDefault("hasAPIKey", v);
-    if (assign(m_hasAPIKey, v))
-        Q_EMIT hasAPIKeyChanged();
+    const KeyFlag& k = keyFlags()[which];
+    writeDefault(k.name, v);
+    m_awaitingKeyring[which] = false;  // an answer still on its way is older
+    if (assign(this->*k.field, v))
+        Q_EMIT (this->*k.changed)();
 }
 
-void AppSettings::setHasOpenAIKey(bool v)
-{
-    writeDefault("hasOpenAIKey", v);
-    if (assign(m_hasOpenAIKey, v))
-        Q_EMIT hasOpenAIKeyChanged();
-}
-
-void AppSettings::setHasGeminiKey(bool v)
-{
-    writeDefault("hasGeminiKey", v);
-    if (assign(m_hasGeminiKey, v))
-        Q_EMIT hasGeminiKeyChanged();
-}
+void AppSettings::setHasAPIKey(bool v) { setKeyFlag(0, v); }
+void AppSettings::setHasOpenAIKey(bool v) { setKeyFlag(1, v); }
+void AppSettings::setHasGeminiKey(bool v) { setKeyFlag(2, v); }
 
 QString AppSettings::modelID(Backend b) const
 {

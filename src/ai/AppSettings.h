@@ -7,7 +7,8 @@
 // with the next request and a missing piece surfaces as a not-configured
 // error that says what to set.
 //
-// Main thread only (the one detection task hands its result back there).
+// Main thread only (the detection task and the first start's look at the
+// keyring hand their results back there).
 // Setters store every assignment but signal only a change; changing the
 // connection or a model choice signals answersOutdated() (the application
 // empties the advisor's answer cache on it).
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,8 @@ public:
     // The one instance, made on first use and kept for the process.
     static AppSettings& shared();
     // A fresh object over the current user defaults (tests; shared() uses it once).
+    // Never waits on the keyring: a key flag not stored yet starts from the
+    // environment alone while the keyring is asked in the background.
     explicit AppSettings(QObject* parent = nullptr);
 
     Backend backend() const { return m_backend; }
@@ -49,6 +53,10 @@ public:
     bool hasAPIKey() const { return m_hasAPIKey; }
     bool hasOpenAIKey() const { return m_hasOpenAIKey; }
     bool hasGeminiKey() const { return m_hasGeminiKey; }
+    // Whether the keyring is still being asked for the key flags this start
+    // found unstored. Its answer stores them and sets (and signals) each one
+    // the person hasn't set meanwhile; a key saved or removed first wins.
+    bool checkingKeyring() const { return m_checkingKeyring; }
 
     void setBackend(Backend v);
     void setModel(ModelChoice v);
@@ -105,6 +113,20 @@ Q_SIGNALS:
     void hasGeminiKeyChanged();
 
 private:
+    // A stored "key is in the keyring" flag: its name in the user defaults,
+    // its keyring account, the variable that can supply the key instead,
+    // its field and its change signal.
+    struct KeyFlag {
+        const char* name;
+        const QString& account;
+        const char* variable;
+        bool AppSettings::*field;
+        void (AppSettings::*changed)();
+    };
+    static const std::array<KeyFlag, 3>& keyFlags();
+    void setKeyFlag(size_t which, bool v);
+    void askKeyring(std::array<bool, 3> ask);
+
     Backend m_backend = Backend::Auto;
     ModelChoice m_model = ModelChoice::Haiku;
     QString m_openAIModel;
@@ -115,6 +137,9 @@ private:
     bool m_hasAPIKey = false;
     bool m_hasOpenAIKey = false;
     bool m_hasGeminiKey = false;
+    // The flags the background look at the keyring may still set.
+    std::array<bool, 3> m_awaitingKeyring{};
+    bool m_checkingKeyring = false;
 };
 
 }  // namespace korvane

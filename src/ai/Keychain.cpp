@@ -11,9 +11,9 @@ std::shared_ptr<KeyStore>& current()
     return s;
 }
 
-std::optional<QString> readText(const QString& service, const QString& account)
+std::optional<QString> readText(KeyStore& keys, const QString& service, const QString& account)
 {
-    const std::optional<QByteArray> data = store()->read(service, account);
+    const std::optional<QByteArray> data = keys.read(service, account);
     if (!data)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -38,12 +38,17 @@ void setStore(std::shared_ptr<KeyStore> s)
 
 std::optional<QString> read(const QString& account)
 {
-    if (auto key = readText(kService, account))
+    return read(account, *store());
+}
+
+std::optional<QString> read(const QString& account, KeyStore& keys)
+{
+    if (auto key = readText(keys, kService, account))
         return key;
     if (account == kAnthropicAccount) {
-        if (auto former = readText(kFormerService, account)) {
+        if (auto former = readText(keys, kFormerService, account)) {
             // Carried over lazily; the former item stays where it is.
-            save(*former, account);
+            keys.save(kService, account, former->toUtf8());
             return former;
         }
     }

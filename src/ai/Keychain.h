@@ -2,7 +2,8 @@
 // The API keys the person typed, as keyring items under the service
 // "Korvane" with one account per key. An Anthropic key saved under the former
 // product name "Tamsor" is still found (and copied over on first read).
-// Synchronous; in practice called on the main thread.
+// Synchronous; safe from any thread (the stores are), mostly called on the
+// main thread.
 #include "platform/KeyStore.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ void setStore(std::shared_ptr<KeyStore> store);
 // The key under "Korvane"; for the Anthropic account also under "Tamsor".
 // Data that is not UTF-8 counts as no key.
 std::optional<QString> read(const QString& account);
+// The same in the given store (a background task keeps the one it started with).
+std::optional<QString> read(const QString& account, KeyStore& keys);
 // Replaces the key in place; none on success, else a sentence for the person.
 std::optional<QString> save(const QString& value, const QString& account);
 void remove(const QString& account);

@@ -12,9 +12,14 @@
 #include "support/TestEnv.h"
 #include "support/LocalHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -25,6 +30,65 @@ namespace {
 
 const char* const kVariables[] = {"ANTHROPIC_API_KEY", "OPENAI_API_KEY", "GEMINI_API_KEY", "KORVANE_RELAY_URL",
                                   "KORVANE_RELAY_TOKEN"};
+
+// A keyring whose reads from other threads look up the item, then wait
+// until the test lets them through: the answer they carry is what the
+// keyring held before the test acted. Reads on the test's own thread (a
+// constructor or a setter asking) pass at once and are counted apart.
+class HeldKeyStore : public KeyStore {
+public:
+    std::optional<QByteArray> read(const QString& service, const QString& account) override
+    {
+        std::optional<QByteArray> found = m_items.read(service, account);
+        if (QThread::currentThread() == m_owner) {
+            ++ownThreadReads;
+            return found;
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_waiting;
+            m_changed.wakeAll();
+            // Only a guard so a broken test fails instead of hanging.
+            QDeadlineTimer guard(60 * 1000);
+            while (m_held && !guard.hasExpired())
+                m_changed.wait(&m_mutex, guard);
+        }
+        ++otherThreadReads;
+        return found;
+    }
+    std::optional<QString> save(const QString& service, const QString& account, const QByteArray& data) override
+    {
+        return m_items.save(service, account, data);
+    }
+    void remove(const QString& service, const QString& account) override { m_items.remove(service, account); }
+
+    // Whether a read from another thread is waiting (bounded wait, on the condition).
+    bool aReadWaits()
+    {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer guard(60 * 1000);
+        while (m_waiting == 0 && !guard.hasExpired())
+            m_changed.wait(&m_mutex, guard);
+        return m_waiting > 0;
+    }
+    void letThrough()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = false;
+        m_changed.wakeAll();
+    }
+
+    std::atomic<int> ownThreadReads = 0;
+    std::atomic<int> otherThreadReads = 0;
+
+private:
+    MemoryKeyStore m_items;
+    QThread* const m_owner = QThread::currentThread();
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    bool m_held = true;
+    int m_waiting = 0;
+};
 
 class AppSettingsTest : public ::testing::Test {
 protected:
@@ -55,6 +119,11 @@ protected:
     static void store(const char* key, const QVariant& v)
     {
         QSettings(AppPaths::userDefaultsFile(), QSettings::IniFormat).setValue(QLatin1String(key), v);
+    }
+    // Waits until the keyring has answered the settings' background question.
+    static void keyringAnswered(const AppSettings& s)
+    {
+        ASSERT_TRUE(spinUntil([&] { return !s.checkingKeyring(); }));
     }
     static QString notConfigured(const AppSettings& s)
     {
@@ -89,6 +158,7 @@ TEST_F(AppSettingsTest, DefaultsAndBadStoredValues)
         EXPECT_EQ(s.cliPath(), "");
         EXPECT_FALSE(s.hasAPIKey());
         // The keyring was asked once and the answer remembered.
+        keyringAnswered(s);
         EXPECT_EQ(stored("hasAPIKey").toString(), "false");
     }
     store("backend", "telepathy");
@@ -108,8 +178,11 @@ TEST_F(AppSettingsTest, KeyFlagsAtStart)
     qputenv("ANTHROPIC_API_KEY", "");  // empty counts as absent
     store("hasGeminiKey", false);
     AppSettings s;
-    EXPECT_TRUE(s.hasOpenAIKey());
+    QSignalSpy openAISpy(&s, &AppSettings::hasOpenAIKeyChanged);
     EXPECT_TRUE(s.hasGeminiKey());  // the environment adds to a stored false
+    keyringAnswered(s);
+    EXPECT_TRUE(s.hasOpenAIKey());
+    EXPECT_EQ(openAISpy.count(), 1);
     EXPECT_FALSE(s.hasAPIKey());
     EXPECT_EQ(stored("hasOpenAIKey").toString(), "true");
     EXPECT_TRUE(s.hasKey(Backend::Openai));
@@ -119,7 +192,115 @@ TEST_F(AppSettingsTest, KeyFlagsAtStart)
     // Later starts trust the stored flag and skip the keyring.
     const int readsBefore = keys->reads;
     AppSettings again;
+    EXPECT_FALSE(again.checkingKeyring());
     EXPECT_EQ(keys->reads, readsBefore);
+    EXPECT_TRUE(again.hasOpenAIKey());
+}
+
+TEST_F(AppSettingsTest, FirstStartAsksTheKeyringInTheBackground)
+{
+    auto held = std::make_shared<HeldKeyStore>();
+    Keychain::setStore(held);
+    held->save("Korvane", "anthropic-api-key", "sk-ant");
+    AppSettings s;
+    QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
+    QSignalSpy openAISpy(&s, &AppSettings::hasOpenAIKeyChanged);
+    // The constructor returned with the keyring's answer still held back.
+    EXPECT_EQ(held->ownThreadReads, 0);
+    EXPECT_TRUE(s.checkingKeyring());
+    EXPECT_FALSE(s.hasAPIKey());
+    EXPECT_FALSE(stored("hasAPIKey").isValid());
+    ASSERT_TRUE(held->aReadWaits());
+
+    held->letThrough();
+    keyringAnswered(s);
+    EXPECT_GT(held->otherThreadReads, 0);
+    EXPECT_EQ(held->ownThreadReads, 0);
+    EXPECT_TRUE(s.hasAPIKey());
+    EXPECT_EQ(apiSpy.count(), 1);
+    EXPECT_EQ(openAISpy.count(), 0);  // unchanged: no signal
+    EXPECT_EQ(stored("hasAPIKey").toString(), "true");
+    EXPECT_EQ(stored("hasOpenAIKey").toString(), "false");
+    EXPECT_EQ(stored("hasGeminiKey").toString(), "false");
+
+    AppSettings again;  // later starts read the flags
+    EXPECT_FALSE(again.checkingKeyring());
+    EXPECT_TRUE(again.hasAPIKey());
+}
+
+TEST_F(AppSettingsTest, AFailedAnswerStoresNoKeyAndTheEnvironmentStillCounts)
+{
+    keys->save("Korvane", "openai-api-key", "sk-open");
+    keys->setAvailable(false);  // the keyring can't be reached
+    qputenv("GEMINI_API_KEY", "g");
+    AppSettings s;
+    QSignalSpy geminiSpy(&s, &AppSettings::hasGeminiKeyChanged);
+    EXPECT_TRUE(s.hasGeminiKey());
+    keyringAnswered(s);
+    EXPECT_FALSE(s.hasOpenAIKey());
+    EXPECT_TRUE(s.hasGeminiKey());
+    EXPECT_EQ(geminiSpy.count(), 0);
+    for (const char* flag : {"hasAPIKey", "hasOpenAIKey", "hasGeminiKey"})
+        EXPECT_EQ(stored(flag).toString(), "false") << flag;
+}
+
+TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
+{
+    const struct {
+        const char* name;
+        bool inKeyringAtStart;
+        const char* typed;  // empty removes
+        bool expected;
+    } cases[] = {
+        {"saved", false, "sk-ant-new", true},
+        {"removed", true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings(AppPaths::userDefaultsFile(), QSettings::IniFormat).clear();
+        auto held = std::make_shared<HeldKeyStore>();
+        Keychain::setStore(held);
+        if (c.inKeyringAtStart)
+            held->save("Korvane", "anthropic-api-key", "sk-ant-old");
+        held->save("Korvane", "openai-api-key", "sk-open");
+        AppSettings s;
+        QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
+        // The keyring has been read (what it held at start) but not answered.
+        ASSERT_TRUE(held->aReadWaits());
+        s.setAPIKey(QString::fromUtf8(c.typed));
+        EXPECT_EQ(s.hasAPIKey(), c.expected);
+        const int signalsByThePerson = int(apiSpy.count());
+
+        held->letThrough();
+        keyringAnswered(s);
+        EXPECT_EQ(s.hasAPIKey(), c.expected);
+        EXPECT_EQ(apiSpy.count(), signalsByThePerson);
+        EXPECT_EQ(stored("hasAPIKey").toString(), c.expected ? "true" : "false");
+        // The flags the person didn't touch still follow the answer.
+        EXPECT_TRUE(s.hasOpenAIKey());
+        EXPECT_EQ(stored("hasOpenAIKey").toString(), "true");
+    }
+}
+
+TEST_F(AppSettingsTest, SettingsGoneBeforeTheAnswer)
+{
+    auto held = std::make_shared<HeldKeyStore>();
+    Keychain::setStore(held);
+    for (const char* account : {"anthropic-api-key", "openai-api-key", "gemini-api-key"})
+        held->save("Korvane", account, "sk");  // one read each
+    auto s = std::make_unique<AppSettings>();
+    ASSERT_TRUE(held->aReadWaits());
+    s.reset();
+    held->letThrough();
+    ASSERT_TRUE(spinUntil([&] { return held->otherThreadReads == 3; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    // Nothing was stored: the next start asks again.
+    EXPECT_FALSE(stored("hasAPIKey").isValid());
+    AppSettings next;
+    EXPECT_TRUE(next.checkingKeyring());
+    keyringAnswered(next);
+    EXPECT_TRUE(next.hasGeminiKey());
 }
 
 TEST_F(AppSettingsTest, AssignmentsStoreAlwaysAndClearTheCacheOnlyOnChange)
