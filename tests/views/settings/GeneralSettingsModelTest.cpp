@@ -135,6 +135,8 @@ protected:
     void make(Backend b)
     {
         settings = std::make_unique<AppSettings>();
+        // The key flags of a first start come from the keyring in the background.
+        ASSERT_TRUE(spinUntil([this] { return !settings->checkingKeyring(); }));
         settings->setBackend(b);
         model = std::make_unique<GeneralSettingsModel>(*settings);
         model->setModelLister({[this](Backend c) -> std::optional<QUrl> {

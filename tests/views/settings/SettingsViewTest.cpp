@@ -61,6 +61,8 @@ struct SettingsWindowTest : ::testing::Test {
         Keychain::setStore(std::make_shared<MemoryKeyStore>());
         app = std::make_unique<AppState>(settingsQuietServices());
         settings = std::make_unique<AppSettings>();
+        // The key flags of a first start come from the keyring in the background.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !settings->checkingKeyring(); }, 60 * 1000));
     }
     void TearDown() override
     {
