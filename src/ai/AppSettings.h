@@ -125,7 +125,7 @@ private:
     };
     static const std::array<KeyFlag, 3>& keyFlags();
     void setKeyFlag(size_t which, bool v);
-    void askKeyring(std::array<bool, 3> ask);
+    void askKeyring();
 
     Backend m_backend = Backend::Auto;
     ModelChoice m_model = ModelChoice::Haiku;

@@ -47,7 +47,6 @@ public:
         {
             QMutexLocker lock(&m_mutex);
             ++m_waiting;
-            m_changed.wakeAll();
             // Only a guard so a broken test fails instead of hanging.
             QDeadlineTimer guard(60 * 1000);
             while (m_held && !guard.hasExpired())
@@ -62,14 +61,14 @@ public:
     }
     void remove(const QString& service, const QString& account) override { m_items.remove(service, account); }
 
-    // Whether a read from another thread is waiting (bounded wait, on the condition).
+    // Whether a read from another thread is waiting (the test's thread runs
+    // its events meanwhile: the settings ask from their event loop).
     bool aReadWaits()
     {
-        QMutexLocker lock(&m_mutex);
-        QDeadlineTimer guard(60 * 1000);
-        while (m_waiting == 0 && !guard.hasExpired())
-            m_changed.wait(&m_mutex, guard);
-        return m_waiting > 0;
+        return spinUntil([this] {
+            QMutexLocker lock(&m_mutex);
+            return m_waiting > 0;
+        });
     }
     void letThrough()
     {
@@ -250,10 +249,12 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
         const char* name;
         bool inKeyringAtStart;
         const char* typed;  // empty removes
+        bool whileReading;  // else before the keyring is even asked
         bool expected;
     } cases[] = {
-        {"saved", false, "sk-ant-new", true},
-        {"removed", true, "", false},
+        {"saved while the keyring is read", false, "sk-ant-new", true, true},
+        {"removed while the keyring is read", true, "", true, false},
+        {"saved before the keyring is asked", false, "sk-ant-new", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +267,8 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
         AppSettings s;
         QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
         // The keyring has been read (what it held at start) but not answered.
-        ASSERT_TRUE(held->aReadWaits());
+        if (c.whileReading)
+            ASSERT_TRUE(held->aReadWaits());
         s.setAPIKey(QString::fromUtf8(c.typed));
         EXPECT_EQ(s.hasAPIKey(), c.expected);
         const int signalsByThePerson = int(apiSpy.count());
