@@ -50,7 +50,7 @@ public:
             // Only a guard so a broken test fails instead of hanging.
             QDeadlineTimer guard(60 * 1000);
             while (m_held && !guard.hasExpired())
-                m_changed.wait(&m_mutex, guard);
+                m_released.wait(&m_mutex, guard);
         }
         ++otherThreadReads;
         return found;
@@ -74,7 +74,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_held = false;
-        m_changed.wakeAll();
+        m_released.wakeAll();
     }
 
     std::atomic<int> ownThreadReads = 0;
@@ -84,7 +84,7 @@ private:
     MemoryKeyStore m_items;
     QThread* const m_owner = QThread::currentThread();
     QMutex m_mutex;
-    QWaitCondition m_changed;
+    QWaitCondition m_released;
     bool m_held = true;
     int m_waiting = 0;
 };
@@ -204,7 +204,7 @@ TEST_F(AppSettingsTest, FirstStartAsksTheKeyringInTheBackground)
     AppSettings s;
     QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
     QSignalSpy openAISpy(&s, &AppSettings::hasOpenAIKeyChanged);
-    // The constructor returned with the keyring's answer still held back.
+    // The constructor returned without reading the keyring.
     EXPECT_EQ(held->ownThreadReads, 0);
     EXPECT_TRUE(s.checkingKeyring());
     EXPECT_FALSE(s.hasAPIKey());
