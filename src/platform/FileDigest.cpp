@@ -144,6 +144,16 @@ std::optional<QByteArray> quickPrintOfFile(int fd)
     return t ? t->quickPrintOfFile(fd) : std::nullopt;
 }
 
+std::optional<std::string> digestsUnavailable()
+{
+    try {
+        moduleTable<DigestTable>("digest");
+        return std::nullopt;
+    } catch (const ModuleMissing& e) {
+        return std::string(e.what());
+    }
+}
+
 QByteArray sha256Hex(const QByteArray& bytes)
 {
     const DigestTable* t = digestModule();

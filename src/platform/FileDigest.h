@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane::platform {
@@ -60,6 +61,11 @@ std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds,
                                                  const std::function<void(qint64)>& onRead = {});
 // The same for two files: nothing when either can't be read.
 std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead = {});
+
+// Why no digest can be made (the digest module can't be loaded: a sentence
+// for people), or nothing when digests can be made. Loads the module, for a
+// feature that would otherwise spend long work on reads that give nothing.
+std::optional<std::string> digestsUnavailable();
 
 // SHA-256 of bytes in memory (hexadecimal), for the same text form. Empty
 // when the digest can't be made (the digest module missing): never a match

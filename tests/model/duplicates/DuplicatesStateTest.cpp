@@ -7,6 +7,7 @@
 #include "model/state/StateTestSupport.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "support/BrokenModules.h"
 #include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -349,6 +350,31 @@ TEST(DuplicatesState, CompareOnACloudMount)
     ASSERT_EQ(f.dup().dupGroups().size(), 1);
     EXPECT_TRUE(f.dup().dupGroups().at(0).verified);
     EXPECT_EQ(cloud.fake->downloaded, (QStringList{a->path(), b->path()}));
+}
+
+// Without the digest part nothing could be compared: no file is downloaded
+// for nothing, and the note says why instead of blaming the drive.
+TEST(DuplicatesState, CompareWithoutTheDigestPartSaysWhy)
+{
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        CloudInstalled cloud;
+        DupStateFixture f;
+        FileNode* a = f.add("Drive/a.bin", dupBlob(4000, 6));
+        FileNode* b = f.add("Drive/b.bin", dupBlob(4000, 6));
+        f.publish();
+        cloud.fake->online = {a->path(), b->path()};
+        const DuplicateGroup g = dupGroupOf({a, b}, false, false);
+        f.dup().dupGroups.set({g});
+        f.dup().compareDuplicates({g});
+        if (f.dup().dupComparing())
+            return QStringLiteral("the comparison started");
+        if (!f.dup().dupCompareNote().value_or(QString()).contains(QStringLiteral("digest part could not be loaded")))
+            return QStringLiteral("the note: ") + f.dup().dupCompareNote().value_or(QStringLiteral("(none)"));
+        if (!cloud.fake->downloaded.isEmpty() || f.dup().dupGroups().size() != 1
+            || f.dup().dupGroups().at(0).verified)
+            return QStringLiteral("files were downloaded or the group changed");
+        return {};
+    });
 }
 
 // The compress job: the title, the status line, history and tree sizes for
