@@ -123,6 +123,7 @@ TEST(DuplicatesState, SearchLifecycle)
     ASSERT_TRUE(f.dup().dupDidRun());
     ASSERT_EQ(f.dup().dupGroups().size(), 1);
     EXPECT_EQ(f.dup().dupGroups().first().files.size(), 2);
+    EXPECT_FALSE(f.dup().dupSearchError());
     const QUuid found = f.dup().dupGroups().first().id;
 
     // A search stopped while reading whole files leaves everything as it was.
@@ -157,6 +158,27 @@ TEST(DuplicatesState, SearchLifecycle)
     f.dup().setKeeper(g, 2);
     f.dup().setKeeper(g, -1);
     EXPECT_EQ(f.dup().dupGroups().first().keeperIndex, 1);
+}
+
+// Without the digest part the search can't tell copies apart: it ends with
+// the reason, never with "no identical copies".
+TEST(DuplicatesState, SearchWithoutTheDigestPartSaysWhy)
+{
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        DupStateFixture f;
+        const QByteArray same = dupBlob(1'200'000, 1);
+        f.add("Documents/a.bin", same);
+        f.add("Downloads/a copy.bin", same);
+        f.publish();
+        f.dup().findDuplicates();
+        if (!waitUntil([&] { return !f.dup().dupSearching(); }))
+            return QStringLiteral("the search did not end");
+        if (!f.dup().dupDidRun() || !f.dup().dupGroups().isEmpty())
+            return QStringLiteral("the search did not end empty");
+        if (!f.dup().dupSearchError().value_or(QString()).contains(QStringLiteral("digest part could not be loaded")))
+            return QStringLiteral("the reason: ") + f.dup().dupSearchError().value_or(QStringLiteral("(none)"));
+        return {};
+    });
 }
 
 // The merge job: freed is the sum of the merged copies' private sizes,
