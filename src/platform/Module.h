@@ -21,7 +21,8 @@ public:
 
 // The address of `symbol` in module `name` (loaded on the first call, with
 // every symbol bound at once, so a broken install fails here and not in the
-// middle of a job). Throws ModuleMissing.
+// middle of a job; "core", the window's library, binds as its calls are
+// first made). Throws ModuleMissing.
 void* moduleSymbol(const char* name, const char* symbol);
 
 // Runs `prepare` once, just before module `name` is first opened, on the
