@@ -1,51 +1,42 @@
+// Opening the files and comparing their bytes; the digests that need
+// OpenSSL or xxHash are forwarded to the digest module (platform/digest),
+// loaded the first time one is made.
 #include "platform/FileDigest.h"
 
 #include "platform/CheckedRead.h"
+#include "platform/DigestModule.h"
+#include "platform/Module.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 namespace korvane::platform {
 
 namespace {
 
-// The one SHA-256 context wrapper: init, feed, finish as hexadecimal text.
-class DigestSha256 {
-public:
-    DigestSha256() : m_ctx(EVP_MD_CTX_new())
-    {
-        m_ok = m_ctx && EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) == 1;
-    }
-    ~DigestSha256() { EVP_MD_CTX_free(m_ctx); }
-    DigestSha256(const DigestSha256&) = delete;
-    DigestSha256& operator=(const DigestSha256&) = delete;
+constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-    void feed(const char* data, size_t n)
-    {
-        if (m_ok && n > 0)
-            m_ok = EVP_DigestUpdate(m_ctx, data, n) == 1;
-    }
-    std::optional<QByteArray> hex()
-    {
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (!m_ok || EVP_DigestFinal_ex(m_ctx, md, &len) != 1)
-            return std::nullopt;
-        return QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex();
-    }
+// The digest module's table, null when it can't be loaded: then no digest
+// is made, as for a file that can't be read (no caller ever takes "no
+// digest" for "the same"). Looked up once: a search asks for thousands.
+const DigestTable* digestModule()
+{
+    static const DigestTable* const table = []() -> const DigestTable* {
+        try {
+            return &moduleTable<DigestTable>("digest");
+        } catch (const ModuleMissing&) {
+            return nullptr;
+        }
+    }();
+    return table;
+}
 
-private:
-    EVP_MD_CTX* m_ctx;
-    bool m_ok = false;
-};
+}  // namespace
 
-// Reads up to n bytes at an offset, retrying short reads; -1 on an error.
 ssize_t digestReadFully(int fd, char* buf, size_t n, off_t offset)
 {
     size_t got = 0;
@@ -63,10 +54,6 @@ ssize_t digestReadFully(int fd, char* buf, size_t n, off_t offset)
     return ssize_t(got);
 }
 
-constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-
-}  // namespace
-
 int openRegularForReading(const QByteArray& path)
 {
     return keepIfRegular(::open(path.constData(), kDigestReadFlags));
@@ -77,62 +64,18 @@ int openRegularForReadingAt(int dirFd, const QByteArray& name)
     return keepIfRegular(::openat(dirFd, name.constData(), kDigestReadFlags));
 }
 
-namespace {
-
-// Reads the whole open file in 128 KiB pieces from its start and hands each
-// piece to `feed` (false stops with no result). One buffer per thread: the
-// search's workers each hold exactly 128 KiB.
-bool feedWholeFile(int fd, const std::function<bool()>& beforeRead, const std::function<void(qint64)>& onRead,
-                   const std::function<bool(const char*, size_t)>& feed)
-{
-    thread_local std::unique_ptr<char[]> buffer(new char[kDigestChunk]);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    off_t offset = 0;
-    for (;;) {
-        if (beforeRead && !beforeRead())
-            return false;
-        const ssize_t n = digestReadFully(fd, buffer.get(), size_t(kDigestChunk), offset);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!feed(buffer.get(), size_t(n)))
-            return false;
-        offset += n;
-        if (onRead)
-            onRead(n);
-    }
-}
-
-}  // namespace
-
 std::optional<QByteArray> sha256OfFile(int fd, const std::function<bool()>& beforeRead,
                                        const std::function<void(qint64)>& onRead)
 {
-    DigestSha256 sha;
-    const bool whole = feedWholeFile(fd, beforeRead, onRead, [&sha](const char* data, size_t n) {
-        sha.feed(data, n);
-        return true;
-    });
-    if (!whole)
-        return std::nullopt;
-    return sha.hex();
+    const DigestTable* t = digestModule();
+    return t ? t->sha256OfFile(fd, beforeRead, onRead) : std::nullopt;
 }
 
 std::optional<QByteArray> xxh3OfFile(int fd, const std::function<bool()>& beforeRead,
                                      const std::function<void(qint64)>& onRead)
 {
-    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
-    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
-        return std::nullopt;
-    const bool whole = feedWholeFile(fd, beforeRead, onRead, [&state](const char* data, size_t n) {
-        return XXH3_128bits_update(state.get(), data, n) == XXH_OK;
-    });
-    if (!whole)
-        return std::nullopt;
-    XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
-    return QByteArray(reinterpret_cast<const char*>(canonical.digest), int(sizeof canonical.digest)).toHex();
+    const DigestTable* t = digestModule();
+    return t ? t->xxh3OfFile(fd, beforeRead, onRead) : std::nullopt;
 }
 
 std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds, const std::function<bool()>& beforeRead,
@@ -197,25 +140,24 @@ std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool(
 
 std::optional<QByteArray> quickPrintOfFile(int fd)
 {
-    char buf[kQuickPrintPiece];
-    DigestSha256 sha;
-    const ssize_t head = digestReadFully(fd, buf, sizeof buf, 0);
-    if (head > 0)
-        sha.feed(buf, size_t(head));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > kQuickPrintPiece) {
-        const ssize_t tail = digestReadFully(fd, buf, sizeof buf, st.st_size - kQuickPrintPiece);
-        if (tail > 0)
-            sha.feed(buf, size_t(tail));
+    const DigestTable* t = digestModule();
+    return t ? t->quickPrintOfFile(fd) : std::nullopt;
+}
+
+std::optional<std::string> digestsUnavailable()
+{
+    try {
+        moduleTable<DigestTable>("digest");
+        return std::nullopt;
+    } catch (const ModuleMissing& e) {
+        return std::string(e.what());
     }
-    return sha.hex();
 }
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {
-    DigestSha256 sha;
-    sha.feed(bytes.constData(), size_t(bytes.size()));
-    return sha.hex().value_or(QByteArray());
+    const DigestTable* t = digestModule();
+    return t ? t->sha256Hex(bytes).value_or(QByteArray()) : QByteArray();
 }
 
 }  // namespace korvane::platform

@@ -3,15 +3,19 @@
 // comparison and the duplicate search's quick prints; the duplicate search's
 // whole-file grouping print (XXH3-128, many times faster than SHA-256, so
 // only ever a hint that the search then confirms byte for byte) and that
-// byte-for-byte comparison. The one place that speaks to OpenSSL's EVP
-// interface (many times faster here than QCryptographicHash) and to xxHash. Files are opened
-// without following a final link and without waiting on a pipe, must be
-// regular, and are read in pieces of 128 KiB; a read error anywhere gives no
-// digest, so two files are never taken as equal on a partial read.
+// byte-for-byte comparison. The digests are made with OpenSSL's EVP
+// interface (many times faster here than QCryptographicHash) and xxHash, in
+// the digest module (platform/digest), loaded on the first digest; when it
+// can't be loaded there is no digest, as for a file that can't be read.
+// Files are opened without following a final link and without waiting on a
+// pipe, must be regular, and are read in pieces of 128 KiB; a read error
+// anywhere gives no digest, so two files are never taken as equal on a
+// partial read.
 // Any thread; every call keeps its own state.
 #include <QByteArray>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane::platform {
@@ -58,7 +62,14 @@ std::optional<std::vector<int>> sameBytesAsFirst(const std::vector<int>& fds,
 // The same for two files: nothing when either can't be read.
 std::optional<bool> sameBytesOfFiles(int fdA, int fdB, const std::function<bool()>& beforeRead = {});
 
-// SHA-256 of bytes in memory (hexadecimal), for the same text form.
+// Why no digest can be made (the digest module can't be loaded: a sentence
+// for people), or nothing when digests can be made. Loads the module, for a
+// feature that would otherwise spend long work on reads that give nothing.
+std::optional<std::string> digestsUnavailable();
+
+// SHA-256 of bytes in memory (hexadecimal), for the same text form. Empty
+// when the digest can't be made (the digest module missing): never a match
+// for a stored digest, so check for it before taking two as equal.
 QByteArray sha256Hex(const QByteArray& bytes);
 
 }  // namespace korvane::platform

@@ -10,7 +10,10 @@
 // the checked reader (opened without following a link, regular file only,
 // size capped) into memory and opened there read-only, so no link, pipe or
 // file swapped in mid-read can redirect or hang the read, and nothing is ever
-// written to the client's file. Blocks on file reads; any thread.
+// written to the client's file. SQLite is in the journal module
+// (platform/journal), loaded on the first read; when it can't be loaded
+// there are no sizes, as when no journal can be read. Blocks on file reads;
+// any thread.
 #include <QByteArray>
 #include <QHash>
 #include <QString>

@@ -298,6 +298,14 @@ QString Addon::codeHash() const
     return QString::fromLatin1(platform::sha256Hex(code.toUtf8()));
 }
 
+bool Addon::reviewIsCurrent() const
+{
+    if (!review)
+        return false;
+    const QString hash = codeHash();
+    return !hash.isEmpty() && review->codeHash == hash;
+}
+
 AddonRisk Addon::risk() const
 {
     AddonRisk r = AddonRisk::Low;

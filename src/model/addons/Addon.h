@@ -65,13 +65,16 @@ struct Addon {
     std::optional<QString> devPath;
     bool operator==(const Addon&) const = default;
 
-    // SHA-256 of the code's UTF-8 bytes, 64 lowercase hex digits.
+    // SHA-256 of the code's UTF-8 bytes, 64 lowercase hex digits; empty when
+    // the digest can't be made (platform::sha256Hex).
     QString codeHash() const;
     // The highest risk of the permissions, raised by a review of this very code.
     AddonRisk risk() const;
     bool has(AddonPermission p) const { return permissions.contains(p); }
-    // Whether the review was made of the current code.
-    bool reviewIsCurrent() const { return review && review->codeHash == codeHash(); }
+    // Whether the review was made of the current code: never when the code's
+    // hash can't be made, so no review, whatever its stamp, vouches for code
+    // that wasn't hashed.
+    bool reviewIsCurrent() const;
 };
 
 namespace AddonFile {

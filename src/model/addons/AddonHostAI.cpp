@@ -9,6 +9,7 @@
 #include "model/addons/AddonStore.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
+#include "platform/Module.h"
 
 #include <QPromise>
 
@@ -101,13 +102,19 @@ QFuture<AddonHost::Generated> AddonHost::generate(const QString& wish, const std
 
 QFuture<AddonReview> AddonHost::review(const Addon& addon)
 {
+    // A review is stamped with the hash of the code it read; without one it
+    // could never be told apart from a review of other code.
+    const QString hash = addon.codeHash();
+    if (hash.isEmpty())
+        return addonAIFailed<AddonReview>(std::make_exception_ptr(platform::ModuleMissing(
+            "Korvane's digest part could not be loaded, so the add-on's code can't be reviewed now. "
+            "Reinstalling Korvane should mend it.")));
     std::unique_ptr<AIBackend> backend;
     try {
         backend = addonAIBackend(*this);
     } catch (...) {
         return addonAIFailed<AddonReview>(std::current_exception());
     }
-    const QString hash = addon.codeHash();
     QFuture<QByteArray> answer = backend->complete(AddonAI::reviewSystem(), AddonAI::reviewPrompt(addonAISource(addon)),
                                                    AddonAI::reviewSchema(), QStringLiteral("medium"));
     return answer.then(this, [hash](const QByteArray& bytes) -> AddonReview {

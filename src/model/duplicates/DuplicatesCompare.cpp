@@ -9,6 +9,7 @@
 #include "model/state/FeatureContext.h"
 #include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
+#include "platform/FileDigest.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -49,6 +50,12 @@ void DuplicatesState::compareDuplicates(const QList<DuplicateGroup>& groups)
     }
     if (lookAlikes.isEmpty() || dupComparing() || jobRunning(false))
         return;
+    // Without digests every download would be for nothing, and the run would
+    // end saying the drive isn't delivering files.
+    if (const std::optional<std::string> why = platform::digestsUnavailable()) {
+        dupCompareNote.set(QString::fromStdString(*why));
+        return;
+    }
     DupComparing c;
     c.total = total;
     c.status = QStringLiteral("Starting…");

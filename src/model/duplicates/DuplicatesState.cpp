@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <string>
+#include <utility>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
@@ -75,8 +77,18 @@ void DuplicatesState::findDuplicates()
 
     const bool cloud = m_cloud.cloudDrive().has_value();
     const TreeHandle tree = context().tree();
-    whenFinished(notifier(), QtConcurrent::run([search, tree, root, cloud] { return search->run(tree, root, cloud); }),
-                 [this, search, poll](QList<DuplicateGroup> groups) {
+    // A search of a cloud drive compares names and sizes only; any other
+    // needs digests, and without them would find nothing and say so.
+    whenFinished(notifier(),
+                 QtConcurrent::run([search, tree, root, cloud] {
+                     std::pair<QList<DuplicateGroup>, std::optional<std::string>> out;
+                     if (!cloud)
+                         out.second = platform::digestsUnavailable();
+                     if (!out.second)
+                         out.first = search->run(tree, root, cloud);
+                     return out;
+                 }),
+                 [this, search, poll](std::pair<QList<DuplicateGroup>, std::optional<std::string>> out) {
                      poll->stop();
                      poll->deleteLater();
                      if (dupSearch != search)
@@ -84,7 +96,9 @@ void DuplicatesState::findDuplicates()
                      dupSearching.set(false);
                      if (search->cancelled())
                          return;
-                     dupGroups.set(std::move(groups));
+                     dupSearchError.set(out.second ? std::optional(QString::fromStdString(*out.second))
+                                                   : std::nullopt);
+                     dupGroups.set(std::move(out.first));
                      dupDidRun.set(true);
                  });
 }
@@ -170,6 +184,7 @@ void DuplicatesState::reset()
     dupGroups.set({});
     dupSearching.set(false);
     dupDidRun.set(false);
+    dupSearchError.set(std::nullopt);
 }
 
 void DuplicatesState::forget(const Covered& covered)

@@ -38,6 +38,9 @@ public:
     StateValue<bool> dupSearching{notifier(), "dupSearching", false};
     StateValue<double> dupProgress{notifier(), "dupProgress", 0};
     StateValue<bool> dupDidRun{notifier(), "dupDidRun", false};
+    // Why the last search found nothing because it could not search (no
+    // digest can be made); nothing when it ran.
+    StateValue<std::optional<QString>> dupSearchError{notifier(), "dupSearchError"};
     // The latest search (not observed).
     std::shared_ptr<DuplicateSearch> dupSearch;
 

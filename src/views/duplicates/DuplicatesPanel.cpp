@@ -222,7 +222,7 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
             m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
             m_progressText->setText(T::searchProgress(d.dupProgress()));
         } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
-                   || which == &m_state.cloud().cloudDrive) {
+                   || which == &d.dupSearchError || which == &m_state.cloud().cloudDrive) {
             rebuild();
         } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
             if (m_face == Face::Results || m_face == Face::CloudResults) {
@@ -261,10 +261,16 @@ void DuplicatesPanel::rebuild()
         m_progressText->setText(T::searchProgress(d.dupProgress()));
         m_faces->setCurrentIndex(1);
         break;
-    case Face::Empty:
-        static_cast<EmptyState*>(m_emptyPage)->setText(T::noDuplicatesText(cloud));
+    case Face::Empty: {
+        // A search that could not run found nothing, but says why.
+        auto* empty = static_cast<EmptyState*>(m_emptyPage);
+        const std::optional<QString> failed = d.dupSearchError();
+        empty->setSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"));
+        empty->setTitle(failed ? T::searchFailedTitle() : T::noDuplicatesTitle());
+        empty->setText(failed ? *failed : T::noDuplicatesText(cloud));
         m_faces->setCurrentIndex(2);
         break;
+    }
     case Face::Results:
     case Face::CloudResults:
         buildResults(cloud);

@@ -37,6 +37,11 @@ QString noDuplicatesTitle()
     return QStringLiteral("No duplicates");
 }
 
+QString searchFailedTitle()
+{
+    return QStringLiteral("Couldn't search for duplicates");
+}
+
 QString noDuplicatesText(bool cloud)
 {
     return cloud ? QStringLiteral("No two files bigger than 1 MB have the same size and type.")

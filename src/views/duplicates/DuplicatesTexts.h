@@ -19,6 +19,8 @@ QString startTitle();
 QString startText();
 QString noDuplicatesTitle();
 QString noDuplicatesText(bool cloud);
+// The title when the search could not run (its reason is the text).
+QString searchFailedTitle();
 // "1 file has identical copies" / "n files have identical copies".
 QString filesHaveCopies(int n);
 // "<n> identical copies · <size> each" or the look-alike form.

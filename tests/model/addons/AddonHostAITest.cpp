@@ -5,6 +5,7 @@
 #include "ai/AIError.h"
 #include "ai/AddonAI.h"
 #include "ai/AnthropicAPIBackend.h"
+#include "support/BrokenModules.h"
 #include "support/LocalHttpServer.h"
 
 #include <QJsonArray>
@@ -106,6 +107,38 @@ TEST(AddonHostAI, GenerateBuildsTheNewOrChangedAddon)
     // Nothing of the host changed.
     EXPECT_EQ(f.host().addons().size(), 1);
     EXPECT_EQ(f.host().addons().first().version, 1);
+}
+
+// Without the digest part the code has no hash: a review could not be told
+// from one of other code, so none is asked for, and no review -- not even
+// one stamped with an empty hash -- counts as a review of this code (an
+// add-on update stays on only under a current review).
+TEST(AddonHostAI, WithoutTheDigestPartNoReviewIsMadeOrCurrent)
+{
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        AddonFixture f;
+        auto asked = std::make_shared<QStringList>();
+        f.host().makeBackend = [asked] {
+            return std::make_unique<FixedAnswerBackend>(
+                R"({"summary":"Looks.","does":[],"touches":[],"risk":"low","risk_reason":"r","matches_description":true})",
+                asked);
+        };
+        Addon a;
+        a.id = QStringLiteral("r");
+        a.name = QStringLiteral("R");
+        a.code = QStringLiteral("korv.log(1);");
+        if (!a.codeHash().isEmpty())
+            return QStringLiteral("the code was hashed: ") + a.codeHash();
+        a.review = AddonReview{QStringLiteral("s"), {}, {}, AddonRisk::Low, {}, true, QString()};
+        if (a.reviewIsCurrent())
+            return QStringLiteral("a review stamped with no hash counted as current");
+        const QString failure = hostAIFailure(f.host().review(a));
+        if (!failure.contains(QStringLiteral("digest part could not be loaded")))
+            return QStringLiteral("the review did not fail with the sentence: ") + failure;
+        if (!asked->isEmpty())
+            return QStringLiteral("the AI was asked");
+        return {};
+    });
 }
 
 TEST(AddonHostAI, ReviewIsStampedWithTheReviewedCode)

@@ -7,6 +7,7 @@
 #include "model/state/StateTestSupport.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "support/BrokenModules.h"
 #include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
@@ -122,6 +123,7 @@ TEST(DuplicatesState, SearchLifecycle)
     ASSERT_TRUE(f.dup().dupDidRun());
     ASSERT_EQ(f.dup().dupGroups().size(), 1);
     EXPECT_EQ(f.dup().dupGroups().first().files.size(), 2);
+    EXPECT_FALSE(f.dup().dupSearchError());
     const QUuid found = f.dup().dupGroups().first().id;
 
     // A search stopped while reading whole files leaves everything as it was.
@@ -156,6 +158,27 @@ TEST(DuplicatesState, SearchLifecycle)
     f.dup().setKeeper(g, 2);
     f.dup().setKeeper(g, -1);
     EXPECT_EQ(f.dup().dupGroups().first().keeperIndex, 1);
+}
+
+// Without the digest part the search can't tell copies apart: it ends with
+// the reason, never with "no identical copies".
+TEST(DuplicatesState, SearchWithoutTheDigestPartSaysWhy)
+{
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        DupStateFixture f;
+        const QByteArray same = dupBlob(1'200'000, 1);
+        f.add("Documents/a.bin", same);
+        f.add("Downloads/a copy.bin", same);
+        f.publish();
+        f.dup().findDuplicates();
+        if (!waitUntil([&] { return !f.dup().dupSearching(); }))
+            return QStringLiteral("the search did not end");
+        if (!f.dup().dupDidRun() || !f.dup().dupGroups().isEmpty())
+            return QStringLiteral("the search did not end empty");
+        if (!f.dup().dupSearchError().value_or(QString()).contains(QStringLiteral("digest part could not be loaded")))
+            return QStringLiteral("the reason: ") + f.dup().dupSearchError().value_or(QStringLiteral("(none)"));
+        return {};
+    });
 }
 
 // The merge job: freed is the sum of the merged copies' private sizes,
@@ -349,6 +372,31 @@ TEST(DuplicatesState, CompareOnACloudMount)
     ASSERT_EQ(f.dup().dupGroups().size(), 1);
     EXPECT_TRUE(f.dup().dupGroups().at(0).verified);
     EXPECT_EQ(cloud.fake->downloaded, (QStringList{a->path(), b->path()}));
+}
+
+// Without the digest part nothing could be compared: no file is downloaded
+// for nothing, and the note says why instead of blaming the drive.
+TEST(DuplicatesState, CompareWithoutTheDigestPartSaysWhy)
+{
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        CloudInstalled cloud;
+        DupStateFixture f;
+        FileNode* a = f.add("Drive/a.bin", dupBlob(4000, 6));
+        FileNode* b = f.add("Drive/b.bin", dupBlob(4000, 6));
+        f.publish();
+        cloud.fake->online = {a->path(), b->path()};
+        const DuplicateGroup g = dupGroupOf({a, b}, false, false);
+        f.dup().dupGroups.set({g});
+        f.dup().compareDuplicates({g});
+        if (f.dup().dupComparing())
+            return QStringLiteral("the comparison started");
+        if (!f.dup().dupCompareNote().value_or(QString()).contains(QStringLiteral("digest part could not be loaded")))
+            return QStringLiteral("the note: ") + f.dup().dupCompareNote().value_or(QStringLiteral("(none)"));
+        if (!cloud.fake->downloaded.isEmpty() || f.dup().dupGroups().size() != 1
+            || f.dup().dupGroups().at(0).verified)
+            return QStringLiteral("files were downloaded or the group changed");
+        return {};
+    });
 }
 
 // The compress job: the title, the status line, history and tree sizes for

@@ -319,6 +319,16 @@ TEST_F(DupViews, FacesFollowTheSearch)
     EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Start);  // stopped before any search finished
     state.duplicates().dupDidRun.set(true);
     EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Empty);
+    // A search that could not run says why, not that there are no copies.
+    auto* empty = panel.findChild<EmptyState*>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleLabel()->text(), T::noDuplicatesTitle());
+    const QString why = QStringLiteral("Korvane's digest part could not be loaded.");
+    state.duplicates().dupSearchError.set(why);
+    EXPECT_EQ(empty->titleLabel()->text(), T::searchFailedTitle());
+    EXPECT_EQ(empty->textLabel()->text(), why);
+    state.duplicates().dupSearchError.set(std::nullopt);
+    EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
 }
 
 // The Folders tab: summary counts all, the button the ticked; ticking a

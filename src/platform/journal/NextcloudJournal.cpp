@@ -1,0 +1,143 @@
+// Reading Nextcloud's sync journal with SQLite; the light
+// platform/NextcloudJournal.cpp forwards here.
+#include "platform/journal/Journal.h"
+
+#include "platform/CheckedRead.h"
+#include "platform/DirReader.h"
+
+#include <QFile>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace korvane::platform::journal {
+
+namespace {
+
+const QByteArray kJournalSuffix(".nextcloud");
+
+bool journalName(const QByteArray& name)
+{
+    return name.endsWith(".db") && (name.startsWith(".sync_") || name.startsWith("._sync_"));
+}
+
+// The journal files at the top of the open folder `dirFd`, the most recently
+// written first (a folder set up twice may hold an old one beside the current).
+std::vector<QByteArray> journalNames(int dirFd)
+{
+    std::vector<std::pair<int64_t, QByteArray>> found;
+    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return {};
+    }
+    while (dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!journalName(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.emplace_back(int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<QByteArray> names;
+    for (auto& f : found)
+        names.push_back(std::move(f.second));
+    return names;
+}
+
+}  // namespace
+
+QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
+{
+    QHash<QByteArray, int64_t> sizes;
+    // A database file starts with a 100-byte header.
+    if (image.size() < 100 || !image.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return sizes;
+    image.detach();  // our own bytes: SQLite reads them in place
+    // The client keeps its journal in write-ahead-log mode (header bytes 18
+    // and 19 are 2); an image in memory has no log beside it, so it is read
+    // as a plain database. What is still only in the client's log is not seen
+    // until the client writes it back, which it does as it syncs.
+    if (image[18] == 2 && image[19] == 2) {
+        image[18] = 1;
+        image[19] = 1;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return sizes;
+    }
+    // The file is another program's data: nothing in its schema runs with
+    // more than plain reading.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    const int rc = sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(image.data()), image.size(),
+                                       image.size(), SQLITE_DESERIALIZE_READONLY);
+    sqlite3_stmt* stmt = nullptr;
+    // Sized once up front: growing a table of millions of rows step by step
+    // rehashes every key several times.
+    if (rc == SQLITE_OK && sqlite3_prepare_v2(db, "SELECT count(*) FROM metadata", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        sizes.reserve(qsizetype(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)));
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (rc == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT path, filesize FROM metadata WHERE path LIKE ?1 ESCAPE '!'", -1, &stmt,
+                              nullptr)
+               == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, "%.nextcloud", -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const int length = sqlite3_column_bytes(stmt, 0);
+            if (!text || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
+                continue;
+            const QByteArray path(text, length);
+            const int64_t size = sqlite3_column_int64(stmt, 1);
+            // LIKE ignores letter case; the suffix is matched exactly here.
+            if (size >= 0 && path.endsWith(kJournalSuffix) && !sizes.contains(path))
+                sizes.insert(path, size);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return sizes;
+}
+
+QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
+{
+    QHash<QByteArray, int64_t> sizes;
+    const int dirFd = openDirectory(QFile::encodeName(syncRoot).toStdString());
+    if (dirFd < 0)
+        return sizes;
+    for (const QByteArray& name : journalNames(dirFd)) {
+        CheckedRead read = readCheckedFileAt(dirFd, name, NextcloudJournal::kMaxBytes);
+        if (!read.ok())
+            continue;
+        QHash<QByteArray, int64_t> found = placeholderSizesIn(std::move(read.data));
+        // Usually the folder has one journal: take its table as it is.
+        if (sizes.isEmpty()) {
+            sizes = std::move(found);
+            continue;
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (!sizes.contains(it.key()))
+                sizes.insert(it.key(), it.value());
+        }
+    }
+    closeDirectory(dirFd);
+    return sizes;
+}
+
+}  // namespace korvane::platform::journal
