@@ -13,6 +13,8 @@
 # WINDOW_START_BEFORE=/path/to/another/korvane adds that build (with its
 # libkorvane_core.so beside it) to the same alternation, for a before/after
 # figure measured side by side.
+# WINDOW_START_FIRST=1 makes every korvane run a first launch: the settings
+# and data it keeps in the throw-away home are removed before each run.
 # Needs xvfb-run (else it uses QT_QPA_PLATFORM=offscreen and says so) and
 # dbus-daemon. As root, the programs and the bus run as "nobody".
 set -euo pipefail
@@ -105,14 +107,23 @@ MINIMAL=$(realpath "$BUILD/bench/qt_window_start")
 BEFORE=${WINDOW_START_BEFORE:+$(realpath "$WINDOW_START_BEFORE")}
 median() { sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.1f", m / 1000}'; }
 
-echo "Display: $WINDOW_START_DISPLAY; $RUNS runs each, alternating, after a warm-up run each"
+launch="second launch (warm page cache)"
+[ "${WINDOW_START_FIRST:-}" != 1 ] || launch="first launch (settings and data removed before each korvane run)"
+echo "Display: $WINDOW_START_DISPLAY; $RUNS runs each, alternating, after a warm-up run each; korvane: $launch"
 run_one "$MINIMAL" >/dev/null
 run_one "$KORVANE" >/dev/null
 [ -z "$BEFORE" ] || run_one "$BEFORE" >/dev/null
 k=() m=() b=()
+# Before a korvane run when every run is to be a first launch.
+first_launch() {
+  [ "${WINDOW_START_FIRST:-}" = 1 ] || return 0
+  rm -rf "$WORK/home/.config" "$WORK/home/.local" "$WORK/home/.cache"
+}
 for i in $(seq "$RUNS"); do
   m+=("$(run_one "$MINIMAL")")
+  first_launch
   k+=("$(run_one "$KORVANE")")
+  first_launch
   [ -z "$BEFORE" ] || b+=("$(run_one "$BEFORE")")
 done
 # Counted while each still shows its window.
