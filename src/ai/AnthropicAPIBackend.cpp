@@ -85,7 +85,7 @@ QFuture<QByteArray> AnthropicAPIBackend::complete(const QString& system, const Q
         path.chop(1);
     url.setPath(path + QStringLiteral("/v1/messages"));
 
-    QNetworkRequest request(url);
+    HttpClient::Request request(url);
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("x-api-key", m_apiKey.toUtf8());
     request.setRawHeader("anthropic-version", "2026-10-21");

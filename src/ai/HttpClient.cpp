@@ -1,170 +1,63 @@
+// The light side of the HTTP exchange: the request description, and the
+// forwarding to the net module (ai/net), loaded on the first exchange.
 #include "ai/HttpClient.h"
 
-#include <QCoreApplication>
-#include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "ai/NetModule.h"
+#include "platform/Module.h"
+
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
+namespace korvane {
 
-namespace korvane::HttpClient {
+namespace net {
 
-namespace {
-QNetworkAccessManager* manager()
+const NetTable& netModule()
 {
-    // One manager for the process, like the platform's shared session; it
-    // lives on the main thread where every request starts.
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared)
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    return shared;
+    return platform::moduleTable<NetTable>("net");
 }
 
-// A request body that can be read once and never rewound. When a connection
-// drops after the request went out, Qt quietly sends the request again if it
-// can rewind the body; an AI request is not safe to repeat (one call would
-// become two paid answers), so the rewind fails and the drop is reported.
-class OneShotBody : public QIODevice {
-public:
-    OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_read);
-        if (n <= 0)
-            return -1;
-        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
-        m_read += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-};
-
-QString failureText(QNetworkReply* reply)
+bool isLoopbackAddress(const QString& host)
 {
-    switch (reply->error()) {
-    case QNetworkReply::OperationCanceledError:  // the transfer time-out aborts the reply
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("The request timed out.");
-    case QNetworkReply::ContentReSendError:
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The network connection was lost.");
-    default:
-        return reply->errorString();
+    try {
+        return netModule().isLoopbackAddress(host);
+    } catch (const platform::ModuleMissing&) {
+        return false;
     }
 }
 
-// A failure of the connection itself, as opposed to an HTTP error status
-// (which Qt also reports as an error, with the answer's body intact).
-bool connectionFailed(QNetworkReply::NetworkError e)
+}  // namespace net
+
+namespace HttpClient {
+
+void Request::setRawHeader(const QByteArray& name, const QByteArray& value)
 {
-    return (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
-           || e == QNetworkReply::ProtocolFailure;
+    rawHeaders.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    rawHeaders.append({name, value});
 }
 
-struct Exchange {
-    QByteArray body;
-    bool timedOut = false;
-    bool tooLarge = false;
-};
-}  // namespace
-
-void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body, int timeoutMs,
-          QObject* owner, std::function<void(const Response&)> done)
+void send(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs, QObject* owner,
+          std::function<void(const Response&)> done)
 {
-    QNetworkRequest req = request;
-    // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
-    req.setTransferTimeout(timeoutMs);
-    // Keys travel in headers: never let a redirect carry them to another host.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply* reply = nullptr;
-    if (body.isEmpty()) {
-        reply = manager()->sendCustomRequest(req, verb);
-    } else {
-        // Streamed from a body that cannot be rewound, so the request is sent
-        // once per call (see OneShotBody); the length lets Qt stream it unbuffered.
-        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto* device = new OneShotBody(body, nullptr);
-        reply = manager()->sendCustomRequest(req, verb, device);
-        device->setParent(reply);
+    const net::NetTable* table = nullptr;
+    QString missing;
+    try {
+        table = &net::netModule();
+    } catch (const platform::ModuleMissing& e) {
+        missing = QString::fromUtf8(e.what());
     }
-    auto state = std::make_shared<Exchange>();
-    QPointer<QObject> guard(owner);
-    // The owner going away (a cancelled answer) aborts the exchange.
-    QObject::connect(owner, &QObject::destroyed, reply, [reply] { reply->abort(); });
-
-    // The whole exchange ends by the time-out, however slowly bytes keep coming.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
-        state->timedOut = true;
-        reply->abort();
-    });
-    deadline->start(timeoutMs);
-
-    // The answer is taken in as it comes, so its size is known all along.
-    auto tooLarge = [reply, state] {
-        state->tooLarge = true;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
-            tooLarge();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, tooLarge] {
-        if (state->tooLarge)
-            return;
-        if (state->body.size() + reply->bytesAvailable() > kMaxReplyBytes) {
-            tooLarge();
-            return;
-        }
-        state->body += reply->readAll();
-    });
-
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, state, done = std::move(done)] {
-        reply->deleteLater();
-        if (!guard)
-            return;
+    if (table) {
+        table->httpSend(request, verb, body, timeoutMs, owner, std::move(done));
+        return;
+    }
+    // As a failed connection: from the event loop, never while the caller is still sending.
+    QTimer::singleShot(0, owner, [done = std::move(done), missing] {
         Response r;
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = code.isValid() ? code.toInt() : 0;
-        if (state->tooLarge) {
-            r.errorText = QStringLiteral("The answer was larger than %1 MB, so it was not read.")
-                              .arg(kMaxReplyBytes / (1024 * 1024));
-        } else if (state->timedOut) {
-            r.errorText = QStringLiteral("The request timed out.");
-        } else if (status != 0 && connectionFailed(reply->error())) {
-            // The headers came but the rest did not: the answer is not whole.
-            r.errorText = reply->error() == QNetworkReply::OperationCanceledError
-                              ? QStringLiteral("The request timed out.")
-                              : QStringLiteral("The answer was cut off before it was complete.");
-        } else {
-            r.status = status;
-            state->body += reply->readAll();
-            r.body = std::move(state->body);
-            if (r.status == 0)
-                r.errorText = failureText(reply);
-        }
+        r.errorText = missing;
         done(r);
     });
 }
 
-}  // namespace korvane::HttpClient
+}  // namespace HttpClient
+
+}  // namespace korvane

@@ -1,14 +1,27 @@
 #pragma once
 // One HTTP exchange on the main thread's shared network manager. Internal to
 // the AI backends; every address comes from the caller, so tests point the
-// backends at a local server.
+// backends at a local server. The sending lives in the net module
+// (ai/net, libkorvane_net.so with Qt Network), loaded on the first exchange.
 #include <QByteArray>
-#include <QNetworkRequest>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
+#include <utility>
 
 namespace korvane::HttpClient {
+
+// What is sent: the address and the raw headers, in order.
+struct Request {
+    Request() = default;
+    explicit Request(const QUrl& u) : url(u) {}
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> rawHeaders;
+    // Sets a header, replacing one of the same name (any case).
+    void setRawHeader(const QByteArray& name, const QByteArray& value);
+};
 
 struct Response {
     int status = 0;       // HTTP status; 0 when no HTTP answer came at all
@@ -27,8 +40,9 @@ constexpr qint64 kMaxReplyBytes = 64LL * 1024 * 1024;
 // once on the main thread with the whole body; a time-out, an answer cut off
 // after its headers or one larger than kMaxReplyBytes comes as status 0 with
 // a sentence saying so. When `owner` is destroyed first, the exchange is
-// aborted and `done` is never called.
-void send(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body, int timeoutMs,
+// aborted and `done` is never called. When the net module can't be loaded,
+// `done` comes (from the event loop) as status 0 with the sentence that says so.
+void send(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs,
           QObject* owner, std::function<void(const Response&)> done);
 
 }  // namespace korvane::HttpClient

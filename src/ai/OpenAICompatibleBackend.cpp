@@ -27,7 +27,7 @@ QString lossyUtf8Text(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-void authorize(QNetworkRequest& request, const std::optional<QString>& key)
+void authorize(HttpClient::Request& request, const std::optional<QString>& key)
 {
     if (key && !key->isEmpty())
         request.setRawHeader("authorization", "Bearer " + key->toUtf8());
@@ -35,7 +35,7 @@ void authorize(QNetworkRequest& request, const std::optional<QString>& key)
 
 // Everything one complete() call needs, shared by its (sequential) attempts.
 struct Attempt {
-    QNetworkRequest request;
+    HttpClient::Request request;
     QString model;
     QString system;
     QString prompt;
@@ -183,7 +183,7 @@ QFuture<QByteArray> OpenAICompatibleBackend::complete(const QString& system, con
 {
     Q_UNUSED(effort)  // chat-completions services get no effort word
     auto a = std::make_shared<Attempt>();
-    a->request = QNetworkRequest(appending(m_baseURL, QStringLiteral("chat/completions")));
+    a->request = HttpClient::Request(appending(m_baseURL, QStringLiteral("chat/completions")));
     a->request.setRawHeader("content-type", "application/json");
     authorize(a->request, m_apiKey);
     a->model = m_model;
@@ -200,7 +200,7 @@ QFuture<QByteArray> OpenAICompatibleBackend::complete(const QString& system, con
 
 QFuture<QStringList> OpenAICompatibleBackend::listModels(const QUrl& baseURL, const std::optional<QString>& apiKey)
 {
-    QNetworkRequest request(appending(baseURL, QStringLiteral("models")));
+    HttpClient::Request request(appending(baseURL, QStringLiteral("models")));
     authorize(request, apiKey);
     // The list piggybacks on AnswerPromise for cancellation and main-thread
     // delivery, then turns the bytes into names in a continuation.

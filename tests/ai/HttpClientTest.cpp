@@ -3,7 +3,7 @@
 #include "support/LocalHttpServer.h"
 #include "ai/HttpClient.h"
 
-#include <QNetworkRequest>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -17,8 +17,8 @@ std::optional<HttpClient::Response> exchange(LocalHttpServer& server, const QByt
 {
     QObject owner;
     auto got = std::make_shared<std::optional<HttpClient::Response>>();
-    QNetworkRequest request(server.url(QStringLiteral("/v1/messages")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    HttpClient::Request request(server.url(QStringLiteral("/v1/messages")));
+    request.setRawHeader("content-type", "application/json");
     HttpClient::send(request, verb, body, timeoutMs, &owner, [got](const HttpClient::Response& r) { *got = r; });
     spinUntil([&] { return got->has_value(); });
     return *got;

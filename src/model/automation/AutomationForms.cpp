@@ -1,9 +1,11 @@
 #include "model/automation/AutomationForms.h"
 
+#include "ai/NetModule.h"
+#include "platform/Module.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QMetaEnum>
-#include <QNetworkReply>
 #include <QRect>
 #include <QRectF>
 #include <QTimeZone>
@@ -74,8 +76,12 @@ QString printedRect(const QRect& rect) { return printedRect(QRectF(rect)); }
 
 QString fullDescription(int networkError, const QString& errorString)
 {
-    const QMetaEnum names = QMetaEnum::fromType<QNetworkReply::NetworkError>();
-    const char* name = names.valueToKey(networkError);
+    const char* name = nullptr;
+    try {
+        name = net::netModule().networkErrorName(networkError);
+    } catch (const platform::ModuleMissing&) {
+        // Named as unknown below.
+    }
     return QStringLiteral("%1 (%2): %3")
         .arg(name ? QString::fromLatin1(name) : QStringLiteral("UnknownError"))
         .arg(networkError)

@@ -1,11 +1,10 @@
 #include "model/feedback/Feedback.h"
 
-#include <QHostAddress>
+#include "ai/NetModule.h"
+#include "platform/Module.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -48,8 +47,7 @@ bool isLoopback(const QUrl& url)
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return net::isLoopbackAddress(host);
 }
 
 }  // namespace
@@ -157,37 +155,28 @@ QFuture<void> send(const Message& message, const Endpoint& endpoint)
         return future;
     }
 
-    QNetworkRequest request(requestUrl(server));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(int(endpoint.timeout.count()));
-    // No credentials of any kind: no cookies, no cached logins.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-
-    // One manager per message: two messages are two independent requests,
-    // and nothing (cookies, connections) outlives the send.
-    auto* manager = new QNetworkAccessManager();
-    QNetworkReply* reply = manager->post(request, requestBody(message));
+    const net::NetTable* table = nullptr;
+    try {
+        table = &net::netModule();
+    } catch (const platform::ModuleMissing& e) {
+        fail(requestFailed(QString::fromUtf8(e.what())));
+        return future;
+    }
     const QString supportMail = endpoint.supportMail;
-    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, reply, manager, supportMail] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error != QNetworkReply::NoError && (!status.isValid() || status.toInt() == 200)) {
-            // No answer arrived (or it broke off): say why.
-            const bool timedOut =
-                error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-            promise->setException(Failure(requestFailed(
-                timedOut ? QStringLiteral("The request timed out.") : reply->errorString())));
-        } else if (status.isValid() && status.toInt() == 200) {
-            // Delivered; the body is not read.
-        } else {
-            promise->setException(Failure(answerFailure(reply->readAll(), supportMail)));
-        }
-        promise->finish();
-        reply->deleteLater();
-        manager->deleteLater();
-    });
+    table->postWithoutCredentials(
+        requestUrl(server), QByteArrayLiteral("application/json"), requestBody(message),
+        int(endpoint.timeout.count()), [promise, supportMail](const net::PostReply& r) {
+            if (r.failed && (!r.hasStatus || r.status == 200)) {
+                // No answer arrived (or it broke off): say why.
+                promise->setException(Failure(
+                    requestFailed(r.timedOut ? QStringLiteral("The request timed out.") : r.errorString)));
+            } else if (r.hasStatus && r.status == 200) {
+                // Delivered; the body is not read.
+            } else {
+                promise->setException(Failure(answerFailure(r.body, supportMail)));
+            }
+            promise->finish();
+        });
     return future;
 }
 

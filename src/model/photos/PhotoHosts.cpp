@@ -1,8 +1,9 @@
 #include "model/photos/PhotoHosts.h"
 
+#include "ai/NetModule.h"
+
 #include "model/state/StateSettings.h"
 
-#include <QHostAddress>
 #include <QUrlQuery>
 
 namespace korvane {
@@ -40,8 +41,7 @@ bool PhotoHosts::allowed(const QUrl& url)
     const QString host = url.host().toLower();
     if (host.endsWith(QLatin1String(".test")) || host == QLatin1String("localhost"))
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return net::isLoopbackAddress(host);
 }
 
 PhotoHosts PhotoHosts::current()

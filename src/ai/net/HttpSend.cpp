@@ -1,0 +1,241 @@
+// The net module (libkorvane_net.so): every use of Qt Network, behind the
+// table in ai/NetModule.h.
+#include "ai/NetModule.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace korvane::HttpClient {
+
+namespace {
+QNetworkAccessManager* manager()
+{
+    // One manager for the process, like the platform's shared session; it
+    // lives on the main thread where every request starts.
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    return shared;
+}
+
+// A request body that can be read once and never rewound. When a connection
+// drops after the request went out, Qt quietly sends the request again if it
+// can rewind the body; an AI request is not safe to repeat (one call would
+// become two paid answers), so the rewind fails and the drop is reported.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+QString failureText(QNetworkReply* reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:  // the transfer time-out aborts the reply
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The request timed out.");
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The network connection was lost.");
+    default:
+        return reply->errorString();
+    }
+}
+
+// A failure of the connection itself, as opposed to an HTTP error status
+// (which Qt also reports as an error, with the answer's body intact).
+bool connectionFailed(QNetworkReply::NetworkError e)
+{
+    return (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+           || e == QNetworkReply::ProtocolFailure;
+}
+
+struct Exchange {
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+
+// Named apart from the light HttpClient::send in the core, which forwards here.
+void sendNow(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs, QObject* owner,
+          std::function<void(const Response&)> done)
+{
+    QNetworkRequest req(request.url);
+    for (const auto& [name, value] : request.rawHeaders)
+        req.setRawHeader(name, value);
+    // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
+    req.setTransferTimeout(timeoutMs);
+    // Keys travel in headers: never let a redirect carry them to another host.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply* reply = nullptr;
+    if (body.isEmpty()) {
+        reply = manager()->sendCustomRequest(req, verb);
+    } else {
+        // Streamed from a body that cannot be rewound, so the request is sent
+        // once per call (see OneShotBody); the length lets Qt stream it unbuffered.
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new OneShotBody(body, nullptr);
+        reply = manager()->sendCustomRequest(req, verb, device);
+        device->setParent(reply);
+    }
+    auto state = std::make_shared<Exchange>();
+    QPointer<QObject> guard(owner);
+    // The owner going away (a cancelled answer) aborts the exchange.
+    QObject::connect(owner, &QObject::destroyed, reply, [reply] { reply->abort(); });
+
+    // The whole exchange ends by the time-out, however slowly bytes keep coming.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(timeoutMs);
+
+    // The answer is taken in as it comes, so its size is known all along.
+    auto tooLarge = [reply, state] {
+        state->tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
+            tooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, tooLarge] {
+        if (state->tooLarge)
+            return;
+        if (state->body.size() + reply->bytesAvailable() > kMaxReplyBytes) {
+            tooLarge();
+            return;
+        }
+        state->body += reply->readAll();
+    });
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, state, done = std::move(done)] {
+        reply->deleteLater();
+        if (!guard)
+            return;
+        Response r;
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = code.isValid() ? code.toInt() : 0;
+        if (state->tooLarge) {
+            r.errorText = QStringLiteral("The answer was larger than %1 MB, so it was not read.")
+                              .arg(kMaxReplyBytes / (1024 * 1024));
+        } else if (state->timedOut) {
+            r.errorText = QStringLiteral("The request timed out.");
+        } else if (status != 0 && connectionFailed(reply->error())) {
+            // The headers came but the rest did not: the answer is not whole.
+            r.errorText = reply->error() == QNetworkReply::OperationCanceledError
+                              ? QStringLiteral("The request timed out.")
+                              : QStringLiteral("The answer was cut off before it was complete.");
+        } else {
+            r.status = status;
+            state->body += reply->readAll();
+            r.body = std::move(state->body);
+            if (r.status == 0)
+                r.errorText = failureText(reply);
+        }
+        done(r);
+    });
+}
+
+}  // namespace
+
+}  // namespace korvane::HttpClient
+
+namespace korvane::net {
+
+namespace {
+
+void postWithoutCredentials(const QUrl& url, const QByteArray& contentType, const QByteArray& body, int timeoutMs,
+                            std::function<void(const PostReply&)> done)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setTransferTimeout(timeoutMs);
+    // No credentials of any kind: no cookies, no cached logins.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    // One manager per request: two requests are independent, and nothing
+    // (cookies, connections) outlives the answer.
+    auto* manager = new QNetworkAccessManager();
+    QNetworkReply* reply = manager->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, done = std::move(done)] {
+        PostReply r;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        r.hasStatus = status.isValid();
+        r.status = r.hasStatus ? status.toInt() : 0;
+        const QNetworkReply::NetworkError error = reply->error();
+        r.failed = error != QNetworkReply::NoError;
+        r.timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+        r.errorString = reply->errorString();
+        r.body = reply->readAll();
+        reply->deleteLater();
+        manager->deleteLater();
+        done(r);
+    });
+}
+
+bool isLoopbackAddress(const QString& host)
+{
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+const char* networkErrorName(int error)
+{
+    return QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+}
+
+const NetTable kNetTable{
+    &HttpClient::sendNow,
+    &postWithoutCredentials,
+    &isLoopbackAddress,
+    &networkErrorName,
+};
+
+}  // namespace
+
+}  // namespace korvane::net
+
+extern "C" __attribute__((visibility("default"))) const korvane::net::NetTable* korvane_net_entry()
+{
+    return &korvane::net::kNetTable;
+}
