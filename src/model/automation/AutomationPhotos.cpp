@@ -264,14 +264,12 @@ void gphotosPreviewTest(GooglePhotos& photos)
     if (!url.isValid())
         return;
     const GPhotoItem item = *still;
-    const QList<QNetworkCookie> cookies = photos.services().cookies();
-    QStringList domains;
-    for (const QNetworkCookie& c : cookies)
-        domains.append(c.domain());
+    const QStringList domains = PreviewSession::cookieDomains(photos.services().cookies);
     auto text = std::make_shared<QString>(QStringLiteral("cookies=") + printedList(domains) + QLatin1Char('\n'));
     // Sessions are objects of the main thread: they go from the event loop.
     const auto later = [](PreviewSession* s) { s->deleteLater(); };
-    std::shared_ptr<PreviewSession> withCookies(new PreviewSession(cookies, nullptr), later);
+    std::shared_ptr<PreviewSession> withCookies(
+        PreviewSession::withCookiesOf(&photos.services().cookies, nullptr).release(), later);
     withCookies->fetchPlain(url).then(&photos, [&photos, item, text, withCookies, later](
                                                    const PreviewSession::PlainAnswer& a) {
         if (a.answered)
@@ -279,7 +277,8 @@ void gphotosPreviewTest(GooglePhotos& photos)
         else
             *text += QStringLiteral("plain error: ") + fullDescription(a.error, a.errorString) + QLatin1Char('\n');
         // Without cookies, the page's own fetch is what can still get it.
-        std::shared_ptr<PreviewSession> bare(new PreviewSession({}, photos.services().pageFetch), later);
+        std::shared_ptr<PreviewSession> bare(
+            PreviewSession::withCookiesOf(nullptr, photos.services().pageFetch).release(), later);
         bare->setTimeoutForTests(photos.services().previewTimeoutMs);
         bare->fetch(item, 300).then(&photos, [text, bare](const QByteArray& bytes) {
             *text += QStringLiteral("page: %1\n").arg(bytes.isEmpty() ? qsizetype(-1) : bytes.size());

@@ -1,6 +1,5 @@
 #include "model/photos/GooglePhotos.h"
 
-#include "model/photos/CookieMirror.h"
 #include "model/photos/FolderPhotos.h"
 #include "model/photos/PhotoChannel.h"
 #include "model/photos/PhotoCopies.h"
@@ -67,8 +66,6 @@ QString jsonText(const QJsonValue& value)
 GooglePhotos::GooglePhotos(Services services, QObject* parent)
     : StateNotifier(parent), m_services(std::move(services))
 {
-    if (!m_services.cookies)
-        m_services.cookies = [] { return CookieMirror::shared().all(); };
     if (!m_services.previews)
         m_services.previews = std::make_shared<GooglePreviews>();
     if (!m_services.macFolders)
@@ -131,7 +128,7 @@ const GPhotoItem* GooglePhotos::byID(const QString& id) const
 
 std::unique_ptr<PreviewSession> GooglePhotos::previewSession() const
 {
-    auto session = std::make_unique<PreviewSession>(m_services.cookies(), m_services.pageFetch);
+    auto session = PreviewSession::withCookiesOf(&m_services.cookies, m_services.pageFetch);
     session->setTimeoutForTests(m_services.previewTimeoutMs);
     return session;
 }

@@ -25,11 +25,12 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QNetworkCookie>
 #include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
+
+class QNetworkCookie;
 
 namespace korvane {
 

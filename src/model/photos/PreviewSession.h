@@ -9,18 +9,23 @@
 // The result is the picture's bytes, or empty for nothing; it never fails.
 // Preview addresses are taken only over https (http only for ".test" and
 // loopback hosts).
+// The downloading itself (Qt Network) lives in the web module
+// (model/photos/web/PreviewFetcher.cpp), loaded with the first session; when
+// it can't be loaded, previews are empty and a plain download is an error
+// with the sentence that says so.
 // Threads: main thread.
 #include "model/photos/GPhotoItem.h"
 
 #include <QByteArray>
 #include <QFuture>
-#include <QNetworkCookie>
+#include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QNetworkCookie;
 
 namespace korvane {
 
@@ -32,11 +37,23 @@ public:
     virtual QFuture<QByteArray> fetchInPage(const QUrl& url) = 0;
 };
 
+class PreviewWork;
+
 class PreviewSession : public QObject {
 public:
+    // The cookies a session takes, read when it is made.
+    using Cookies = std::function<QList<QNetworkCookie>()>;
+
     // `fallback` may be null (no page to ask); it must outlive the session.
     PreviewSession(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, QObject* parent = nullptr);
     ~PreviewSession() override;
+    // A session with what `cookies` gives now: none when `cookies` is null,
+    // the web profile's (CookieMirror) when it is unset.
+    static std::unique_ptr<PreviewSession> withCookiesOf(const Cookies* cookies, PagePreviewFetch* fallback);
+
+    // The domains of the cookies `cookies` gives now (unset: the profile's);
+    // empty when the web module can't be loaded.
+    static QStringList cookieDomains(const Cookies& cookies);
 
     // The item's preview address at `size` pixels ("<thumb>=w<size>-h<size>-k-no"); invalid when none.
     static QUrl previewUrl(const GPhotoItem& item, int size);
@@ -57,14 +74,21 @@ public:
     QFuture<PlainAnswer> fetchPlain(const QUrl& url);
 
     static constexpr int kTimeoutMs = 30000;
-    void setTimeoutForTests(int ms) { m_timeoutMs = ms; }
+    void setTimeoutForTests(int ms);
 
 private:
-    QFuture<QByteArray> fallback(const QUrl& url);
-    QNetworkReply* get(const QUrl& url);
-    QNetworkAccessManager* m_net;
-    PagePreviewFetch* m_fallback;
-    int m_timeoutMs = kTimeoutMs;
+    PreviewSession() = default;
+    PreviewWork* m_work = nullptr;  // a child; null when the web module can't be loaded
+    QString m_missing;              // then, the sentence that says so
+};
+
+// The downloads of one session, made by the web module (PhotoWebTable).
+class PreviewWork {
+public:
+    virtual ~PreviewWork() = default;
+    virtual QFuture<QByteArray> fetch(const QUrl& url) = 0;
+    virtual QFuture<PreviewSession::PlainAnswer> fetchPlain(const QUrl& url) = 0;
+    virtual void setTimeout(int ms) = 0;
 };
 
 }  // namespace korvane

@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedPhotoChannel.h"
 
+#include <QNetworkCookie>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // local server standing in for the image host (through the proxy, as the
 // web engine reaches its fake hosts), the in-page fallback, the cookie
 // mirror, and the look-over run's download thresholds.
-#include "model/photos/CookieMirror.h"
+#include "model/photos/web/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PreviewCache.h"
 #include "model/photos/PreviewSession.h"

@@ -1,7 +1,7 @@
 // The web session and its page call channel against a local fake of the
 // photo service: the engine reaches the made-up hosts through the
 // application proxy (the local server), so nothing leaves the machine.
-#include "model/photos/CookieMirror.h"
+#include "model/photos/web/CookieMirror.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/web/PhotoWebSession.h"
 #include "model/state/StateSettings.h"

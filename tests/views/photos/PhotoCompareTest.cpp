@@ -13,6 +13,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPhotoChannel.h"
 
+#include <QNetworkCookie>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>

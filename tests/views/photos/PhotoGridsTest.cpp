@@ -11,6 +11,7 @@
 #include "views/style/Theme.h"
 #include "support/ScriptedPhotoChannel.h"
 
+#include <QNetworkCookie>
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QLabel>

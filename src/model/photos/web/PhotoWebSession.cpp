@@ -1,6 +1,7 @@
 #include "model/photos/web/PhotoWebSession.h"
 
-#include "model/photos/CookieMirror.h"
+#include "model/photos/web/CookieMirror.h"
+#include "model/photos/web/PreviewFetcher.h"
 #include "model/photos/GooglePhotos.h"
 #include "model/photos/PhotoHosts.h"
 #include "platform/AppPaths.h"
@@ -623,7 +624,7 @@ PhotoWeb* makePhotoWebSession(PhotoWeb::CallLog callLog)
     return new PhotoWebSession(PhotoWebSession::Timings{}, std::move(callLog));
 }
 
-const PhotoWebTable kPhotoWebTable{&makePhotoWebSession};
+const PhotoWebTable kPhotoWebTable{&makePhotoWebSession, &makePreviewWork, &makePreviewWorkFrom, &previewCookieDomains};
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "model/photos/CookieMirror.h"
+#include "model/photos/web/CookieMirror.h"
 
 namespace korvane {
 
