@@ -1,8 +1,8 @@
 // The one HTTP exchange under every AI backend, against a local server that
 // holds or drops requests.
+#include "support/BrokenModules.h"
 #include "support/LocalHttpServer.h"
 #include "ai/HttpClient.h"
-
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,4 +111,23 @@ TEST(HttpClient, AnAnswerThatDoesNotArriveWholeEndsWithTheReason)
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body.size(), big.size());
+}
+
+// Without the net part (a damaged install) the exchange fails the way a
+// failed connection does, with the sentence that says why, after send()
+// returned -- never a crash or an answer that never comes.
+TEST(HttpClient, WithoutTheNetPartTheExchangeFailsWithASentence)
+{
+    expectWithBrokenModules({QStringLiteral("net")}, []() -> QString {
+        LocalHttpServer server;
+        server.replyInOrder({HttpReply::json(200, R"({"ok":true})")});
+        const auto r = exchange(server, "POST", R"({"a":1})", 60000);
+        if (!r)
+            return QStringLiteral("no answer");
+        if (r->status != 0 || !r->errorText.contains(QStringLiteral("could not be loaded")))
+            return QStringLiteral("answer %1: %2").arg(r->status).arg(r->errorText);
+        if (!server.requests().isEmpty())
+            return QStringLiteral("a request was sent");
+        return QString();
+    });
 }

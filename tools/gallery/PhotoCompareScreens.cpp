@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QNetworkCookie>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>

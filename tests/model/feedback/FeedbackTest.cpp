@@ -1,5 +1,6 @@
 #include "model/feedback/Feedback.h"
 
+#include "support/BrokenModules.h"
 #include "support/LocalHttpServer.h"
 #include "support/RefusingPort.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::test::expectWithBrokenModules;
 using korvane::test::HttpRequestSeen;
 using korvane::test::LocalHttpServer;
 
@@ -251,4 +253,17 @@ TEST(Feedback, VersionTexts)
               {"unknown", ""},  {"", ""},           {" 40 ", "40.0"}};
     for (const auto& c : os)
         EXPECT_EQ(Feedback::majorMinor(QString::fromLatin1(c.raw)), QString::fromLatin1(c.expected)) << c.raw;
+}
+
+// Without the net part (a damaged install) the send fails with the feedback
+// sheet's own sentence, saying why.
+TEST(Feedback, WithoutTheNetPartTheSendFailsWithASentence)
+{
+    expectWithBrokenModules({QStringLiteral("net")}, []() -> QString {
+        const auto failure =
+            outcome(Feedback::send(menuMessage(), endpointAt(QUrl(QStringLiteral("https://feedback.korvane.test/")))));
+        if (!failure || !failure->startsWith(QStringLiteral("It couldn't be sent: Korvane's net part could not be loaded")))
+            return failure.value_or(QStringLiteral("it was sent"));
+        return QString();
+    });
 }
