@@ -16,10 +16,10 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedPhotoChannel.h"
 
-#include <QNetworkCookie>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 #include <gtest/gtest.h>
 
 using namespace korvane;

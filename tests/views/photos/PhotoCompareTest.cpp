@@ -13,11 +13,11 @@
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPhotoChannel.h"
 
-#include <QNetworkCookie>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QPainter>
 #include <QPromise>
 #include <QScrollArea>

@@ -11,10 +11,10 @@
 #include "views/style/Theme.h"
 #include "support/ScriptedPhotoChannel.h"
 
-#include <QNetworkCookie>
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QNetworkCookie>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
