@@ -12,15 +12,6 @@ namespace korvane {
 
 namespace {
 
-QFuture<QByteArray> readyPreview(const QByteArray& bytes)
-{
-    QPromise<QByteArray> p;
-    p.start();
-    p.addResult(bytes);
-    p.finish();
-    return p.future();
-}
-
 // The web module's table, or the sentence why it can't be loaded.
 const PhotoWebTable* webTable(QString* missing)
 {
@@ -78,7 +69,7 @@ QFuture<QByteArray> PreviewSession::fetch(const GPhotoItem& item, int size)
 {
     const QUrl url = previewUrl(item, size);
     if (!m_work || !url.isValid() || !PhotoHosts::allowed(url))
-        return readyPreview({});
+        return QtFuture::makeReadyFuture(QByteArray());
     return m_work->fetch(url);
 }
 

@@ -23,15 +23,6 @@ public:
     }
 };
 
-QFuture<QByteArray> readyPreview(const QByteArray& bytes)
-{
-    QPromise<QByteArray> p;
-    p.start();
-    p.addResult(bytes);
-    p.finish();
-    return p.future();
-}
-
 }  // namespace
 
 PreviewFetcher::PreviewFetcher(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, QObject* parent)
@@ -109,7 +100,7 @@ QFuture<PreviewSession::PlainAnswer> PreviewFetcher::fetchPlain(const QUrl& url)
 QFuture<QByteArray> PreviewFetcher::fallback(const QUrl& url)
 {
     if (!m_fallback)
-        return readyPreview({});
+        return QtFuture::makeReadyFuture(QByteArray());
     return m_fallback->fetchInPage(url).onFailed([] { return QByteArray(); }).onCanceled([] { return QByteArray(); });
 }
 
