@@ -37,21 +37,18 @@ if [ "$(id -u)" = 0 ]; then
   as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 
-bus_pid="" app_pid=""
+BUS_PID="" app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill -- "-$app_pid" 2>/dev/null || true
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+  [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-"${as[@]}" dbus-daemon --session --nofork --print-address=1 --address="unix:path=$WORK/runtime/bus" \
-  >"$WORK/runtime/address" &
-bus_pid=$!
-for _ in $(seq 100); do [ -s "$WORK/runtime/address" ] && break; sleep 0.1; done
-ADDRESS=$(head -n1 "$WORK/runtime/address")
-[ -n "$ADDRESS" ] || { echo "the bus did not start" >&2; exit 1; }
+source bench/session-bus.sh
+bench_session_bus "$WORK/runtime" "${as[@]}"
+ADDRESS=$BUS
 
 run_as() {
   env -i PATH="$PATH" HOME="$WORK/home" TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR="$WORK/runtime" DBUS_SESSION_BUS_ADDRESS="$ADDRESS" \

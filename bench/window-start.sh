@@ -47,22 +47,18 @@ if [ "$(id -u)" = 0 ]; then
   AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 
-bus_pid=""
+BUS_PID=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null || true
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+  [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-"${AS[@]}" dbus-daemon --session --nofork --print-address=1 --address="unix:path=$WORK/run/bus" \
-  >"$WORK/work/bus-address" &
-bus_pid=$!
-for _ in $(seq 100); do [ -s "$WORK/work/bus-address" ] && break; sleep 0.05; done
-BUS=$(head -n1 "$WORK/work/bus-address")
-[ -n "$BUS" ] || { echo "the session bus did not start" >&2; exit 1; }
+source bench/session-bus.sh
+bench_session_bus "$WORK/run" "${AS[@]}"
 
 # Reads the boot clock, then becomes the program (after setpriv has dropped
 # to "nobody"), so the time counted starts at exec.
