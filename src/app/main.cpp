@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     try {
         using Run = int (*)(int, char**);
         const char* library = "core";
-        auto run = reinterpret_cast<Run>(korvane::platform::moduleSymbol(library, "korvane_run_window"));
+        auto run = reinterpret_cast<Run>(korvane::platform::moduleSymbol(
+            library, "korvane_run_window", korvane::platform::ModuleBinding::AsCalled));
         return run(argc, argv);
     } catch (const korvane::platform::ModuleMissing& e) {
         return korvane::tell({1, {}, QString::fromUtf8(e.what()) + QLatin1Char('\n')});

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,7 +30,7 @@ void beforeModuleLoads(const char* name, std::function<void()> prepare)
     gPrepare[name] = std::move(prepare);
 }
 
-void* moduleSymbol(const char* name, const char* symbol)
+void* moduleSymbol(const char* name, const char* symbol, ModuleBinding binding)
 {
     std::lock_guard lock(gMutex);
     void*& handle = gHandles[name];
@@ -41,13 +40,8 @@ void* moduleSymbol(const char* name, const char* symbol)
         const std::string file = std::string("libkorvane_") + name + ".so";
         if (const auto prepare = gPrepare.find(name); prepare != gPrepare.end() && prepare->second)
             std::exchange(prepare->second, {})();
-        // Every symbol of a module is bound at once, so a broken install
-        // fails here and not in the middle of a job. The core library is the
-        // window itself, loaded at start, where a broken install shows at
-        // once anyway: binding its calls (and those of the GUI libraries it
-        // brings) as they are first made keeps ~4 ms off the first paint.
-        const int binding = std::strcmp(name, "core") == 0 ? RTLD_LAZY : RTLD_NOW;
-        handle = dlopen(file.c_str(), binding | RTLD_LOCAL);
+        const int when = binding == ModuleBinding::AsCalled ? RTLD_LAZY : RTLD_NOW;
+        handle = dlopen(file.c_str(), when | RTLD_LOCAL);
         if (!handle)
             throw ModuleMissing(sentence(name, dlerror()));
     }

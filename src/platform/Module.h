@@ -19,11 +19,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The address of `symbol` in module `name` (loaded on the first call, with
-// every symbol bound at once, so a broken install fails here and not in the
-// middle of a job; "core", the window's library, binds as its calls are
-// first made). Throws ModuleMissing.
-void* moduleSymbol(const char* name, const char* symbol);
+// When a module's calls into other libraries are bound.
+enum class ModuleBinding {
+    // All when it loads, so a broken install fails at the first use and not
+    // in the middle of a job.
+    AtLoad,
+    // Each as it is first made: for the library the window starts from,
+    // where a broken install shows at once anyway and binding everything
+    // (the GUI libraries' calls too) delayed the first paint by ~4 ms.
+    AsCalled,
+};
+
+// The address of `symbol` in module `name`, loaded on the first call with
+// `binding` (a later call finds it loaded). Throws ModuleMissing.
+void* moduleSymbol(const char* name, const char* symbol, ModuleBinding binding = ModuleBinding::AtLoad);
 
 // Runs `prepare` once, just before module `name` is first opened, on the
 // thread that opens it (what the module's libraries expect to find set up
