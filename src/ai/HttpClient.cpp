@@ -12,18 +12,19 @@ namespace korvane {
 
 namespace net {
 
-const NetTable& netModule()
+const NetTable* netModule(QString* missing)
 {
-    return platform::moduleTable<NetTable>("net");
+    std::string why;
+    const NetTable* table = platform::moduleTableIfLoads<NetTable>("net", &why);
+    if (!table && missing)
+        *missing = QString::fromStdString(why);
+    return table;
 }
 
 bool isLoopbackAddress(const QString& host)
 {
-    try {
-        return netModule().isLoopbackAddress(host);
-    } catch (const platform::ModuleMissing&) {
-        return false;
-    }
+    const NetTable* table = netModule();
+    return table && table->isLoopbackAddress(host);
 }
 
 }  // namespace net
@@ -39,13 +40,8 @@ void Request::setRawHeader(const QByteArray& name, const QByteArray& value)
 void send(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs, QObject* owner,
           std::function<void(const Response&)> done)
 {
-    const net::NetTable* table = nullptr;
     QString missing;
-    try {
-        table = &net::netModule();
-    } catch (const platform::ModuleMissing& e) {
-        missing = QString::fromUtf8(e.what());
-    }
+    const net::NetTable* table = net::netModule(&missing);
     if (table) {
         table->httpSend(request, verb, body, timeoutMs, owner, std::move(done));
         return;

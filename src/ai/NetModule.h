@@ -37,8 +37,9 @@ struct NetTable {
     const char* (*networkErrorName)(int error);
 };
 
-// The module's table; throws platform::ModuleMissing when it can't be loaded.
-const NetTable& netModule();
+// The module's table, or null when it can't be loaded; `missing`, when
+// given, then receives the sentence why.
+const NetTable* netModule(QString* missing = nullptr);
 
 // isLoopbackAddress, false when the module can't be loaded.
 bool isLoopbackAddress(const QString& host);

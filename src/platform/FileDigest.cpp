@@ -25,13 +25,7 @@ constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK 
 // digest" for "the same"). Looked up once: a search asks for thousands.
 const DigestTable* digestModule()
 {
-    static const DigestTable* const table = []() -> const DigestTable* {
-        try {
-            return &moduleTable<DigestTable>("digest");
-        } catch (const ModuleMissing&) {
-            return nullptr;
-        }
-    }();
+    static const DigestTable* const table = moduleTableIfLoads<DigestTable>("digest");
     return table;
 }
 
@@ -146,12 +140,10 @@ std::optional<QByteArray> quickPrintOfFile(int fd)
 
 std::optional<std::string> digestsUnavailable()
 {
-    try {
-        moduleTable<DigestTable>("digest");
+    std::string missing;
+    if (moduleTableIfLoads<DigestTable>("digest", &missing))
         return std::nullopt;
-    } catch (const ModuleMissing& e) {
-        return std::string(e.what());
-    }
+    return missing;
 }
 
 QByteArray sha256Hex(const QByteArray& bytes)

@@ -56,4 +56,18 @@ const Table& moduleTable(const char* name)
     return *table;
 }
 
+// The module's table, or null when it can't be loaded; `missing`, when
+// given, then receives the sentence why.
+template <class Table>
+const Table* moduleTableIfLoads(const char* name, std::string* missing = nullptr)
+{
+    try {
+        return &moduleTable<Table>(name);
+    } catch (const ModuleMissing& e) {
+        if (missing)
+            *missing = e.what();
+        return nullptr;
+    }
+}
+
 }  // namespace korvane::platform

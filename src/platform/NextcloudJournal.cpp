@@ -16,11 +16,7 @@ namespace {
 // can't be read.
 const JournalTable* journalModule()
 {
-    try {
-        return &moduleTable<JournalTable>("journal");
-    } catch (const ModuleMissing&) {
-        return nullptr;
-    }
+    return moduleTableIfLoads<JournalTable>("journal");
 }
 
 }  // namespace

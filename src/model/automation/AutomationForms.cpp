@@ -1,7 +1,6 @@
 #include "model/automation/AutomationForms.h"
 
 #include "ai/NetModule.h"
-#include "platform/Module.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -76,12 +75,8 @@ QString printedRect(const QRect& rect) { return printedRect(QRectF(rect)); }
 
 QString fullDescription(int networkError, const QString& errorString)
 {
-    const char* name = nullptr;
-    try {
-        name = net::netModule().networkErrorName(networkError);
-    } catch (const platform::ModuleMissing&) {
-        // Named as unknown below.
-    }
+    const net::NetTable* table = net::netModule();
+    const char* name = table ? table->networkErrorName(networkError) : nullptr;
     return QStringLiteral("%1 (%2): %3")
         .arg(name ? QString::fromLatin1(name) : QStringLiteral("UnknownError"))
         .arg(networkError)

@@ -1,7 +1,6 @@
 #include "model/feedback/Feedback.h"
 
 #include "ai/NetModule.h"
-#include "platform/Module.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,11 +154,10 @@ QFuture<void> send(const Message& message, const Endpoint& endpoint)
         return future;
     }
 
-    const net::NetTable* table = nullptr;
-    try {
-        table = &net::netModule();
-    } catch (const platform::ModuleMissing& e) {
-        fail(requestFailed(QString::fromUtf8(e.what())));
+    QString missing;
+    const net::NetTable* table = net::netModule(&missing);
+    if (!table) {
+        fail(requestFailed(missing));
         return future;
     }
     const QString supportMail = endpoint.supportMail;

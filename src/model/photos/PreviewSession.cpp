@@ -15,12 +15,11 @@ namespace {
 // The web module's table, or the sentence why it can't be loaded.
 const PhotoWebTable* webTable(QString* missing)
 {
-    try {
-        return &platform::moduleTable<PhotoWebTable>("web");
-    } catch (const platform::ModuleMissing& e) {
-        *missing = QString::fromUtf8(e.what());
-        return nullptr;
-    }
+    std::string why;
+    const PhotoWebTable* t = platform::moduleTableIfLoads<PhotoWebTable>("web", &why);
+    if (!t)
+        *missing = QString::fromStdString(why);
+    return t;
 }
 
 }  // namespace
