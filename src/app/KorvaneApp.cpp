@@ -40,9 +40,6 @@ Theme::Appearance themeAppearance(Appearance::Choice c)
 
 KorvaneApp::KorvaneApp()
 {
-    Theme::install();
-    // The stored appearance reaches the widgets through the style's palette.
-    Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
     Elevation::install(std::make_shared<AdminElevation>());
     connectAnswerCache(AppSettings::shared());
     // A screen recording shows one fixed running application, not the person's.
@@ -55,6 +52,11 @@ KorvaneApp::KorvaneApp()
         std::fflush(stdout);
         std::_Exit(0);
     });
+    // The theme comes after the state, which draws nothing: the font list
+    // it starts from is being read meanwhile (see WindowEntry.cpp).
+    Theme::install();
+    // The stored appearance reaches the widgets through the style's palette.
+    Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
     installFeatureViews(FeatureViews::installed());
     m_window = std::make_unique<MainWindow>(*m_state);
     m_delegate = new AppDelegate(*m_window, this);

@@ -5,9 +5,12 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QOpenGLContext>
 #include <QStringList>
 #include <QThread>
+
+#include <thread>
 
 // Qt's application-wide OpenGL share context (exported by Qt GUI; the
 // header declaring it is private).
@@ -59,6 +62,11 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
+    // Listing the installed fonts (a few milliseconds) is left to a worker
+    // while the single-instance check and the state are made; the theme's
+    // first font waits for it only if it isn't done. Qt's font database is
+    // safe from any thread. Joined before the application goes.
+    std::jthread fontList([] { QFontDatabase::families(); });
     // One windowed Korvane per session: a second launch brings the first forward.
     // A report run or an automation run is its own process and is never
     // handed over.

@@ -7,10 +7,13 @@
 // libraries). Only the privileged scan runs as the administrator.
 #include "app/AdminScanMode.h"
 #include "app/LaunchMode.h"
+#include "platform/FontSetupAhead.h"
 #include "platform/MemoryRelease.h"
 #include "platform/Module.h"
 
 #include <QCoreApplication>
+
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -41,7 +44,11 @@ int main(int argc, char** argv)
     }
 
     // Everything else opens the window (or runs a report or automation),
-    // from the library that holds it.
+    // from the library that holds it. The font configuration the window's
+    // first text needs is read meanwhile; a report run draws no text.
+    std::optional<korvane::platform::FontSetupAhead> fonts;
+    if (!arguments.contains(QStringLiteral("--print-report")))
+        fonts.emplace();
     try {
         using Run = int (*)(int, char**);
         const char* library = "core";

@@ -76,10 +76,8 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     // central widget, the menu bar's height came on top of it.
     setMinimumSize(960, 640);
     m_start = new StartView(app, m_screens);
-    m_scanning = new ScanningView(app, m_screens);
     m_resultsActions = ResultsActions::defaults(app);
     m_screens->addWidget(m_start);
-    m_screens->addWidget(m_scanning);
     connect(m_start, &StartView::settingsRequested, this, [this] { openSettings(); });
 
     buildMenus();
@@ -131,6 +129,17 @@ QWidget* MainWindow::results()
     return screen;
 }
 
+ScanningView* MainWindow::scanningView()
+{
+    if (m_scanning)
+        return m_scanning;
+    // Like the results screen: made from the state as it is now, once the
+    // start screen has painted (or when a scan shows it first).
+    m_scanning = new ScanningView(m_app, m_screens);
+    m_screens->addWidget(m_scanning);
+    return m_scanning;
+}
+
 QWidget* MainWindow::resultsView()
 {
     return results();
@@ -138,11 +147,18 @@ QWidget* MainWindow::resultsView()
 
 bool MainWindow::event(QEvent* event)
 {
-    // The results screen is the largest of the three: it is made once the
-    // start screen has painted, so the first paint doesn't wait for it.
+    // The scanning and results screens are made once the start screen has
+    // painted, so the first paint doesn't wait for them (nor for the
+    // fonts only they use).
     if (event->type() == QEvent::Paint && !m_results && !m_resultsAsked) {
         m_resultsAsked = true;
-        QMetaObject::invokeMethod(this, [this] { results(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scanningView();
+                results();
+            },
+            Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }
@@ -414,7 +430,7 @@ void MainWindow::showPhase()
         m_screens->setCurrentWidget(m_start);
         break;
     case Phase::Scanning:
-        m_screens->setCurrentWidget(m_scanning);
+        m_screens->setCurrentWidget(scanningView());
         break;
     case Phase::Results:
         m_screens->setCurrentWidget(results());

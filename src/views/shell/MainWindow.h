@@ -38,7 +38,8 @@ public:
 
     QWidget* currentScreen() const;
     StartView* startView() const { return m_start; }
-    ScanningView* scanningView() const { return m_scanning; }
+    // The scanning screen, made on first use.
+    ScanningView* scanningView();
     // The results screen, made the first time it is needed: to show results,
     // or just after the window's first paint (the start screen never waits
     // for it).
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<SettingsView> m_settingsWindow;
     QTimer m_pruneLoop;
     bool m_live = false;  // shown and not closed since: the loop and the observations run
-    bool m_resultsAsked = false;  // the results screen is being made after the first paint
+    bool m_resultsAsked = false;  // the scanning and results screens are being made after the first paint
 };
 
 }  // namespace korvane

@@ -1,0 +1,37 @@
+#include "platform/FontSetupAhead.h"
+
+#include <dlfcn.h>
+
+namespace korvane::platform {
+
+namespace {
+void readFontConfiguration()
+{
+    // Loaded by name, not linked: the background runs, which share this
+    // program, draw no text and must not load it. The window's library
+    // brings the same library, so this handle is never the last one.
+    void* library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return;
+    using Init = int (*)();
+    if (auto init = reinterpret_cast<Init>(dlsym(library, "FcInit")))
+        init();
+}
+}  // namespace
+
+FontSetupAhead::FontSetupAhead()
+{
+    try {
+        m_thread = std::thread(readFontConfiguration);
+    } catch (const std::system_error&) {
+        // No thread to spare: the window reads the configuration itself.
+    }
+}
+
+FontSetupAhead::~FontSetupAhead()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+}  // namespace korvane::platform
