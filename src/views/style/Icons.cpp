@@ -25,6 +25,9 @@ namespace {
 // Enough for every symbol on screen at two sizes and a few colours; a
 // pixmap of 40 px at ratio 2 is about 25 KB.
 constexpr int kCacheEntries = 400;
+// The drawn shapes before colouring, shared by a symbol's colours (a button
+// shows one in several states, the start screen some in two colours).
+constexpr int kCoverageEntries = 200;
 
 struct SymbolRow {
     const char* name;
@@ -95,6 +98,12 @@ constexpr SymbolRow kSymbols[] = {
 QCache<QString, QPixmap>& cache()
 {
     static QCache<QString, QPixmap> c(kCacheEntries);
+    return c;
+}
+
+QCache<QString, QImage>& coverageCache()
+{
+    static QCache<QString, QImage> c(kCoverageEntries);
     return c;
 }
 
@@ -194,7 +203,14 @@ QPixmap pixmap(const QString& name, int px, const QColor& color, qreal dpr)
         return *hit;
 
     const int side = int(std::ceil(px * dpr));
-    QImage image = render(name, side);
+    const QString shapeKey = name + QLatin1Char('|') + QString::number(side);
+    QImage image;
+    if (const QImage* shape = coverageCache().object(shapeKey)) {
+        image = *shape;
+    } else {
+        image = render(name, side);
+        coverageCache().insert(shapeKey, new QImage(image));
+    }
     {
         // Keep the drawing's coverage, replace its colour.
         QPainter p(&image);
@@ -262,6 +278,7 @@ QStringList designSymbols()
 void clearCache()
 {
     cache().clear();
+    coverageCache().clear();
 }
 
 int cacheCount()

@@ -30,7 +30,7 @@ const QString kSourceRoot = QStringLiteral(KORVANE_TEST_SOURCE_DIR "/../src");
 bool isDottedNonSymbol(const QString& text)
 {
     static const QRegularExpression notSymbol(QStringLiteral(
-        "^(com|org|io|net|ca|fuse|btrfs|korvane|mail)\\.|\\.(json|lock|lockb|bundle|conf|ini|svg|desktop|plist|txt|js|md|list|godot|mod|yaml|toml|gradle|xcassets)$|^major\\.minor$"));
+        "^(com|org|io|net|ca|fuse|btrfs|korvane|mail)\\.|\\.(json|lock|lockb|bundle|conf|ini|svg|desktop|plist|txt|js|md|list|godot|mod|yaml|toml|gradle|xcassets)$|\\.so(\\.[0-9]+)*$|^major\\.minor$"));
     return notSymbol.match(text).hasMatch();
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 using namespace korvane;
@@ -209,6 +211,28 @@ TEST_F(StyleFixture, EverySymbolLoadsFromTheResourcesAndTints)
     // An unknown name gives an empty picture, not a crash or a null pixmap.
     const QPixmap none = Icons::pixmap(QStringLiteral("no.such.symbol"), 16, red, 1.0);
     EXPECT_FALSE(none.isNull());
+}
+
+TEST_F(StyleFixture, OneSymbolInSeveralColoursKeepsEachColour)
+{
+    // The drawn shape is shared between colours; colouring one must leave
+    // the shape the next colour starts from untouched.
+    Icons::clearCache();
+    const QColor colours[] = {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)};
+    std::vector<QImage> images;
+    for (const QColor& c : colours)
+        images.push_back(Icons::pixmap(QStringLiteral("trash"), 24, c, 1.0).toImage().convertToFormat(QImage::Format_ARGB32));
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            EXPECT_EQ(images[0].pixelColor(x, y).alpha(), images[1].pixelColor(x, y).alpha());
+            if (images[1].pixelColor(x, y).alpha() != 255)
+                continue;
+            ++inked;
+            EXPECT_EQ(images[1].pixelColor(x, y), QColor(Qt::blue));
+            EXPECT_EQ(images[2].pixelColor(x, y), QColor(Qt::red));
+        }
+    EXPECT_GT(inked, 10);
 }
 
 TEST_F(StyleFixture, IconCacheIsBoundedAndEmptiedOnSchemeChange)
