@@ -15,6 +15,8 @@
 #include "platform/SingleInstance.h"
 #include "views/FeatureViews.h"
 #include "views/shell/MainWindow.h"
+#include "views/start/StartView.h"
+#include "views/style/Icons.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
@@ -40,6 +42,8 @@ Theme::Appearance themeAppearance(Appearance::Choice c)
 
 KorvaneApp::KorvaneApp()
 {
+    // The start screen's symbols are drawn on a worker while the state is made.
+    Icons::drawAhead(StartView::symbolsShownFirst());
     Elevation::install(std::make_shared<AdminElevation>());
     connectAnswerCache(AppSettings::shared());
     // A screen recording shows one fixed running application, not the person's.

@@ -172,6 +172,20 @@ StartView::StartView(AppState& app, QWidget* parent) : QWidget(parent), m_app(ap
     refreshCards();
 }
 
+QList<Icons::Sized> StartView::symbolsShownFirst()
+{
+    const int body = Theme::bodyPx();
+    return {
+        {QStringLiteral("leaf.fill"), 44},  // the mark, 92 px
+        {QStringLiteral("hand.raised"), 13},
+        {QStringLiteral("arrow.uturn.backward"), 13},
+        {QStringLiteral("lock"), 13},
+        {QStringLiteral("eject.fill"), 14},  // on each disk card
+        {QStringLiteral("gearshape"), Theme::pixelSize(TextStyle::title3, body)},
+        {QStringLiteral("calendar.badge.clock"), Theme::pixelSize(TextStyle::title2, body) + 4},  // the invite
+    };
+}
+
 QHBoxLayout* StartView::cardSlot(QVBoxLayout* stack)
 {
     // Centred, as wide as the window allows up to the cards' maximum: the

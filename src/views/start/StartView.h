@@ -7,6 +7,7 @@
 // Main thread only.
 #include "model/guards/CheckupSummary.h"
 #include "views/start/StartCards.h"
+#include "views/style/Icons.h"
 
 #include <QWidget>
 #include <optional>
@@ -30,6 +31,9 @@ class StartView : public QWidget {
     Q_OBJECT
 public:
     explicit StartView(AppState& app, QWidget* parent = nullptr);
+    // The symbols this screen shows when the window first opens, at their
+    // sizes (drawn ahead while the window's start does other work).
+    static QList<Icons::Sized> symbolsShownFirst();
 
     QList<DiskCard*> cards() const { return m_cards; }
     int cardsPerRow() const { return m_perRow; }

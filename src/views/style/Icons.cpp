@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCache>
 #include <QFile>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -10,6 +11,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 // The icon resources live in the static core library; nothing references
 // them by symbol, so the linker would drop them without this call.
@@ -107,6 +111,23 @@ QCache<QString, QImage>& coverageCache()
     return c;
 }
 
+QString shapeKey(const QString& name, int side)
+{
+    return name + QLatin1Char('|') + QString::number(side);
+}
+
+// Shapes being drawn on a worker, and the keys they will have.
+struct DrawingAhead {
+    QStringList keys;
+    QFuture<QHash<QString, QImage>> shapes;
+};
+
+std::optional<DrawingAhead>& drawingAhead()
+{
+    static std::optional<DrawingAhead> ahead;
+    return ahead;
+}
+
 QString resourcePath(const QString& name)
 {
     static const bool once = (initIconResources(), true);
@@ -190,6 +211,25 @@ private:
     Token m_token;
 };
 
+// The symbol's shape, drawn once for all its colours.
+QImage shape(const QString& name, int side)
+{
+    const QString key = shapeKey(name, side);
+    if (const QImage* held = coverageCache().object(key))
+        return *held;
+    auto& ahead = drawingAhead();
+    if (ahead && ahead->keys.contains(key)) {
+        const QHash<QString, QImage> drawn = ahead->shapes.result();  // waits while it draws
+        ahead.reset();
+        for (auto it = drawn.begin(); it != drawn.end(); ++it)
+            coverageCache().insert(it.key(), new QImage(it.value()));
+        if (const QImage* held = coverageCache().object(key))
+            return *held;
+    }
+    QImage image = render(name, side);
+    coverageCache().insert(key, new QImage(image));
+    return image;
+}
 }  // namespace
 
 QPixmap pixmap(const QString& name, int px, const QColor& color, qreal dpr)
@@ -203,14 +243,7 @@ QPixmap pixmap(const QString& name, int px, const QColor& color, qreal dpr)
         return *hit;
 
     const int side = int(std::ceil(px * dpr));
-    const QString shapeKey = name + QLatin1Char('|') + QString::number(side);
-    QImage image;
-    if (const QImage* shape = coverageCache().object(shapeKey)) {
-        image = *shape;
-    } else {
-        image = render(name, side);
-        coverageCache().insert(shapeKey, new QImage(image));
-    }
+    QImage image = shape(name, side);
     {
         // Keep the drawing's coverage, replace its colour.
         QPainter p(&image);
@@ -275,10 +308,39 @@ QStringList designSymbols()
     return names;
 }
 
+void drawAhead(const QList<Sized>& symbols)
+{
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QList<std::pair<QString, int>> jobs;
+    QStringList keys;
+    for (const Sized& s : symbols) {
+        // Only our own drawings: the desktop theme's icons are read on the
+        // main thread.
+        if (!hasSymbol(s.name))
+            continue;
+        const int side = int(std::ceil(std::max(1, s.px) * dpr));
+        jobs.append({s.name, side});
+        keys.append(shapeKey(s.name, side));
+    }
+    if (jobs.isEmpty())
+        return;
+    drawingAhead() = DrawingAhead{keys, QtConcurrent::run([jobs] {
+                                      QHash<QString, QImage> drawn;
+                                      for (const auto& [name, side] : jobs)
+                                          drawn.insert(shapeKey(name, side), render(name, side));
+                                      return drawn;
+                                  })};
+}
+
 void clearCache()
 {
     cache().clear();
     coverageCache().clear();
+}
+
+QStringList drawnShapes()
+{
+    return coverageCache().keys();
 }
 
 int cacheCount()

@@ -4,7 +4,7 @@
 // and tinted to any colour. Rendered pixmaps are kept in a bounded cache keyed
 // by name, size, colour and pixel ratio; a scheme change empties it.
 //
-// Main thread only.
+// Main thread only (drawAhead's drawing runs on a worker of its own).
 #pragma once
 
 #include "views/style/Theme.h"
@@ -41,7 +41,20 @@ QString fallbackFor(const QString& name);
 // Every symbol the shared components and early views use.
 QStringList designSymbols();
 
+// A symbol at a size in logical pixels.
+struct Sized {
+    QString name;
+    int px = 0;
+};
+// Draws the shapes of `symbols` that we ship as SVG, at the screen's pixel
+// ratio, on a worker, so the first screen finds them drawn while the
+// window's start does other work; the first use of one of them waits for the
+// drawing if it isn't done. Call once the application object exists.
+void drawAhead(const QList<Sized>& symbols);
+
 void clearCache();
 int cacheCount();
+// The drawn shapes held, as "name|side in device pixels" (for checks).
+QStringList drawnShapes();
 
 }  // namespace korvane::Icons

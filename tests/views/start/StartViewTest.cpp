@@ -16,12 +16,14 @@
 #include "views/shell/CheckupInvite.h"
 #include "views/start/CheckupResultCard.h"
 #include "views/start/SetupCard.h"
+#include "views/style/Icons.h"
 #include "support/FakeEjector.h"
 #include "support/FakeSystemctl.h"
 #include "support/PrivateBus.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
@@ -31,6 +33,8 @@
 #include <QScrollBar>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace korvane;
 using korvane::test::FakeEjector;
@@ -137,6 +141,31 @@ TEST_F(StartViewTest, PlacesTheCardsForTheState)
             if (card)
                 EXPECT_LE(card->maximumWidth(), 620) << c.what;
     }
+}
+
+// The symbols drawn ahead at start are ones the first screen really draws,
+// at the sizes it draws them, and the screen looks the same with them.
+TEST_F(StartViewTest, SymbolsDrawnAheadAreTheFirstScreensOwn)
+{
+    StateSettings::saveJson("checkupFrequency", rawValue(CheckupFrequency::Off));  // the invite shows
+    makeApp();
+    auto firstLook = [&](bool ahead) {
+        Icons::clearCache();
+        if (ahead)
+            Icons::drawAhead(StartView::symbolsShownFirst());
+        StartView view(*app);
+        view.resize(1240, 800);
+        view.show();
+        settle();
+        return std::pair{view.grab().toImage(), Icons::drawnShapes()};
+    };
+    const auto [plain, drawn] = firstLook(false);
+    for (const Icons::Sized& s : StartView::symbolsShownFirst()) {
+        const QString key = s.name + QLatin1Char('|') + QString::number(int(std::ceil(s.px * qApp->devicePixelRatio())));
+        EXPECT_TRUE(drawn.contains(key)) << key.toStdString() << " is not drawn by the start screen";
+    }
+    const auto [withAhead, unused] = firstLook(true);
+    EXPECT_EQ(withAhead, plain);
 }
 
 TEST_F(StartViewTest, CardButtonsChangeWhatShows)
