@@ -1,7 +1,6 @@
 #include "app/WindowEntry.h"
 
 #include "app/KorvaneApp.h"
-#include "platform/ColorSchemeWatcher.h"
 #include "platform/Module.h"
 #include "platform/SingleInstance.h"
 
@@ -63,9 +62,6 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
-    // The desktop's light or dark preference is asked now and answered
-    // while the state is made (the theme waits for it only if it hasn't come).
-    korvane::ColorSchemeWatcher::instance();
     // Listing the installed fonts (a few milliseconds) is left to a worker
     // while the single-instance check and the state are made; the theme's
     // first font waits for it only if it isn't done. Qt's font database is

@@ -53,29 +53,13 @@ ColorSchemeWatcher::ColorSchemeWatcher(QDBusConnection bus, QObject* parent) : Q
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
     call << kNamespace << kSchemeKey;
-    m_firstRead = std::make_unique<QDBusPendingCall>(bus.asyncCall(call, 2000));
-    bus.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-}
-
-ColorSchemeWatcher::Scheme ColorSchemeWatcher::scheme() const
-{
-    settleFirstRead();
-    return m_scheme;
-}
-
-void ColorSchemeWatcher::settleFirstRead() const
-{
-    if (!m_firstRead)
-        return;
-    m_firstRead->waitForFinished();
-    const QDBusMessage reply = m_firstRead->reply();
-    m_firstRead.reset();
-    // The scheme the desktop had at start: no change to announce.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         if (const auto s = fromPortalValue(reply.arguments().constFirst()))
             m_scheme = *s;
     }
+    bus.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
+                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void ColorSchemeWatcher::onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
@@ -88,8 +72,6 @@ void ColorSchemeWatcher::onPortalSettingChanged(const QString& ns, const QString
 
 void ColorSchemeWatcher::setScheme(Scheme scheme)
 {
-    // What the desktop says now is newer than its answer at start.
-    settleFirstRead();
     if (m_pinned || scheme == m_scheme)
         return;
     m_scheme = scheme;

@@ -5,17 +5,12 @@
 // light) and follows its SettingChanged signal. Without a portal it judges
 // the desktop's own palette as Qt found it at start (window lightness below
 // 128 is dark). KORVANE_APPEARANCE=light|dark pins the answer (screenshots).
-// The portal is asked when the watcher is made and its answer waited for
-// only when the scheme is first needed, so the window's start goes on
-// meanwhile (a portal that has to start first can take a while).
 //
 // Main thread only.
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QObject>
 #include <QDBusVariant>
 #include <QVariant>
-#include <memory>
 #include <optional>
 
 namespace korvane {
@@ -32,8 +27,7 @@ public:
     // application uses instance(), tests a private bus of their own.
     explicit ColorSchemeWatcher(QDBusConnection bus, QObject* parent = nullptr);
 
-    // Waits for the portal's first answer if it hasn't come yet.
-    Scheme scheme() const;
+    Scheme scheme() const { return m_scheme; }
     // Records a new desktop preference and signals when it differs. The
     // portal listener calls it; tests call it to stand in for the desktop.
     void setScheme(Scheme scheme);
@@ -47,11 +41,8 @@ Q_SIGNALS:
 
 private:
     Q_SLOT void onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
-    // Takes the portal's first answer, when one is still awaited.
-    void settleFirstRead() const;
-    mutable Scheme m_scheme = Scheme::Light;
+    Scheme m_scheme = Scheme::Light;
     bool m_pinned = false;
-    mutable std::unique_ptr<QDBusPendingCall> m_firstRead;
 };
 
 }  // namespace korvane

@@ -49,8 +49,8 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
 
     QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-portal"));
     ASSERT_TRUE(portalSide.isConnected());
-    // The watcher waits for its first answer on this thread, so the
-    // stand-in answers from a thread of its own.
+    // The watcher's first read blocks this thread, so the stand-in answers
+    // from a thread of its own.
     QThread portalThread;
     FakePortal portal;
     portal.moveToThread(&portalThread);
@@ -93,19 +93,6 @@ TEST(ColorSchemePortal, ReadsTheNestedAnswerAndFollowsChanges)
     }, 60000));
     EXPECT_EQ(watcher.scheme(), ColorSchemeWatcher::Scheme::Light);
     EXPECT_EQ(changed.count(), 1);
-
-    // The first answer is only waited for when the scheme is needed; a
-    // change the desktop announces before that is newer and wins, and the
-    // answer itself announces nothing.
-    ColorSchemeWatcher early(watcherSide);
-    QSignalSpy earlyChanged(&early, &ColorSchemeWatcher::schemeChanged);
-    early.setScheme(ColorSchemeWatcher::Scheme::Light);
-    EXPECT_EQ(early.scheme(), ColorSchemeWatcher::Scheme::Light);
-    EXPECT_EQ(earlyChanged.count(), 1);
-    ColorSchemeWatcher unasked(watcherSide);
-    QSignalSpy unaskedChanged(&unasked, &ColorSchemeWatcher::schemeChanged);
-    EXPECT_EQ(unasked.scheme(), ColorSchemeWatcher::Scheme::Dark);
-    EXPECT_TRUE(unaskedChanged.isEmpty());
     portalSide.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
 }
