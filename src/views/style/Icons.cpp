@@ -154,22 +154,32 @@ void knockOutWhite(QImage& image)
     }
 }
 
-QImage render(const QString& name, int side)
+// Our own drawing of the symbol; null when we ship none that reads. Any
+// thread.
+QImage renderOwn(const QString& name, int side)
 {
+    const QString path = resourcePath(name);
+    if (!QFile::exists(path))
+        return {};
+    QSvgRenderer svg(path);
+    if (!svg.isValid())
+        return {};
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const QString path = resourcePath(name);
-    if (QFile::exists(path)) {
-        QSvgRenderer svg(path);
-        if (svg.isValid()) {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            svg.render(&p, QRectF(0, 0, side, side));
-            p.end();
-            knockOutWhite(image);
-            return image;
-        }
-    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p, QRectF(0, 0, side, side));
+    p.end();
+    knockOutWhite(image);
+    return image;
+}
+
+QImage render(const QString& name, int side)
+{
+    if (QImage own = renderOwn(name, side); !own.isNull())
+        return own;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     const QString fallback = fallbackFor(name);
     if (!fallback.isEmpty() && QIcon::hasThemeIcon(fallback)) {
         const QPixmap pm = QIcon::fromTheme(fallback).pixmap(QSize(side, side));
@@ -314,8 +324,6 @@ void drawAhead(const QList<Sized>& symbols)
     QList<std::pair<QString, int>> jobs;
     QStringList keys;
     for (const Sized& s : symbols) {
-        // Only our own drawings: the desktop theme's icons are read on the
-        // main thread.
         if (!hasSymbol(s.name))
             continue;
         const int side = int(std::ceil(std::max(1, s.px) * dpr));
@@ -326,8 +334,11 @@ void drawAhead(const QList<Sized>& symbols)
         return;
     drawingAhead() = DrawingAhead{keys, QtConcurrent::run([jobs] {
                                       QHash<QString, QImage> drawn;
-                                      for (const auto& [name, side] : jobs)
-                                          drawn.insert(shapeKey(name, side), render(name, side));
+                                      for (const auto& [name, side] : jobs) {
+                                          // The desktop theme's icons are read on the main thread.
+                                          if (QImage own = renderOwn(name, side); !own.isNull())
+                                              drawn.insert(shapeKey(name, side), own);
+                                      }
                                       return drawn;
                                   })};
 }
