@@ -6,6 +6,7 @@
 #include "ai/Keychain.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/LoopbackHost.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -82,12 +83,6 @@ QThreadPool* keyringPool()
 {
     static QThreadPool* pool = new QThreadPool;
     return pool;
-}
-
-bool isLoopback(const QString& host)
-{
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
-           host == QLatin1String("[::1]");
 }
 }  // namespace
 
@@ -320,8 +315,9 @@ std::optional<QUrl> AppSettings::builtInURL()
     QUrl url(address, QUrl::StrictMode);
     // The relay's token is a secret: it only travels encrypted, except to
     // this computer itself.
-    if (address.isEmpty() || !url.isValid() || url.host().isEmpty() ||
-        !(url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopback(url.host()))))
+    const bool secure = url.scheme() == QLatin1String("https") ||
+                        (url.scheme() == QLatin1String("http") && platform::isLoopbackHost(url.host()));
+    if (address.isEmpty() || !url.isValid() || url.host().isEmpty() || !secure)
         return std::nullopt;
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))

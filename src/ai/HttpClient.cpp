@@ -21,12 +21,6 @@ const NetTable* netModule(QString* missing)
     return table;
 }
 
-bool isLoopbackAddress(const QString& host)
-{
-    const NetTable* table = netModule();
-    return table && table->isLoopbackAddress(host);
-}
-
 }  // namespace net
 
 namespace HttpClient {

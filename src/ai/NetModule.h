@@ -1,7 +1,7 @@
 #pragma once
 // The table of the net module (libkorvane_net.so: Qt Network), which the
-// light ai/HttpClient.cpp and the feedback and photo-address checks forward
-// to. Both sides include this header; only the module includes Qt Network's.
+// light ai/HttpClient.cpp and the feedback sender forward to. Both sides
+// include this header; only the module includes Qt Network's.
 // Loaded on the first network use (platform/Module.h), so the window and the
 // background runs start without Qt Network and the libraries it brings.
 #include "ai/HttpClient.h"
@@ -31,8 +31,6 @@ struct NetTable {
     // on the main thread.
     void (*postWithoutCredentials)(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
                                    int timeoutMs, std::function<void(const PostReply&)> done);
-    // True for an IP address literal of the loopback (127.x, ::1 ...).
-    bool (*isLoopbackAddress)(const QString& host);
     // The name of a QNetworkReply::NetworkError value; null when it has none.
     const char* (*networkErrorName)(int error);
 };
@@ -40,8 +38,5 @@ struct NetTable {
 // The module's table, or null when it can't be loaded; `missing`, when
 // given, then receives the sentence why.
 const NetTable* netModule(QString* missing = nullptr);
-
-// isLoopbackAddress, false when the module can't be loaded.
-bool isLoopbackAddress(const QString& host);
 
 }  // namespace korvane::net

@@ -3,7 +3,6 @@
 #include "ai/NetModule.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QMetaEnum>
@@ -213,12 +212,6 @@ void postWithoutCredentials(const QUrl& url, const QByteArray& contentType, cons
     });
 }
 
-bool isLoopbackAddress(const QString& host)
-{
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 const char* networkErrorName(int error)
 {
     return QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
@@ -227,7 +220,6 @@ const char* networkErrorName(int error)
 const NetTable kNetTable{
     &HttpClient::sendNow,
     &postWithoutCredentials,
-    &isLoopbackAddress,
     &networkErrorName,
 };
 

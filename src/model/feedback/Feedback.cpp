@@ -1,6 +1,7 @@
 #include "model/feedback/Feedback.h"
 
 #include "ai/NetModule.h"
+#include "platform/LoopbackHost.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,14 +40,6 @@ QString requestFailed(QString description)
     if (!description.isEmpty() && !description.endsWith(QLatin1Char('.')) && !description.endsWith(QLatin1Char('!')))
         description += QLatin1Char('.');
     return QStringLiteral("It couldn't be sent: ") + description;
-}
-
-bool isLoopback(const QUrl& url)
-{
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    return net::isLoopbackAddress(host);
 }
 
 }  // namespace
@@ -149,7 +142,8 @@ QFuture<void> send(const Message& message, const Endpoint& endpoint)
     }
     // The message may carry a mail address: never in clear over the network.
     const QString scheme = server.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(server))) {
+    const bool local = scheme == QLatin1String("http") && platform::isLoopbackHost(server.host());
+    if (scheme != QLatin1String("https") && !local) {
         fail(requestFailed(QStringLiteral("the feedback address is not a secure (HTTPS) address")));
         return future;
     }

@@ -1,6 +1,6 @@
 #include "model/photos/PhotoHosts.h"
 
-#include "ai/NetModule.h"
+#include "platform/LoopbackHost.h"
 
 #include "model/state/StateSettings.h"
 
@@ -39,9 +39,7 @@ bool PhotoHosts::allowed(const QUrl& url)
     if (scheme != QLatin1String("http"))
         return false;
     const QString host = url.host().toLower();
-    if (host.endsWith(QLatin1String(".test")) || host == QLatin1String("localhost"))
-        return true;
-    return net::isLoopbackAddress(host);
+    return host.endsWith(QLatin1String(".test")) || platform::isLoopbackHost(host);
 }
 
 PhotoHosts PhotoHosts::current()

@@ -256,14 +256,19 @@ TEST(Feedback, VersionTexts)
 }
 
 // Without the net part (a damaged install) the send fails with the feedback
-// sheet's own sentence, saying why.
+// sheet's own sentence, saying why; a plain http:// address on this machine
+// is still known as one without the net part.
 TEST(Feedback, WithoutTheNetPartTheSendFailsWithASentence)
 {
     expectWithBrokenModules({QStringLiteral("net")}, []() -> QString {
-        const auto failure =
-            outcome(Feedback::send(menuMessage(), endpointAt(QUrl(QStringLiteral("https://feedback.korvane.test/")))));
-        if (!failure || !failure->startsWith(QStringLiteral("It couldn't be sent: Korvane's net part could not be loaded")))
-            return failure.value_or(QStringLiteral("it was sent"));
+        for (const char* address : {"https://feedback.korvane.test/", "http://127.0.0.1:9/feedback"}) {
+            const auto failure =
+                outcome(Feedback::send(menuMessage(), endpointAt(QUrl(QString::fromLatin1(address)))));
+            if (!failure ||
+                !failure->startsWith(QStringLiteral("It couldn't be sent: Korvane's net part could not be loaded")))
+                return QString::fromLatin1(address) + QStringLiteral(": ") +
+                       failure.value_or(QStringLiteral("it was sent"));
+        }
         return QString();
     });
 }
