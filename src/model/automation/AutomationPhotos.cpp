@@ -264,12 +264,12 @@ void gphotosPreviewTest(GooglePhotos& photos)
     if (!url.isValid())
         return;
     const GPhotoItem item = *still;
-    const QStringList domains = PreviewSession::cookieDomains(photos.services().cookies);
-    auto text = std::make_shared<QString>(QStringLiteral("cookies=") + printedList(domains) + QLatin1Char('\n'));
     // Sessions are objects of the main thread: they go from the event loop.
     const auto later = [](PreviewSession* s) { s->deleteLater(); };
     std::shared_ptr<PreviewSession> withCookies(
         PreviewSession::withCookiesOf(&photos.services().cookies, nullptr).release(), later);
+    auto text = std::make_shared<QString>(QStringLiteral("cookies=") + printedList(withCookies->cookieDomains()) +
+                                          QLatin1Char('\n'));
     withCookies->fetchPlain(url).then(&photos, [&photos, item, text, withCookies, later](
                                                    const PreviewSession::PlainAnswer& a) {
         if (a.answered)

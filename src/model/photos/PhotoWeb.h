@@ -46,12 +46,9 @@ struct PhotoWebTable {
     // A new session on the persistent profile; with a call log the page's
     // batch calls are reported to it. Nothing loads until start().
     PhotoWeb* (*makeSession)(PhotoWeb::CallLog callLog);
-    // A preview session's downloads, a child of `session` (see PreviewSession's constructors).
-    PreviewWork* (*makePreviewWork)(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback,
+    // A preview session's downloads, a child of `session` (see PreviewSession::withCookiesOf).
+    PreviewWork* (*makePreviewWork)(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
                                     PreviewSession* session);
-    PreviewWork* (*makePreviewWorkFrom)(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
-                                        PreviewSession* session);
-    QStringList (*cookieDomains)(const PreviewSession::Cookies& cookies);
 };
 
 // The one model of the online photo library with its web session, made on

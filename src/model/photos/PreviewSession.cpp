@@ -6,11 +6,13 @@
 #include "model/photos/PhotoWeb.h"
 #include "platform/Module.h"
 
-#include <QPromise>
-
 namespace korvane {
 
 namespace {
+
+// QNetworkReply::ProtocolUnknownError, what a download without the web module
+// reports: nothing was asked.
+constexpr int kNothingAskedError = 301;
 
 // The web module's table, or the sentence why it can't be loaded.
 const PhotoWebTable* webTable(QString* missing)
@@ -24,28 +26,19 @@ const PhotoWebTable* webTable(QString* missing)
 
 }  // namespace
 
-PreviewSession::PreviewSession(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, QObject* parent)
-    : QObject(parent)
-{
-    if (const PhotoWebTable* t = webTable(&m_missing))
-        m_work = t->makePreviewWork(cookies, fallback, this);
-}
-
 std::unique_ptr<PreviewSession> PreviewSession::withCookiesOf(const Cookies* cookies, PagePreviewFetch* fallback)
 {
     std::unique_ptr<PreviewSession> session(new PreviewSession());
     if (const PhotoWebTable* t = webTable(&session->m_missing))
-        session->m_work = t->makePreviewWorkFrom(cookies, fallback, session.get());
+        session->m_work = t->makePreviewWork(cookies, fallback, session.get());
     return session;
 }
 
 PreviewSession::~PreviewSession() = default;
 
-QStringList PreviewSession::cookieDomains(const Cookies& cookies)
+QStringList PreviewSession::cookieDomains() const
 {
-    QString missing;
-    const PhotoWebTable* t = webTable(&missing);
-    return t ? t->cookieDomains(cookies) : QStringList();
+    return m_work ? m_work->cookieDomains() : QStringList();
 }
 
 void PreviewSession::setTimeoutForTests(int ms)
@@ -76,14 +69,10 @@ QFuture<PreviewSession::PlainAnswer> PreviewSession::fetchPlain(const QUrl& url)
 {
     if (m_work)
         return m_work->fetchPlain(url);
-    QPromise<PlainAnswer> promise;
-    promise.start();
     PlainAnswer missing;
-    missing.error = 301;  // QNetworkReply::ProtocolUnknownError: nothing was asked
+    missing.error = kNothingAskedError;
     missing.errorString = m_missing;
-    promise.addResult(missing);
-    promise.finish();
-    return promise.future();
+    return QtFuture::makeReadyFuture(missing);
 }
 
 }  // namespace korvane

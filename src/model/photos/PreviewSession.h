@@ -44,16 +44,15 @@ public:
     // The cookies a session takes, read when it is made.
     using Cookies = std::function<QList<QNetworkCookie>()>;
 
-    // `fallback` may be null (no page to ask); it must outlive the session.
-    PreviewSession(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, QObject* parent = nullptr);
     ~PreviewSession() override;
     // A session with what `cookies` gives now: none when `cookies` is null,
-    // the web profile's (CookieMirror) when it is unset.
+    // the web profile's (CookieMirror) when it is unset. `fallback` may be
+    // null (no page to ask); it must outlive the session.
     static std::unique_ptr<PreviewSession> withCookiesOf(const Cookies* cookies, PagePreviewFetch* fallback);
 
-    // The domains of the cookies `cookies` gives now (unset: the profile's);
-    // empty when the web module can't be loaded.
-    static QStringList cookieDomains(const Cookies& cookies);
+    // The domains of the cookies the session took when it was made; empty
+    // when the web module can't be loaded.
+    QStringList cookieDomains() const;
 
     // The item's preview address at `size` pixels ("<thumb>=w<size>-h<size>-k-no"); invalid when none.
     static QUrl previewUrl(const GPhotoItem& item, int size);
@@ -89,6 +88,7 @@ public:
     virtual QFuture<QByteArray> fetch(const QUrl& url) = 0;
     virtual QFuture<PreviewSession::PlainAnswer> fetchPlain(const QUrl& url) = 0;
     virtual void setTimeout(int ms) = 0;
+    virtual QStringList cookieDomains() const = 0;
 };
 
 }  // namespace korvane

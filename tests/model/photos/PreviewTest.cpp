@@ -152,7 +152,9 @@ TEST(PreviewSession, AnswersFallbackAndCookies)
     });
     FakePageFetch page;
     page.answer = "from the page";
-    PreviewSession session({}, &page);
+    const auto sessionPtr = PreviewSession::withCookiesOf(nullptr, &page);
+    PreviewSession& session = *sessionPtr;
+    EXPECT_TRUE(session.cookieDomains().isEmpty());
 
     EXPECT_EQ(fetchNow(session, ImageHost::item("image")), exact);
     EXPECT_EQ(fetchNow(session, ImageHost::item("longer")), longer);
@@ -180,10 +182,15 @@ TEST(PreviewSession, AnswersFallbackAndCookies)
     replaced.setPath("/");
     mirror.add(replaced);
     EXPECT_EQ(mirror.all().size(), 2);
-    PreviewSession signedIn(mirror.all(), nullptr);
-    EXPECT_EQ(fetchNow(signedIn, ImageHost::item("guarded")), exact);
+    const PreviewSession::Cookies fromMirror = [&] { return mirror.all(); };
+    const auto signedIn = PreviewSession::withCookiesOf(&fromMirror, nullptr);
+    EXPECT_EQ(fetchNow(*signedIn, ImageHost::item("guarded")), exact);
     mirror.remove(replaced);
-    PreviewSession signedOut(mirror.all(), nullptr);
+    // A session keeps the cookies it was made with; a new one reads them again.
+    EXPECT_EQ(signedIn->cookieDomains().size(), 2);
+    const auto signedOutPtr = PreviewSession::withCookiesOf(&fromMirror, nullptr);
+    PreviewSession& signedOut = *signedOutPtr;
+    EXPECT_EQ(signedOut.cookieDomains(), QStringList{QStringLiteral(".elsewhere.test")});
     EXPECT_EQ(fetchNow(signedOut, ImageHost::item("guarded")), QByteArray());
 
     // No valid address: no request at all.

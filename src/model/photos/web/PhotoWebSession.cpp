@@ -624,7 +624,7 @@ PhotoWeb* makePhotoWebSession(PhotoWeb::CallLog callLog)
     return new PhotoWebSession(PhotoWebSession::Timings{}, std::move(callLog));
 }
 
-const PhotoWebTable kPhotoWebTable{&makePhotoWebSession, &makePreviewWork, &makePreviewWorkFrom, &previewCookieDomains};
+const PhotoWebTable kPhotoWebTable{&makePhotoWebSession, &makePreviewWork};
 
 }  // namespace
 

@@ -30,6 +30,8 @@ PreviewFetcher::PreviewFetcher(const QList<QNetworkCookie>& cookies, PagePreview
 {
     m_net->setCookieJar(new SnapshotJar(cookies, m_net));
     m_net->setCache(nullptr);
+    for (const QNetworkCookie& c : cookies)
+        m_cookieDomains.append(c.domain());
 }
 
 QNetworkReply* PreviewFetcher::get(const QUrl& url)
@@ -106,25 +108,12 @@ QFuture<QByteArray> PreviewFetcher::fallback(const QUrl& url)
 
 // ---- the web module's table entries ----
 
-PreviewWork* makePreviewWork(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, PreviewSession* session)
-{
-    return new PreviewFetcher(cookies, fallback, session);
-}
-
-PreviewWork* makePreviewWorkFrom(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
-                                 PreviewSession* session)
+PreviewWork* makePreviewWork(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
+                             PreviewSession* session)
 {
     if (!cookies)
         return new PreviewFetcher({}, fallback, session);
     return new PreviewFetcher(*cookies ? (*cookies)() : CookieMirror::shared().all(), fallback, session);
-}
-
-QStringList previewCookieDomains(const PreviewSession::Cookies& cookies)
-{
-    QStringList domains;
-    for (const QNetworkCookie& c : cookies ? cookies() : CookieMirror::shared().all())
-        domains.append(c.domain());
-    return domains;
 }
 
 }  // namespace korvane

@@ -19,6 +19,7 @@ public:
     QFuture<QByteArray> fetch(const QUrl& url) override;
     QFuture<PreviewSession::PlainAnswer> fetchPlain(const QUrl& url) override;
     void setTimeout(int ms) override { m_timeoutMs = ms; }
+    QStringList cookieDomains() const override { return m_cookieDomains; }
 
 private:
     QFuture<QByteArray> fallback(const QUrl& url);
@@ -26,12 +27,11 @@ private:
     QNetworkAccessManager* m_net;
     PagePreviewFetch* m_fallback;
     int m_timeoutMs = PreviewSession::kTimeoutMs;
+    QStringList m_cookieDomains;  // of the snapshot the jar started with
 };
 
-// The web module's table entries for preview sessions (PhotoWebTable).
-PreviewWork* makePreviewWork(const QList<QNetworkCookie>& cookies, PagePreviewFetch* fallback, PreviewSession* session);
-PreviewWork* makePreviewWorkFrom(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
-                                 PreviewSession* session);
-QStringList previewCookieDomains(const PreviewSession::Cookies& cookies);
+// The web module's table entry for preview sessions (PhotoWebTable).
+PreviewWork* makePreviewWork(const PreviewSession::Cookies* cookies, PagePreviewFetch* fallback,
+                             PreviewSession* session);
 
 }  // namespace korvane
