@@ -150,7 +150,6 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent)
     // machine, medians: 75-92 ms in line, 98-104 ms on a worker at once,
     // 67 ms on a worker once the event loop runs, as a later start's 66-70 ms).
     m_awaitingKeyring = ask;
-    m_checkingKeyring = true;
     QTimer::singleShot(0, this, &AppSettings::askKeyring);
 }
 
@@ -171,10 +170,8 @@ void AppSettings::askKeyring()
 {
     // A key the person saved or removed before this moment needs no answer.
     const std::array<bool, 3> ask = m_awaitingKeyring;
-    if (ask == std::array<bool, 3>{}) {
-        m_checkingKeyring = false;
+    if (ask == std::array<bool, 3>{})
         return;
-    }
     // The worker keeps the store of this moment (made here, on the main thread).
     std::shared_ptr<KeyStore> keys = Keychain::store();
     using Found = std::array<std::optional<bool>, 3>;
@@ -183,9 +180,10 @@ void AppSettings::askKeyring()
     auto* watcher = new QFutureWatcher<Found>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        m_checkingKeyring = false;
-        if (watcher->future().resultCount() == 0)
+        if (watcher->future().resultCount() == 0) {
+            m_awaitingKeyring = {};  // no answer is coming
             return;
+        }
         const Found found = watcher->result();
         for (size_t i = 0; i < found.size(); ++i) {
             // A key the person saved or removed meanwhile was read afresh: it wins.
@@ -203,7 +201,7 @@ void AppSettings::askKeyring()
         Found found;
         for (size_t i = 0; i < ask.size(); ++i)
             if (ask[i])
-                found[i] = Keychain::read(keyFlags()[i].account, *keys).has_value();
+                found[i] = Keychain::has(keyFlags()[i].account, *keys);
         return found;
     }));
 }

@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,7 +58,7 @@ public:
     // Whether the keyring is still being asked for the key flags this start
     // found unstored. Its answer stores them and sets (and signals) each one
     // the person hasn't set meanwhile; a key saved or removed first wins.
-    bool checkingKeyring() const { return m_checkingKeyring; }
+    bool checkingKeyring() const { return std::ranges::any_of(m_awaitingKeyring, std::identity{}); }
 
     void setBackend(Backend v);
     void setModel(ModelChoice v);
@@ -139,7 +141,6 @@ private:
     bool m_hasGeminiKey = false;
     // The flags the background look at the keyring may still set.
     std::array<bool, 3> m_awaitingKeyring{};
-    bool m_checkingKeyring = false;
 };
 
 }  // namespace korvane

@@ -38,11 +38,7 @@ void setStore(std::shared_ptr<KeyStore> s)
 
 std::optional<QString> read(const QString& account)
 {
-    return read(account, *store());
-}
-
-std::optional<QString> read(const QString& account, KeyStore& keys)
-{
+    KeyStore& keys = *store();
     if (auto key = readText(keys, kService, account))
         return key;
     if (account == kAnthropicAccount) {
@@ -53,6 +49,12 @@ std::optional<QString> read(const QString& account, KeyStore& keys)
         }
     }
     return std::nullopt;
+}
+
+bool has(const QString& account, KeyStore& keys)
+{
+    return readText(keys, kService, account)
+           || (account == kAnthropicAccount && readText(keys, kFormerService, account));
 }
 
 std::optional<QString> save(const QString& value, const QString& account)

@@ -25,8 +25,10 @@ void setStore(std::shared_ptr<KeyStore> store);
 // The key under "Korvane"; for the Anthropic account also under "Tamsor".
 // Data that is not UTF-8 counts as no key.
 std::optional<QString> read(const QString& account);
-// The same in the given store (a background task keeps the one it started with).
-std::optional<QString> read(const QString& account, KeyStore& keys);
+// Whether read() would find a key, in the given store (a background task
+// keeps the one it started with). It writes nothing, so the former item is
+// not carried over: the person may save a key meanwhile, which must stay.
+bool has(const QString& account, KeyStore& keys);
 // Replaces the key in place; none on success, else a sentence for the person.
 std::optional<QString> save(const QString& value, const QString& account);
 void remove(const QString& account);

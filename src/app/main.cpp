@@ -13,8 +13,6 @@
 
 #include <QCoreApplication>
 
-#include <optional>
-
 int main(int argc, char** argv)
 {
     // Before any thread exists: fewer arenas keep less freed memory after a job.
@@ -44,11 +42,9 @@ int main(int argc, char** argv)
     }
 
     // Everything else opens the window (or runs a report or automation),
-    // from the library that holds it. The font configuration the window's
-    // first text needs is read meanwhile; a report run draws no text.
-    std::optional<korvane::platform::FontSetupAhead> fonts;
-    if (!arguments.contains(QStringLiteral("--print-report")))
-        fonts.emplace();
+    // from the library that holds it. The font configuration its theme
+    // needs first is read meanwhile.
+    const korvane::platform::FontSetupAhead fonts;
     try {
         using Run = int (*)(int, char**);
         const char* library = "core";

@@ -248,13 +248,16 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
     const struct {
         const char* name;
         bool inKeyringAtStart;
+        bool formerKeyAtStart;  // under the former product's name only
         const char* typed;  // empty removes
         bool whileReading;  // else before the keyring is even asked
         bool expected;
     } cases[] = {
-        {"saved while the keyring is read", false, "sk-ant-new", true, true},
-        {"removed while the keyring is read", true, "", true, false},
-        {"saved before the keyring is asked", false, "sk-ant-new", false, true},
+        {"saved while the keyring is read", false, false, "sk-ant-new", true, true},
+        {"removed while the keyring is read", true, false, "", true, false},
+        {"saved before the keyring is asked", false, false, "sk-ant-new", false, true},
+        // The former product's key found meanwhile is not carried over the new one.
+        {"saved while the former key is read", false, true, "sk-ant-new", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +266,8 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
         Keychain::setStore(held);
         if (c.inKeyringAtStart)
             held->save("Korvane", "anthropic-api-key", "sk-ant-old");
+        if (c.formerKeyAtStart)
+            held->save("Tamsor", "anthropic-api-key", "sk-ant-former");
         held->save("Korvane", "openai-api-key", "sk-open");
         AppSettings s;
         QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
@@ -278,6 +283,9 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
         EXPECT_EQ(s.hasAPIKey(), c.expected);
         EXPECT_EQ(apiSpy.count(), signalsByThePerson);
         EXPECT_EQ(stored("hasAPIKey").toString(), c.expected ? "true" : "false");
+        // The keyring holds what the person typed, whatever was read meanwhile.
+        const std::optional<QByteArray> item = held->read("Korvane", "anthropic-api-key");
+        EXPECT_EQ(item.value_or(QByteArray()), QByteArray(c.typed));
         // The flags the person didn't touch still follow the answer.
         EXPECT_TRUE(s.hasOpenAIKey());
         EXPECT_EQ(stored("hasOpenAIKey").toString(), "true");

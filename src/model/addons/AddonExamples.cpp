@@ -146,9 +146,9 @@ QList<Addon> all()
         const QJsonDocument doc = QJsonDocument::fromJson(data);
         if (!doc.isObject())
             continue;
-        const std::optional<AddonReview> review = AddonReview::fromJson(doc.object());
-        if (review && review->codeHash == a.codeHash())
-            a.review = review;
+        a.review = AddonReview::fromJson(doc.object());
+        if (!a.reviewIsCurrent())
+            a.review.reset();
     }
     return list;
 }

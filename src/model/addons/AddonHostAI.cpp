@@ -9,6 +9,7 @@
 #include "model/addons/AddonStore.h"
 #include "model/state/AppState.h"
 #include "model/state/StateServices.h"
+#include "platform/FileDigest.h"
 #include "platform/Module.h"
 
 #include <QPromise>
@@ -107,8 +108,7 @@ QFuture<AddonReview> AddonHost::review(const Addon& addon)
     const QString hash = addon.codeHash();
     if (hash.isEmpty())
         return addonAIFailed<AddonReview>(std::make_exception_ptr(platform::ModuleMissing(
-            "Korvane's digest part could not be loaded, so the add-on's code can't be reviewed now. "
-            "Reinstalling Korvane should mend it.")));
+            platform::digestsUnavailable().value_or("The add-on's code could not be read to review it."))));
     std::unique_ptr<AIBackend> backend;
     try {
         backend = addonAIBackend(*this);
