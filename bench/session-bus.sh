@@ -8,7 +8,7 @@ bench_session_bus() {
   shift
   "$@" dbus-daemon --session --nofork --print-address=1 --address="unix:path=$dir/bus" >"$dir/bus-address" &
   BUS_PID=$!
-  for _ in $(seq 100); do [ -s "$dir/bus-address" ] && break; sleep 0.05; done
+  for _ in $(seq 100); do [ -s "$dir/bus-address" ] && break; sleep 0.1; done
   BUS=$(head -n1 "$dir/bus-address")
   [ -n "$BUS" ] || { echo "the session bus did not start" >&2; exit 1; }
 }

@@ -252,9 +252,12 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     step(MergeStep::Cloned);
 
     // The decision rests on what was cloned, read back now, against the copy.
-    const auto twinDigest = sha256OfFile(twin.get());
-    const auto copyDigest = sha256OfFile(copy.get());
-    if (!twinDigest || !copyDigest || *twinDigest != *copyDigest)
+    // Byte for byte, with no digest: a failed read is our failure, never a
+    // sign the two files differ.
+    const std::optional<bool> same = sameBytesOfFiles(twin.get(), copy.get());
+    if (!same)
+        return fail(Status::Failed, EIO);
+    if (!*same)
         return fail(Status::NotSame);
     step(MergeStep::Verified);
 

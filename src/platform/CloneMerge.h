@@ -21,7 +21,7 @@ struct CloneMergeResult {
     enum class Status {
         Merged,
         Changed,     // the file is not the one the scan saw (time, type or identity)
-        NotSame,     // a file could not be read whole, or the contents differ
+        NotSame,     // the copy could not be opened as a regular file, or the contents differ
         HardLinks,   // the file has other names: nothing would be freed
         InUse,       // another program has the file open for writing
         Failed,      // a system call failed: errorCode

@@ -317,9 +317,12 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     const int64_t sizeAfter = storedSize(twin.get());
     if (sizeAfter < 0 || sizeAfter >= sizeBefore - kCompressMinimumGain)
         return fail(Status::NotWorth);
-    const auto twinDigest = sha256OfFile(twin.get());
-    const auto originalDigest = sha256OfFile(original.get());
-    if (!twinDigest || !originalDigest || *twinDigest != *originalDigest)
+    // Compared byte for byte, with no digest: a failed read is our failure,
+    // never a sign the person's file changed.
+    const std::optional<bool> same = sameBytesOfFiles(twin.get(), original.get());
+    if (!same)
+        return fail(Status::Failed, EIO);
+    if (!*same)
         return fail(Status::Changed);
     step(CompressStep::Verified);
 

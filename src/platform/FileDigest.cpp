@@ -25,8 +25,7 @@ constexpr int kDigestReadFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK 
 // digest" for "the same"). Looked up once: a search asks for thousands.
 const DigestTable* digestModule()
 {
-    static const DigestTable* const table = moduleTableIfLoads<DigestTable>("digest");
-    return table;
+    return moduleTableIfLoads<DigestTable>("digest");
 }
 
 }  // namespace

@@ -57,17 +57,28 @@ const Table& moduleTable(const char* name)
 }
 
 // The module's table, or null when it can't be loaded; `missing`, when
-// given, then receives the sentence why.
+// given, then receives the sentence why. The outcome is settled on the
+// first call and kept: a missing module is not looked for again (each look
+// is a failed dlopen and a throw), and every caller gets the same answer.
 template <class Table>
 const Table* moduleTableIfLoads(const char* name, std::string* missing = nullptr)
 {
-    try {
-        return &moduleTable<Table>(name);
-    } catch (const ModuleMissing& e) {
-        if (missing)
-            *missing = e.what();
-        return nullptr;
-    }
+    struct Outcome {
+        const Table* table = nullptr;
+        std::string missing;
+    };
+    static const Outcome outcome = [name] {
+        Outcome o;
+        try {
+            o.table = &moduleTable<Table>(name);
+        } catch (const ModuleMissing& e) {
+            o.missing = e.what();
+        }
+        return o;
+    }();
+    if (!outcome.table && missing)
+        *missing = outcome.missing;
+    return outcome.table;
 }
 
 }  // namespace korvane::platform

@@ -46,13 +46,14 @@ QString errorSentence(const QString& path, int code)
     return QStringLiteral("“%1” couldn't be moved to the Trash: %2.").arg(name, why);
 }
 
-// A move that didn't happen, with the sentence for its error code.
-TrashMove failedTrashMove(const QByteArray& path, int code)
+// A move that didn't happen: its error code and `sentence`, or when none is
+// given the sentence for the code.
+TrashMove failedTrashMove(const QByteArray& path, int code, const QString& sentence = {})
 {
     TrashMove out;
     out.ok = false;
     out.errorCode = code;
-    out.error = errorSentence(QString::fromUtf8(path), code);
+    out.error = sentence.isEmpty() ? errorSentence(QString::fromUtf8(path), code) : sentence;
     return out;
 }
 
@@ -338,11 +339,8 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
     } else {
         const QString top = topDir(shownPath, item.st_dev);
         OpenTrash t = openDriveTrash(top, true, true, true);
-        if (!t.fd.ok()) {
-            out.errorCode = EACCES;
-            out.error = t.refusal.isEmpty() ? errorSentence(shownPath, EACCES) : t.refusal;
-            return out;
-        }
+        if (!t.fd.ok())
+            return failedTrashMove(path, EACCES, t.refusal);
         trash = t.base;
         trashFd = std::move(t.fd);
         const QByteArray topBytes = QFile::encodeName(top);
@@ -524,16 +522,9 @@ TrashMove renameEntryIntoTrash(int dirFd, const std::string& entry, const QByteA
                                BatchTrash& t)
 {
     TrashMove out;
-    const QString shownPath = QString::fromUtf8(path);
     const auto fail = [&](int code) { return failedTrashMove(path, code); };
-    if (t.errorCode) {
-        if (!t.refusal.isEmpty()) {
-            out.errorCode = t.errorCode;
-            out.error = t.refusal;
-            return out;
-        }
-        return fail(t.errorCode);
-    }
+    if (t.errorCode)
+        return failedTrashMove(path, t.errorCode, t.refusal);
     // Never trash the Trash or what already lies in it.
     if (t.st.st_dev == item.st_dev && t.st.st_ino == item.st_ino)
         return fail(EINVAL);

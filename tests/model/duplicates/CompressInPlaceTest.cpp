@@ -1,6 +1,7 @@
 #include "DupTestSupport.h"
 #include "model/duplicates/FolderCompressor.h"
 #include "platform/CompressInPlace.h"
+#include "support/BrokenModules.h"
 #include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 
@@ -209,6 +210,31 @@ TEST(CompressInPlace, SavingOfExactlyOneBlockIsNotWorthIt)
     }
     for (const QString& n : namesIn(dir))
         EXPECT_FALSE(n.startsWith(".korvane-compress-")) << n.toStdString();
+}
+
+// The twin is checked against the file byte for byte, with no digest: a
+// missing digest part must not make a file look changed under our hands.
+TEST(CompressInPlace, CompressesWithoutTheDigestPart)
+{
+    {
+        BtrfsImage probe;
+        if (!probe.ok())
+            GTEST_SKIP() << probe.why().toStdString();
+    }
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        BtrfsImage fs;
+        if (!fs.ok())
+            return QStringLiteral("no btrfs image: ") + fs.why();
+        const QString text = fs.mountPoint() + "/notes.txt";
+        const QByteArray bytes = cipText(1'000'000, 9);
+        writeFile(text, bytes);
+        const platform::CompressFileResult r = platform::compressFile(cipEnc(text));
+        if (r.status != platform::CompressFileResult::Status::Compressed)
+            return QStringLiteral("status %1, error %2").arg(int(r.status)).arg(r.errorCode);
+        if (readAll(text) != bytes)
+            return QStringLiteral("the bytes changed");
+        return {};
+    });
 }
 
 // On a file system that can't compress nothing is created: not even the

@@ -2,6 +2,7 @@
 #include "model/duplicates/DuplicateResolver.h"
 #include "platform/CloneMerge.h"
 #include "platform/DirReader.h"
+#include "support/BrokenModules.h"
 #include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 
@@ -108,6 +109,32 @@ TEST(DuplicateResolver, MergesIntoAClone)
     EXPECT_EQ(platform::privateSize(enc(p.copy)), 0);
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_EQ(namesIn(p.copyDir).size(), 3);  // the copy and the two look-alikes
+}
+
+// The clone is checked against the copy byte for byte, with no digest: a
+// missing digest part must not make two equal files look different.
+TEST(DuplicateResolver, MergesWithoutTheDigestPart)
+{
+    {
+        BtrfsImage probe;
+        if (!probe.ok())
+            GTEST_SKIP() << probe.why().toStdString();
+    }
+    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
+        BtrfsImage fs;
+        if (!fs.ok())
+            return QStringLiteral("no btrfs image: ") + fs.why();
+        Pair p(fs.mountPoint());
+        const QString failure = mergeFailure(p.keeper, p.copy, p.mtime);
+        if (!failure.isEmpty())
+            return failure;
+        ::sync();
+        if (readAll(p.copy) != p.bytes)
+            return QStringLiteral("the copy's bytes changed");
+        if (platform::privateSize(enc(p.copy)) != 0)
+            return QStringLiteral("the copy keeps blocks of its own");
+        return {};
+    });
 }
 
 TEST(DuplicateResolver, FailuresLeaveTheCopyAlone)
