@@ -5,6 +5,7 @@
 // run path and stops at a file it can't load, so the module is "missing" the
 // way a damaged install leaves it, with no seam in the product. The copy is a
 // gtest death-test child (exec'd anew, so no module is loaded yet).
+#include "support/BtrfsImage.h"
 #include "support/TestEnv.h"
 
 #include <QByteArray>
@@ -44,6 +45,24 @@ inline void expectWithBrokenModules(const QStringList& modules, const std::funct
         qputenv("LD_LIBRARY_PATH", before);
     else
         qunsetenv("LD_LIBRARY_PATH");
+}
+
+// The same on a btrfs image of the child's own (made and removed there);
+// skipped where none can be made (not root, no loop devices).
+inline void expectOnBtrfsWithBrokenModules(const QStringList& modules,
+                                           const std::function<QString(const QString& mountPoint)>& checks)
+{
+    {
+        BtrfsImage probe;
+        if (!probe.ok())
+            GTEST_SKIP() << probe.why().toStdString();
+    }
+    expectWithBrokenModules(modules, [&checks]() -> QString {
+        BtrfsImage fs;
+        if (!fs.ok())
+            return QStringLiteral("no btrfs image: ") + fs.why();
+        return checks(fs.mountPoint());
+    });
 }
 
 }  // namespace korvane::test

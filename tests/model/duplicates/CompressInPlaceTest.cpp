@@ -216,16 +216,8 @@ TEST(CompressInPlace, SavingOfExactlyOneBlockIsNotWorthIt)
 // missing digest part must not make a file look changed under our hands.
 TEST(CompressInPlace, CompressesWithoutTheDigestPart)
 {
-    {
-        BtrfsImage probe;
-        if (!probe.ok())
-            GTEST_SKIP() << probe.why().toStdString();
-    }
-    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
-        BtrfsImage fs;
-        if (!fs.ok())
-            return QStringLiteral("no btrfs image: ") + fs.why();
-        const QString text = fs.mountPoint() + "/notes.txt";
+    expectOnBtrfsWithBrokenModules({QStringLiteral("digest")}, [](const QString& mountPoint) -> QString {
+        const QString text = mountPoint + "/notes.txt";
         const QByteArray bytes = cipText(1'000'000, 9);
         writeFile(text, bytes);
         const platform::CompressFileResult r = platform::compressFile(cipEnc(text));

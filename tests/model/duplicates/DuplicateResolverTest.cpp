@@ -115,16 +115,8 @@ TEST(DuplicateResolver, MergesIntoAClone)
 // missing digest part must not make two equal files look different.
 TEST(DuplicateResolver, MergesWithoutTheDigestPart)
 {
-    {
-        BtrfsImage probe;
-        if (!probe.ok())
-            GTEST_SKIP() << probe.why().toStdString();
-    }
-    expectWithBrokenModules({QStringLiteral("digest")}, []() -> QString {
-        BtrfsImage fs;
-        if (!fs.ok())
-            return QStringLiteral("no btrfs image: ") + fs.why();
-        Pair p(fs.mountPoint());
+    expectOnBtrfsWithBrokenModules({QStringLiteral("digest")}, [](const QString& mountPoint) -> QString {
+        Pair p(mountPoint);
         const QString failure = mergeFailure(p.keeper, p.copy, p.mtime);
         if (!failure.isEmpty())
             return failure;
