@@ -1,6 +1,9 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <mutex>
 #include <string>
@@ -24,6 +27,23 @@ std::string sentence(const char* name, const char* detail)
 
 }  // namespace
 
+bool ownLibrariesFirst()
+{
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && *preload)
+        return false;
+    struct stat st {};
+    if (::stat("/etc/ld.so.preload", &st) == 0 && st.st_size > 0)
+        return false;
+    // An allocator the program links (a sanitizer's, say) comes before the C
+    // library's for everyone; the window's libraries must not miss it.
+    void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!libc)
+        return false;
+    const bool ownMalloc = dlsym(RTLD_DEFAULT, "malloc") == dlsym(libc, "malloc");
+    dlclose(libc);
+    return ownMalloc;
+}
+
 void beforeModuleLoads(const char* name, std::function<void()> prepare)
 {
     std::lock_guard lock(gMutex);
@@ -40,8 +60,10 @@ void* moduleSymbol(const char* name, const char* symbol, ModuleBinding binding)
         const std::string file = std::string("libkorvane_") + name + ".so";
         if (const auto prepare = gPrepare.find(name); prepare != gPrepare.end() && prepare->second)
             std::exchange(prepare->second, {})();
-        const int when = binding == ModuleBinding::AsCalled ? RTLD_LAZY : RTLD_NOW;
-        handle = dlopen(file.c_str(), when | RTLD_LOCAL);
+        int mode = RTLD_NOW | RTLD_LOCAL;
+        if (binding == ModuleBinding::AsCalled)
+            mode = RTLD_LAZY | RTLD_LOCAL | (ownLibrariesFirst() ? RTLD_DEEPBIND : 0);
+        handle = dlopen(file.c_str(), mode);
         if (!handle)
             throw ModuleMissing(sentence(name, dlerror()));
     }

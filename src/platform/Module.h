@@ -27,8 +27,20 @@ enum class ModuleBinding {
     // Each as it is first made: for the library the window starts from,
     // where a broken install shows at once anyway and binding everything
     // (the GUI libraries' calls too) delayed the first paint by ~4 ms.
+    // Its calls are also looked up in its own libraries first (see
+    // ownLibrariesFirst()).
     AsCalled,
 };
+
+// Whether a library loaded with ModuleBinding::AsCalled looks its calls up
+// in itself and the libraries it brings first, before the program's own
+// (RTLD_DEEPBIND). That library brings the GUI libraries with it, and their
+// tens of thousands of lookups otherwise walk every library of the program
+// first: about 2 ms of the window's start. Not when a library was put in
+// front of everyone on purpose (LD_PRELOAD, /etc/ld.so.preload, or an
+// allocator or checker linked into the program): what it replaces must stay
+// replaced for the window's libraries too.
+bool ownLibrariesFirst();
 
 // The address of `symbol` in module `name`, loaded on the first call with
 // `binding` (a later call finds it loaded). Throws ModuleMissing.

@@ -3,6 +3,8 @@
 // entry) is a sentence for people, never a crash.
 #include "platform/Module.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,4 +52,30 @@ TEST(Module, WhatAModuleNeedsIsPreparedOnceJustBeforeItsFirstLoad)
     for (int ask = 0; ask < 2; ++ask)
         EXPECT_THROW(moduleSymbol("prepared_part", "korvane_prepared_part_entry"), ModuleMissing);
     EXPECT_EQ(prepared, 1);
+}
+
+TEST(Module, TheWindowsLibrariesComeFirstOnlyWhenNothingWasPutBeforeThem)
+{
+    // What the environment preloads (an allocator, a tracer) must reach the
+    // window's libraries too, so they are then looked up in the usual order.
+    const QByteArray saved = qgetenv("LD_PRELOAD");
+    const bool hadPreload = qEnvironmentVariableIsSet("LD_PRELOAD");
+    qunsetenv("LD_PRELOAD");
+    const bool onThisMachine = korvane::platform::ownLibrariesFirst();  // /etc/ld.so.preload may say no
+    const struct {
+        const char* preload;
+        bool first;
+    } cases[] = {
+        {"", onThisMachine},
+        {"/usr/lib/x86_64-linux-gnu/libSegFault.so", false},
+        {"libjemalloc.so.2 libfaketime.so.1", false},
+    };
+    for (const auto& c : cases) {
+        qputenv("LD_PRELOAD", c.preload);
+        EXPECT_EQ(korvane::platform::ownLibrariesFirst(), c.first) << c.preload;
+    }
+    if (hadPreload)
+        qputenv("LD_PRELOAD", saved);
+    else
+        qunsetenv("LD_PRELOAD");
 }

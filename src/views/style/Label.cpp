@@ -13,6 +13,31 @@ Label::Label(const QString& text, TextStyle style, Token token, QWidget* parent)
     connect(Theme::instance(), &Theme::schemeChanged, this, [this] { recolor(); });
 }
 
+Label::HeightInputs Label::heightInputs() const
+{
+    return {text(), font(), textFormat(), alignment(), wordWrap(), margin(), indent(), logicalDpiY(), contentsMargins()};
+}
+
+int Label::heightForWidth(int width) const
+{
+    // A picture, or nothing: nothing is laid out.
+    if (text().isEmpty() || width < 0)
+        return QLabel::heightForWidth(width);
+    HeightInputs inputs = heightInputs();
+    if (!(inputs == m_heightInputs)) {
+        m_heightInputs = std::move(inputs);
+        m_heights.fill({-1, 0});
+        m_nextHeight = 0;
+    }
+    for (const auto& [w, h] : m_heights)
+        if (w == width)
+            return h;
+    const int height = QLabel::heightForWidth(width);
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
 void Label::setTextStyle(TextStyle style, int weight)
 {
     setFont(Theme::font(style, weight));

@@ -4,7 +4,10 @@
 
 #include "views/style/Theme.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <array>
 #include <functional>
 
 namespace korvane {
@@ -19,10 +22,34 @@ public:
     void setToken(Token token);
     Token token() const { return m_token; }
 
+    // QLabel lays its text out afresh for every height asked, and a layout
+    // asks a wrapping label the same few widths many times (the start
+    // screen's check-up text sixteen times for three widths). The answers are
+    // kept while everything they depend on stays the same.
+    int heightForWidth(int width) const override;
+
 private:
     void recolor();
 
+    // What a height depends on besides the width.
+    struct HeightInputs {
+        QString text;
+        QFont font;
+        Qt::TextFormat format = Qt::AutoText;
+        Qt::Alignment alignment;
+        bool wordWrap = false;
+        int margin = 0;
+        int indent = 0;
+        int dpi = 0;
+        QMargins contents;  // a frame's width too
+        bool operator==(const HeightInputs&) const = default;
+    };
+    HeightInputs heightInputs() const;
+
     Token m_token;
+    mutable HeightInputs m_heightInputs;
+    mutable std::array<std::pair<int, int>, 4> m_heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};  // {width, height}; -1: none
+    mutable size_t m_nextHeight = 0;
 };
 
 // A label whose text is made for the width it has: `fit` gets the font's

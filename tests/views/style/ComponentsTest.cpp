@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -328,6 +330,52 @@ TEST(ClampedLabel, EndsItsLastLineWithAnEllipsis)
     EXPECT_EQ(label.toolTip(), longText);
     label.resize(2000, 200);
     EXPECT_EQ(label.text(), longText);
+}
+
+// A wrapping label keeps the heights it has worked out: after any change
+// that moves the text, it must answer as a label made afresh does.
+TEST(Label, KeptHeightsFollowEveryChangeThatMovesTheText)
+{
+    const QString text = QStringLiteral("Once a month Korvane takes a quick look in the background and lets you "
+                                        "know if there's clutter. Free, and nothing leaves your computer.");
+    struct Case {
+        const char* change;
+        std::function<void(QLabel&)> apply;
+    } cases[] = {
+        {"nothing", [](QLabel&) {}},
+        {"text", [](QLabel& l) { l.setText(l.text() + QStringLiteral(" And a little more text to wrap.")); }},
+        {"shorter text", [](QLabel& l) { l.setText(QStringLiteral("Short")); }},
+        {"font", [](QLabel& l) { l.setFont(Theme::font(TextStyle::largeTitle)); }},
+        {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
+        {"margin", [](QLabel& l) { l.setMargin(9); }},
+        {"indent", [](QLabel& l) { l.setIndent(30); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(20, 6, 20, 6); }},
+        {"frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain), l.setLineWidth(4); }},
+        {"rich text", [](QLabel& l) {
+             l.setTextFormat(Qt::RichText);
+             l.setText(QStringLiteral("<h1>Big</h1><p>") + l.text() + QStringLiteral("</p>"));
+         }},
+        {"picture", [](QLabel& l) {
+             QPixmap p(40, 90);
+             p.fill(Qt::red);
+             l.setPixmap(p);
+         }},
+    };
+    for (const Case& c : cases) {
+        Label label(text, TextStyle::body);
+        label.setWordWrap(true);
+        for (int w : {600, 120, 268, 326, 366})  // one more than it keeps: the first is let go
+            label.heightForWidth(w);
+        c.apply(label);
+        QLabel fresh(text);  // made as the label was, changed alike, never asked before
+        fresh.setFont(Theme::font(TextStyle::body));
+        fresh.setWordWrap(true);
+        c.apply(fresh);
+        for (int w : {120, 268, 326, 366, 600}) {  // the kept ones first
+            EXPECT_EQ(label.heightForWidth(w), fresh.heightForWidth(w)) << c.change << " at " << w;
+            EXPECT_EQ(label.heightForWidth(w), fresh.heightForWidth(w)) << c.change << " at " << w << ", asked again";
+        }
+    }
 }
 
 TEST(ColorSchemeWatcher, PortalValuesAreUnwrappedFromNestedVariants)
