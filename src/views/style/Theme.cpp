@@ -237,7 +237,11 @@ void Theme::apply()
     const Scheme next = resolve();
     const bool changed = next != m_scheme;
     m_scheme = next;
-    Icons::clearCache();
+    // A kept picture is keyed by its colour, so the same scheme keeps them
+    // all valid (the start screen's, drawn ahead, among them). A new one
+    // leaves them unused, and may come with the desktop's other icons.
+    if (changed)
+        Icons::clearCache();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setPalette(palette(m_scheme));
     if (changed)

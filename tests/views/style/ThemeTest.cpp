@@ -246,6 +246,22 @@ TEST_F(StyleFixture, IconCacheIsBoundedAndEmptiedOnSchemeChange)
     EXPECT_EQ(Icons::cacheCount(), 0);
 }
 
+TEST_F(StyleFixture, TheSameSchemeAgainKeepsWhatWasDrawn)
+{
+    // The window applies the stored appearance once it has been built: when
+    // that is the scheme it was built with, what it drew stays drawn.
+    Icons::clearCache();
+    Icons::pixmap(QStringLiteral("trash"), 24, Theme::color(Token::text), 1.0);
+    const QStringList shapes = Icons::drawnShapes();
+    ASSERT_FALSE(shapes.isEmpty());
+    Theme::setAppearance(Theme::Appearance::Light);  // as it was
+    EXPECT_EQ(Icons::cacheCount(), 1);
+    EXPECT_EQ(Icons::drawnShapes(), shapes);
+    Theme::setAppearance(Theme::Appearance::Dark);
+    EXPECT_EQ(Icons::cacheCount(), 0);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::color(Token::window, Scheme::Dark));
+}
+
 TEST_F(StyleFixture, BoundIconsRecolourWhenTheSchemeChanges)
 {
     QPushButton button;
