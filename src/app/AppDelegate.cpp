@@ -14,11 +14,16 @@ namespace korvane {
 
 AppDelegate::AppDelegate(QWidget& window, QObject* parent) : QObject(parent), m_window(window) {}
 
+bool AppDelegate::isReportRun(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--print-report"));
+}
+
 void AppDelegate::didFinishLaunching(const QStringList& arguments)
 {
     Appearance::apply(Appearance::current());
     // Also with "--test-window": the report run wins over the automation mode.
-    m_reportRun = arguments.contains(QStringLiteral("--print-report"));
+    m_reportRun = isReportRun(arguments);
     if (!m_reportRun && arguments.contains(QStringLiteral("--test-window"))) {
         // The online photo library is made when a command first needs it.
         automation::setPhotoModel([] { return &googlePhotosShared(); });

@@ -25,6 +25,8 @@ public:
     void didFinishLaunching(const QStringList& arguments);
     // False in a report run: the application shows no window.
     bool showsWindows() const { return !m_reportRun; }
+    // Whether these arguments ask for a report run ("--print-report").
+    static bool isReportRun(const QStringList& arguments);
 
 public Q_SLOTS:
     // Brings the window to the front and posts the action (also an empty one).

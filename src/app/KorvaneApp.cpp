@@ -62,7 +62,11 @@ KorvaneApp::KorvaneApp()
     // The stored appearance reaches the widgets through the style's palette.
     Appearance::setApplier([](Appearance::Scheme) { Theme::setAppearance(themeAppearance(Appearance::current())); });
     installFeatureViews(FeatureViews::installed());
-    m_window = std::make_unique<MainWindow>(*m_state);
+    // A report run shows no window: its drawing memory isn't readied.
+    m_window = std::make_unique<MainWindow>(*m_state, nullptr,
+                                            AppDelegate::isReportRun(QCoreApplication::arguments())
+                                                ? MainWindow::Opening::Later
+                                                : MainWindow::Opening::AtOnce);
     m_delegate = new AppDelegate(*m_window, this);
     // Every click on one of our notifications, also on those posted by a
     // background run that has ended, reaches the state through the delegate.

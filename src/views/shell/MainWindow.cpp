@@ -8,6 +8,7 @@
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
 #include "model/trash/TrashState.h"
+#include "platform/MemoryPrefault.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"
@@ -31,8 +32,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QImage>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -67,7 +70,7 @@ void openCompare(AppState& app, const QList<HistoryEntry>& entries, QWidget* par
 }
 }  // namespace
 
-MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_app(app)
+MainWindow::MainWindow(AppState& app, QWidget* parent, Opening opening) : QMainWindow(parent), m_app(app)
 {
     setWindowTitle(QStringLiteral("Korvane"));
     m_screens = new QStackedWidget(this);
@@ -75,6 +78,9 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     // The minimum is the whole window's, menu bar included: set on the
     // central widget, the menu bar's height came on top of it.
     setMinimumSize(960, 640);
+    restoreGeometryFromSettings();
+    if (opening == Opening::AtOnce)
+        readyDrawingMemory();
     m_start = new StartView(app, m_screens);
     m_resultsActions = ResultsActions::defaults(app);
     m_screens->addWidget(m_start);
@@ -110,9 +116,27 @@ MainWindow::MainWindow(AppState& app, QWidget* parent) : QMainWindow(parent), m_
     m_pruneLoop.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_pruneLoop, &QTimer::timeout, this, &MainWindow::pruneLoopWake);
 
-    restoreGeometryFromSettings();
     showPhase();
     refreshMenus();
+}
+
+void MainWindow::readyDrawingMemory()
+{
+    // Made now, at the size it opens with (the native window too, unmapped),
+    // the window's drawing memory is mapped on a worker while the screens
+    // are built: the first paint writes all of it and otherwise faults it
+    // in page by page (about 4 ms at the default size). Only page tables
+    // change, so the paint may start before the worker ends.
+    winId();
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    store->resize(size());
+    const QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    const auto* image = static_cast<const QImage*>(device);
+    m_drawingMemory = std::make_unique<platform::MemoryPrefault>(image->constBits(), size_t(image->sizeInBytes()));
 }
 
 QWidget* MainWindow::results()

@@ -26,6 +26,9 @@ class ScanningView;
 class SettingsView;
 class SheetBinding;
 class SingleWindow;
+namespace platform {
+class MemoryPrefault;
+}
 enum class AppWindow;
 enum class InAppEvent;
 struct ResultsActions;
@@ -33,7 +36,10 @@ struct ResultsActions;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppState& app, QWidget* parent = nullptr);
+    // Whether the window is shown as soon as it is made (the application's
+    // start) or later, if ever (tests, a report run).
+    enum class Opening { Later, AtOnce };
+    explicit MainWindow(AppState& app, QWidget* parent = nullptr, Opening opening = Opening::Later);
     ~MainWindow() override;
 
     QWidget* currentScreen() const;
@@ -87,6 +93,7 @@ private:
     void showTitle();
     QWidget* results();
     void restoreGeometryFromSettings();
+    void readyDrawingMemory();
     void applicationStateChanged(Qt::ApplicationState state);
     void inAppRequest(InAppEvent event, const QVariantMap& userInfo);
 
@@ -104,6 +111,7 @@ private:
     QTimer m_pruneLoop;
     bool m_live = false;  // shown and not closed since: the loop and the observations run
     bool m_resultsAsked = false;  // the scanning and results screens are being made after the first paint
+    std::unique_ptr<platform::MemoryPrefault> m_drawingMemory;  // readied while the screens are built
 };
 
 }  // namespace korvane

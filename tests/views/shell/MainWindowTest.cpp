@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QThread>
+#include <QBackingStore>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -96,6 +98,28 @@ TEST(MainWindow, ShowsTheScreenOfThePhaseAndFollowsIt)
     window.action("Back to Disks")->trigger();
     EXPECT_EQ(app.phase(), Phase::Start);
     EXPECT_EQ(window.currentScreen(), window.startView());
+}
+
+TEST(MainWindow, OpenedAtOnceItsDrawingMemoryIsReadyBeforeTheScreensAndKeptForTheFirstPaint)
+{
+    AppState app(quietServices());
+    MainWindow window(app, nullptr, MainWindow::Opening::AtOnce);
+    QBackingStore* store = window.backingStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->size(), window.size());
+    ASSERT_NE(store->paintDevice(), nullptr);
+    ASSERT_EQ(store->paintDevice()->devType(), int(QInternal::Image));
+    const uchar* readied = static_cast<const QImage*>(store->paintDevice())->constBits();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    // The memory made ready is the memory painted: not made again at another size.
+    EXPECT_EQ(window.backingStore(), store);
+    EXPECT_EQ(static_cast<const QImage*>(store->paintDevice())->constBits(), readied);
+
+    // Made for later (a test, a report run), it makes no native window yet.
+    MainWindow later(app);
+    EXPECT_FALSE(later.testAttribute(Qt::WA_WState_Created));
 }
 
 TEST(MainWindow, MinimumSizeAndRememberedGeometry)
