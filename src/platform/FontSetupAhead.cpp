@@ -22,19 +22,6 @@ void readFontConfiguration()
 }
 }  // namespace
 
-FontSetupAhead::FontSetupAhead()
-{
-    try {
-        m_thread = std::thread(readFontConfiguration);
-    } catch (const std::system_error&) {
-        // No thread to spare: the window reads the configuration itself.
-    }
-}
-
-FontSetupAhead::~FontSetupAhead()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
+FontSetupAhead::FontSetupAhead() : m_work(readFontConfiguration) {}
 
 }  // namespace korvane::platform

@@ -12,23 +12,19 @@
 // would have without this).
 //
 // Threads: made and destroyed on one thread; the work runs on its own.
-#include <thread>
+#include "platform/WorkAhead.h"
 
 namespace korvane::platform {
 
+// Starts reading the font configuration, which does nothing when fontconfig
+// can't be loaded (the window then reports what is missing as before), and
+// waits for the reading to end when it goes (within milliseconds).
 class FontSetupAhead {
 public:
-    // Starts reading the font configuration; does nothing when fontconfig
-    // can't be loaded (the window then reports what is missing as before).
     FontSetupAhead();
-    // Waits for the reading to end (it ends on its own within milliseconds).
-    ~FontSetupAhead();
-
-    FontSetupAhead(const FontSetupAhead&) = delete;
-    FontSetupAhead& operator=(const FontSetupAhead&) = delete;
 
 private:
-    std::thread m_thread;
+    WorkAhead m_work;
 };
 
 }  // namespace korvane::platform

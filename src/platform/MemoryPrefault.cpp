@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -33,18 +32,8 @@ bool prefaultWritable(const void* begin, std::size_t size)
 }
 
 MemoryPrefault::MemoryPrefault(const void* begin, std::size_t size)
+    : m_work([begin, size] { prefaultWritable(begin, size); })
 {
-    try {
-        m_thread = std::thread([begin, size] { prefaultWritable(begin, size); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the pages fault in as they are written.
-    }
-}
-
-MemoryPrefault::~MemoryPrefault()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 }  // namespace korvane::platform

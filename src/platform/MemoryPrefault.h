@@ -10,8 +10,9 @@
 // written, or even unmapped, while the thread works.
 //
 // Threads: made and destroyed on one thread; the work runs on its own.
+#include "platform/WorkAhead.h"
+
 #include <cstddef>
-#include <thread>
 
 namespace korvane::platform {
 
@@ -20,19 +21,15 @@ namespace korvane::platform {
 // part of the range is not mapped.
 bool prefaultWritable(const void* begin, std::size_t size);
 
+// Runs prefaultWritable() on a thread of its own (see WorkAhead: without a
+// thread the pages fault in as they are written) and waits for it when it
+// goes, a few milliseconds at most.
 class MemoryPrefault {
 public:
-    // Starts prefaultWritable() on a thread of its own; does nothing when no
-    // thread is free (the pages are then faulted in as they are written).
     MemoryPrefault(const void* begin, std::size_t size);
-    // Waits for the thread (a few milliseconds at most).
-    ~MemoryPrefault();
-
-    MemoryPrefault(const MemoryPrefault&) = delete;
-    MemoryPrefault& operator=(const MemoryPrefault&) = delete;
 
 private:
-    std::thread m_thread;
+    WorkAhead m_work;
 };
 
 }  // namespace korvane::platform
