@@ -32,6 +32,16 @@ size_t residentPages(void* p, size_t size)
     return n;
 }
 
+// Whether the kernel takes the request at all (Linux 5.14 and later).
+bool kernelCanPrefault()
+{
+    void* p = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = p != MAP_FAILED && prefaultWritable(p, kPage);
+    if (p != MAP_FAILED)
+        ::munmap(p, kPage);
+    return can;
+}
+
 }  // namespace
 
 TEST(MemoryPrefault, MapsFreshPagesOnItsOwnThread)
@@ -40,6 +50,10 @@ TEST(MemoryPrefault, MapsFreshPagesOnItsOwnThread)
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(p, MAP_FAILED);
     ASSERT_EQ(residentPages(p, size), 0u);
+    if (!kernelCanPrefault()) {
+        ::munmap(p, size);
+        GTEST_SKIP() << "this kernel can't map pages ahead (before Linux 5.14); nothing is done then";
+    }
     {
         // Not page-aligned at either end, as an image's pixels may be.
         MemoryPrefault ahead(static_cast<char*>(p) + 100, size - 200);
@@ -72,13 +86,17 @@ TEST(MemoryPrefault, LeavesTheBytesAsTheyAre)
     EXPECT_EQ(f.readAll(), bytes);
 }
 
-TEST(MemoryPrefault, ARangeNotMappedIsRefusedQuietly)
+TEST(MemoryPrefault, ARangeThatCantBeWrittenIsRefusedQuietly)
 {
+    // Reserved but not writable: no other thread can map something there meanwhile.
     const size_t size = 16 * kPage;
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(p, MAP_FAILED);
-    ::munmap(p, size);
     EXPECT_FALSE(prefaultWritable(p, size));
-    MemoryPrefault ahead(p, size);  // the thread meets the same hole; nothing crashes
+    {
+        MemoryPrefault ahead(p, size);  // the thread meets the same refusal; nothing crashes
+    }
+    EXPECT_EQ(residentPages(p, size), 0u);
+    ::munmap(p, size);
     EXPECT_TRUE(prefaultWritable(nullptr, 0));
 }

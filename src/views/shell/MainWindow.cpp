@@ -35,6 +35,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QShowEvent>
@@ -126,7 +127,14 @@ void MainWindow::readyDrawingMemory()
     // the window's drawing memory is mapped on a worker while the screens
     // are built: the first paint writes all of it and otherwise faults it
     // in page by page (about 4 ms at the default size). Only page tables
-    // change, so the paint may start before the worker ends.
+    // change, so the paint may start before the worker ends. Only where the
+    // memory exists once sized (X, and the offscreen platform); Wayland's is
+    // picked at each paint. Not when the window opens maximized or full
+    // screen, larger than its size now.
+    const QString platform = QGuiApplication::platformName();
+    if ((platform != QLatin1String("xcb") && platform != QLatin1String("offscreen"))
+        || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
     winId();
     QBackingStore* store = backingStore();
     if (!store)

@@ -15,7 +15,7 @@ Label::Label(const QString& text, TextStyle style, Token token, QWidget* parent)
 
 Label::HeightInputs Label::heightInputs() const
 {
-    return {text(), font(), textFormat(), alignment(), wordWrap(), margin(), indent(), logicalDpiY(), contentsMargins()};
+    return {text(), font(), textFormat(), alignment(), wordWrap(), margin(), indent(), logicalDpiY(), contentsMargins(), minimumSize(), buddy() != nullptr};
 }
 
 int Label::heightForWidth(int width) const

@@ -42,6 +42,8 @@ private:
         int indent = 0;
         int dpi = 0;
         QMargins contents;  // a frame's width too
+        QSize minimum;
+        bool buddy = false;  // shows "&" as a shortcut
         bool operator==(const HeightInputs&) const = default;
     };
     HeightInputs heightInputs() const;

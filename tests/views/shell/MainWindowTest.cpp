@@ -113,7 +113,8 @@ TEST(MainWindow, OpenedAtOnceItsDrawingMemoryIsReadyBeforeTheScreensAndKeptForTh
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.repaint();
-    // The memory made ready is the memory painted: not made again at another size.
+    // The memory made ready is the memory painted: not made again at another
+    // size. (That a worker maps it is platform::MemoryPrefault's own test.)
     EXPECT_EQ(window.backingStore(), store);
     EXPECT_EQ(static_cast<const QImage*>(store->paintDevice())->constBits(), readied);
 

@@ -350,6 +350,8 @@ TEST(Label, KeptHeightsFollowEveryChangeThatMovesTheText)
         {"margin", [](QLabel& l) { l.setMargin(9); }},
         {"indent", [](QLabel& l) { l.setIndent(30); }},
         {"contents margins", [](QLabel& l) { l.setContentsMargins(20, 6, 20, 6); }},
+        {"minimum width", [](QLabel& l) { l.setMinimumWidth(340); }},
+        {"minimum height", [](QLabel& l) { l.setMinimumHeight(90); }},
         {"frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain), l.setLineWidth(4); }},
         {"rich text", [](QLabel& l) {
              l.setTextFormat(Qt::RichText);
