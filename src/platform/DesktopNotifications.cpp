@@ -42,12 +42,22 @@ FreedesktopNotifications::FreedesktopNotifications(QObject* parent)
 FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
     : DesktopNotifications(parent), m_bus(bus)
 {
-    if (!m_bus.isConnected())
+}
+
+// The server's clicks and closings matter only for what this object has
+// posted, so it listens from its first notification on. Each subscription
+// waits for the bus to name the server's owner: made at once, they held up
+// the window's start by about a millisecond, and every background run that
+// posts nothing.
+void FreedesktopNotifications::listen()
+{
+    if (m_listening)
         return;
+    m_listening = true;
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(uint, QString)));
+                  SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onClosed(uint, uint)));
+                  SLOT(onClosed(uint, uint)));
 }
 
 bool FreedesktopNotifications::isAllowed()
@@ -62,6 +72,8 @@ void FreedesktopNotifications::post(const QString& id, const QString& title, con
 {
     if (!isAllowed())
         return;
+    // Before the server can answer: its click may follow its reply at once.
+    listen();
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // A background run's notification under this id is replaced too.
     const uint replaces = m_serverIds.contains(id) ? m_serverIds.value(id)

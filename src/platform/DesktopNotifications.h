@@ -42,7 +42,10 @@ private Q_SLOTS:
     void onClosed(uint serverId, uint reason);
 
 private:
+    void listen();
+
     QDBusConnection m_bus;
+    bool m_listening = false;
     QHash<QString, uint> m_serverIds;     // our id → the server's id (for replacing)
     QHash<uint, QString> m_actions;       // the server's id → our action
 };
