@@ -24,7 +24,7 @@ const Rows kRows = {
     {"photo.jpg.nextcloud", 3'400'000},
     {"Trips/2024/clip.mov.nextcloud", 912'000'000},
     {"notes.txt", 1200},                 // a file that is here: not a placeholder
-    {"Upper.PDF.NEXTCLOUD", 77},         // another suffix (LIKE ignores case; we don't)
+    {"Upper.PDF.NEXTCLOUD", 77},         // another suffix: letter case counts
     {"Straße/ü.ods.nextcloud", 5'000},   // names are UTF-8
 };
 

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -94,20 +95,22 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     if (rc == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT path, filesize FROM metadata WHERE path LIKE ?1 ESCAPE '!'", -1, &stmt,
-                              nullptr)
-               == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, "%.nextcloud", -1, SQLITE_STATIC);
+        && sqlite3_prepare_v2(db, "SELECT path, filesize FROM metadata", -1, &stmt, nullptr) == SQLITE_OK) {
+        const std::string_view suffix(kJournalSuffix);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const int length = sqlite3_column_bytes(stmt, 0);
-            if (!text || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
+            if (!text || !std::string_view(text, size_t(length)).ends_with(suffix)
+                || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
                 continue;
-            const QByteArray path(text, length);
             const int64_t size = sqlite3_column_int64(stmt, 1);
-            // LIKE ignores letter case; the suffix is matched exactly here.
-            if (size >= 0 && path.endsWith(kJournalSuffix) && !sizes.contains(path))
-                sizes.insert(path, size);
+            if (size < 0)
+                continue;
+            // The first row of a path wins.
+            const qsizetype before = sizes.size();
+            int64_t& slot = sizes[QByteArray(text, length)];
+            if (sizes.size() != before)
+                slot = size;
         }
     }
     sqlite3_finalize(stmt);
