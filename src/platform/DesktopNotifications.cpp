@@ -47,8 +47,7 @@ FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, Q
 // The server's clicks and closings matter only for what this object has
 // posted, so it listens from its first notification on. Each subscription
 // waits for the bus to name the server's owner: made at once, they held up
-// the window's start by about a millisecond, and every background run that
-// posts nothing.
+// the window's start by about a millisecond.
 void FreedesktopNotifications::listen()
 {
     if (m_listening)

@@ -26,6 +26,9 @@ const Rows kRows = {
     {"notes.txt", 1200},                 // a file that is here: not a placeholder
     {"Upper.PDF.NEXTCLOUD", 77},         // another suffix: letter case counts
     {"Straße/ü.ods.nextcloud", 5'000},   // names are UTF-8
+    {"twice.nextcloud", 5},              // a path listed twice: its first row counts
+    {"twice.nextcloud", 9},
+    {"broken.nextcloud", -1},            // no size to believe
 };
 
 void setAge(const QString& file, int secondsAgo)
@@ -55,7 +58,8 @@ TEST(NextcloudJournalTest, ReadsThePlaceholderSizesOfEveryLayout)
         const QHash<QByteArray, int64_t> sizes = Journal::placeholderSizes(root);
         const QHash<QByteArray, int64_t> expected = {{"photo.jpg.nextcloud", 3'400'000},
                                                      {"Trips/2024/clip.mov.nextcloud", 912'000'000},
-                                                     {"Straße/ü.ods.nextcloud", 5'000}};
+                                                     {"Straße/ü.ods.nextcloud", 5'000},
+                                                     {"twice.nextcloud", 5}};
         EXPECT_EQ(sizes, expected);
     }
 }
