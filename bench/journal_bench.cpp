@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     std::vector<double> readMs, wholeMs;
     for (int run = 0; run < args.runs; ++run) {
         auto start = std::chrono::steady_clock::now();
-        const qsizetype sizes = platform::NextcloudJournal::placeholderSizes(root).size();
+        const auto sizes = qsizetype(platform::NextcloudJournal::placeholderSizes(root).size());
         readMs.push_back(msSince(start));
 
         start = std::chrono::steady_clock::now();

@@ -9,8 +9,8 @@
 namespace korvane::platform {
 
 struct JournalTable {
-    QHash<QByteArray, int64_t> (*placeholderSizes)(const QString& syncRoot);
-    QHash<QByteArray, int64_t> (*placeholderSizesIn)(QByteArray journal);
+    PathSizes (*placeholderSizes)(const QString& syncRoot);
+    PathSizes (*placeholderSizesIn)(QByteArray journal);
 };
 
 }  // namespace korvane::platform

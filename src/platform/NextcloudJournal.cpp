@@ -21,16 +21,16 @@ const JournalTable* journalModule()
 
 }  // namespace
 
-QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
+PathSizes placeholderSizes(const QString& syncRoot)
 {
     const JournalTable* t = journalModule();
-    return t ? t->placeholderSizes(syncRoot) : QHash<QByteArray, int64_t>();
+    return t ? t->placeholderSizes(syncRoot) : PathSizes();
 }
 
-QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray journal)
+PathSizes placeholderSizesIn(QByteArray journal)
 {
     const JournalTable* t = journalModule();
-    return t ? t->placeholderSizesIn(std::move(journal)) : QHash<QByteArray, int64_t>();
+    return t ? t->placeholderSizesIn(std::move(journal)) : PathSizes();
 }
 
 }  // namespace korvane::platform::NextcloudJournal

@@ -14,8 +14,9 @@
 // (platform/journal), loaded on the first read; when it can't be loaded
 // there are no sizes, as when no journal can be read. Blocks on file reads;
 // any thread.
+#include "platform/PathSizes.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -31,11 +32,11 @@ inline constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
 // (UTF-8, "/"-separated, ending in ".nextcloud"), from every journal at the
 // top of the folder, the most recently written first. Empty when there is
 // none or none could be read.
-QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot);
+PathSizes placeholderSizes(const QString& syncRoot);
 
 // The same for one journal's bytes (for tests and the reader above). Takes
 // the bytes over: SQLite reads them in place, so a big journal is held once.
-QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray journal);
+PathSizes placeholderSizesIn(QByteArray journal);
 
 }  // namespace NextcloudJournal
 

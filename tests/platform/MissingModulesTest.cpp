@@ -24,7 +24,7 @@ TEST(MissingModules, DigestsAndJournalSizesAreNothingAndBytesStillCompare)
     }
     ASSERT_TRUE(test::writeNextcloudJournal(dir + "/.sync_1.db", {{"x.nextcloud", 42}}));
     // With the modules there, the same calls give their answers.
-    EXPECT_EQ(platform::NextcloudJournal::placeholderSizes(dir).value("x.nextcloud"), 42);
+    EXPECT_EQ(platform::NextcloudJournal::placeholderSizes(dir).find("x.nextcloud"), 42);
 
     test::expectWithBrokenModules({QStringLiteral("digest"), QStringLiteral("journal")}, [dir]() -> QString {
         const platform::UniqueFd a(platform::openRegularForReading(QFile::encodeName(dir + "/a")));

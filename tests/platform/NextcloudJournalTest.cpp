@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <future>
+#include <string_view>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -30,6 +32,14 @@ const Rows kRows = {
     {"twice.nextcloud", 9},
     {"broken.nextcloud", -1},            // no size to believe
 };
+
+// The table as a hash, to compare with what a test expects.
+QHash<QByteArray, int64_t> asHash(const platform::PathSizes& sizes)
+{
+    QHash<QByteArray, int64_t> all;
+    sizes.forEach([&](std::string_view path, int64_t size) { all.insert(QByteArray(path.data(), qsizetype(path.size())), size); });
+    return all;
+}
 
 void setAge(const QString& file, int secondsAgo)
 {
@@ -55,12 +65,13 @@ TEST(NextcloudJournalTest, ReadsThePlaceholderSizesOfEveryLayout)
         SCOPED_TRACE(c.name);
         const QString root = test::makeTempDir("Nextcloud");
         ASSERT_TRUE(test::writeNextcloudJournal(root + "/" + c.file, kRows, c.wal));
-        const QHash<QByteArray, int64_t> sizes = Journal::placeholderSizes(root);
+        const platform::PathSizes sizes = Journal::placeholderSizes(root);
         const QHash<QByteArray, int64_t> expected = {{"photo.jpg.nextcloud", 3'400'000},
                                                      {"Trips/2024/clip.mov.nextcloud", 912'000'000},
                                                      {"Straße/ü.ods.nextcloud", 5'000},
                                                      {"twice.nextcloud", 5}};
-        EXPECT_EQ(sizes, expected);
+        EXPECT_EQ(asHash(sizes), expected);
+        EXPECT_EQ(sizes.size(), size_t(expected.size()));
     }
 }
 
@@ -71,8 +82,8 @@ TEST(NextcloudJournalTest, TheNewestJournalWinsAndOthersFillIn)
     ASSERT_TRUE(test::writeNextcloudJournal(root + "/.sync_new.db", {{"a.nextcloud", 100}}));
     setAge(root + "/.sync_old.db", 3600);
     const auto sizes = Journal::placeholderSizes(root);
-    EXPECT_EQ(sizes.value("a.nextcloud"), 100);
-    EXPECT_EQ(sizes.value("b.nextcloud"), 2);
+    EXPECT_EQ(sizes.find("a.nextcloud"), 100);
+    EXPECT_EQ(sizes.find("b.nextcloud"), 2);
 }
 
 TEST(NextcloudJournalTest, RefusesWhatIsNotAPlainJournal)

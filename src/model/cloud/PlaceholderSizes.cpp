@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace korvane::PlaceholderSizes {
 
@@ -19,7 +20,7 @@ struct JournalSizes {
     JournalReader read;
     QString rootPath;
     std::once_flag loaded;
-    QHash<QByteArray, int64_t> sizes;
+    platform::PathSizes sizes;
 };
 
 // The folder's real path, so it compares with the scanner's (link-free) paths.
@@ -52,18 +53,17 @@ DiskScanner::SizeOverride forScan(const QString& scanPath, const QList<platform:
             std::call_once(journal->loaded, [&] { journal->sizes = journal->read(journal->rootPath); });
             if (journal->sizes.isEmpty())
                 return std::nullopt;
-            QByteArray relative;
+            // The path relative to the synced folder, in a buffer each
+            // scanning thread keeps: millions of look-ups allocate nothing.
+            thread_local std::string relative;
+            relative.clear();
             if (folder.size() > journal->root.size()) {
                 // folder = root + "/" + the rest
-                const std::string_view rest = folder.substr(journal->root.size() + 1);
-                relative.append(rest.data(), qsizetype(rest.size()));
-                relative.append('/');
+                relative.append(folder.substr(journal->root.size() + 1));
+                relative.push_back('/');
             }
-            relative.append(name.data(), qsizetype(name.size()));
-            const auto it = journal->sizes.constFind(relative);
-            if (it == journal->sizes.constEnd())
-                return std::nullopt;
-            return *it;
+            relative.append(name);
+            return journal->sizes.find(relative);
         };
     }
     return {};

@@ -4,8 +4,8 @@
 // byte its "<name>.nextcloud" placeholder takes here. Fed to the scanner that
 // StateServices::makeScanner makes for a logical (cloud) scan.
 #include "model/scan/DiskScanner.h"
+#include "platform/PathSizes.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,7 +20,7 @@ namespace PlaceholderSizes {
 
 // Reads a synced folder's placeholder sizes (keys relative to the folder,
 // with the suffix); replaceable in tests.
-using JournalReader = std::function<QHash<QByteArray, int64_t>(const QString& syncRoot)>;
+using JournalReader = std::function<platform::PathSizes(const QString& syncRoot)>;
 
 // The size override for a logical scan of `scanPath` (a real path, no link in
 // it): none when the path lies in no discovered Nextcloud folder with virtual

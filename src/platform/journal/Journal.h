@@ -6,7 +6,7 @@
 
 namespace korvane::platform::journal {
 
-QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot);
-QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray journal);
+PathSizes placeholderSizes(const QString& syncRoot);
+PathSizes placeholderSizesIn(QByteArray journal);
 
 }  // namespace korvane::platform::journal

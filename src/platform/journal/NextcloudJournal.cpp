@@ -60,9 +60,9 @@ std::vector<QByteArray> journalNames(int dirFd)
 
 }  // namespace
 
-QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
+PathSizes placeholderSizesIn(QByteArray image)
 {
-    QHash<QByteArray, int64_t> sizes;
+    PathSizes sizes;
     // A database file starts with a 100-byte header.
     if (image.size() < 100 || !image.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return sizes;
@@ -76,7 +76,9 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
         image[19] = 1;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // This thread alone uses the connection: no lock around every call.
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         return sizes;
     }
@@ -88,10 +90,10 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
                                        image.size(), SQLITE_DESERIALIZE_READONLY);
     sqlite3_stmt* stmt = nullptr;
     // Sized once up front: growing a table of millions of rows step by step
-    // rehashes every key several times.
+    // places every path again several times.
     if (rc == SQLITE_OK && sqlite3_prepare_v2(db, "SELECT count(*) FROM metadata", -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
-        sizes.reserve(qsizetype(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)));
+        sizes.reserve(size_t(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)));
     sqlite3_finalize(stmt);
     stmt = nullptr;
     if (rc == SQLITE_OK
@@ -104,13 +106,9 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
                 || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
                 continue;
             const int64_t size = sqlite3_column_int64(stmt, 1);
-            if (size < 0)
-                continue;
             // The first row of a path wins.
-            const qsizetype before = sizes.size();
-            int64_t& slot = sizes[QByteArray(text, length)];
-            if (sizes.size() != before)
-                slot = size;
+            if (size >= 0)
+                sizes.insert(std::string_view(text, size_t(length)), size);
         }
     }
     sqlite3_finalize(stmt);
@@ -118,9 +116,9 @@ QHash<QByteArray, int64_t> placeholderSizesIn(QByteArray image)
     return sizes;
 }
 
-QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
+PathSizes placeholderSizes(const QString& syncRoot)
 {
-    QHash<QByteArray, int64_t> sizes;
+    PathSizes sizes;
     const int dirFd = openDirectory(QFile::encodeName(syncRoot).toStdString());
     if (dirFd < 0)
         return sizes;
@@ -128,16 +126,14 @@ QHash<QByteArray, int64_t> placeholderSizes(const QString& syncRoot)
         CheckedRead read = readCheckedFileAt(dirFd, name, NextcloudJournal::kMaxBytes);
         if (!read.ok())
             continue;
-        QHash<QByteArray, int64_t> found = placeholderSizesIn(std::move(read.data));
+        PathSizes found = placeholderSizesIn(std::move(read.data));
         // Usually the folder has one journal: take its table as it is.
         if (sizes.isEmpty()) {
             sizes = std::move(found);
             continue;
         }
-        for (auto it = found.cbegin(); it != found.cend(); ++it) {
-            if (!sizes.contains(it.key()))
-                sizes.insert(it.key(), it.value());
-        }
+        // An older journal only fills in what the newer ones lack.
+        found.forEach([&](std::string_view path, int64_t size) { sizes.insert(path, size); });
     }
     closeDirectory(dirFd);
     return sizes;

@@ -111,7 +111,9 @@ TEST(PlaceholderScanTest, OnlyPathsInsideAFolderWithVirtualFilesGetAnOverride)
     const PlaceholderSizes::JournalReader reader = [&](const QString& root) {
         ++reads;
         EXPECT_EQ(root, nc.path);
-        return QHash<QByteArray, int64_t>{{"a/b.nextcloud", 42}};
+        platform::PathSizes sizes;
+        sizes.insert("a/b.nextcloud", 42);
+        return sizes;
     };
     EXPECT_FALSE(PlaceholderSizes::forScan(nc.path + "-other", {nc}, reader));
     EXPECT_FALSE(PlaceholderSizes::forScan(test::home(), {nc}, reader));
