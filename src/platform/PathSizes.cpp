@@ -1,8 +1,9 @@
 #include "platform/PathSizes.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -18,9 +19,11 @@ size_t slotsFor(size_t entries)
 }
 }  // namespace
 
+// Seeded anew in every process: the paths come from other people's file
+// names, and names chosen to share a hash would make every look-up walk them.
 uint64_t PathSizes::hashOf(std::string_view path)
 {
-    return std::hash<std::string_view>{}(path);
+    return qHashBits(path.data(), path.size(), QHashSeed::globalSeed());
 }
 
 size_t PathSizes::slotFor(std::string_view path, uint64_t hash) const
@@ -64,8 +67,8 @@ bool PathSizes::insert(std::string_view path, int64_t size)
     if (path.size() > std::numeric_limits<uint32_t>::max()
         || m_entries.size() >= std::numeric_limits<uint32_t>::max() - 1)
         return false;
-    if (slotsFor(m_entries.size() + 1) > m_slots.size())
-        grow(slotsFor(m_entries.size() + 1) * 2);
+    if (const size_t slots = slotsFor(m_entries.size() + 1); slots > m_slots.size())
+        grow(slots);
     const uint64_t hash = hashOf(path);
     Slot& slot = m_slots[slotFor(path, hash)];
     if (slot.entry != 0)

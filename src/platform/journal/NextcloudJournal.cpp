@@ -133,6 +133,7 @@ PathSizes placeholderSizes(const QString& syncRoot)
             continue;
         }
         // An older journal only fills in what the newer ones lack.
+        sizes.reserve(sizes.size() + found.size());
         found.forEach([&](std::string_view path, int64_t size) { sizes.insert(path, size); });
     }
     closeDirectory(dirFd);
