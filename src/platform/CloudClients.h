@@ -10,8 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace korvane::platform {
+
+// The ending of a Nextcloud virtual file's name: "<name>.nextcloud".
+inline constexpr std::string_view kNextcloudPlaceholderSuffix = ".nextcloud";
 
 struct CloudRoot {
     enum class Client { Rclone, Gnome, Nextcloud, Dropbox, OneDrive, PCloud, Mega };

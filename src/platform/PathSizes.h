@@ -31,7 +31,7 @@ public:
     void forEach(Visit visit) const
     {
         for (const Entry& e : m_entries)
-            visit(std::string_view(m_bytes).substr(e.offset, e.length), e.size);
+            visit(pathOf(e), e.size);
     }
 
     // The same paths with the same sizes, in any order.

@@ -24,7 +24,8 @@ struct ClientCloudFiles::Pending {
 
 namespace {
 
-const QLatin1String kPlaceholderSuffix(".nextcloud");
+const QLatin1String kPlaceholderSuffix(platform::kNextcloudPlaceholderSuffix.data(),
+                                       qsizetype(platform::kNextcloudPlaceholderSuffix.size()));
 
 std::optional<platform::CloudRoot> cloudRootOf(const QString& path)
 {

@@ -13,7 +13,6 @@ namespace korvane::PlaceholderSizes {
 
 namespace {
 
-constexpr std::string_view kPlaceholderSuffixBytes = ".nextcloud";
 
 struct JournalSizes {
     std::string root;  // the synced folder's real path (bytes)
@@ -47,8 +46,8 @@ DiskScanner::SizeOverride forScan(const QString& scanPath, const QList<platform:
         journal->read = std::move(read);
         return [journal](std::string_view folder, std::string_view name, int64_t length) -> std::optional<int64_t> {
             // A placeholder is exactly one byte; anything else is a real file.
-            if (length != 1 || name.size() <= kPlaceholderSuffixBytes.size()
-                || name.substr(name.size() - kPlaceholderSuffixBytes.size()) != kPlaceholderSuffixBytes)
+            if (length != 1 || name.size() <= platform::kNextcloudPlaceholderSuffix.size()
+                || !name.ends_with(platform::kNextcloudPlaceholderSuffix))
                 return std::nullopt;
             std::call_once(journal->loaded, [&] { journal->sizes = journal->read(journal->rootPath); });
             if (journal->sizes.isEmpty())

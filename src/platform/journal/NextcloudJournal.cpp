@@ -3,6 +3,7 @@
 #include "platform/journal/Journal.h"
 
 #include "platform/CheckedRead.h"
+#include "platform/CloudClients.h"
 #include "platform/DirReader.h"
 
 #include <QFile>
@@ -20,7 +21,6 @@ namespace korvane::platform::journal {
 
 namespace {
 
-const QByteArray kJournalSuffix(".nextcloud");
 
 bool journalName(const QByteArray& name)
 {
@@ -98,17 +98,15 @@ PathSizes placeholderSizesIn(QByteArray image)
     stmt = nullptr;
     if (rc == SQLITE_OK
         && sqlite3_prepare_v2(db, "SELECT path, filesize FROM metadata", -1, &stmt, nullptr) == SQLITE_OK) {
-        const std::string_view suffix(kJournalSuffix);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            const int length = sqlite3_column_bytes(stmt, 0);
-            if (!text || !std::string_view(text, size_t(length)).ends_with(suffix)
-                || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
+            if (!text || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
                 continue;
+            const std::string_view path(text, size_t(sqlite3_column_bytes(stmt, 0)));
             const int64_t size = sqlite3_column_int64(stmt, 1);
             // The first row of a path wins.
-            if (size >= 0)
-                sizes.insert(std::string_view(text, size_t(length)), size);
+            if (size >= 0 && path.ends_with(kNextcloudPlaceholderSuffix))
+                sizes.insert(path, size);
         }
     }
     sqlite3_finalize(stmt);
