@@ -146,10 +146,12 @@ QStringList stale(const QString& path, int64_t days)
     return out;
 }
 
-QList<std::pair<QString, int>> enforce()
+QList<std::pair<QString, int>> enforce(const std::function<void(const QString& folder)>& beforeFolder)
 {
     QList<std::pair<QString, int>> moved;
     for (const FolderGuard& g : all()) {
+        if (beforeFolder)
+            beforeFolder(g.path);
         // The items found when listing, and no others, go: in one pass over
         // the folder, held open.
         std::vector<platform::FolderEntry> entries;

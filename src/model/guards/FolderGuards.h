@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -43,8 +44,9 @@ bool allowed(const QString& path);
 // below 1 or a folder not allowed), in listing order, as absolute paths.
 QStringList stale(const QString& path, int64_t days);
 // Moves each guard's stale items to the Trash; (path, items moved) for each
-// guard that moved any, in list order.
-QList<std::pair<QString, int>> enforce();
+// guard that moved any, in list order. `beforeFolder`, when given, is called
+// with each guard's folder before the folder is looked at.
+QList<std::pair<QString, int>> enforce(const std::function<void(const QString& folder)>& beforeFolder = {});
 
 }  // namespace FolderGuards
 }  // namespace korvane

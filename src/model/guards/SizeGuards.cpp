@@ -6,10 +6,12 @@
 #include "platform/FileLock.h"
 #include "platform/LogTrim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::SizeGuards {
@@ -89,13 +91,27 @@ int64_t trim(const QString& path, int64_t limit)
 
 QList<std::pair<QString, int64_t>> enforce()
 {
+    return enforce(all());
+}
+
+QList<std::pair<QString, int64_t>> enforce(const QList<SizeGuard>& guards)
+{
     QList<std::pair<QString, int64_t>> trimmed;
-    for (const SizeGuard& g : all()) {
+    for (const SizeGuard& g : guards) {
         const int64_t freed = trim(g.path, g.limit);
         if (freed > 0)
             trimmed.append({g.path, freed});
     }
     return trimmed;
+}
+
+bool anyInside(const QList<SizeGuard>& guards, const QString& folder)
+{
+    QString prefix = QDir::cleanPath(folder);
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    return std::any_of(guards.cbegin(), guards.cend(),
+                       [&](const SizeGuard& g) { return QDir::cleanPath(g.path).startsWith(prefix); });
 }
 
 }  // namespace korvane::SizeGuards

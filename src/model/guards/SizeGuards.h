@@ -36,6 +36,10 @@ QByteArray trimNote();
 int64_t trim(const QString& path, int64_t limit);
 // Trims every guarded file; (path, bytes freed) for each one cut, in list order.
 QList<std::pair<QString, int64_t>> enforce();
+QList<std::pair<QString, int64_t>> enforce(const QList<SizeGuard>& guards);
+// Whether one of the guards' files lies inside `folder`, at any depth (the
+// paths compared as cleaned text).
+bool anyInside(const QList<SizeGuard>& guards, const QString& folder);
 
 }  // namespace SizeGuards
 }  // namespace korvane

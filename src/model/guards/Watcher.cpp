@@ -10,8 +10,10 @@
 #include "platform/FolderAges.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QSet>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace korvane::Watcher {
@@ -82,8 +84,21 @@ void run(const BackgroundRun& services)
     const QString openResults = QStringLiteral("open-results");
     const QString review = QStringLiteral("review-checkup");
 
-    // 1. Files kept small.
-    const auto trimmed = SizeGuards::enforce();
+    // 1 and 2. Files kept small and folders kept tidy. Cutting a big file
+    // can keep the call waiting on the drive (a file system that discards
+    // freed blocks as they are freed), so the files are trimmed on a thread
+    // of their own while the folders are tidied. A folder that holds a
+    // guarded file waits for the trims first: it finds its items as the
+    // trims leave them, as when one step followed the other.
+    const QList<SizeGuard> sizeGuards = SizeGuards::all();
+    QFuture<QList<std::pair<QString, int64_t>>> trimming =
+        QtConcurrent::run([sizeGuards] { return SizeGuards::enforce(sizeGuards); });
+    const auto tidied = FolderGuards::enforce([&](const QString& folder) {
+        if (SizeGuards::anyInside(sizeGuards, folder))
+            trimming.waitForFinished();
+    });
+    const auto trimmed = trimming.result();
+
     int64_t freed = 0;
     QStringList names;
     for (const auto& [path, bytes] : trimmed) {
@@ -96,8 +111,7 @@ void run(const BackgroundRun& services)
                         QStringLiteral("Korvane trimmed it by ") + Fmt::bytes(freed) + QStringLiteral(" as you asked."),
                         openResults);
 
-    // 2. Folders kept tidy: only the folder that moved most is named.
-    const auto tidied = FolderGuards::enforce();
+    // Only the folder that moved most is named.
     if (!tidied.isEmpty()) {
         auto most = tidied.cbegin();
         for (auto it = tidied.cbegin(); it != tidied.cend(); ++it) {

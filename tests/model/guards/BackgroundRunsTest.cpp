@@ -14,12 +14,14 @@
 #include "model/scan/Volumes.h"
 #include "model/state/StateSettings.h"
 #include "platform/AppPaths.h"
+#include "platform/LogTrim.h"
 #include "platform/VolumeSource.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <fcntl.h>
@@ -283,6 +285,40 @@ TEST_F(BackgroundRuns, TheWatchPostsItsFourNoticesInOrder)
     notices.clear();
     Watcher::run(services);
     EXPECT_TRUE(notices.isEmpty());
+}
+
+// The files are trimmed while the folders are tidied, but a guarded log kept
+// in a guarded folder is trimmed before its folder is looked at: it reaches
+// the Trash cut, with the note on top, and the trim is told. Were the folder
+// tidied first, the whole log would go to the Trash untrimmed.
+TEST_F(BackgroundRuns, TheWatchTrimsALogInAGuardedFolderBeforeTidyingIt)
+{
+    const QString downloads = test::home() + "/Downloads";
+    const QByteArray line(99, 'l');
+    QByteArray content;
+    while (content.size() < 7'000'000)
+        content += line + '\n';
+    // Other guarded files elsewhere come first on the trimming thread.
+    for (int i = 0; i < 3; ++i) {
+        const QString other = test::home() + QStringLiteral("/logs/%1.log").arg(i);
+        test::writeFile(other, content);
+        SizeGuards::add({other, 1'000'000});
+    }
+    test::writeFile(downloads + "/tool/run.log", content);
+    SizeGuards::add({downloads + "/tool/run.log", 1'000'000});
+    FolderGuards::add({downloads, 30});
+    now = QDateTime::currentDateTimeUtc().addDays(100);
+
+    Watcher::run(services);
+    const test::TrashPaths trash = test::homeTrash();
+    QFile inTrash(trash.files + "/tool/run.log");
+    ASSERT_TRUE(inTrash.open(QIODevice::ReadOnly)) << "the folder went to the Trash";
+    const QByteArray cut = inTrash.readAll();
+    EXPECT_TRUE(cut.startsWith("[Korvane trimmed this log on ")) << cut.left(80).constData();
+    EXPECT_LE(cut.size(), platform::kTrimKeepBytes + 200);
+    EXPECT_TRUE(cut.endsWith(line + '\n'));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(QFileInfo(test::home() + QStringLiteral("/logs/%1.log").arg(i)).size(), platform::kTrimKeepBytes + 200);
 }
 
 // A home folder on a drive of its own: the check-up records the big files of
