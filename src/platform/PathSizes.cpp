@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -26,15 +27,29 @@ uint64_t PathSizes::hashOf(std::string_view path)
     return qHashBits(path.data(), path.size(), QHashSeed::globalSeed());
 }
 
+int64_t PathSizes::sizeAt(size_t at) const
+{
+    int64_t size;
+    std::memcpy(&size, m_bytes.data() + at, sizeof size);
+    return size;
+}
+
+uint32_t PathSizes::lengthAt(size_t at) const
+{
+    uint32_t length;
+    std::memcpy(&length, m_bytes.data() + at + sizeof(int64_t), sizeof length);
+    return length;
+}
+
 size_t PathSizes::slotFor(std::string_view path, uint64_t hash) const
 {
     const size_t mask = m_slots.size() - 1;
     const auto tag = static_cast<uint32_t>(hash >> 32);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
-        if (slot.entry == 0)
+        if (slot.record == 0)
             return i;
-        if (slot.tag == tag && pathOf(m_entries[slot.entry - 1]) == path)
+        if (slot.tag == tag && pathAt(recordAt(slot)) == path)
             return i;
     }
 }
@@ -44,57 +59,64 @@ void PathSizes::grow(size_t slots)
     std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
     const size_t mask = slots - 1;
     for (const Slot& slot : old) {
-        if (slot.entry == 0)
+        if (slot.record == 0)
             continue;
-        const uint64_t hash = hashOf(pathOf(m_entries[slot.entry - 1]));
+        const uint64_t hash = hashOf(pathAt(recordAt(slot)));
         size_t i = hash & mask;
-        while (m_slots[i].entry != 0)
+        while (m_slots[i].record != 0)
             i = (i + 1) & mask;
         m_slots[i] = slot;
     }
 }
 
-void PathSizes::reserve(size_t paths)
+void PathSizes::reserve(size_t paths, size_t pathBytes)
 {
-    m_entries.reserve(paths);
+    if (pathBytes > 0)
+        m_bytes.reserve(m_bytes.size() + paths * (kRecordHead + 7) + pathBytes);
     if (const size_t slots = slotsFor(paths); slots > m_slots.size())
         grow(slots);
 }
 
 bool PathSizes::insert(std::string_view path, int64_t size)
 {
-    // The table's indexes and lengths are 32-bit: a journal is far smaller.
+    // The table's places and lengths are 32-bit (a block of up to 32 GB):
+    // a journal is far smaller.
+    const size_t at = m_bytes.size();
     if (path.size() > std::numeric_limits<uint32_t>::max()
-        || m_entries.size() >= std::numeric_limits<uint32_t>::max() - 1)
+        || (at + kRecordHead + path.size()) / 8 >= std::numeric_limits<uint32_t>::max())
         return false;
-    if (const size_t slots = slotsFor(m_entries.size() + 1); slots > m_slots.size())
+    if (const size_t slots = slotsFor(m_count + 1); slots > m_slots.size())
         grow(slots);
     const uint64_t hash = hashOf(path);
     Slot& slot = m_slots[slotFor(path, hash)];
-    if (slot.entry != 0)
+    if (slot.record != 0)
         return false;
-    m_entries.push_back({m_bytes.size(), static_cast<uint32_t>(path.size()), size});
+    const auto length = static_cast<uint32_t>(path.size());
+    m_bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+    m_bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
     m_bytes.append(path);
-    slot = {static_cast<uint32_t>(m_entries.size()), static_cast<uint32_t>(hash >> 32)};
+    m_bytes.append(m_bytes.size() % 8 ? 8 - m_bytes.size() % 8 : 0, '\0');
+    ++m_count;
+    slot = {static_cast<uint32_t>(at / 8 + 1), static_cast<uint32_t>(hash >> 32)};
     return true;
 }
 
 std::optional<int64_t> PathSizes::find(std::string_view path) const
 {
-    if (m_entries.empty())
+    if (m_count == 0)
         return std::nullopt;
     const Slot& slot = m_slots[slotFor(path, hashOf(path))];
-    if (slot.entry == 0)
+    if (slot.record == 0)
         return std::nullopt;
-    return m_entries[slot.entry - 1].size;
+    return sizeAt(recordAt(slot));
 }
 
 bool PathSizes::operator==(const PathSizes& other) const
 {
     if (size() != other.size())
         return false;
-    for (const Entry& e : m_entries) {
-        if (other.find(pathOf(e)) != e.size)
+    for (size_t at = 0; at < m_bytes.size(); at = nextRecord(at)) {
+        if (other.find(pathAt(at)) != sizeAt(at))
             return false;
     }
     return true;
