@@ -36,6 +36,8 @@ QByteArray trimNote();
 int64_t trim(const QString& path, int64_t limit);
 // Trims every guarded file; (path, bytes freed) for each one cut, in list order.
 QList<std::pair<QString, int64_t>> enforce();
+// The same for a list read before: reads no settings, so it may run on
+// another thread while its caller checks the same list with anyInside.
 QList<std::pair<QString, int64_t>> enforce(const QList<SizeGuard>& guards);
 // Whether one of the guards' files lies inside `folder`, at any depth (the
 // paths compared as cleaned text).

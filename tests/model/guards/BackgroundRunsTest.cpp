@@ -289,8 +289,8 @@ TEST_F(BackgroundRuns, TheWatchPostsItsFourNoticesInOrder)
 
 // The files are trimmed while the folders are tidied, but a guarded log kept
 // in a guarded folder is trimmed before its folder is looked at: it reaches
-// the Trash cut, with the note on top, and the trim is told. Were the folder
-// tidied first, the whole log would go to the Trash untrimmed.
+// the Trash cut, with the note on top. Were the folder tidied first, the
+// whole log would go to the Trash untrimmed.
 TEST_F(BackgroundRuns, TheWatchTrimsALogInAGuardedFolderBeforeTidyingIt)
 {
     const QString downloads = test::home() + "/Downloads";

@@ -116,6 +116,33 @@ TEST_F(FolderGuardsTest, LinksAreNeverFollowed)
     EXPECT_FALSE(QFileInfo(folder + "/linked").isSymLink());
 }
 
+// The hook runs for each guard, in list order, before its folder is looked
+// at: an item it makes new there stays (the watch pass trims a guarded file
+// in the folder from it).
+TEST_F(FolderGuardsTest, EnforcingCallsTheHookBeforeEachFolderIsLookedAt)
+{
+    const QString other = test::home() + "/scratch2";
+    test::writeFile(other + "/old.txt", "x");
+    item("kept.log");
+    item("old.zip");
+    const int64_t now = clockAfter(100);
+    FolderGuards::add({folder, 30});
+    FolderGuards::add({other, 30});
+
+    QStringList called;
+    const auto moved = FolderGuards::enforce([&](const QString& path) {
+        called << path;
+        if (path == folder)
+            setModified(folder + "/kept.log", now);
+    });
+    EXPECT_EQ(called, (QStringList{folder, other}));
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved.at(0), (std::pair<QString, int>{folder, 1}));
+    EXPECT_TRUE(QFile::exists(folder + "/kept.log"));
+    EXPECT_FALSE(QFile::exists(folder + "/old.zip"));
+    EXPECT_FALSE(QFile::exists(other + "/old.txt"));
+}
+
 TEST_F(FolderGuardsTest, WhichFoldersMayBeGuarded)
 {
     QDir().mkpath(test::home() + "/Downloads");

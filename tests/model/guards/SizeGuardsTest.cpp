@@ -187,6 +187,32 @@ TEST(SizeGuardsEnforce, TrimsEachGuardedFileOverItsLimitInListOrder)
     EXPECT_GT(trimmed.at(0).second, 6 * kTrimMB);
 }
 
+// Which guarded files lie in a folder, at any depth, as the watch pass asks
+// before it tidies that folder.
+TEST(SizeGuardsEnforce, AGuardedFileLiesInsideAFolderAtAnyDepth)
+{
+    const struct {
+        const char* file;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"/home/ann/Downloads/run.log", "/home/ann/Downloads", true},
+        {"/home/ann/Downloads/tool/logs/run.log", "/home/ann/Downloads", true},
+        {"/home/ann/Downloads/run.log", "/home/ann/Downloads/", true},
+        {"/home/ann//Downloads/./run.log", "/home/ann/Downloads", true},
+        {"/home/ann/Downloads/run.log", "/home/ann//Downloads", true},
+        {"/var/log/app.log", "/", true},
+        {"/home/ann/Downloads2/run.log", "/home/ann/Downloads", false},
+        {"/home/ann/Downloads", "/home/ann/Downloads", false},
+        {"/home/ann/run.log", "/home/ann/Downloads", false},
+    };
+    for (const auto& c : cases) {
+        const QList<SizeGuard> guards{{"/elsewhere/a.log", 1}, {QString::fromUtf8(c.file), 1}};
+        EXPECT_EQ(SizeGuards::anyInside(guards, QString::fromUtf8(c.folder)), c.inside) << c.file << " in " << c.folder;
+    }
+    EXPECT_FALSE(SizeGuards::anyInside({}, "/"));
+}
+
 // A log many times its limit has its tail copied once inside the kernel;
 // where that copy stops partway (another file system, an old kernel) the
 // rest goes through memory, and where writing fails too nothing is cut and
