@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,21 +17,20 @@ namespace korvane::platform {
 
 class PathSizes {
 public:
-    // Room for `paths` entries without growing the table, and for `pathBytes`
-    // bytes of their paths without moving the block.
-    void reserve(size_t paths, size_t pathBytes = 0);
+    // Room for `paths` entries without growing the table.
+    void reserve(size_t paths);
     // False when the path is there already (its first size stays), or is
     // longer than the table can hold (4 GB).
     bool insert(std::string_view path, int64_t size);
     std::optional<int64_t> find(std::string_view path) const;
-    size_t size() const { return m_count; }
-    bool isEmpty() const { return m_count == 0; }
+    size_t size() const { return m_block.records; }
+    bool isEmpty() const { return m_block.records == 0; }
 
     // Every path with its size, in the order they were first inserted.
     template <class Visit>
     void forEach(Visit visit) const
     {
-        for (size_t at = 0; at < m_bytes.size(); at = nextRecord(at))
+        for (size_t at = 0; at < m_block.used; at = nextRecord(at))
             visit(pathAt(at), sizeAt(at));
     }
 
@@ -52,15 +50,30 @@ private:
     static uint64_t hashOf(std::string_view path);
     int64_t sizeAt(size_t at) const;
     uint32_t lengthAt(size_t at) const;
-    std::string_view pathAt(size_t at) const { return std::string_view(m_bytes).substr(at + kRecordHead, lengthAt(at)); }
+    std::string_view pathAt(size_t at) const { return {m_block.bytes + at + kRecordHead, lengthAt(at)}; }
     size_t nextRecord(size_t at) const { return (at + kRecordHead + lengthAt(at) + 7) & ~size_t(7); }
     static size_t recordAt(const Slot& slot) { return size_t(slot.record - 1) * 8; }
     // The slot that holds `path`, or the free one where it would go.
     size_t slotFor(std::string_view path, uint64_t hash) const;
     void grow(size_t slots);
 
-    std::string m_bytes;
-    size_t m_count = 0;
+    // The records, one after another. Grown with realloc: once it is large
+    // the C library moves its pages to a larger mapping instead of copying
+    // them, so no reservation is needed and none is left over.
+    struct Block {
+        char* bytes = nullptr;
+        size_t used = 0;
+        size_t capacity = 0;
+        size_t records = 0;
+        Block() = default;
+        Block(const Block& other);
+        Block(Block&& other) noexcept;
+        Block& operator=(Block other) noexcept;
+        ~Block();
+        // Room for `count` more bytes (throws std::bad_alloc, as a string would).
+        char* extend(size_t count);
+    };
+    Block m_block;
     std::vector<Slot> m_slots;  // a power of two in size, at most 3/4 full
 };
 

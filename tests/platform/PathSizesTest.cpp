@@ -44,6 +44,8 @@ TEST(PathSizesTest, KeysAreTheExactBytesAndTheFirstSizeStays)
     EXPECT_EQ(sizes.find(""), 9);
     EXPECT_EQ(sizes.find("zero"), 0);
     EXPECT_EQ(sizes.find("a\0b"s), std::nullopt);
+    EXPECT_EQ(sizes.find("a\0"s), std::nullopt);  // a stored path with the zeros after it
+    EXPECT_EQ(sizes.find("zero\0\0\0\0"s), std::nullopt);
     EXPECT_EQ(sizes.find("dir"), std::nullopt);
     EXPECT_EQ(sizes.find("a.nextclou"), std::nullopt);
 
@@ -68,7 +70,58 @@ TEST(PathSizesTest, GrowingPastItsSizeLosesNothing)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(sizes.find("folder " + std::to_string(i % 97) + "/file " + std::to_string(i)), i);
         EXPECT_EQ(sizes.find("folder 0/file 1"), std::nullopt);
+        int next = 0;
+        sizes.forEach([&](std::string_view path, int64_t size) {
+            EXPECT_EQ(size, next);
+            EXPECT_EQ(path, "folder " + std::to_string(next % 97) + "/file " + std::to_string(next));
+            ++next;
+        });
+        EXPECT_EQ(next, count);
     }
+}
+
+// Paths of every length from 0 to 40 (so every amount of padding between
+// them) come back whole and in order, and compare equal to the same paths
+// given in the other order; a copy and a moved table keep them all.
+TEST(PathSizesTest, PathsOfEveryLengthWalkBackInOrder)
+{
+    PathSizes forward, backward;
+    for (int n = 0; n <= 40; ++n)
+        forward.insert(std::string(size_t(n), 'k'), n);
+    for (int n = 40; n >= 0; --n)
+        backward.insert(std::string(size_t(n), 'k'), n);
+    int next = 0;
+    forward.forEach([&](std::string_view path, int64_t size) {
+        EXPECT_EQ(path, std::string(size_t(next), 'k'));
+        EXPECT_EQ(size, next);
+        ++next;
+    });
+    EXPECT_EQ(next, 41);
+    EXPECT_TRUE(forward == backward);
+    const PathSizes copy = forward;
+    EXPECT_TRUE(copy == backward);
+    PathSizes moved = std::move(forward);
+    EXPECT_TRUE(moved == backward);
+    EXPECT_TRUE(forward.isEmpty());
+    EXPECT_EQ(forward.find(""), std::nullopt);
+    forward.insert("again", 1);  // a table moved from is empty and usable
+    EXPECT_EQ(forward.find("again"), 1);
+}
+
+// A path read from the table itself and given back (a prefix of one it
+// holds) while the table grows: the block moves under it, so the path must
+// be taken before the block grows.
+TEST(PathSizesTest, APathOfTheTableItselfCanBeGivenBack)
+{
+    PathSizes sizes;
+    sizes.insert(std::string(2000, 'a'), 2000);
+    for (int length = 1999; length >= 1500; --length) {
+        std::string_view last;
+        sizes.forEach([&](std::string_view path, int64_t) { last = path; });
+        ASSERT_TRUE(sizes.insert(last.substr(0, size_t(length)), length));
+    }
+    for (int length = 1500; length <= 2000; ++length)
+        ASSERT_EQ(sizes.find(std::string(size_t(length), 'a')), length);
 }
 
 TEST(PathSizesTest, EqualMeansTheSamePathsWithTheSameSizes)

@@ -93,8 +93,7 @@ PathSizes placeholderSizesIn(QByteArray image)
     // places every path again several times.
     if (rc == SQLITE_OK && sqlite3_prepare_v2(db, "SELECT count(*) FROM metadata", -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
-        sizes.reserve(size_t(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)),
-                      size_t(image.size()));  // the paths can't take more than the file
+        sizes.reserve(size_t(std::clamp<int64_t>(sqlite3_column_int64(stmt, 0), 0, 50'000'000)));
     sqlite3_finalize(stmt);
     stmt = nullptr;
     if (rc == SQLITE_OK
