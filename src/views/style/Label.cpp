@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace korvane {
@@ -36,6 +38,60 @@ int Label::heightForWidth(int width) const
     m_heights[m_nextHeight] = {width, height};
     m_nextHeight = (m_nextHeight + 1) % m_heights.size();
     return height;
+}
+
+std::optional<QSize> Label::plainSize() const
+{
+    ensurePolished();
+    // Only text QLabel draws itself, on lines it doesn't wrap: not rich
+    // text, not text one can select, not a shortcut's "&".
+    if (text().isEmpty() || wordWrap() || buddy()
+        || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
+        || textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText
+        || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
+        return std::nullopt;
+    HeightInputs inputs = heightInputs();
+    if (m_size.isValid() && inputs == m_sizeInputs)
+        return m_size;
+
+    // As QLabel measures it: the margins, an indent on the sides the text
+    // is aligned to (a framed label without one indents by an "x"), and the
+    // text's bounding box with tabs expanded.
+    const QFontMetrics fm = fontMetrics();
+    const int align = int(QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                  alignment()));
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    int indentBy = indent();
+    if (indentBy < 0 && frameWidth())
+        indentBy = fm.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+    if (indentBy > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += indentBy;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += indentBy;
+    }
+    const QMargins cm = contentsMargins();
+    const int flags = (align & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | Qt::TextExpandTabs;
+    const QRect box = fm.boundingRect(0, 0, 2000 - hextra - cm.left() - cm.right(), 2000, flags, text());
+    m_size = QSize(box.width() + hextra + cm.left() + cm.right(), box.height() + vextra + cm.top() + cm.bottom())
+                 .expandedTo(minimumSize());
+    m_sizeInputs = std::move(inputs);
+    return m_size;
+}
+
+QSize Label::sizeHint() const
+{
+    if (const auto size = plainSize())
+        return *size;
+    return QLabel::sizeHint();
+}
+
+QSize Label::minimumSizeHint() const
+{
+    if (const auto size = plainSize())
+        return *size;
+    return QLabel::minimumSizeHint();
 }
 
 void Label::setTextStyle(TextStyle style, int weight)

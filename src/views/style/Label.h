@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -27,6 +28,13 @@ public:
     // screen's check-up text sixteen times for three widths). The answers are
     // kept while everything they depend on stays the same.
     int heightForWidth(int width) const override;
+    // QLabel works out a label's two size hints from three layouts of its
+    // text (at no width, at its widest and at any width), which for plain
+    // text on one line or on lines of its own give one and the same size:
+    // such a label lays its text out once, and keeps that while everything
+    // it depends on stays the same. Any other label answers as QLabel does.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void recolor();
@@ -52,6 +60,10 @@ private:
     mutable HeightInputs m_heightInputs;
     mutable std::array<std::pair<int, int>, 4> m_heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};  // {width, height}; -1: none
     mutable size_t m_nextHeight = 0;
+    // The size of plain text that doesn't wrap; none for any other label.
+    std::optional<QSize> plainSize() const;
+    mutable HeightInputs m_sizeInputs;
+    mutable QSize m_size;  // invalid: none kept
 };
 
 // A label whose text is made for the width it has: `fit` gets the font's

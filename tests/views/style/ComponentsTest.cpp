@@ -29,6 +29,7 @@
 
 #include <functional>
 
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -376,6 +377,62 @@ TEST(Label, KeptHeightsFollowEveryChangeThatMovesTheText)
         for (int w : {120, 268, 326, 366, 600}) {  // the kept ones first
             EXPECT_EQ(label.heightForWidth(w), fresh.heightForWidth(w)) << c.change << " at " << w;
             EXPECT_EQ(label.heightForWidth(w), fresh.heightForWidth(w)) << c.change << " at " << w << ", asked again";
+        }
+    }
+}
+
+// A label of plain text that doesn't wrap measures its text once: its size
+// hints must be QLabel's own, for every text, alignment, indent, margin,
+// frame and minimum size, and must follow every change after it answered.
+TEST(Label, PlainTextSizeHintsAreQLabels)
+{
+    const QString texts[] = {
+        QStringLiteral("Macintosh HD"),
+        QStringLiteral("Two\nlines, the second longer"),
+        QStringLiteral("A\ttab and\ttwo"),
+        QStringLiteral("\u0645\u0631\u062d\u0628\u0627 right to left"),
+        QStringLiteral("  spaces at both ends  "),
+        QStringLiteral("Bold <b>looking</b> text"),  // rich text: QLabel's own answer
+        QStringLiteral("Tom & Jerry"),
+    };
+    struct Case {
+        const char* change;
+        std::function<void(QLabel&)> apply;
+    } cases[] = {
+        {"nothing", [](QLabel&) {}},
+        {"plain format", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+        {"right", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"centre", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"top, indent", [](QLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop), l.setIndent(11); }},
+        {"bottom right, indent", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignBottom), l.setIndent(7); }},
+        {"centred indent", [](QLabel& l) { l.setAlignment(Qt::AlignCenter), l.setIndent(9); }},
+        {"margin", [](QLabel& l) { l.setMargin(6); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(20, 6, 12, 3); }},
+        {"frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain), l.setLineWidth(3); }},
+        {"frame and indent", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain), l.setIndent(4); }},
+        {"minimum size", [](QLabel& l) { l.setMinimumSize(260, 44); }},
+        {"font", [](QLabel& l) { l.setFont(Theme::font(TextStyle::largeTitle)); }},
+        {"text", [](QLabel& l) { l.setText(l.text() + QStringLiteral(" and more")); }},
+        {"selectable", [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"wrapping", [](QLabel& l) { l.setWordWrap(true); }},
+        {"rich text", [](QLabel& l) { l.setTextFormat(Qt::RichText); }},
+        {"buddy", [](QLabel& l) { l.setBuddy(l.parentWidget()); }},
+    };
+    for (const QString& text : texts) {
+        for (const Case& c : cases) {
+            QWidget parent;
+            Label label(text, TextStyle::body, Token::text, &parent);
+            // Answered before the change; but QLabel itself keeps its hints
+            // across a new minimum size, so rich text is asked only after it.
+            if (!(QByteArray(c.change) == "minimum size" && Qt::mightBeRichText(text)))
+                (void)label.sizeHint();
+            c.apply(label);
+            QWidget freshParent;
+            QLabel fresh(text, &freshParent);
+            fresh.setFont(Theme::font(TextStyle::body));
+            c.apply(fresh);
+            EXPECT_EQ(label.sizeHint(), fresh.sizeHint()) << c.change << ": " << text.toStdString();
+            EXPECT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint()) << c.change << ": " << text.toStdString();
         }
     }
 }
