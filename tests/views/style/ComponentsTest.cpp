@@ -29,6 +29,7 @@
 
 #include <functional>
 
+#include <QFocusEvent>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -417,14 +418,23 @@ TEST(Label, PlainTextSizeHintsAreQLabels)
         {"wrapping", [](QLabel& l) { l.setWordWrap(true); }},
         {"rich text", [](QLabel& l) { l.setTextFormat(Qt::RichText); }},
         {"buddy", [](QLabel& l) { l.setBuddy(l.parentWidget()); }},
+        {"buddy cleared", [](QLabel& l) { l.setBuddy(l.parentWidget()), l.setBuddy(nullptr); }},
+        {"focused once", [](QLabel& l) {
+             l.setFocusPolicy(Qt::StrongFocus);
+             QFocusEvent in(QEvent::FocusIn);
+             QCoreApplication::sendEvent(&l, &in);
+             l.setMargin(3);
+         }},
     };
     for (const QString& text : texts) {
         for (const Case& c : cases) {
             QWidget parent;
             Label label(text, TextStyle::body, Token::text, &parent);
             // Answered before the change; but QLabel itself keeps its hints
-            // across a new minimum size, so rich text is asked only after it.
-            if (!(QByteArray(c.change) == "minimum size" && Qt::mightBeRichText(text)))
+            // across a new minimum size, so the texts it answers for (rich
+            // text, an "&") are asked only after it.
+            const bool qlabelAnswers = Qt::mightBeRichText(text) || text.contains(QLatin1Char('&'));
+            if (!(QByteArray(c.change) == "minimum size" && qlabelAnswers))
                 (void)label.sizeHint();
             c.apply(label);
             QWidget freshParent;
