@@ -13,7 +13,6 @@ namespace korvane::PlaceholderSizes {
 
 namespace {
 
-
 struct JournalSizes {
     std::string root;  // the synced folder's real path (bytes)
     JournalReader read;

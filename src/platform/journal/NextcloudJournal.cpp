@@ -21,7 +21,6 @@ namespace korvane::platform::journal {
 
 namespace {
 
-
 bool journalName(const QByteArray& name)
 {
     return name.endsWith(".db") && (name.startsWith(".sync_") || name.startsWith("._sync_"));

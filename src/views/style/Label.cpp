@@ -46,8 +46,9 @@ std::optional<QSize> Label::plainSize() const
     // Only text QLabel draws itself, on lines it doesn't wrap: not rich
     // text, not text one can select or focus (once focused, QLabel measures
     // through a text document, which lays tabs out otherwise), not an "&"
-    // (a shortcut's, which QLabel keeps hiding after its buddy has gone).
-    if (text().isEmpty() || wordWrap() || buddy() || focusPolicy() != Qt::NoFocus
+    // (a buddy's shortcut, which QLabel keeps hiding after its buddy has
+    // gone; without one, a buddy changes nothing QLabel measures).
+    if (text().isEmpty() || wordWrap() || focusPolicy() != Qt::NoFocus
         || text().contains(QLatin1Char('&'))
         || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
         || textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText
