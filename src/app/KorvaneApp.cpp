@@ -6,6 +6,7 @@
 #include "views/style/Appearance.h"
 #include "app/InstallFeatureViews.h"
 #include "app/RealServices.h"
+#include "app/StartupDeferral.h"
 #include "model/automation/TestMode.h"
 #include "model/cleanup/Elevation.h"
 #include "model/cleanup/RunningApps.h"
@@ -91,8 +92,13 @@ void KorvaneApp::start()
 {
     m_delegate->didFinishLaunching(QCoreApplication::arguments());
     if (m_delegate->showsWindows()) {
+        // Installed before the measuring aid, which then sees the paint
+        // first and prints its moment before the held work starts.
+        StartupDeferral::shared().releaseAfterFirstPaint(*m_window);
         markFirstPaintIfAsked(*m_window);
         m_window->show();
+    } else {
+        StartupDeferral::shared().release();
     }
 }
 

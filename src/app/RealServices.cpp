@@ -2,6 +2,7 @@
 
 #include "ai/AIError.h"
 #include "ai/AppSettings.h"
+#include "app/StartupDeferral.h"
 #include "model/advisor/AIAnswerCache.h"
 #include "model/advisor/Prevention.h"
 #include "model/automation/TestMode.h"
@@ -44,7 +45,10 @@ StateServices realServices()
     s.effectiveAction = [](const Suggestion& sg) { return sg.effectiveAction(); };
     s.removedMailFolders = [](FileNode* root, const TreeHandle& tree) { return MailAccounts::annotate(root, tree); };
     s.makeBackend = [] { return AppSettings::shared().makeBackend(); };
-    s.detectCLIIfNeeded = [] { AppSettings::shared().detectCLIIfNeeded(); };
+    // Starting the search's shell waits until the window has painted (see
+    // StartupDeferral.h); where nothing releases it (tests and benchmarks
+    // that make a state), no shell starts.
+    s.detectCLIIfNeeded = [] { StartupDeferral::shared().run([] { AppSettings::shared().detectCLIIfNeeded(); }); };
     s.claudeCodePath = [] { return Prevention::claudeCodePath(AppSettings::shared()); };
     s.watchAIConnection = [](QObject* context, std::function<void()> changed) {
         AppSettings* settings = &AppSettings::shared();

@@ -2,7 +2,8 @@
 // How long the process has been running, for the window's start measurement
 // (the first-paint line of app/FirstPaintMark.h and bench/window-start.sh,
 // whose minimal window includes this header without linking Korvane, so it
-// is measured exactly the same way).
+// is measured exactly the same way), and the wait for a window's first paint
+// it is printed after.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -54,14 +55,14 @@ inline double millisecondsSinceProcessStart()
     return double(bootClockNanoseconds()) / 1e6 - double(start) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Waits for a window's first paint event and prints one line to standard
-// error, "korvane: first paint N ms after start (boot clock N ns)", then
-// runs `after`. The line is printed from a queued call, so it comes after
-// the whole paint (the children and the flush to the display), not at its
-// start. Install it as the window's event filter.
-class FirstPaintLine : public QObject {
+// Waits for a window's first paint event, then runs `after` from a queued
+// call, so after the whole paint (the children and the flush to the display),
+// not at its start. Install it as the window's event filter. Of several
+// installed on one window, the one installed last sees the paint first and
+// runs first.
+class AfterFirstPaint : public QObject {
 public:
-    explicit FirstPaintLine(std::function<void(FirstPaintLine&)> after, QObject* parent = nullptr)
+    explicit AfterFirstPaint(std::function<void(AfterFirstPaint&)> after, QObject* parent = nullptr)
         : QObject(parent), m_after(std::move(after))
     {
     }
@@ -73,9 +74,6 @@ public:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    std::fprintf(stderr, "korvane: first paint %.1f ms after start (boot clock %lld ns)\n",
-                                 millisecondsSinceProcessStart(), static_cast<long long>(bootClockNanoseconds()));
-                    std::fflush(stderr);
                     if (m_after)
                         m_after(*this);
                 },
@@ -85,8 +83,27 @@ public:
     }
 
 private:
-    std::function<void(FirstPaintLine&)> m_after;
+    std::function<void(AfterFirstPaint&)> m_after;
     bool m_seen = false;
+};
+
+// After a window's first paint, prints one line to standard error,
+// "korvane: first paint N ms after start (boot clock N ns)", then runs
+// `after`.
+class FirstPaintLine : public AfterFirstPaint {
+public:
+    explicit FirstPaintLine(std::function<void(FirstPaintLine&)> after, QObject* parent = nullptr)
+        : AfterFirstPaint(
+              [after = std::move(after)](AfterFirstPaint& self) {
+                  std::fprintf(stderr, "korvane: first paint %.1f ms after start (boot clock %lld ns)\n",
+                               millisecondsSinceProcessStart(), static_cast<long long>(bootClockNanoseconds()));
+                  std::fflush(stderr);
+                  if (after)
+                      after(static_cast<FirstPaintLine&>(self));
+              },
+              parent)
+    {
+    }
 };
 
 }  // namespace korvane::platform
