@@ -20,6 +20,7 @@
 #include "views/style/Icons.h"
 #include "views/style/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,12 @@ KorvaneApp::KorvaneApp()
         std::fflush(stdout);
         std::_Exit(0);
     });
+    // Qt readies the desktop's accessibility bridge when a widget first
+    // reports a change (the start screen's first label): it asks the session
+    // bus whether assistive technology runs and reads a property of the
+    // display, milliseconds of waiting. Asked now, the wait falls while the
+    // font list the theme needs is still being read.
+    QAccessible::isActive();
     // The theme comes after the state, which draws nothing: the font list
     // it starts from is being read meanwhile (see WindowEntry.cpp).
     Theme::install();
