@@ -60,9 +60,9 @@ KorvaneApp::KorvaneApp()
     });
     // Qt readies the desktop's accessibility bridge when a widget first
     // reports a change (the start screen's first label): it asks the session
-    // bus whether assistive technology runs and reads a property of the
-    // display, milliseconds of waiting. Asked now, the wait falls while the
-    // font list the theme needs is still being read.
+    // bus whether assistive technology runs, among others, milliseconds of
+    // waiting. Asked now, the wait falls while the font list the theme needs
+    // is still being read.
     QAccessible::isActive();
     // The theme comes after the state, which draws nothing: the font list
     // it starts from is being read meanwhile (see WindowEntry.cpp).

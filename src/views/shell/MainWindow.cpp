@@ -9,6 +9,7 @@
 #include "model/state/StateSettings.h"
 #include "model/trash/TrashState.h"
 #include "platform/MemoryPrefault.h"
+#include "platform/StartClock.h"
 #include "views/feedback/FeedbackSheet.h"
 #include "views/feedback/UsefulQuestion.h"
 #include "views/jobs/ActivityButton.h"
@@ -119,6 +120,17 @@ MainWindow::MainWindow(AppState& app, QWidget* parent, Opening opening) : QMainW
 
     showPhase();
     refreshMenus();
+
+    // The scanning and results screens are made once the start screen has
+    // painted, so the first paint doesn't wait for them (nor for the fonts
+    // only they use); a screen a scan has already made is kept.
+    installEventFilter(new platform::AfterFirstPaint(
+        [this](platform::AfterFirstPaint& self) {
+            scanningView();
+            results();
+            self.deleteLater();
+        },
+        this));
 }
 
 void MainWindow::readyDrawingMemory()
@@ -175,24 +187,6 @@ ScanningView* MainWindow::scanningView()
 QWidget* MainWindow::resultsView()
 {
     return results();
-}
-
-bool MainWindow::event(QEvent* event)
-{
-    // The scanning and results screens are made once the start screen has
-    // painted, so the first paint doesn't wait for them (nor for the
-    // fonts only they use).
-    if (event->type() == QEvent::Paint && !m_results && !m_resultsAsked) {
-        m_resultsAsked = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                scanningView();
-                results();
-            },
-            Qt::QueuedConnection);
-    }
-    return QMainWindow::event(event);
 }
 
 MainWindow::~MainWindow()

@@ -81,7 +81,6 @@ public:
     void pruneLoopWake();
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -110,7 +109,6 @@ private:
     std::unique_ptr<SettingsView> m_settingsWindow;
     QTimer m_pruneLoop;
     bool m_live = false;  // shown and not closed since: the loop and the observations run
-    bool m_resultsAsked = false;  // the scanning and results screens are being made after the first paint
     std::unique_ptr<platform::MemoryPrefault> m_drawingMemory;  // readied while the screens are built
 };
 

@@ -7,6 +7,7 @@
 #include "model/trash/TrashItem.h"
 #include "model/trash/TrashState.h"
 #include "views/results/FileListView.h"
+#include "views/results/ResultsScreen.h"
 #include "views/results/TrashBar.h"
 #include "views/shell/MainWindow.h"
 #include "views/shell/MainWindowMenus.h"
@@ -98,6 +99,25 @@ TEST(MainWindow, ShowsTheScreenOfThePhaseAndFollowsIt)
     window.action("Back to Disks")->trigger();
     EXPECT_EQ(app.phase(), Phase::Start);
     EXPECT_EQ(window.currentScreen(), window.startView());
+}
+
+TEST(MainWindow, TheScanningAndResultsScreensAreMadeAfterTheFirstPaint)
+{
+    AppState app(quietServices());
+    MainWindow window(app);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<ResultsScreen*>(), nullptr);
+    EXPECT_EQ(window.findChild<ScanningView*>(), nullptr);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<ResultsScreen*>() != nullptr; }, 10'000));
+    EXPECT_NE(window.findChild<ScanningView*>(), nullptr);
+    EXPECT_EQ(window.currentScreen(), window.startView());
+    // Made once: later paints make no more.
+    window.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChildren<ResultsScreen*>().size(), 1);
+    EXPECT_EQ(window.findChildren<ScanningView*>().size(), 1);
 }
 
 TEST(MainWindow, OpenedAtOnceItsDrawingMemoryIsReadyBeforeTheScreensAndKeptForTheFirstPaint)
