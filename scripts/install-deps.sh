@@ -12,7 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libjavascriptcoregtk-4.1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libheif-dev libsqlite3-dev libssl-dev libxxhash-dev
+  libheif-dev libsqlite3-dev libssl-dev libxxhash-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 btrfs-progs ffmpeg hyperfine gdu ncdu
   jdupes rdfind fdupes btrfs-compsize libheif-examples faketime

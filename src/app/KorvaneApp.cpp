@@ -12,6 +12,7 @@
 #include "model/cleanup/RunningApps.h"
 #include "model/scan/AdminElevation.h"
 #include "model/state/AppState.h"
+#include "platform/FontMatchesAhead.h"
 #include "platform/NotificationClicks.h"
 #include "platform/SingleInstance.h"
 #include "views/FeatureViews.h"
@@ -99,12 +100,16 @@ void KorvaneApp::start()
 {
     m_delegate->didFinishLaunching(QCoreApplication::arguments());
     if (m_delegate->showsWindows()) {
+        // What the start screen asked fontconfig for is kept for the next
+        // start once it has painted; fontconfig answers alone from then on.
+        StartupDeferral::shared().run([] { platform::settleFontMatches(true); });
         // Installed before the measuring aid, which then sees the paint
         // first and prints its moment before the held work starts.
         StartupDeferral::shared().releaseAfterFirstPaint(*m_window);
         markFirstPaintIfAsked(*m_window);
         m_window->show();
     } else {
+        platform::settleFontMatches(false);
         StartupDeferral::shared().release();
     }
 }

@@ -1,6 +1,7 @@
 #include "app/WindowEntry.h"
 
 #include "app/KorvaneApp.h"
+#include "platform/FontMatchesAhead.h"
 #include "platform/Module.h"
 #include "platform/SingleInstance.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <optional>
 #include <thread>
 
 // Qt's application-wide OpenGL share context (exported by Qt GUI; the
@@ -59,6 +61,13 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
         qputenv("QT_QPA_PLATFORM", "xcb");
     korvane::platform::beforeModuleLoads("web", makeWebShareContext);
     QApplication app(argc, argv);
+    // The fonts the last start screen drew with are matched by fontconfig
+    // while the state is made (see FontMatchesAhead.h); a report run draws
+    // nothing. Joined before the application (and with it Qt's font
+    // configuration) goes.
+    std::optional<korvane::platform::FontMatchesAhead> fontMatches;
+    if (!arguments.contains(QStringLiteral("--print-report")))
+        fontMatches.emplace();
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
     QApplication::setDesktopFileName(QStringLiteral("korvane"));

@@ -4,6 +4,7 @@
 // "nobody" on a fixture home that account owns.
 #include "support/TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,4 +193,37 @@ TEST_F(AutomationRun, CollectCleanPutBackAndRestoreThroughTheChannel)
     EXPECT_EQ(QFileInfo(iso).size(), 30000000);
     // The Trash keeps no stray description of what came back.
     EXPECT_TRUE(QDir(path("home/.local/share/Trash/info")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The window's library routes Qt's fontconfig calls: the fonts the start
+// screen asked for before its first paint are kept for the next start,
+// which asks for the same and leaves the file as it was.
+TEST_F(AutomationRun, TheFontsOfTheFirstPaintAreKeptForTheNextStart)
+{
+    const QString record = path("home/.local/share/Korvane/first-paint-fonts");
+    const auto ready = [](const QString& s) { return s.startsWith(QStringLiteral("root=-1 ")); };
+    start(app, QStringLiteral(KORVANE_BINARY), {QStringLiteral("--test-window"), QStringLiteral("--no-ai")});
+    ASSERT_TRUE(dumpUntil(ready)) << app.readAllStandardError().toStdString();
+    // Stored after the first paint: a snapshot paints, and the next call
+    // through the channel comes after what the paint released.
+    ASSERT_EQ(send(QStringLiteral("snapshot"), path("home/first.png")), 0);
+    ASSERT_TRUE(dumpUntil([&](const QString&) { return QFileInfo::exists(record); }));
+    QFile first(record);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray fonts = first.readAll();
+    EXPECT_TRUE(fonts.contains(":pixelsize=")) << fonts.constData();
+    EXPECT_TRUE(fonts.endsWith('\n'));
+    EXPECT_EQ(QFileInfo(record).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const QDateTime written = QFileInfo(record).lastModified();
+    app.kill();
+    app.waitForFinished();
+
+    start(app, QStringLiteral(KORVANE_BINARY), {QStringLiteral("--test-window"), QStringLiteral("--no-ai")});
+    ASSERT_TRUE(dumpUntil(ready)) << app.readAllStandardError().toStdString();
+    ASSERT_EQ(send(QStringLiteral("snapshot"), path("home/second.png")), 0);
+    ASSERT_TRUE(dumpUntil(ready));
+    QFile second(record);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), fonts);
+    EXPECT_EQ(QFileInfo(record).lastModified(), written);
 }
