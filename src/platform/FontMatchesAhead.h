@@ -147,11 +147,13 @@ private:
     int m_answeredAhead = 0;
 };
 
-// The window's own memo: what the routes use.
+// The window's own memo: what the routes use (null when fontconfig lacks a
+// call it needs; the routes then go to fontconfig's own functions).
 FontMatchMemo* sharedFontMatches();
 
 // Reads the last start's record and matches it ahead on a thread of its own
-// (waited for when this goes). Made once, as the window's run starts.
+// (waited for when this goes). Made once, right after the application
+// object, by a run that shows the window.
 class FontMatchesAhead {
 public:
     FontMatchesAhead();
