@@ -1,9 +1,11 @@
-// The digests and the Nextcloud journal read are modules loaded on first
-// use. When one can't be loaded the calls give what an unreadable file or
-// journal gives (no digest, no sizes), never a crash; the byte comparison,
-// which needs no module, still works.
+// The digests, the Nextcloud journal read and the keyring are modules loaded
+// on first use. When one can't be loaded the calls give what an unreadable
+// file, journal or keyring gives (no digest, no sizes, no key; saving a key
+// says why), never a crash; the byte comparison, which needs no module,
+// still works.
 #include "platform/FileDigest.h"
 #include "platform/NextcloudJournal.h"
+#include "platform/SecretServiceKeyStore.h"
 #include "platform/UniqueFd.h"
 #include "support/BrokenModules.h"
 #include "support/NextcloudJournalFixture.h"
@@ -43,6 +45,22 @@ TEST(MissingModules, DigestsAndJournalSizesAreNothingAndBytesStillCompare)
         if (!journal.open(QIODevice::ReadOnly)
             || !platform::NextcloudJournal::placeholderSizesIn(journal.readAll()).isEmpty())
             return QStringLiteral("the journal's bytes gave sizes");
+        return {};
+    });
+}
+
+TEST(MissingModules, WithoutTheKeyringPartNoKeyIsReadAndSavingSaysWhy)
+{
+    test::expectWithBrokenModules({QStringLiteral("keyring")}, []() -> QString {
+        SecretServiceKeyStore store;
+        const std::optional<QString> failure = store.save("Korvane", "anthropic-api-key", "sk-ant-secret-123");
+        if (!failure)
+            return QStringLiteral("the key was saved");
+        if (!failure->contains(QStringLiteral("keyring part could not be loaded")))
+            return QStringLiteral("saving said: ") + *failure;
+        if (store.read("Korvane", "anthropic-api-key"))
+            return QStringLiteral("a key was read");
+        store.remove("Korvane", "anthropic-api-key");  // silent
         return {};
     });
 }
