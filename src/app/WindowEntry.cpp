@@ -1,5 +1,6 @@
 #include "app/WindowEntry.h"
 
+#include "app/AppDelegate.h"
 #include "app/KorvaneApp.h"
 #include "platform/FontMatchesAhead.h"
 #include "platform/Module.h"
@@ -50,13 +51,15 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool reportRun = korvane::AppDelegate::isReportRun(arguments);
+    const bool automationRun = arguments.contains(QStringLiteral("--test-window"));
     // A report run shows nothing: it needs no display, so it also runs over
     // ssh and from cron.
-    if (arguments.contains(QStringLiteral("--print-report")))
+    if (reportRun)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Automation drives window positions, which Wayland ignores: with X also
     // at hand, an automation run takes X.
-    if (arguments.contains(QStringLiteral("--test-window")) && !qEnvironmentVariableIsEmpty("DISPLAY")
+    if (automationRun && !qEnvironmentVariableIsEmpty("DISPLAY")
         && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     korvane::platform::beforeModuleLoads("web", makeWebShareContext);
@@ -66,7 +69,7 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     // nothing. Joined before the application (and with it Qt's font
     // configuration) goes.
     std::optional<korvane::platform::FontMatchesAhead> fontMatches;
-    if (!arguments.contains(QStringLiteral("--print-report")))
+    if (!reportRun)
         fontMatches.emplace();
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane"));
@@ -80,9 +83,7 @@ extern "C" __attribute__((visibility("default"))) int korvane_run_window(int arg
     // A report run or an automation run is its own process and is never
     // handed over.
     korvane::platform::SingleInstance instance;
-    const bool ownRun = arguments.contains(QStringLiteral("--print-report"))
-        || arguments.contains(QStringLiteral("--test-window"));
-    if (!ownRun && !instance.claim() && instance.forward())
+    if (!reportRun && !automationRun && !instance.claim() && instance.forward())
         return 0;
     korvane::KorvaneApp korvaneApp;
     korvaneApp.listenTo(instance);

@@ -80,6 +80,22 @@ const FontconfigCalls* FontconfigCalls::system()
     return calls ? &*calls : nullptr;
 }
 
+namespace {
+// Whether value `i` of `object` is the same in both, with its binding, or
+// missing from both.
+bool sameValueAt(const FontconfigCalls& fc, const FcPattern* a, const FcPattern* b, const char* object, int i)
+{
+    FcValue va{};
+    FcValue vb{};
+    FcValueBinding ba{};
+    FcValueBinding bb{};
+    const FcResult found = fc.valueWithBinding(a, object, i, &va, &ba);
+    if (found != fc.valueWithBinding(b, object, i, &vb, &bb))
+        return false;
+    return found != FcResultMatch || (ba == bb && sameValue(fc, va, vb));
+}
+}  // namespace
+
 bool samePattern(const FontconfigCalls& fc, const FcPattern* a, const FcPattern* b)
 {
     if (a == b)
@@ -90,37 +106,17 @@ bool samePattern(const FontconfigCalls& fc, const FcPattern* a, const FcPattern*
         return true;
     // First what fonts asked for differ in: substituted patterns share a
     // long family list, which the full comparison below walks value by value.
-    for (const char* object : {FC_PIXEL_SIZE, FC_FILE, FC_FAMILY}) {
-        FcValue va{};
-        FcValue vb{};
-        FcValueBinding ba{};
-        FcValueBinding bb{};
-        const FcResult ra = fc.valueWithBinding(a, object, 0, &va, &ba);
-        if (ra != fc.valueWithBinding(b, object, 0, &vb, &bb))
+    for (const char* object : {FC_PIXEL_SIZE, FC_FILE, FC_FAMILY})
+        if (!sameValueAt(fc, a, b, object, 0))
             return false;
-        if (ra == FcResultMatch && (ba != bb || !sameValue(fc, va, vb)))
-            return false;
-    }
     FcPatternIter it;
     fc.iterStart(a, &it);
     do {
         const char* object = fc.iterObject(a, &it);
-        const int count = fc.iterValueCount(a, &it);
-        for (int i = 0; i < count; ++i) {
-            FcValue va{};
-            FcValue vb{};
-            FcValueBinding ba{};
-            FcValueBinding bb{};
-            if (fc.iterValue(a, &it, i, &va, &ba) != FcResultMatch
-                || fc.valueWithBinding(b, object, i, &vb, &bb) != FcResultMatch)
+        // One past the last value too: `b` must have no more of them.
+        for (int i = 0; i <= fc.iterValueCount(a, &it); ++i)
+            if (!sameValueAt(fc, a, b, object, i))
                 return false;
-            if (ba != bb || !sameValue(fc, va, vb))
-                return false;
-        }
-        FcValue extra{};
-        FcValueBinding extraBinding{};
-        if (fc.valueWithBinding(b, object, count, &extra, &extraBinding) == FcResultMatch)
-            return false;
     } while (fc.iterNext(a, &it));
     return true;
 }
