@@ -9,7 +9,11 @@
 #     QFile::decodeName (looked at over the whole call, up to its ";");
 #  3. where shrinking and putting back work on the person's files, text is
 #     made from a path only on lines that say why ("text only: …"), for what
-#     is shown or asked, never for what is acted on.
+#     is shown or asked, never for what is acted on;
+#  4. the administrator's routes (moving to the Trash, putting back,
+#     deleting for good, emptying) take no text path, and no file that hands
+#     items to the administrator, directly or through the cleaner's
+#     Trash deletion, decodes a path to text without saying why.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root" || exit 2
@@ -48,8 +52,31 @@ found=$(grep -nE 'decodeName[[:space:]]*\(' src/model/shrink/*.cpp src/platform/
   src/model/trash/PutBack.cpp | grep -vE '//[[:space:]]*text only:' || true)
 [[ -n "$found" ]] && hits+="A path decoded to text without saying why (mark it \"// text only: …\" when it is only shown or asked about):"$'\n'"$found"$'\n'
 
+# 4. The administrator's routes.
+admin_headers="src/model/scan/Admin.h src/model/cleanup/Elevation.h src/model/scan/AdminElevation.h"
+found=$(awk '
+  FNR == 1 { inDecl = 0 }
+  {
+    if (!inDecl && match($0, "(^|[^A-Za-z0-9_])(trash|putBack|deleteFromTrash)[[:space:]]*\\(")) {
+      inDecl = 1; start = FNR; text = ""
+    }
+    if (inDecl) {
+      text = text $0
+      if (index($0, ";") || index($0, "{") || FNR - start > 8) {
+        if (text ~ /QString(List)?[[:space:]]*&/)
+          printf "%s:%d: %s\n", FILENAME, start, text
+        inDecl = 0
+      }
+    }
+  }' $admin_headers || true)
+[[ -n "$found" ]] && hits+="An administrator route takes a text path (hand it exact bytes and the listed identity):"$'\n'"$found"$'\n'
+admin_files=$( { grep -lE 'Admin::(trash|putBack|deleteFromTrash|run)[[:space:]]*\(|Elevation::current[[:space:]]*\(|->(trash|deleteFromTrash)[[:space:]]*\(|runWithAdminPrompt[[:space:]]*\(|Cleaner::deleteFromTrash[[:space:]]*\(' \
+  -r --include='*.cpp' src; ls src/model/scan/Admin*.cpp src/model/cleanup/Cleaner.cpp; } | sort -u)
+found=$(grep -nE 'decodeName[[:space:]]*\(' $admin_files | grep -vE '//[[:space:]]*text only:' || true)
+[[ -n "$found" ]] && hits+="A path decoded to text where items are handed to the administrator (mark it \"// text only: …\" when it is only shown):"$'\n'"$found"$'\n'
+
 if [[ -n "$hits" ]]; then
   printf '%s' "$hits"
   exit 1
 fi
-echo "Trash placements, moves, removals and swaps: exact bytes only"
+echo "Trash placements, moves, removals, swaps and administrator routes: exact bytes only"

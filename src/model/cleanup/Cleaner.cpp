@@ -4,6 +4,7 @@
 #include "model/cleanup/Cleaner.h"
 
 #include "model/cleanup/Elevation.h"
+#include "platform/DirReader.h"
 #include "platform/FileStatus.h"
 #include "platform/InstalledApps.h"
 #include "platform/PermanentDelete.h"
@@ -241,14 +242,14 @@ Performed perform(CleanAction action, const CleanTarget& target)
                 return {};
             throw CleanError(CleanError::Kind::FileSystem, QStringLiteral("The Trash couldn't be read."));
         }
-        QList<QByteArray> items;
+        QList<CleanTarget> items;
         for (const std::string& n : *names)
-            items.append(files + '/' + QByteArray(n.data(), qsizetype(n.size())));
+            items.append({files + '/' + QByteArray(n.data(), qsizetype(n.size())), {}});
         deleteFromTrash(items, {});
         QStringList stayed;
-        for (const QByteArray& item : std::as_const(items)) {
-            if (platform::existsNoFollow(item.toStdString()))
-                stayed.append(QString::fromUtf8(item.mid(item.lastIndexOf('/') + 1)));
+        for (const CleanTarget& item : std::as_const(items)) {
+            if (platform::existsNoFollow(item.path.toStdString()))
+                stayed.append(QString::fromUtf8(item.path.mid(item.path.lastIndexOf('/') + 1)));
         }
         if (stayed.size() == 1)
             throw CleanError(CleanError::Kind::FileSystem,
@@ -263,7 +264,7 @@ Performed perform(CleanAction action, const CleanTarget& target)
             throw CleanError::blocked(*reason);
         Elevation::TrashOutcome outcome;
         try {
-            outcome = Elevation::current()->trash({path});
+            outcome = Elevation::current()->trash({{target.path, target.identity}});
         } catch (const ElevationFailure& f) {
             throw CleanError(f.cancelled ? CleanError::Kind::AdminCancelled : CleanError::Kind::AdminFailed,
                              f.description());
@@ -335,37 +336,63 @@ void removeInfoFileOf(const QByteArray& itemInTrash)
 }
 }  // namespace
 
-void deleteFromTrash(const QList<QByteArray>& paths, std::function<void(int64_t)> progress)
+namespace {
+// The identity an item of the Trash must keep: as listed, else what its
+// exact name holds now (a link not followed); unknown when it is gone.
+platform::ItemIdentity listedIdentity(const CleanTarget& target)
+{
+    if (target.identity.known() && target.identity.device != 0)
+        return target.identity;
+    const platform::PathStat st = platform::statPath(target.path.toStdString());
+    return st.ok ? platform::ItemIdentity{st.dev, st.ino} : platform::ItemIdentity{};
+}
+
+bool stillListedItem(const QByteArray& path, const platform::ItemIdentity& id)
+{
+    const platform::PathStat st = platform::statPath(path.toStdString());
+    return st.ok && st.dev == id.device && st.ino == id.inode;
+}
+}  // namespace
+
+void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress)
 {
     RemoveCounter counter;
     counter.report = std::move(progress);
-    QList<QByteArray> failed;
+    QList<Elevation::Item> failed;
     QStringList lines;
-    for (const QByteArray& path : paths) {
+    for (const CleanTarget& item : items) {
+        const platform::ItemIdentity id = listedIdentity(item);
+        if (!id.known())
+            continue;  // already gone
+        if (!stillListedItem(item.path, id)) {
+            lines.append(shownName(item.path) + QStringLiteral(": left alone, it changed after it was listed."));
+            continue;
+        }
         try {
-            deletePermanently(path, &counter);
-            removeInfoFileOf(path);
+            deletePermanently(item.path, &counter);
+            removeInfoFileOf(item.path);
         } catch (const CleanError& e) {
-            failed.append(path);
-            lines.append(shownName(path) + QStringLiteral(": ") + e.description());
+            failed.append({item.path, id});
+            lines.append(shownName(item.path) + QStringLiteral(": ") + e.description());
         }
     }
-    if (failed.isEmpty())
+    if (failed.isEmpty() && lines.isEmpty())
         return;
-    QStringList failedText;
-    for (const QByteArray& f : std::as_const(failed))
-        failedText.append(QFile::decodeName(f));
     const std::shared_ptr<Elevation> admin = Elevation::current();
-    try {
-        admin->deleteFromTrash(failedText);
-        for (const QByteArray& path : std::as_const(failed)) {
-            if (!platform::existsNoFollow(path.toStdString()))
-                removeInfoFileOf(path);
+    if (!failed.isEmpty()) {
+        try {
+            // Exact bytes and identities: a name that is not UTF-8 must not
+            // reach the administrator as its look-alike neighbour.
+            lines.append(admin->deleteFromTrash(failed));
+            for (const Elevation::Item& item : std::as_const(failed)) {
+                if (!platform::existsNoFollow(item.path.toStdString()))
+                    removeInfoFileOf(item.path);
+            }
+        } catch (const ElevationFailure& f) {
+            if (f.cancelled)
+                throw CleanError(CleanError::Kind::AdminCancelled, f.description());
+            lines.append(QStringLiteral("as administrator: ") + f.description());
         }
-    } catch (const ElevationFailure& f) {
-        if (f.cancelled)
-            throw CleanError(CleanError::Kind::AdminCancelled, f.description());
-        lines.append(QStringLiteral("as administrator: ") + f.description());
     }
     lines.prepend(QStringLiteral("Deleting from the Trash"));
     admin->log(lines);
@@ -373,10 +400,10 @@ void deleteFromTrash(const QList<QByteArray>& paths, std::function<void(int64_t)
 
 void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress)
 {
-    QList<QByteArray> bytes;
+    QList<CleanTarget> targets;
     for (const QString& p : paths)
-        bytes.append(QFile::encodeName(cleanPath(p)));
-    deleteFromTrash(bytes, std::move(progress));
+        targets.append({QFile::encodeName(cleanPath(p)), {}});
+    deleteFromTrash(targets, std::move(progress));
 }
 
 }  // namespace korvane::Cleaner

@@ -96,10 +96,13 @@ Performed perform(CleanAction action, const CleanTarget& target);
 // The same for a path given as text (tools, tests); returns the Trash paths.
 QStringList perform(CleanAction action, const QString& path);
 // Deletes Trash items for good, counting entries across all of them; items
-// that resist go to the administrator runner in one prompt. Throws CleanError
+// that resist go to the administrator runner in one prompt, each by its
+// exact bytes and the identity it was listed with (for an item listed
+// without one, the entry found at its name when this call began). An item
+// whose name no longer holds that entry is left alone. Throws CleanError
 // (AdminCancelled) only when that prompt was dismissed.
 void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress = {});
-void deleteFromTrash(const QList<QByteArray>& paths, std::function<void(int64_t)> progress);
+void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress);
 // Deletes one item for good. Throws CleanError (FileSystem) when it cannot.
 void deletePermanently(const QString& path, RemoveCounter* counter = nullptr);
 void deletePermanently(const QByteArray& path, RemoveCounter* counter = nullptr);

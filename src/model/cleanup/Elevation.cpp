@@ -8,8 +8,8 @@ namespace korvane {
 namespace {
 class Unavailable final : public Elevation {
 public:
-    TrashOutcome trash(const QStringList&) override { throw ElevationFailure::failed(sentence()); }
-    void deleteFromTrash(const QStringList&) override { throw ElevationFailure::failed(sentence()); }
+    TrashOutcome trash(const QList<Item>&) override { throw ElevationFailure::failed(sentence()); }
+    QStringList deleteFromTrash(const QList<Item>&) override { throw ElevationFailure::failed(sentence()); }
     void log(const QStringList& lines) override
     {
         // No administrator log exists without the runner; keep the lines

@@ -5,7 +5,11 @@
 // wires the real runner in at start-up; until then (and in builds without
 // it) the stand-in below reports that administrator rights are unavailable.
 // Tests install a fake. Calls block; run them off the main thread.
+#include "platform/NoFollowWalk.h"
+
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -30,15 +34,25 @@ struct ElevationFailure : std::exception {
 
 class Elevation {
 public:
+    // One item handed to the administrator: its exact path bytes (never a
+    // path decoded to text) and the device and inode it had when it was
+    // listed. The administrator acts on it only while that name still holds
+    // that very entry.
+    struct Item {
+        QByteArray path;
+        platform::ItemIdentity identity;
+    };
     struct TrashOutcome {
-        QStringList failed;                    // paths that could not be moved
-        QHash<QString, QString> destinations;  // moved path → its place in the Trash
+        QList<QByteArray> failed;                 // items that could not be moved
+        QHash<QByteArray, QString> destinations;  // moved item → its place in the Trash
     };
     virtual ~Elevation() = default;
     // Throws ElevationFailure.
-    virtual TrashOutcome trash(const QStringList& paths) = 0;
-    // Deletes items lying directly in the person's Trash for good. Throws ElevationFailure.
-    virtual void deleteFromTrash(const QStringList& paths) = 0;
+    virtual TrashOutcome trash(const QList<Item>& items) = 0;
+    // Deletes items lying directly in the person's Trash for good. Returns a
+    // sentence for each item left alone (changed since it was listed, or not
+    // one the administrator may be handed). Throws ElevationFailure.
+    virtual QStringList deleteFromTrash(const QList<Item>& items) = 0;
     // Appends one time-stamped block to the administrator log; never fails.
     virtual void log(const QStringList& lines) = 0;
     // Runs one program with its arguments as the administrator (each word

@@ -7,6 +7,7 @@
 // Every operation blocks its thread for the whole prompt and child process
 // (no time limit): call them off the main thread. Nothing is kept between
 // calls; concurrent log entries may interleave.
+#include "model/cleanup/Elevation.h"
 #include "model/scan/ScanTree.h"
 
 #include <QDateTime>
@@ -63,29 +64,48 @@ void log(const QStringList& lines);
 // share a name.
 QString trashDestination(const QString& source, qint64 stamp, int index = 0);
 
+// What the administrator is handed: exact path bytes and the identity the
+// item had when it was listed (see Elevation::Item). Every name reaches the
+// privileged shell as its bytes, written as octal escapes, and that side
+// checks the entry's device and inode (never following a link) before it acts.
+using Item = Elevation::Item;
+
 struct TrashResult {
-    QStringList failed;                    // sources not moved, in input order
-    QHash<QString, QString> destinations;  // source → Trash path, moved items only
-    QHash<QString, QString> reasons;       // source → sentence, failed items only
+    QList<QByteArray> failed;                 // sources not moved, in input order
+    QHash<QByteArray, QString> destinations;  // source → Trash path, moved items only
+    QHash<QByteArray, QString> reasons;       // source → sentence, failed items only
 };
 // Moves the items to the person's Trash in one administrator run, writing
 // each item's put-back record (as the person, so it stays theirs). An item
-// counts as moved only when, after the move, its source is gone and its
-// Trash path exists; an existing item is never replaced. One failed item
-// neither stops the others nor fails the call. Throws Failure when the
-// prompt is dismissed or the run fails; then nothing is reported as moved.
-TrashResult trash(const QStringList& sources);
+// moves only while its source is the entry it was when listed (its identity;
+// for an item listed without one, the entry the person's side sees now or,
+// where it can't look, the one the administrator finds), and counts as moved
+// only when, after the move, its source is gone and its Trash path holds
+// that entry; an existing item is never replaced. A source whose name is
+// not UTF-8 is refused with a sentence (its Trash record and name could
+// not keep it exactly). One failed item neither stops the others nor fails
+// the call. Throws Failure when the prompt is dismissed or the run fails;
+// then nothing is reported as moved.
+TrashResult trash(const QList<Item>& sources);
 
 // Moves a Trash item back to its former path, never replacing an item there;
-// removes its put-back record. Throws Failure with a sentence when the item
-// could not be put back.
-void putBack(const QString& trashPath, const QString& formerPath);
+// removes its put-back record. The administrator moves it only while it is
+// still the entry the person's side saw in the Trash. Throws Failure with a
+// sentence when the item could not be put back (also when a name is not
+// UTF-8: the checks of its former place read it as text).
+void putBack(const QByteArray& trashPath, const QByteArray& formerPath);
 
 // Deletes items for good that lie directly in the person's Trash files
-// folder; every other path is dropped silently (no prompt when none is
-// left). The privileged side re-checks the Trash folder itself before it
-// removes anything. Throws Failure.
-void deleteFromTrash(const QStringList& paths);
+// folder, each only while its name still holds the entry it was when listed;
+// every other path is dropped silently (no prompt when none is left). The
+// privileged side re-checks the Trash folder itself before it removes
+// anything, and the put-back record of an item goes only when that item is
+// gone. Returns a sentence for each item left alone. Throws Failure.
+QStringList deleteFromTrash(const QList<Item>& items);
+
+// The bytes as a printf format of three-digit octal escapes: only
+// backslashes and digits, one literal shell word whatever the bytes are.
+QString octalEscapes(const QByteArray& bytes);
 
 // The privileged scan, reader side: runs this executable as the administrator
 // on `paths` and rebuilds the trees it reports. Throws Failure (cancelled,

@@ -13,20 +13,20 @@ ElevationFailure translate(const Admin::Failure& failure)
 
 }  // namespace
 
-Elevation::TrashOutcome AdminElevation::trash(const QStringList& paths)
+Elevation::TrashOutcome AdminElevation::trash(const QList<Item>& items)
 {
     try {
-        const Admin::TrashResult result = Admin::trash(paths);
+        const Admin::TrashResult result = Admin::trash(items);
         return {result.failed, result.destinations};
     } catch (const Admin::Failure& failure) {
         throw translate(failure);
     }
 }
 
-void AdminElevation::deleteFromTrash(const QStringList& paths)
+QStringList AdminElevation::deleteFromTrash(const QList<Item>& items)
 {
     try {
-        Admin::deleteFromTrash(paths);
+        return Admin::deleteFromTrash(items);
     } catch (const Admin::Failure& failure) {
         throw translate(failure);
     }

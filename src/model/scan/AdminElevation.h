@@ -10,8 +10,8 @@ namespace korvane {
 
 class AdminElevation final : public Elevation {
 public:
-    TrashOutcome trash(const QStringList& paths) override;
-    void deleteFromTrash(const QStringList& paths) override;
+    TrashOutcome trash(const QList<Item>& items) override;
+    QStringList deleteFromTrash(const QList<Item>& items) override;
     void log(const QStringList& lines) override;
     void runProgram(const QString& program, const QStringList& arguments) override;
 };

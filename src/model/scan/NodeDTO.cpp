@@ -77,6 +77,9 @@ bool encodeIterative(const FileNode* root, int64_t& budget, QByteArray& out)
         if (!appendNumber(out, n->mtime))
             return false;
         out += ",\"f\":" + QByteArray::number(qint64(n->fileCount));
+        // What the administrator saw here, so a later move acts only on that entry.
+        if (const FileIdentity id = n->identity(); id.inode != 0 && id.device != 0)
+            out += ",\"i\":\"" + QByteArray::number(qulonglong(id.device)) + ':' + QByteArray::number(qulonglong(id.inode)) + '"';
         if (budget > 0 && n->childCount() > 0 && depth < NodeDTO::kMaxDepth) {
             out += ",\"c\":[";
             stack.push_back({n, 0, depth});
@@ -114,7 +117,23 @@ struct Fields {
     int64_t f = 0;
     QJsonArray c;
     bool hasChildren = false;
+    uint64_t device = 0;  // "i": "device:inode", when the scan saw them
+    uint64_t inode = 0;
 };
+
+bool readNodeDtoIdentity(const QJsonValue& v, Fields& out)
+{
+    if (!v.isString())
+        return false;
+    const QStringList parts = v.toString().split(QLatin1Char(':'));
+    bool okDevice = false;
+    bool okInode = false;
+    if (parts.size() == 2) {
+        out.device = parts[0].toULongLong(&okDevice);
+        out.inode = parts[1].toULongLong(&okInode);
+    }
+    return okDevice && okInode;
+}
 
 // One pass over the node's keys (a lookup per key would search the object
 // again and again, which shows on a million nodes).
@@ -136,6 +155,7 @@ bool readFields(const QJsonObject& o, Fields& out, QString* error)
         case 'p': ok = v.isBool(); out.p = v.toBool(); break;
         case 'x': ok = v.isBool(); out.x = v.toBool(); break;
         case 'c': ok = v.isArray(); out.c = v.toArray(); out.hasChildren = true; break;
+        case 'i': ok = readNodeDtoIdentity(v, out); break;
         default: break;
         }
     }
@@ -153,6 +173,8 @@ FileNode* makeNode(const Fields& fields, ScanTree& tree)
     n->setIsPackage(fields.p);
     n->setAccessDenied(fields.x);
     n->fileCount = fields.f;
+    if (fields.inode != 0)
+        n->setIdentity(fields.device, fields.inode);
     return n;
 }
 

@@ -3,7 +3,7 @@
 //   {"trees": {path: node}, "errors": {path: message}, "whoami": "uid N"}
 // where a node is {"n": name, "s": size, "d": isDirectory, "p": true (package
 // only), "x": true (access denied only), "m": mtime, "f": fileCount,
-// "c": [children, largest first]}. The file has no other reader or writer.
+// "c": [children, largest first], "i": "device:inode" (when known)}. The file has no other reader or writer.
 //
 // A node budget bounds every tree: each node written spends one, and a
 // child met with the budget spent is left out, so the largest parts keep

@@ -77,9 +77,9 @@ struct TrashState::CleanRun {
     int64_t freed = 0;
     int inUseByOS = 0;
     QStringList goneNames;
-    QSet<QString> adminPaths;
-    QSet<QString> adminFailed;
-    QHash<QString, QString> adminPlaces;
+    QSet<QByteArray> adminPaths;
+    QSet<QByteArray> adminFailed;
+    QHash<QByteArray, QString> adminPlaces;
     CleanPlan plan;  // the steps carried out, one after the other
     QStringList openApps;
     int next = 0;
@@ -275,20 +275,22 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
     };
 
     // Administrator items first, under one password prompt.
-    QStringList adminPaths;
+    // Each by its exact bytes and the identity the scan saw.
+    QList<Elevation::Item> adminPaths;
     for (int i = 0; i < run->items.size(); ++i) {
         const RunItem& it = run->items[i];
         if (run->gone[i] || it.second != CleanAction::AdminTrash)
             continue;
-        const QString p = it.first->path();
-        if (!Cleaner::adminBlockedReason(p) && adminCanName(it.first))
-            adminPaths.append(p);
+        if (!Cleaner::adminBlockedReason(it.first->path()) && adminCanName(it.first)) {
+            const FileIdentity id = it.first->identity();
+            adminPaths.append({it.first->pathBytes(), platform::ItemIdentity{id.device, id.inode}});
+            run->adminPaths.insert(it.first->pathBytes());
+        }
     }
     if (adminPaths.isEmpty()) {
         startWork(run);
         return;
     }
-    run->adminPaths = QSet<QString>(adminPaths.begin(), adminPaths.end());
     cleanStatus.set(QStringLiteral("Waiting for your password…"));
     struct AdminOutcome {
         Elevation::TrashOutcome moved;
@@ -309,7 +311,7 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
                          run->result.errors.append(*o.failure);
                          run->adminFailed = run->adminPaths;
                      } else {
-                         run->adminFailed = QSet<QString>(o.moved.failed.begin(), o.moved.failed.end());
+                         run->adminFailed = QSet<QByteArray>(o.moved.failed.begin(), o.moved.failed.end());
                          run->adminPlaces = o.moved.destinations;
                      }
                      startWork(run);
@@ -329,7 +331,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         const QString name = w.node->name();
 
         if (w.action == CleanAction::AdminTrash) {
-            if (!run->adminPaths.contains(path) || run->adminFailed.contains(path)) {
+            if (!run->adminPaths.contains(w.node->pathBytes()) || run->adminFailed.contains(w.node->pathBytes())) {
                 const QString why = Cleaner::adminBlockedReason(path).value_or(
                     adminCanName(w.node) ? QStringLiteral("It wasn't moved.")
                                          : QStringLiteral("Its name can't be handed exactly to the move with the "
@@ -397,8 +399,8 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const Clean
     // only what really left the disk's use.
     const int64_t kept = std::exchange(run->keptByLinks, 0);
     std::optional<QString> trashPath;
-    if (admin && run->adminPlaces.contains(path))
-        trashPath = run->adminPlaces.value(path);
+    if (admin && run->adminPlaces.contains(node->pathBytes()))
+        trashPath = run->adminPlaces.value(node->pathBytes());
     else if (!admin && !trashPaths.isEmpty())
         trashPath = trashPaths.first();
     auto continueRun = [this, run] { runNext(run); };

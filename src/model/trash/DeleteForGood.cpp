@@ -93,15 +93,15 @@ std::optional<QString> shrunkNote(int shrunk, int total)
 
 // Deletes the items still present (exact bytes), then lists the Trash again.
 // Runs on the pool.
-TrashState::DeleteOutcome deleteAndList(const QList<QByteArray>& paths, const std::function<std::optional<QList<TrashItem>>()>& scan,
+TrashState::DeleteOutcome deleteAndList(const QList<Cleaner::CleanTarget>& items, const std::function<std::optional<QList<TrashItem>>()>& scan,
                                         const std::function<void(int64_t)>& progress)
 {
     TrashState::DeleteOutcome o;
     // An item already gone is done: it never reaches the administrator prompt.
-    QList<QByteArray> present;
-    for (const QByteArray& p : paths) {
-        if (platform::existsNoFollow(p.toStdString()))
-            present.append(p);
+    QList<Cleaner::CleanTarget> present;
+    for (const Cleaner::CleanTarget& t : items) {
+        if (platform::existsNoFollow(t.path.toStdString()))
+            present.append(t);
     }
     try {
         if (!present.isEmpty())
@@ -141,9 +141,12 @@ void TrashState::deleteForGood(const QList<TrashItem>& chosen)
     }
     result.note = shrunkNote(shrunk, int(items.size()));
 
-    QList<QByteArray> paths;
-    for (const TrashItem& t : items)
-        paths.append(t.pathBytes());
+    // Each item by its exact bytes and the identity it was listed with.
+    QList<Cleaner::CleanTarget> paths;
+    for (const TrashItem& t : items) {
+        const FileIdentity id = t.node ? t.node->identity() : FileIdentity{};
+        paths.append({t.pathBytes(), platform::ItemIdentity{id.device, id.inode}});
+    }
     auto scan = context().services().scanTrash;
     const Self self(*this);
     auto progress = [self](int64_t count) {

@@ -245,7 +245,8 @@ void TrashState::putBack(const RemovedItem& item)
                      try {
                          if (action == CleanAction::AdminTrash) {
                              try {
-                                 Admin::putBack(from, to);
+                                 // The Trash name the administrator's move made is UTF-8.
+                                 Admin::putBack(from.toUtf8(), toBytes);
                              } catch (const Admin::Failure& f) {
                                  throw CleanError(CleanError::Kind::AdminFailed, f.description());
                              }
@@ -432,7 +433,8 @@ void TrashState::restore(const HistoryEntry& entry)
                      try {
                          if (entry.admin) {
                              try {
-                                 Admin::putBack(trashPath, entry.path);
+                                 // Entries of administrator moves hold UTF-8 names only.
+                                 Admin::putBack(trashPath.toUtf8(), entry.path.toUtf8());
                              } catch (const Admin::Failure& f) {
                                  throw CleanError(CleanError::Kind::AdminFailed, f.description());
                              }

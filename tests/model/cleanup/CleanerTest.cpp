@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,27 +36,32 @@ public:
     bool cancel = false;
     bool failMoves = false;
     QString failure;
-    TrashOutcome trash(const QStringList& paths) override
+    QList<Item> deletedItems;
+    TrashOutcome trash(const QList<Item>& items) override
     {
         if (cancel)
             throw ElevationFailure::cancel();
-        trashed += paths;
         TrashOutcome out;
-        for (const QString& p : paths) {
+        for (const Item& item : items) {
+            const QString p = QString::fromUtf8(item.path);
+            trashed << p;
             if (failMoves)
-                out.failed << p;
+                out.failed << item.path;
             else
-                out.destinations.insert(p, QStringLiteral("/root/.Trash/") + QFileInfo(p).fileName());
+                out.destinations.insert(item.path, QStringLiteral("/root/.Trash/") + QFileInfo(p).fileName());
         }
         return out;
     }
-    void deleteFromTrash(const QStringList& paths) override
+    QStringList deleteFromTrash(const QList<Item>& items) override
     {
         if (cancel)
             throw ElevationFailure::cancel();
         if (!failure.isEmpty())
             throw ElevationFailure::failed(failure);
-        deleted += paths;
+        for (const Item& item : items)
+            deleted << QString::fromUtf8(item.path);
+        deletedItems += items;
+        return {};
     }
     void log(const QStringList& lines) override { logs << lines; }
 };
@@ -345,11 +351,35 @@ TEST_F(CleanerTest, DeleteFromTrashCountsEntriesAcrossItems)
     EXPECT_TRUE(elevation->logs.isEmpty());
 }
 
+namespace {
+// A folder whose contents no one may remove (the immutable attribute, which
+// only the administrator sets or clears); false where the file system or
+// the account can't. undo() clears it again.
+struct UndeletableFolder {
+    QString folder;
+    bool made = false;
+    explicit UndeletableFolder(const QString& f) : folder(f)
+    {
+        test::writeFile(folder + QStringLiteral("/kept"), "k");
+        made = QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("+i"), folder}) == 0;
+    }
+    ~UndeletableFolder() { undo(); }
+    void undo()
+    {
+        if (made)
+            QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("-i"), folder});
+        made = false;
+    }
+};
+}  // namespace
+
 TEST_F(CleanerTest, ResistingItemsGoToTheRunnerAndTheLog)
 {
-    // A path below a plain file can never be deleted, not even by root.
-    test::writeFile(trashFiles + QStringLiteral("/plain"), "p");
-    const QString stuck = trashFiles + QStringLiteral("/plain/stuck");
+    // Neither the person nor (while the attribute holds) root can delete it.
+    const QString stuck = trashFiles + QStringLiteral("/stuck");
+    UndeletableFolder locked(stuck + QStringLiteral("/locked"));
+    if (!locked.made)
+        GTEST_SKIP() << "setting the immutable attribute needs the administrator and a file system that keeps it";
     test::writeFile(trashFiles + QStringLiteral("/fine"), "f");
 
     elevation->cancel = true;
@@ -375,7 +405,32 @@ TEST_F(CleanerTest, ResistingItemsGoToTheRunnerAndTheLog)
     elevation->failure.clear();
     Cleaner::deleteFromTrash({stuck});
     EXPECT_EQ(elevation->deleted, QStringList{stuck});
+    // Handed over with the identity the item has, not just its name.
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(stuck).constData(), &st), 0);
+    ASSERT_EQ(elevation->deletedItems.size(), 1);
+    EXPECT_EQ(elevation->deletedItems[0].identity.inode, uint64_t(st.st_ino));
+    EXPECT_EQ(elevation->deletedItems[0].identity.device, uint64_t(st.st_dev));
     EXPECT_EQ(elevation->logs.size(), 2);
+}
+
+// An item that is no longer the one listed (same name, another entry) is
+// left alone by the person's own deletion and never reaches the runner.
+TEST_F(CleanerTest, DeleteFromTrashLeavesAnItemThatChangedSinceItWasListed)
+{
+    const QString item = trashFiles + QStringLiteral("/photo");
+    test::writeFile(item, "listed");
+    struct stat listed {};
+    ASSERT_EQ(lstat(QFile::encodeName(item).constData(), &listed), 0);
+    const QString aside = trashFiles + QStringLiteral("/aside");
+    ASSERT_TRUE(QFile::rename(item, aside));  // keeps the listed inode in use
+    test::writeFile(item, "new one");
+
+    Cleaner::deleteFromTrash({Cleaner::CleanTarget{QFile::encodeName(item), {uint64_t(listed.st_dev), uint64_t(listed.st_ino)}}}, {});
+    EXPECT_EQ(readAll(item), QStringLiteral("new one"));
+    EXPECT_TRUE(elevation->deletedItems.isEmpty());
+    ASSERT_EQ(elevation->logs.size(), 1);
+    EXPECT_TRUE(elevation->logs[0].join(QLatin1Char('\n')).contains(QLatin1String("changed after it was listed")));
 }
 
 TEST_F(CleanerTest, EmptyTrashDeletesEverythingInTheHomeTrash)

@@ -1,7 +1,9 @@
 #include "FakeAdminPrompt.h"
+#include "model/cleanup/Cleaner.h"
 #include "model/scan/Admin.h"
 #include "model/scan/AdminElevation.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 #include "platform/TrashRecord.h"
 #include "support/TestEnv.h"
@@ -10,7 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::test::homeTrash;
@@ -24,6 +30,21 @@ QByteArray readWholeFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray bytes(const QString& path)
+{
+    return path.toUtf8();
+}
+
+// Items as a caller lists them without an identity: the person's side takes
+// the one found at the name.
+QList<Admin::Item> items(const QStringList& paths)
+{
+    QList<Admin::Item> out;
+    for (const QString& p : paths)
+        out.append({bytes(p), {}});
+    return out;
 }
 
 bool entryExists(const QString& path)
@@ -136,13 +157,13 @@ TEST(AdminTrash, MovesWritesRecordsAndReportsTheOneThatFailed)
     test::writeFile(first, "1");
     test::writeFile(third, "3");
 
-    const auto result = Admin::trash({first, missing, third});
-    EXPECT_EQ(result.failed, QStringList{missing});
-    EXPECT_TRUE(result.reasons.contains(missing));
+    const auto result = Admin::trash(items({first, missing, third}));
+    EXPECT_EQ(result.failed, QList<QByteArray>{bytes(missing)});
+    EXPECT_TRUE(result.reasons.contains(bytes(missing)));
     ASSERT_EQ(result.destinations.size(), 2);
     const auto trash = homeTrash();
     for (const QString& source : {first, third}) {
-        const QString dest = result.destinations.value(source);
+        const QString dest = result.destinations.value(bytes(source));
         EXPECT_FALSE(entryExists(source));
         EXPECT_TRUE(entryExists(dest)) << dest.toStdString();
         const auto record = platform::readTrashInfo(recordFile(trash, QFileInfo(dest).fileName()));
@@ -162,12 +183,12 @@ TEST(AdminTrash, SameNamesInOneRunBothLand)
     const QString b = test::makeTempDir() + QStringLiteral("/report.pdf");
     test::writeFile(a, "a");
     test::writeFile(b, "bb");
-    const auto result = Admin::trash({a, b});
+    const auto result = Admin::trash(items({a, b}));
     EXPECT_TRUE(result.failed.isEmpty());
     ASSERT_EQ(result.destinations.size(), 2);
-    EXPECT_NE(result.destinations.value(a), result.destinations.value(b));
-    EXPECT_EQ(readWholeFile(result.destinations.value(a)), "a");
-    EXPECT_EQ(readWholeFile(result.destinations.value(b)), "bb");
+    EXPECT_NE(result.destinations.value(bytes(a)), result.destinations.value(bytes(b)));
+    EXPECT_EQ(readWholeFile(result.destinations.value(bytes(a))), "a");
+    EXPECT_EQ(readWholeFile(result.destinations.value(bytes(b))), "bb");
 }
 
 // mv -n succeeds without moving when the target exists: such an item must be
@@ -183,8 +204,8 @@ TEST(AdminTrash, TakenTrashNameIsAFailureNotAMove)
     for (qint64 s = now - 1; s < now + 20; ++s)
         test::writeFile(Admin::trashDestination(source, s), "already there");
 
-    const auto result = Admin::trash({source});
-    EXPECT_EQ(result.failed, QStringList{source});
+    const auto result = Admin::trash(items({source}));
+    EXPECT_EQ(result.failed, QList<QByteArray>{bytes(source)});
     EXPECT_TRUE(result.destinations.isEmpty());
     EXPECT_EQ(readWholeFile(source), "mine");
     EXPECT_EQ(readWholeFile(Admin::trashDestination(source, now)), "already there");
@@ -197,7 +218,7 @@ TEST(AdminTrash, CancelledPromptMovesNothingAndLeavesNoRecord)
     const QString source = test::makeTempDir() + QStringLiteral("/keep.txt");
     test::writeFile(source, "k");
     try {
-        Admin::trash({source});
+        Admin::trash(items({source}));
         FAIL() << "no failure";
     } catch (const Admin::Failure& f) {
         EXPECT_TRUE(f.isCancelled());
@@ -211,14 +232,14 @@ TEST(AdminPutBack, RestoresAndRemovesTheRecordButNeverReplaces)
     FakeAdminPrompt elevator;
     const QString source = test::makeTempDir() + QStringLiteral("/doc's.txt");
     test::writeFile(source, "v1");
-    const auto moved = Admin::trash({source});
-    const QString inTrash = moved.destinations.value(source);
+    const auto moved = Admin::trash(items({source}));
+    const QString inTrash = moved.destinations.value(bytes(source));
     ASSERT_FALSE(inTrash.isEmpty());
 
     // Something new took the old place: the Trash item stays where it is.
     test::writeFile(source, "newer");
     try {
-        Admin::putBack(inTrash, source);
+        Admin::putBack(bytes(inTrash), bytes(source));
         FAIL() << "no failure";
     } catch (const Admin::Failure& f) {
         EXPECT_FALSE(f.isCancelled());
@@ -228,7 +249,7 @@ TEST(AdminPutBack, RestoresAndRemovesTheRecordButNeverReplaces)
     EXPECT_EQ(readWholeFile(inTrash), "v1");
 
     QFile::remove(source);
-    Admin::putBack(inTrash, source);
+    Admin::putBack(bytes(inTrash), bytes(source));
     EXPECT_EQ(readWholeFile(source), "v1");
     EXPECT_FALSE(entryExists(inTrash));
     EXPECT_TRUE(QDir(homeTrash().info).entryList(QDir::Files).isEmpty());
@@ -251,14 +272,14 @@ TEST(AdminDeleteFromTrash, OnlyTopLevelItemsOfThePersonsTrash)
         other,
         QStringLiteral("relative"),
     };
-    Admin::deleteFromTrash(refused);
+    Admin::deleteFromTrash(items(refused));
     EXPECT_EQ(elevator.callCount(), 0);
     EXPECT_TRUE(entryExists(other));
     EXPECT_TRUE(entryExists(trash.files + QStringLiteral("/folder/inner")));
 
     QDir().mkpath(trash.info);
     test::writeFile(recordFile(trash, QStringLiteral("folder")), "[Trash Info]\nPath=/a/folder\n");
-    Admin::deleteFromTrash({trash.files + QStringLiteral("/folder"), trash.files + QStringLiteral("/it's")});
+    Admin::deleteFromTrash(items({trash.files + QStringLiteral("/folder"), trash.files + QStringLiteral("/it's")}));
     EXPECT_EQ(elevator.callCount(), 1);
     EXPECT_FALSE(entryExists(trash.files + QStringLiteral("/folder")));
     EXPECT_FALSE(entryExists(recordFile(trash, QStringLiteral("folder"))));
@@ -276,7 +297,7 @@ TEST(AdminDeleteFromTrash, LinkSwappedInForTheTrashIsRefused)
     FakeAdminPrompt swapping(QStringLiteral("mv '") + trash.files + QStringLiteral("' '") + trash.files
                           + QStringLiteral(".moved' && ln -s '") + elsewhere + QStringLiteral("' '") + trash.files
                           + QStringLiteral("'\nexec \"$@\""));
-    EXPECT_THROW(Admin::deleteFromTrash({trash.files + QStringLiteral("/victim")}), Admin::Failure);
+    EXPECT_THROW(Admin::deleteFromTrash(items({trash.files + QStringLiteral("/victim")})), Admin::Failure);
     EXPECT_EQ(readWholeFile(elsewhere + QStringLiteral("/victim")), "precious");
 }
 
@@ -289,7 +310,7 @@ TEST(AdminElevationAdapter, CarriesMovesAndTellsCancelApart)
     {
         FakeAdminPrompt dismissed(QStringLiteral("exit 126"));
         try {
-            Elevation::current()->trash({source});
+            Elevation::current()->trash(items({source}));
             FAIL();
         } catch (const ElevationFailure& f) {
             EXPECT_TRUE(f.cancelled);
@@ -298,9 +319,9 @@ TEST(AdminElevationAdapter, CarriesMovesAndTellsCancelApart)
     }
     {
         FakeAdminPrompt prompt;
-        const auto outcome = Elevation::current()->trash({source, source + QStringLiteral(".missing")});
-        EXPECT_EQ(outcome.failed, QStringList{source + QStringLiteral(".missing")});
-        EXPECT_TRUE(entryExists(outcome.destinations.value(source)));
+        const auto outcome = Elevation::current()->trash(items({source, source + QStringLiteral(".missing")}));
+        EXPECT_EQ(outcome.failed, QList<QByteArray>{bytes(source + QStringLiteral(".missing"))});
+        EXPECT_TRUE(entryExists(outcome.destinations.value(bytes(source))));
         Elevation::current()->log({QStringLiteral("via adapter")});
         EXPECT_TRUE(readWholeFile(Admin::logPath()).contains("via adapter"));
     }
@@ -330,8 +351,8 @@ TEST(AdminTrash, ALinkPlantedAtTheTrashNameIsNeverFollowed)
     const QString source = test::makeTempDir() + QStringLiteral("/system.log");
     test::writeFile(source, "log");
 
-    const auto result = Admin::trash({source});
-    EXPECT_EQ(result.failed, QStringList{source});
+    const auto result = Admin::trash(items({source}));
+    EXPECT_EQ(result.failed, QList<QByteArray>{bytes(source)});
     EXPECT_TRUE(result.destinations.isEmpty());
     EXPECT_TRUE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_EQ(readWholeFile(source), "log");
@@ -350,7 +371,7 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         FakeAdminPrompt elevator;
         const QString source = test::makeTempDir() + QStringLiteral("/x.log");
         test::writeFile(source, "x");
-        const QString inTrash = Admin::trash({source}).destinations.value(source);
+        const QString inTrash = Admin::trash(items({source})).destinations.value(bytes(source));
         ASSERT_FALSE(inTrash.isEmpty());
         const int promptsBefore = elevator.callCount();
 
@@ -368,7 +389,7 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            EXPECT_THROW(Admin::putBack(c.from, c.to), Admin::Failure);
+            EXPECT_THROW(Admin::putBack(bytes(c.from), bytes(c.to)), Admin::Failure);
         }
         EXPECT_EQ(elevator.callCount(), promptsBefore);  // refused before any prompt
         EXPECT_EQ(readWholeFile(outside + QStringLiteral("/precious")), "keep");
@@ -380,11 +401,173 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         FakeAdminPrompt plain;
         const QString source = test::makeTempDir() + QStringLiteral("/y.log");
         test::writeFile(source, "y");
-        const QString inTrash = Admin::trash({source}).destinations.value(source);
+        const QString inTrash = Admin::trash(items({source})).destinations.value(bytes(source));
         ASSERT_FALSE(inTrash.isEmpty());
         FakeAdminPrompt hooked(plantLinkBeforeEveryMove(victim));
-        EXPECT_THROW(Admin::putBack(inTrash, source), Admin::Failure);
+        EXPECT_THROW(Admin::putBack(bytes(inTrash), bytes(source)), Admin::Failure);
         EXPECT_TRUE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         EXPECT_EQ(readWholeFile(inTrash), "y");
     }
+}
+
+namespace {
+QByteArray adminTestRead(const QByteArray& path)
+{
+    QFile f(QString::fromUtf8(path));  // only for names that are UTF-8
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool adminTestExists(const QByteArray& path)
+{
+    return platform::existsNoFollow(path.toStdString());
+}
+}  // namespace
+
+// A Trash item whose name is not UTF-8 and that the person's own deletion
+// can't remove goes to the administrator by its exact bytes: its look-alike
+// neighbour (the name its text would encode back to) and that neighbour's
+// record are never touched.
+TEST(AdminDeleteFromTrash, ResistingItemGoesByItsExactBytesNeverItsNeighbour)
+{
+    const auto trash = homeTrash();
+    const QByteArray files = QFile::encodeName(trash.files);
+    const QByteArray odd = files + "/IMG_\xe9";
+    const QByteArray neighbour = files + "/IMG_\xef\xbf\xbd";
+    QDir().mkpath(trash.files);
+    QDir().mkpath(trash.info);
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    // A folder inside that the person's own deletion can't remove (the
+    // immutable attribute stands in for a folder of another account).
+    const QByteArray inner = odd + "/root-owned";
+    ASSERT_EQ(::mkdir(inner.constData(), 0755), 0);
+    const int keptFd = ::open((inner + "/kept").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(keptFd, 0);
+    ::close(keptFd);
+    // chattr is handed the bytes through a shell word, never text.
+    const QString chattrInner = QStringLiteral("/usr/bin/chattr %1 -- \"$(printf '") + Admin::octalEscapes(inner)
+                                + QStringLiteral("')\"");
+    if (QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), chattrInner.arg(QStringLiteral("+i"))}) != 0)
+        GTEST_SKIP() << "setting the immutable attribute needs the administrator and a file system that keeps it";
+    test::writeFile(QString::fromUtf8(neighbour), "another item");
+    const QByteArray oddRecord = QFile::encodeName(trash.info) + "/IMG_\xe9.trashinfo";
+    const QByteArray neighbourRecord = QFile::encodeName(trash.info) + "/IMG_\xef\xbf\xbd.trashinfo";
+    for (const QByteArray& r : {oddRecord, neighbourRecord}) {
+        const int fd = ::open(r.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "[Trash Info]\n", 13), 13);
+        ::close(fd);
+    }
+
+    FakeAdminPrompt elevator;
+    Elevation::install(std::make_shared<AdminElevation>());
+    Cleaner::deleteFromTrash(QList<Cleaner::CleanTarget>{{odd, {}}}, {});
+    Elevation::install(nullptr);
+
+    EXPECT_EQ(elevator.callCount(), 1);
+    EXPECT_EQ(adminTestRead(neighbour), "another item");
+    EXPECT_TRUE(adminTestExists(neighbourRecord));
+    EXPECT_FALSE(adminTestExists(odd));
+    EXPECT_FALSE(adminTestExists(oddRecord));
+    if (adminTestExists(inner))
+        QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), chattrInner.arg(QStringLiteral("-i"))});
+}
+
+// Hostile names reach the administrator as their bytes: each is deleted,
+// and its look-alikes stay.
+TEST(AdminDeleteFromTrash, EveryNameIsCarriedExactly)
+{
+    FakeAdminPrompt elevator;
+    const auto trash = homeTrash();
+    QDir().mkpath(trash.files);
+    const QByteArray files = QFile::encodeName(trash.files);
+    const struct {
+        QByteArray name, lookAlike;
+    } cases[] = {
+        {"caf\xe9", "caf\xef\xbf\xbd"},
+        {"ends with newline\n", "ends with newline"},
+        {"quote ' and \\ and %d %s", "quote ' and \\ and  "},
+        {"$(touch nope) `x` *", "$(touch nope) `x` ?"},
+        {"-rf", "rf"},
+        {" lead", "lead"},
+    };
+    QList<Admin::Item> chosen;
+    for (const auto& c : cases) {
+        for (const QByteArray& n : {c.name, c.lookAlike}) {
+            const int fd = ::open((files + '/' + n).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0) << n.toStdString();
+            ::close(fd);
+        }
+        chosen.append({files + '/' + c.name, {}});
+    }
+    EXPECT_TRUE(Admin::deleteFromTrash(chosen).isEmpty());
+    EXPECT_EQ(elevator.callCount(), 1);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(adminTestExists(files + '/' + c.name)) << c.name.toStdString();
+        EXPECT_TRUE(adminTestExists(files + '/' + c.lookAlike)) << c.lookAlike.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/nope")));
+}
+
+// Every administrator route acts only on the entry that was listed: one put
+// in its place since (same name, another device and inode) is left alone.
+TEST(AdminRoutes, AnItemReplacedSinceItWasListedIsLeftAlone)
+{
+    FakeAdminPrompt elevator;
+    const auto trash = homeTrash();
+    const auto identityOf = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        return platform::ItemIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    };
+    // Deleting for good.
+    const QString item = trash.files + QStringLiteral("/listed");
+    test::writeFile(item, "listed");
+    const platform::ItemIdentity listed = identityOf(item);
+    const QString aside = trash.files + QStringLiteral("/aside");
+    ASSERT_TRUE(QFile::rename(item, aside));  // keeps the listed inode in use
+    test::writeFile(item, "replaced");
+    const QStringList why = Admin::deleteFromTrash({{bytes(item), listed}});
+    EXPECT_EQ(why.size(), 1);
+    EXPECT_TRUE(why.value(0).contains(QLatin1String("changed after it was listed"))) << why.value(0).toStdString();
+    EXPECT_EQ(readWholeFile(item), "replaced");
+
+    // Moving to the Trash.
+    const QString source = test::makeTempDir() + QStringLiteral("/system.log");
+    test::writeFile(source, "old");
+    const platform::ItemIdentity seen = identityOf(source);
+    ASSERT_TRUE(QFile::rename(source, source + QStringLiteral(".kept")));
+    test::writeFile(source, "new");
+    const auto moved = Admin::trash({{bytes(source), seen}});
+    EXPECT_EQ(moved.failed, QList<QByteArray>{bytes(source)});
+    EXPECT_EQ(readWholeFile(source), "new");
+
+    // Putting back: the Trash item swapped just before the administrator runs.
+    const QString back = test::makeTempDir() + QStringLiteral("/doc.txt");
+    test::writeFile(back, "mine");
+    const QString inTrash = Admin::trash(items({back})).destinations.value(bytes(back));
+    ASSERT_FALSE(inTrash.isEmpty());
+    FakeAdminPrompt swapping(QStringLiteral("mv '") + inTrash + QStringLiteral("' '") + inTrash
+                             + QStringLiteral(".was' && echo planted > '") + inTrash
+                             + QStringLiteral("'\nPKEXEC_UID=$(id -u) exec \"$@\""));
+    EXPECT_THROW(Admin::putBack(bytes(inTrash), bytes(back)), Admin::Failure);
+    EXPECT_FALSE(entryExists(back));
+    EXPECT_EQ(readWholeFile(inTrash), "planted\n");
+}
+
+// A name that is not UTF-8 is refused by the routes whose checks read it as
+// text, with a sentence, and nothing is asked of the administrator.
+TEST(AdminRoutes, ANameThatIsNotUtf8IsRefusedWithASentence)
+{
+    FakeAdminPrompt elevator;
+    const QByteArray dir = QFile::encodeName(test::makeTempDir());
+    const QByteArray odd = dir + "/caf\xe9.log";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto result = Admin::trash({{odd, {}}});
+    EXPECT_EQ(result.failed, QList<QByteArray>{odd});
+    EXPECT_TRUE(result.reasons.value(odd).contains(QLatin1String("can't be handed exactly")));
+    EXPECT_THROW(Admin::putBack(QFile::encodeName(homeTrash().files) + "/caf\xe9.log", odd), Admin::Failure);
+    EXPECT_EQ(elevator.callCount(), 0);
+    EXPECT_TRUE(adminTestExists(odd));
 }

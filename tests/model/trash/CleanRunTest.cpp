@@ -35,7 +35,7 @@ class FakeElevation : public Elevation {
 public:
     bool cancel = true;
     std::shared_ptr<QStringList> events;  // "prompt" each time the password is asked for
-    TrashOutcome trash(const QStringList& paths) override
+    TrashOutcome trash(const QList<Item>& items) override
     {
         if (events)
             events->append(QStringLiteral("prompt"));
@@ -43,17 +43,18 @@ public:
             throw ElevationFailure::cancel();
         // As the administrator would: each item into the person's Trash.
         TrashOutcome out;
-        for (const QString& p : paths) {
+        for (const Item& item : items) {
+            const QString p = QString::fromUtf8(item.path);
             const QString to = platform::homeTrashDir() + QStringLiteral("/files/") + QFileInfo(p).fileName();
             QDir().mkpath(QFileInfo(to).absolutePath());
             if (QFile::rename(p, to))
-                out.destinations.insert(p, to);
+                out.destinations.insert(item.path, to);
             else
-                out.failed.append(p);
+                out.failed.append(item.path);
         }
         return out;
     }
-    void deleteFromTrash(const QStringList&) override {}
+    QStringList deleteFromTrash(const QList<Item>&) override { return {}; }
     void log(const QStringList&) override {}
 };
 

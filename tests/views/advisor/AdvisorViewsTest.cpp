@@ -303,12 +303,16 @@ namespace {
 class RecordingElevation : public Elevation {
 public:
     std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
-    TrashOutcome trash(const QStringList& paths) override
+    TrashOutcome trash(const QList<Item>& items) override
     {
-        *asked << paths;
-        return {paths, {}};
+        TrashOutcome out;
+        for (const Item& item : items) {
+            *asked << QString::fromUtf8(item.path);
+            out.failed << item.path;
+        }
+        return out;
     }
-    void deleteFromTrash(const QStringList&) override {}
+    QStringList deleteFromTrash(const QList<Item>&) override { return {}; }
     void log(const QStringList&) override {}
 };
 
