@@ -160,7 +160,7 @@ void cacheReview(const Addon& example)
     const auto settings = StateSettings::userDefaults();
     QVariantMap reviews = settings->value(kReviewsKey).toMap();
     reviews.insert(example.id, QString::fromUtf8(AddonFile::writeJson(example.review->toJson())));
-    settings->setValue(kReviewsKey, reviews);
+    StateSettings::setValue(kReviewsKey, reviews);
 }
 
 }  // namespace korvane::AddonExamples

@@ -2,6 +2,7 @@
 
 #include "ai/AppSettings.h"
 #include "platform/AppPaths.h"
+#include "platform/SettingsWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +25,7 @@ std::vector<UserRule> load()
     // The rules are the first setting read at start-up: the former product's
     // saved settings are copied over once before anything is read.
     AppSettings::migrateFromOldName();
-    QSettings settings(defaultsFile(), QSettings::IniFormat);
+    const QSettings settings(defaultsFile(), QSettings::IniFormat);
     const QVariant stored = settings.value(QLatin1String(kKey));
     if (!stored.isValid())
         return {};
@@ -46,9 +47,8 @@ void save(const std::vector<UserRule>& rules)
     QJsonArray array;
     for (const UserRule& r : rules)
         array.append(r.toJson());
-    QSettings settings(defaultsFile(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(kKey), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    settings.sync();
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    platform::changeSettingsFile(defaultsFile(), [&](auto& settings) { settings.setValue(QLatin1String(kKey), text); });
 }
 
 }  // namespace korvane::UserRuleStore

@@ -458,12 +458,10 @@ bool add(const QByteArray& pathBytes)
     if (QFile::encodeName(path) != pathBytes)
         return false;
     QMutexLocker locker(&pendingUploadsLock());
-    auto defaults = StateSettings::userDefaults();
-    QStringList listed = defaults->value(kPendingKey).toStringList();
+    QStringList listed = StateSettings::userDefaults()->value(kPendingKey).toStringList();
     if (!listed.contains(path))
         listed.append(path);
-    defaults->setValue(kPendingKey, listed);
-    defaults->sync();
+    StateSettings::setValue(kPendingKey, listed);
     return true;
 }
 
@@ -495,11 +493,9 @@ int64_t process(const std::function<bool(const QString&)>& removeDownload)
     if (done.isEmpty())
         return freed;
     QMutexLocker locker(&pendingUploadsLock());
-    auto defaults = StateSettings::userDefaults();
-    QStringList now = defaults->value(kPendingKey).toStringList();
+    QStringList now = StateSettings::userDefaults()->value(kPendingKey).toStringList();
     now.removeIf([&](const QString& p) { return done.contains(p); });
-    defaults->setValue(kPendingKey, now);
-    defaults->sync();
+    StateSettings::setValue(kPendingKey, now);
     return freed;
 }
 

@@ -19,7 +19,7 @@ QUrl hostsPage(const QUrl& origin, const QString& path, const QString& fragment 
     return u;
 }
 
-void replaceOrigin(QSettings& s, const char* key, QUrl& slot)
+void replaceOrigin(const QSettings& s, const char* key, QUrl& slot)
 {
     const QVariant v = s.value(QStringLiteral("googlePhotos/") + QLatin1String(key));
     if (!v.isValid())

@@ -1,6 +1,7 @@
 #include "model/state/StateSettings.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SettingsWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,9 +10,19 @@
 
 namespace korvane::StateSettings {
 
-std::unique_ptr<QSettings> userDefaults()
+std::unique_ptr<const QSettings> userDefaults()
 {
-    return std::make_unique<QSettings>(AppPaths::userDefaultsFile(), QSettings::IniFormat);
+    return std::make_unique<const QSettings>(AppPaths::userDefaultsFile(), QSettings::IniFormat);
+}
+
+void setValue(const QString& key, const QVariant& value)
+{
+    platform::changeUserDefaults([&](auto& settings) { settings.setValue(key, value); });
+}
+
+void remove(const QString& key)
+{
+    platform::changeUserDefaults([&](auto& settings) { settings.remove(key); });
 }
 
 // Each call makes its own settings object, so every write reaches the file
@@ -58,12 +69,12 @@ void saveJson(const QString& key, const QJsonValue& value)
     // A value that cannot be encoded removes the key, so the next start
     // uses the default.
     if (!encodable(value)) {
-        userDefaults()->remove(key);
+        remove(key);
         return;
     }
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2);  // drop the wrapping brackets
-    userDefaults()->setValue(key, QString::fromUtf8(text));
+    setValue(key, QString::fromUtf8(text));
 }
 
 template <>
@@ -116,7 +127,7 @@ double loadDouble(const QString& key, double fallback, bool* present)
 
 void saveDouble(const QString& key, double value)
 {
-    userDefaults()->setValue(key, value);
+    setValue(key, value);
 }
 
 QStringList loadStringList(const QString& key)
@@ -129,7 +140,7 @@ QStringList loadStringList(const QString& key)
 
 void saveStringList(const QString& key, const QStringList& list)
 {
-    userDefaults()->setValue(key, list);
+    setValue(key, list);
 }
 
 }  // namespace korvane::StateSettings

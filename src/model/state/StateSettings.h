@@ -14,9 +14,13 @@
 
 namespace korvane::StateSettings {
 
-// The user defaults: an INI file at AppPaths::userDefaultsFile(). Objects
-// made for one file share Qt's in-process cache.
-std::unique_ptr<QSettings> userDefaults();
+// The user defaults, for reading: an INI file at AppPaths::userDefaultsFile().
+// Objects made for one file share Qt's in-process cache.
+std::unique_ptr<const QSettings> userDefaults();
+// Stores or removes one value; every change goes through the private
+// settings writer (platform/SettingsWriter.h), never through a link.
+void setValue(const QString& key, const QVariant& value);
+void remove(const QString& key);
 
 // The JSON value stored under `key`, if the stored text is exactly one JSON value.
 std::optional<QJsonValue> loadJson(const QString& key);

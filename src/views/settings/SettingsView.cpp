@@ -101,7 +101,7 @@ SettingsView::SettingsView(AppState& app, AppSettings& settings, const TabMakers
         if (index < 0 || index >= int(m_tabs.size()))
             return;
         m_pages->setCurrentIndex(index);
-        StateSettings::userDefaults()->setValue(kTabKey, m_tabs[size_t(index)].tag);
+        StateSettings::setValue(kTabKey, m_tabs[size_t(index)].tag);
     });
 }
 
@@ -140,7 +140,7 @@ bool SettingsView::showTab(const QString& tag)
     if (index < 0)
         return false;
     select(index);
-    StateSettings::userDefaults()->setValue(kTabKey, tag);
+    StateSettings::setValue(kTabKey, tag);
     return true;
 }
 

@@ -502,7 +502,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    StateSettings::userDefaults()->setValue(kGeometryKey, saveGeometry());
+    StateSettings::setValue(kGeometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || !m_live)
         return;

@@ -1,6 +1,7 @@
 #include "views/start/HopGame.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SettingsWriter.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -77,11 +78,8 @@ HopGame::HopGame(const QString& settingsFile, Random random)
     // A missing, malformed or negative record reads as no record.
     bool ok = false;
     // Read as text: QVariant would silently wrap an out-of-range number.
-    const int stored = QSettings(m_settingsFile, QSettings::IniFormat)
-                           .value(QLatin1String(recordKey))
-                           .toString()
-                           .trimmed()
-                           .toInt(&ok);
+    const QSettings settings(m_settingsFile, QSettings::IniFormat);
+    const int stored = settings.value(QLatin1String(recordKey)).toString().trimmed().toInt(&ok);
     best = ok ? std::max(stored, 0) : 0;
 }
 
@@ -279,9 +277,11 @@ void HopGame::saveRecord()
         return;
     madeRecord = recordAtStart > 0;  // the first scored game sets a record but doesn't "beat" one
     best = s;
-    QSettings settings(m_settingsFile, QSettings::IniFormat);
-    settings.setValue(QLatin1String(recordKey), best);
-    settings.sync();
+    // Saved as it is written, never through a link planted at the file's
+    // name since the window started.
+    const int record = best;
+    platform::changeSettingsFile(m_settingsFile,
+                                 [record](auto& settings) { settings.setValue(QLatin1String(recordKey), record); });
 }
 
 void HopGame::pause()

@@ -1,6 +1,7 @@
 #include "views/style/Appearance.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SettingsWriter.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -96,10 +97,7 @@ Appearance::Choice Appearance::current()
 
 void Appearance::setCurrent(Choice c)
 {
-    {
-        QSettings d(AppPaths::userDefaultsFile(), QSettings::IniFormat);
-        d.setValue(QStringLiteral("appearance"), rawValue(c));
-    }
+    platform::changeUserDefaults([c](auto& d) { d.setValue(QStringLiteral("appearance"), rawValue(c)); });
     apply(c);
 }
 

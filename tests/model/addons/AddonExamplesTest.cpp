@@ -139,7 +139,7 @@ TEST(AddonExamples, RemembersReviewsOnlyForTheCurrentCode)
         QVariantMap reviews = settings->value(QStringLiteral("exampleReviews")).toMap();
         reviews.insert(QStringLiteral("color-by-age"), QStringLiteral("{ not a review"));
         reviews.insert(QStringLiteral("someone-else"), QStringLiteral("kept"));
-        settings->setValue(QStringLiteral("exampleReviews"), reviews);
+        StateSettings::setValue(QStringLiteral("exampleReviews"), reviews);
     }
     const QList<Addon> all = AddonExamples::all();
     ASSERT_EQ(all.size(), 3);

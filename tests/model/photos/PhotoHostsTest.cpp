@@ -30,12 +30,10 @@ TEST(PhotoHosts, DefaultsReplacementsAndPlainHttp)
     EXPECT_EQ(defaults.gmailBig().toString(), "https://mail.google.com/mail/u/0/#search/larger%3A10M");
 
     {
-        auto s = StateSettings::userDefaults();
-        s->setValue("googlePhotos/photos", "http://photos.fake.test:4321");
-        s->setValue("googlePhotos/signIn", "http://accounts.google.com");  // plain http elsewhere: ignored
-        s->setValue("googlePhotos/main", "https://www.fake.test/with/path");  // not an origin: ignored
-        s->setValue("googlePhotos/domainSuffix", ".fake.test");
-        s->sync();
+        StateSettings::setValue("googlePhotos/photos", "http://photos.fake.test:4321");
+        StateSettings::setValue("googlePhotos/signIn", "http://accounts.google.com");  // plain http elsewhere: ignored
+        StateSettings::setValue("googlePhotos/main", "https://www.fake.test/with/path");  // not an origin: ignored
+        StateSettings::setValue("googlePhotos/domainSuffix", ".fake.test");
     }
     const PhotoHosts h = PhotoHosts::current();
     EXPECT_EQ(h.home(), QUrl("http://photos.fake.test:4321/"));

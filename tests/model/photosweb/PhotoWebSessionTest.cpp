@@ -123,12 +123,10 @@ struct WebFixture : ::testing::Test {
         fake.batchLine = nullptr;
         fake.batches.clear();
         fake.batchTimes.clear();
-        auto settings = StateSettings::userDefaults();
-        settings->setValue(QStringLiteral("googlePhotos/photos"), QStringLiteral("http://photos.fake.test"));
-        settings->setValue(QStringLiteral("googlePhotos/signIn"), QStringLiteral("http://accounts.fake.test"));
-        settings->setValue(QStringLiteral("googlePhotos/main"), QStringLiteral("http://www.fake.test"));
-        settings->setValue(QStringLiteral("googlePhotos/domainSuffix"), QStringLiteral(".fake.test"));
-        settings->sync();
+        StateSettings::setValue(QStringLiteral("googlePhotos/photos"), QStringLiteral("http://photos.fake.test"));
+        StateSettings::setValue(QStringLiteral("googlePhotos/signIn"), QStringLiteral("http://accounts.fake.test"));
+        StateSettings::setValue(QStringLiteral("googlePhotos/main"), QStringLiteral("http://www.fake.test"));
+        StateSettings::setValue(QStringLiteral("googlePhotos/domainSuffix"), QStringLiteral(".fake.test"));
         timings.tryTimeoutMs = 5000;
         timings.backoffMs = 150;
         timings.loadTimeoutMs = 20000;

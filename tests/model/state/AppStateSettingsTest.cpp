@@ -18,7 +18,7 @@ using namespace korvane::test;
 namespace {
 void storeRaw(const QString& key, const QVariant& value)
 {
-    StateSettings::userDefaults()->setValue(key, value);
+    StateSettings::setValue(key, value);
 }
 QVariant readRaw(const QString& key)
 {
@@ -97,7 +97,7 @@ TEST(AppStateSettings, PersistingSettersStoreEveryTimeButNotifyOnlyOnChange)
     EXPECT_EQ(styleNotices, 1);
     EXPECT_EQ(readRaw(QStringLiteral("chartStyle")).toString(), "\"circular\"");
 
-    StateSettings::userDefaults()->remove(QStringLiteral("videoShrink"));
+    StateSettings::remove(QStringLiteral("videoShrink"));
     state.shrink().videoShrink.set(state.shrink().videoShrink());
     EXPECT_EQ(videoNotices, 0);
     EXPECT_EQ(readRaw(QStringLiteral("videoShrink")).toString(), R"({"maxShortSide":0,"quality":0.75})");

@@ -126,7 +126,7 @@ TEST(PendingEvictions, VanishedPathsAreDroppedOthersStay)
 {
     const QString dir = makeTempDir(QStringLiteral("cloud"));
     writeFile(dir + "/kept.mov", "x");
-    StateSettings::userDefaults()->setValue(QStringLiteral("pendingCloudEvictions"),
+    StateSettings::setValue(QStringLiteral("pendingCloudEvictions"),
                                        QStringList{dir + "/gone.mov", dir + "/kept.mov"});
     EXPECT_EQ(PendingUploads::process(), 0);
     EXPECT_EQ(StateSettings::userDefaults()->value(QStringLiteral("pendingCloudEvictions")).toStringList(),

@@ -152,7 +152,7 @@ TEST_F(SettingsWindowTest, TheChosenTabComesBackAndAnUnshownOneStaysStored)
     } cases[] = {{"addons", "general"}, {"rules", "general"}, {"nonsense", "general"}, {"ai", "ai"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        StateSettings::userDefaults()->setValue(SettingsView::kTabKey, QString::fromLatin1(c.stored));
+        StateSettings::setValue(SettingsView::kTabKey, QString::fromLatin1(c.stored));
         auto w = open();  // no later areas
         EXPECT_EQ(w->currentTag(), QString::fromLatin1(c.shown));
         EXPECT_EQ(storedDefault(SettingsView::kTabKey).toString(), QString::fromLatin1(c.stored));

@@ -4,6 +4,8 @@
 
 #include "support/TestEnv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -481,4 +483,31 @@ TEST_F(HopGameTest, DrawsTheSceneForEachState)
     QImage over = render();
     EXPECT_EQ(over.pixelColor(300, 114 - 9), QColor(Qt::white)) << "leaves only while running";
     EXPECT_LT(over.pixelColor(410, 104).lightness(), 200) << "junk stays";
+}
+
+// A link planted at Korvane.conf while the window runs (after the game read
+// its record at start) is never written through: the record goes into a new
+// file at the name, and the link's target keeps its bytes.
+TEST_F(HopGameTest, ARecordIsNeverSavedThroughALinkPlantedAfterStart)
+{
+    const QString conf = AppPaths::userDefaultsFile();
+    test::writeFile(conf, "[General]\nhopRecord=10\nappearance=dark\n");
+    HopGame g = runningGame();
+    ASSERT_EQ(g.best, 10);
+
+    const QString victim = test::makeTempDir(QStringLiteral("victim")) + QStringLiteral("/precious.txt");
+    test::writeFile(victim, "not settings");
+    ASSERT_TRUE(QFile::remove(conf));
+    ASSERT_TRUE(QFile::link(victim, conf));
+
+    g.vy = 0;
+    g.distance = 40 * 12;
+    crash(g);
+    ASSERT_EQ(g.best, 40);
+
+    QFile target(victim);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("not settings"));
+    EXPECT_FALSE(QFileInfo(conf).isSymLink());
+    EXPECT_EQ(storedRecord(), 40);
 }
