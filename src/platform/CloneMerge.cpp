@@ -2,6 +2,7 @@
 
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
+#include "platform/FileSwap.h"
 #include "platform/SwapStatx.h"
 #include "platform/UniqueFd.h"
 
@@ -17,6 +18,7 @@
 #include <linux/fs.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -173,6 +175,14 @@ int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
     ::closedir(dir);
     int removed = 0;
     for (const std::string& name : doomed) {
+        // A twin whose writer lives holds the working-copy lock: left alone.
+        const UniqueFd held(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        struct stat named {};
+        if (!held.ok() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(held.get(), &st) != 0
+            || ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != named.st_ino
+            || st.st_dev != named.st_dev)
+            continue;
         if (::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;
     }
@@ -241,6 +251,7 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     UniqueFd twin(::openat(dir.get(), twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!twin.ok())
         return mergeOutcome(Status::Failed, errno);
+    lockNewWorkingCopy(twin.get());  // a sweep (here or in another process) leaves it alone
     step(MergeStep::TwinCreated);
     auto fail = [&](Status s, int err = 0) {
         ::unlinkat(dir.get(), twinName.constData(), 0);

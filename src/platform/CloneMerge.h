@@ -41,7 +41,8 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
 
 // Removes, in the folder open at `dirFd`, the hidden twins that an earlier,
 // killed run left: regular files owned by this user whose name is `prefix`
-// followed by exactly `suffixLength` characters of 0-9, A-F and "-". Nothing
+// followed by exactly `suffixLength` characters of 0-9, A-F and "-", and on
+// which no live writer holds the working-copy lock (FileSwap.h). Nothing
 // else is touched. Returns how many it removed.
 int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength);
 

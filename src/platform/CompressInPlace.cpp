@@ -3,6 +3,7 @@
 #include "platform/CloneMerge.h"
 #include "platform/DirReader.h"
 #include "platform/FileDigest.h"
+#include "platform/FileSwap.h"
 #include "platform/NoFollowWalk.h"
 #include "platform/SwapStatx.h"
 #include "platform/UniqueFd.h"
@@ -280,6 +281,7 @@ CompressFileResult compressFile(const QByteArray& path, const std::function<void
     UniqueFd twin(::openat(dirFd, twinName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!twin.ok())
         return compressOutcome(Status::Failed, errno);
+    lockNewWorkingCopy(twin.get());  // a sweep (here or in another process) leaves it alone
     step(CompressStep::TwinCreated);
     auto fail = [&](Status s, int err = 0) {
         ::unlinkat(dirFd, twinName.constData(), 0);

@@ -270,7 +270,9 @@ int sweepLeftoverCopies(const QByteArray& folder, const std::function<bool(const
         struct stat named {};
         // Ours to remove only while we hold its lock and the name still
         // leads to the file we locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        // Only the person's own files: a twin name on someone else's file
+        // is not a copy we made.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_uid == ::geteuid() &&
             ::fstatat(::dirfd(dir), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
             ::unlinkat(::dirfd(dir), name.constData(), 0) == 0)

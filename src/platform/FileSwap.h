@@ -102,8 +102,8 @@ WorkingCopyLock lockWorkingCopy(const QByteArray& path);
 void lockNewWorkingCopy(int fd);
 
 // Removes, in the folder `folder` (reached without following links), every
-// regular file whose name `isWorkingCopy` accepts and on which nobody holds
-// the working-copy lock. Returns how many went; a folder that can't be read
+// regular file owned by the person whose name `isWorkingCopy` accepts and on
+// which nobody holds the working-copy lock. Returns how many went; a folder that can't be read
 // is left alone.
 int sweepLeftoverCopies(const QByteArray& folder, const std::function<bool(const QByteArray& name)>& isWorkingCopy);
 

@@ -286,7 +286,8 @@ int copyFileDurably(int fromDir, const char* from, const struct stat& item, int 
     return code;
 }
 
-TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how);
+TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how,
+                       const QByteArray& recordAs = {});
 }  // namespace
 
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected)
@@ -304,9 +305,21 @@ TrashMove copyIntoHomeTrash(const QByteArray& path, const ItemIdentity& expected
     return placeInTrash(path, expected, TrashPlacing::Copy);
 }
 
-namespace {
-TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how)
+TrashMove moveToTrashAs(const QByteArray& path, const ItemIdentity& expected, const QByteArray& recordAs)
 {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || recordAs.lastIndexOf('/') != slash || recordAs.left(slash) != path.left(slash)
+        || recordAs.size() == slash + 1)
+        return failedTrashMove(path, EINVAL);
+    return placeInTrash(path, expected, TrashPlacing::Rename, recordAs);
+}
+
+namespace {
+TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, TrashPlacing how,
+                       const QByteArray& recordAs)
+{
+    // The place the record names (and whose name the item takes in the Trash).
+    const QByteArray named = recordAs.isEmpty() ? path : recordAs;
     TrashMove out;
     const QString shownPath = QString::fromUtf8(path);
     const auto fail = [&](int code) { return failedTrashMove(path, code); };
@@ -335,7 +348,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
         UniqueFd data(::open(QFile::encodeName(dataHome).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (data.ok())
             trashFd = openSubfolder(data.get(), "Trash", true);
-        recorded = path;
+        recorded = named;
     } else {
         const QString top = topDir(shownPath, item.st_dev);
         OpenTrash t = openDriveTrash(top, true, true, true);
@@ -344,7 +357,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
         trash = t.base;
         trashFd = std::move(t.fd);
         const QByteArray topBytes = QFile::encodeName(top);
-        recorded = top == QLatin1String("/") ? path.mid(1) : path.mid(topBytes.size() + 1);
+        recorded = top == QLatin1String("/") ? named.mid(1) : named.mid(topBytes.size() + 1);
     }
     if (!trashFd.ok())
         return fail(errno ? errno : EACCES);
@@ -364,7 +377,7 @@ TrashMove placeInTrash(const QByteArray& path, const ItemIdentity& expected, Tra
 
     // The name in "files/" is valid UTF-8, so the rest of the system can
     // name it exactly; the record below keeps the original bytes.
-    const QByteArray original(parent.name().data(), qsizetype(parent.name().size()));
+    const QByteArray original = named.mid(named.lastIndexOf('/') + 1);
     const QByteArray name = QString::fromUtf8(original).toUtf8();
     const QByteArray record = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate=" +
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +

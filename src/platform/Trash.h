@@ -44,6 +44,11 @@ QString homeTrashDir();
 
 // Moves one item (not following a final link) to the Trash of its drive.
 TrashMove moveToTrash(const QByteArray& path, const ItemIdentity& expected);
+// The same for an item that stands, for a moment, under another name in
+// the folder of `recordAs` (a swap's hidden twin): the record names
+// `recordAs`, so putting it back lands it there, and it takes that name in
+// the Trash. `recordAs` must be in the same folder as `path`.
+TrashMove moveToTrashAs(const QByteArray& path, const ItemIdentity& expected, const QByteArray& recordAs);
 // One entry of a folder by its exact name, with the identity its listing saw.
 struct FolderEntry {
     QByteArray name;

@@ -1,6 +1,8 @@
 #include "model/duplicates/DuplicateResolver.h"
 
+#include "model/trash/HistoryJournal.h"
 #include "platform/CloneMerge.h"
+#include "platform/FileSwap.h"
 
 #include <QFile>
 
@@ -47,6 +49,23 @@ void DuplicateResolver::merge(const QByteArray& keeper, const QByteArray& duplic
     case Status::Failed:
         throw Failure(Failure::Kind::System, name, couldnt + qt_error_string(r.errorCode));
     }
+}
+
+void DuplicateResolver::recorded(const HistoryEntry& draft, const QByteArray& copyPath, const std::function<void()>& swap)
+{
+    const auto before = platform::fileState(copyPath);
+    if (!before || !before->regular) {
+        swap();  // nothing there to swap: the merge fails on its own
+        return;
+    }
+    HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, copyPath, before->id, {}});
+    try {
+        swap();
+    } catch (...) {
+        HistoryJournal::recordDropped(draft.id);
+        throw;
+    }
+    HistoryJournal::recordFinished(draft);
 }
 
 }  // namespace korvane

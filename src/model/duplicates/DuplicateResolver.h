@@ -5,6 +5,8 @@
 // is left exactly as it was; the failure is a finished sentence naming the
 // file. Blocking; the merge job of the state's duplicates part runs it off
 // the main thread, one copy at a time.
+#include "model/trash/HistoryEntry.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -38,6 +40,12 @@ public:
     // is the copy's modification time as the scan recorded it. Throws Failure.
     static void merge(const QByteArray& keeper, const QByteArray& duplicate, double expectedMtime,
                       const std::function<void(platform::MergeStep)>& stepHook = {});
+    // Runs `swap`, a merge of the file at `copyPath`, with its record: the
+    // intent of `draft` goes to the history's journal before anything moves,
+    // its entry (or that it was dropped) after, so a kill after the exchange
+    // still leaves its entry, settled at the next start (HistoryJournal).
+    // Rethrows what `swap` throws. Any thread; blocking.
+    static void recorded(const HistoryEntry& draft, const QByteArray& copyPath, const std::function<void()>& swap);
 };
 
 }  // namespace korvane

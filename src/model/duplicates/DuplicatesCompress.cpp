@@ -2,6 +2,7 @@
 // the other off the main thread, the job's status line follows the current
 // folder's progress (polled every 0.3 s), each folder that saved space gets a
 // history line and shrinks in the tree, and the folder leaves the proposals.
+#include "model/shrink/ShrinkInPlace.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/jobs/Job.h"
 #include "model/scan/Fmt.h"
@@ -95,7 +96,10 @@ void DuplicatesState::compressNext(const std::shared_ptr<CompressRun>& run)
 
     const QByteArray path = folder.node->pathBytes();
     const auto work = compressFolder;
-    whenFinished(notifier(), QtConcurrent::run([work, path, progress] { return std::max<int64_t>(0, work(path, *progress)); }),
+    whenFinished(notifier(), QtConcurrent::run([work, path, progress] {
+                     Shrinker::sweepLeftoverCopiesOnce(path);  // a killed run's copies and records first
+                     return std::max<int64_t>(0, work(path, *progress));
+                 }),
                  [this, run, folder, progress, poll](int64_t saved) {
                      poll->stop();
                      poll->deleteLater();
@@ -123,6 +127,7 @@ void DuplicatesState::finishCompress(const std::shared_ptr<CompressRun>& run)
     run->result.note = QStringLiteral(
         "Nothing was deleted or changed: every file is exactly as it was and opens as always. Your computer unpacks "
         "them on the fly. A file that gets edited is stored uncompressed again.");
+    m_trash.saveHistory();  // the run's entries, merged at its end
     context().finishJob(run->jobId, run->result, run->index);
     context().refreshVolumes();
 }

@@ -5,9 +5,11 @@
 #include "model/duplicates/DuplicateResolver.h"
 #include "model/duplicates/DuplicatesState.h"
 #include "model/jobs/Job.h"
+#include "model/shrink/ShrinkInPlace.h"
 #include "model/state/FeatureContext.h"
 #include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,6 +28,7 @@ namespace {
 struct MergeOutcome {
     int64_t privateSize = 0;
     std::optional<QString> failure;
+    HistoryEntry entry;  // its history entry, recorded in the journal under this id
 };
 }  // namespace
 
@@ -96,11 +99,20 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
     const int64_t scanSize = extra->size;
     const auto merge = mergeCopy;
     const auto sizeOf = privateSizeOf;
+    const QString name = extra->name();
+    const QString path = extra->path();
     whenFinished(notifier(), QtConcurrent::run([=] {
                      MergeOutcome out;
                      out.privateSize = sizeOf(copyPath, scanSize);
+                     Shrinker::sweepLeftoverCopiesOnce(copyPath.left(std::max<qsizetype>(1, copyPath.lastIndexOf('/'))));
+                     out.entry = HistoryEntry::make(name, path, out.privateSize, HistoryEntry::Kind::Merged);
+                     const auto swap = [&] { merge(keeperPath, copyPath, mtime); };
                      try {
-                         merge(keeperPath, copyPath, mtime);
+                         // Nothing freed gets no entry, so no record either.
+                         if (out.privateSize > 0)
+                             DuplicateResolver::recorded(out.entry, copyPath, swap);
+                         else
+                             swap();
                      } catch (const DuplicateResolver::Failure& f) {
                          out.failure = f.description();
                      } catch (const std::exception& e) {
@@ -108,14 +120,14 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
                      }
                      return out;
                  }),
-                 [this, run, extra](MergeOutcome out) {
+                 [this, run](MergeOutcome out) {
                      if (out.failure) {
                          run->result.errors.append(*out.failure);
                          run->groupFailed = true;
                      } else {
                          run->result.freed += out.privateSize;
                          if (out.privateSize > 0)
-                             addHistory(extra->name(), extra->path(), out.privateSize, false);
+                             m_trash.record(out.entry);
                      }
                      ++run->copy;
                      mergeNext(run);
@@ -126,6 +138,7 @@ void DuplicatesState::finishMerge(const std::shared_ptr<MergeRun>& run)
 {
     run->result.note =
         QStringLiteral("Nothing was deleted or moved. Identical copies now share the same storage on your disk.");
+    m_trash.saveHistory();  // the run's entries, merged at its end
     context().finishJob(run->jobId, run->result, run->group);
     context().refreshVolumes();
 }

@@ -171,8 +171,7 @@ void DuplicatesState::addHistory(const QString& name, const QString& path, int64
 {
     const HistoryEntry entry = HistoryEntry::make(
         name, path, size, compressed ? HistoryEntry::Kind::Compressed : HistoryEntry::Kind::Merged);
-    m_trash.history.update([&](QList<HistoryEntry>& list) { list.append(entry); });
-    m_trash.saveHistory();
+    m_trash.record(entry);
 }
 
 void DuplicatesState::reset()

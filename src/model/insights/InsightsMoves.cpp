@@ -74,10 +74,7 @@ void worthRecord(TrashState& trash, const FileNode* node, const QString& path, i
 {
     if (size <= 0)
         return;
-    trash.history.update([&](QList<HistoryEntry>& list) {
-        list.append(HistoryEntry::make(node->name(), path, size, kind));
-    });
-    trash.saveHistory();
+    trash.record(HistoryEntry::make(node->name(), path, size, kind));
 }
 
 }  // namespace
@@ -190,6 +187,7 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
             run->result.headline = s.headline;
             run->result.note = s.note;
             run->result.freed = s.freed;
+            m_trash.saveHistory();  // the run's entries, merged at its end
             state.finishJob(run->job, run->result, run->index);
             state.refreshVolumes();
             *next = nullptr;  // breaks the self-reference
@@ -266,6 +264,7 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
     *next = [this, run, next] {
         FeatureContext& state = context();
         if (worthFinished(state, *run)) {
+            m_trash.saveHistory();  // the run's entries, merged at its end
             state.finishJob(run->job, run->result, run->index);
             state.refreshVolumes();
             *next = nullptr;

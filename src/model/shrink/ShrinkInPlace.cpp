@@ -4,6 +4,9 @@
 #include "model/shrink/ShrinkFinder.h"
 #include "model/shrink/ShrinkPhoto.h"
 #include "model/shrink/ShrinkVideo.h"
+#include "model/trash/HistoryJournal.h"
+#include "platform/CloneMerge.h"
+#include "platform/CompressInPlace.h"
 #include "platform/FileSwap.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -13,6 +16,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -91,19 +95,6 @@ void reach(const ShrinkHooks& hooks, SwapStep step)
         hooks.reached(step);
 }
 
-// The original went to the Trash but the swap failed: bring it back.
-// Returns false when it could not, leaving it in the Trash. The name in the
-// Trash's "files" folder is valid UTF-8 by construction, so its text form
-// is exact.
-bool putBack(const QString& trashPath, const QByteArray& path)
-{
-    const auto moved = platform::moveNoReplace(QFile::encodeName(trashPath), path);
-    if (!moved.ok)
-        return false;
-    platform::forgetTrashRecord(trashPath);
-    return true;
-}
-
 // A second name of the original (or its copy) in the Trash is no longer needed.
 void dropTrashLink(const QString& trashPath)
 {
@@ -115,6 +106,101 @@ QString sentence(const QString& systemText)
 {
     return systemText.endsWith(QLatin1Char('.')) ? systemText : systemText + QLatin1Char('.');
 }
+
+// One swap of a file by its smaller copy, with its record: the intent goes
+// to the history's journal before anything moves (HistoryJournal), where the
+// original went once it is in the Trash, and the finished entry (or that it
+// was dropped) at the end, so a kill at any step is settled at the next start.
+struct ShrinkSwap {
+    const QByteArray& path;
+    const QByteArray& dest;
+    const QByteArray& copy;
+    const platform::FileState& original;
+    platform::FileIdentity made;
+    const ShrinkHooks& hooks;
+    std::function<Failure(const Failure&)> fail;
+    HistoryEntry draft;
+
+    void begin(int64_t saved)
+    {
+        const QString shownPath = QFile::decodeName(path);  // text only: shown and recorded beside the bytes
+        const QString shownDest = QFile::decodeName(dest);  // text only: shown and recorded beside the bytes
+        draft = HistoryEntry::make(shownName(path), shownPath, saved, HistoryEntry::Kind::Shrunk, std::nullopt, false,
+                                   shownDest);
+        draft.replacementBytes = dest;
+        HistoryJournal::recordIntent(
+            draft, {SwapSettle::Swap::Kind::Shrink, path, dest, copy, original.id, made});
+    }
+    void placed(const QString& trashPath)
+    {
+        HistoryJournal::recordPlaced(draft.id, trashPath);
+        reach(hooks, SwapStep::OriginalInTrash);
+    }
+    Failure dropped(const Failure& f)
+    {
+        HistoryJournal::recordDropped(draft.id);
+        return fail(f);
+    }
+    ShrinkResult finished(std::optional<QString> trashed)
+    {
+        ShrinkResult r;
+        r.newPath = draft.replacement.value_or(QString());
+        r.newPathBytes = dest;
+        r.trashed = std::move(trashed);
+        r.saved = draft.size;
+        if (const auto now = platform::fileState(dest))
+            r.replacement = markOf(*now);
+        r.recordId = draft.id;
+        HistoryEntry e = draft;
+        e.trashPath = r.trashed;
+        e.replacementMark = r.replacement;
+        HistoryJournal::recordFinished(e);
+        return r;
+    }
+    platform::SwapOutcome exchange() const
+    {
+        if (hooks.allowExchange && !hooks.allowExchange())
+            return {false, EINVAL, QString::fromLocal8Bit(std::strerror(EINVAL))};
+        return platform::exchangeIfSame(copy, path, original.id);
+    }
+    // Where hard links are refused: the new file takes the path (an
+    // exchange, or its new name beside the original), and only then the
+    // original goes to the Trash, recorded under its own path. The path
+    // holds the whole original or the whole new file at every instant. When
+    // the Trash takes nothing, the first step is undone and nothing is
+    // returned.
+    std::optional<QString> newFirst()
+    {
+        const platform::ItemIdentity id{original.id.device, original.id.inode};
+        if (dest != path) {
+            if (!platform::renameNoReplace(copy, dest).ok)
+                return std::nullopt;
+            reach(hooks, SwapStep::NewInPlace);
+            const auto moved = platform::moveToTrash(path, id);
+            if (moved.ok) {
+                placed(moved.trashPath);
+                return moved.trashPath;
+            }
+            platform::renameNoReplace(dest, copy);
+            reach(hooks, SwapStep::PuttingBack);
+            return std::nullopt;
+        }
+        // Held while the original stands under the twin's name, so no sweep
+        // (of this process or another) takes it for a leftover.
+        const platform::WorkingCopyLock held = platform::lockWorkingCopy(path);
+        if (!held.held() || !exchange().ok)
+            return std::nullopt;
+        reach(hooks, SwapStep::NewInPlace);
+        const auto moved = platform::moveToTrashAs(copy, id, path);
+        if (moved.ok) {
+            placed(moved.trashPath);
+            return moved.trashPath;
+        }
+        platform::exchangeIfSame(copy, path, made);
+        reach(hooks, SwapStep::PuttingBack);
+        return std::nullopt;
+    }
+};
 }  // namespace
 
 QByteArray hiddenCopyName(const QByteArray& fileName, const QString& newExtension)
@@ -166,6 +252,20 @@ bool isHiddenCopyName(const QByteArray& fileName)
     return true;
 }
 
+bool isKorvaneCopyName(const QByteArray& fileName)
+{
+    const auto twin = [&](const char* prefix, qsizetype length) {
+        const QByteArray p(prefix);
+        if (!fileName.startsWith(p) || fileName.size() != p.size() + length)
+            return false;
+        return std::all_of(fileName.begin() + p.size(), fileName.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-';
+        });
+    };
+    return isHiddenCopyName(fileName) || twin(platform::kMergeTwinPrefix, 36)
+        || twin(platform::kCompressTwinPrefix, platform::kCompressTwinSuffix);
+}
+
 int sweepLeftoverCopiesOnce(const QByteArray& folder)
 {
     static std::mutex lock;
@@ -176,7 +276,10 @@ int sweepLeftoverCopiesOnce(const QByteArray& folder)
             return 0;
         swept.insert(folder);
     }
-    return platform::sweepLeftoverCopies(folder, isHiddenCopyName);
+    // A killed run's swaps first: an original it left under a twin's name
+    // goes to the Trash (or back) before any twin here is removed.
+    HistoryJournal::mergeOrphans();
+    return platform::sweepLeftoverCopies(folder, isKorvaneCopyName);
 }
 
 ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, const std::atomic<bool>* cancel,
@@ -220,50 +323,34 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
     const bool renamed = dest != path;
     if (renamed && platform::fileState(dest).has_value())
         throw fail(Failure::exportFailed(QStringLiteral("A file named %1 is already there.").arg(shownName(dest))));
-    const auto result = [&](std::optional<QString> trashed) {
-        ShrinkResult r{QFile::decodeName(dest), dest, std::move(trashed), oldSize - newSize};  // text only: shown and recorded beside the bytes
-        if (const auto now = platform::fileState(dest))
-            r.replacement = markOf(*now);
-        return r;
-    };
+    ShrinkSwap swap{path, dest, copy, *original, made->id, hooks, fail, {}};
+    swap.begin(oldSize - newSize);
     const platform::ItemIdentity id = itemIdentity(original->id);
 
     // 1. A second name in the Trash: the original is whole in both places.
     const auto linked = (!hooks.allowHardLink || hooks.allowHardLink()) ? platform::linkIntoTrash(path, id)
                                                                          : platform::TrashMove{};
     if (linked.ok) {
-        reach(hooks, SwapStep::OriginalInTrash);
+        swap.placed(linked.trashPath);
         const auto swapped = renamed ? platform::renameNoReplace(copy, dest)
                                      : platform::replaceIfSame(copy, path, original->id);
         if (!swapped.ok) {
             dropTrashLink(linked.trashPath);
-            throw fail(Failure::exportFailed(sentence(swapped.error)));
+            throw swap.dropped(Failure::exportFailed(sentence(swapped.error)));
         }
         reach(hooks, SwapStep::NewInPlace);
         if (renamed) {
             platform::unlinkIfSame(path, original->id);
             reach(hooks, SwapStep::OldNameRemoved);
         }
-        return result(linked.trashPath);
+        return swap.finished(linked.trashPath);
     }
 
-    // 2. No hard links here: move the original, put it back if the copy
-    // can't take its place.
-    const auto moved = (!hooks.allowTrashMove || hooks.allowTrashMove()) ? platform::moveToTrash(path, id)
-                                                                         : platform::TrashMove{};
-    if (moved.ok) {
-        reach(hooks, SwapStep::OriginalInTrash);
-        const auto swapped = platform::renameNoReplace(copy, dest);
-        if (!swapped.ok) {
-            const bool back = putBack(moved.trashPath, path);
-            reach(hooks, SwapStep::PuttingBack);
-            QString text = sentence(swapped.error);
-            if (!back)
-                text += QStringLiteral(" The original is in the Trash as “%1”.").arg(shownName(QFile::encodeName(moved.trashPath)));
-            throw fail(Failure::exportFailed(text));
-        }
-        reach(hooks, SwapStep::NewInPlace);
-        return result(moved.trashPath);
+    // 2. No hard links here: the new file takes the name first, then the
+    // original goes to the Trash.
+    if (!hooks.allowTrashMove || hooks.allowTrashMove()) {
+        if (auto moved = swap.newFirst())
+            return swap.finished(*moved);
     }
 
     // 3. Nothing takes the original to a Trash: a durable copy of it goes to
@@ -272,15 +359,15 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
     try {
         kept = trashCopy(path, original->id);
     } catch (const Failure& f) {
-        throw fail(f);
+        throw swap.dropped(f);
     }
-    reach(hooks, SwapStep::OriginalInTrash);
+    swap.placed(*kept);
     const auto undo = [&](const platform::SwapOutcome& w) -> Failure {
         // The original never left its path: its Trash copy is not needed.
         reach(hooks, SwapStep::PuttingBack);
         dropTrashLink(*kept);
         const bool noExchange = w.errorCode == EINVAL || w.errorCode == EOPNOTSUPP || w.errorCode == ENOSYS;
-        return fail(Failure::exportFailed(
+        return swap.dropped(Failure::exportFailed(
             noExchange ? QStringLiteral("This drive can't swap the two files in one step, so the original was left as it was.")
                        : sentence(w.error)));
     };
@@ -290,18 +377,16 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
         reach(hooks, SwapStep::NewInPlace);
         platform::unlinkIfSame(path, original->id);
         reach(hooks, SwapStep::OldNameRemoved);
-        return result(kept);
+        return swap.finished(kept);
     }
-    const auto x = (!hooks.allowExchange || hooks.allowExchange())
-        ? platform::exchangeIfSame(copy, path, original->id)
-        : platform::SwapOutcome{false, EINVAL, QString::fromLocal8Bit(std::strerror(EINVAL))};
+    const auto x = swap.exchange();
     if (!x.ok)
         throw undo(x);
     reach(hooks, SwapStep::NewInPlace);
     // The twin's name now holds the original, whose copy is in the Trash.
     platform::unlinkIfSame(copy, original->id);
     reach(hooks, SwapStep::OldNameRemoved);
-    return result(kept);
+    return swap.finished(kept);
 }
 
 std::optional<QString> trashCopy(const QByteArray& path, const platform::FileIdentity& expected)

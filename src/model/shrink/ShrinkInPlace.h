@@ -16,14 +16,21 @@
 //  2. the twin is renamed onto the final name (replacing the original's name
 //     only while it is still the same file; never replacing anything under a
 //     new name, whose old name is removed afterwards).
-// Without hard links the original is moved to the Trash and put back when the
-// twin can't take its place. Where no Trash takes it, a durable copy of the
+// Without hard links the twin takes the original's name first (one
+// exchanging rename; under a new extension, a rename beside it) and the
+// original, now under the twin's name (held by its lock) or its own, then
+// goes to the Trash recorded under its own path; when no Trash takes it the
+// exchange is undone. Where no Trash takes it, a durable copy of the
 // original is written into the home Trash first and the twin then takes the
 // original's name in one exchanging rename (the original, now under the
 // twin's name, is removed after); a drive without exchanging renames is
 // refused and nothing changes. The original's bytes are never rewritten in
 // place: the twin is made in the same folder, so wherever a shrink can run
 // the folder can be written and the exchange is possible.
+//
+// Each swap is recorded before it starts (HistoryJournal: its intent, where
+// the original went, its entry or that it was dropped), so a kill at any
+// step is finished or undone at the next start (SwapSettle).
 //
 // The twin is removed on every failure. While it exists, its writer and
 // then the swap hold its working-copy lock (platform/FileSwap.h); a twin a
@@ -40,6 +47,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -52,6 +60,7 @@ struct ShrinkResult {
     std::optional<QString> trashed;  // where the original (or its copy) lies in the Trash
     int64_t saved = 0;               // allocated bytes, always above 0
     std::optional<FileMark> replacement;  // the new file at newPath as it was written
+    QUuid recordId;  // the id of its entry in the history's journal (the job records it under that id)
 };
 
 // Moments of a swap, in order, for tests that stop the process there.
@@ -89,8 +98,16 @@ std::optional<QString> trashCopy(const QByteArray& path, const platform::FileIde
 // Whether a file name is a shrink's hidden twin (".korvane-" + six capital
 // hexadecimal digits + "-" + a name).
 bool isHiddenCopyName(const QByteArray& fileName);
-// Removes the hidden twins a killed run left in `folder`, once per folder in
-// this process; twins a live writer holds are left alone. Returns how many went.
+// Whether a file name is one of Korvane's hidden working copies: a shrink's
+// twin, a merge's (".korvane-merge-" + UUID) or a compression's
+// (".korvane-compress-" + eight hexadecimal digits).
+bool isKorvaneCopyName(const QByteArray& fileName);
+// Every run of shrinking, merging or compressing calls this for each folder
+// it works in, before anything else there: once per folder in this process,
+// it merges what killed runs left in their journals (their swaps finished
+// or undone) and then removes Korvane's hidden working copies that a killed
+// run left in `folder` (regular files owned by the person, not followed);
+// copies a live writer holds are left alone. Returns how many went.
 int sweepLeftoverCopiesOnce(const QByteArray& folder);
 
 }  // namespace korvane::Shrinker

@@ -372,14 +372,13 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         if (o.done->trashed)
             run->result.trashed.append(QUrl::fromLocalFile(*o.done->trashed));
         // Every replaced file gets its entry, so its original can be put back.
-        m_trash.history.update([&](QList<HistoryEntry>& list) {
-            HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
-                                                   false, o.done->newPath);
-            made.replacementMark = o.done->replacement;
-            made.replacementBytes = o.done->newPathBytes;
-            list.append(made);
-        });
-        m_trash.saveHistory();
+        HistoryEntry made = HistoryEntry::make(name, readable, saving, HistoryEntry::Kind::Shrunk, o.done->trashed,
+                                               false, o.done->newPath);
+        if (!o.done->recordId.isNull())
+            made.id = o.done->recordId;  // the entry the engine's journal holds: this one supersedes it
+        made.replacementMark = o.done->replacement;
+        made.replacementBytes = o.done->newPathBytes;
+        m_trash.record(made);
         if (alive)
             context().apply(TreeEffect::smaller(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1)));
         dropEntry(shrinkItems, entry.id);
@@ -456,6 +455,7 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     if (run->drive && run->downloadFailures >= 2 && run->replaced == 0)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
+    m_trash.saveHistory();  // the run's entries, merged at its end
     context().finishJob(run->id, run->result, done);
     // What was freed on other threads since the last file, off the window's
     // thread: at once, and again once the screens have followed the job's end

@@ -469,11 +469,8 @@ void TrashState::recordStep(const std::shared_ptr<CleanRun>& run, const CleanSte
         return;
     const QString name = step.action == CleanAction::EmptyTrash ? QStringLiteral("Trash") : step.node->name();
     const bool admin = step.action == CleanAction::AdminTrash;
-    history.update([&](QList<HistoryEntry>& list) {
-        list.append(kind == HistoryEntry::Kind::Trashed ? HistoryEntry::make(name, path, bytes, kind, trashPath, admin)
-                                                        : HistoryEntry::make(name, path, bytes, kind));
-    });
-    saveHistory();
+    record(kind == HistoryEntry::Kind::Trashed ? HistoryEntry::make(name, path, bytes, kind, trashPath, admin)
+                                               : HistoryEntry::make(name, path, bytes, kind));
 }
 
 void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
@@ -497,6 +494,7 @@ void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
     if (!notes.isEmpty())
         result.note = notes.join(QLatin1Char(' '));
 
+    saveHistory();  // the run's entries, merged at its end
     cleanStatus.set(QString());
     cleaning.set(false);
     if (!run->quiet || !result.errors.isEmpty())

@@ -6,6 +6,7 @@
 #include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
@@ -19,18 +20,22 @@
 
 namespace korvane {
 
+void TrashState::record(const HistoryEntry& entry)
+{
+    history.update([&](QList<HistoryEntry>& list) { m_historyBook.record(list, entry); });
+}
+
 void TrashState::saveHistory()
 {
-    QList<HistoryEntry> real = history();
-    QList<HistoryEntry> madeUp = real;
-    real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
-    madeUp.removeIf([](const HistoryEntry& e) { return !e.madeUp; });
-    // What other Korvane processes recorded meanwhile comes in with the save.
-    history.set(History::save(real) + madeUp);
+    QList<HistoryEntry> list = history();
+    m_historyBook.flush(list);
+    history.set(list);
 }
 
 void TrashState::loadHistory()
 {
+    // A killed run's records and the swaps it cut off come in first.
+    HistoryJournal::mergeOrphans();
     QList<HistoryEntry> entries = History::load();
     // A put back cut off (a kill, a crash) after its move but before the
     // history heard of it: the item stands in its place, so say so.

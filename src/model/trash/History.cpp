@@ -203,6 +203,16 @@ QJsonObject encodeEntry(const HistoryEntry& e)
 
 }  // namespace
 
+QJsonObject entryJson(const HistoryEntry& entry)
+{
+    return encodeEntry(entry);
+}
+
+std::optional<HistoryEntry> entryFromJson(const QJsonValue& value)
+{
+    return decodeEntry(value);
+}
+
 QString url()
 {
     // appSupportDir() makes the folder on every call; a failure shows up

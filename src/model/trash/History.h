@@ -26,6 +26,8 @@
 #include "model/trash/HistoryEntry.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -62,5 +64,8 @@ QList<HistoryEntry> load();
 QByteArray encode(const QList<HistoryEntry>& entries);
 // The entries of a file's bytes, or nothing when any part fails to decode.
 std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes);
+// One entry as the file holds it, and back (nothing when it fails to decode).
+QJsonObject entryJson(const HistoryEntry& entry);
+std::optional<HistoryEntry> entryFromJson(const QJsonValue& value);
 
 }  // namespace korvane::History

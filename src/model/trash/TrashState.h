@@ -16,6 +16,7 @@
 #include "model/state/FeatureState.h"
 #include "model/state/Observable.h"
 #include "model/state/StateTypes.h"
+#include "model/trash/HistoryBook.h"
 #include "model/trash/HistoryEntry.h"
 #include "model/trash/TrashItem.h"
 
@@ -125,11 +126,16 @@ public:
     QList<RemovedItem> inTrash() const;
     void deleteForGood(const QList<TrashItem>& items);
     void deleteLastCleanupPermanently();
+    // Adds one entry to the history: into the journal at once, into the
+    // history file in batches (HistoryBook). Every route that records an
+    // item of a run comes here; the run's end calls saveHistory(). Main thread.
+    void record(const HistoryEntry& entry);
     // Saves the history merged with what other Korvane processes recorded
     // meanwhile, and shows the merged list. Main thread.
     void saveHistory();
-    // Reads the stored history at start-up, settling put backs a kill cut
-    // off (PutBackIntents).
+    // Reads the stored history at start-up, merging what killed runs left
+    // in their journals (HistoryJournal: swaps cut off are finished or
+    // undone) and settling put backs a kill cut off (PutBackIntents).
     void loadHistory();
 
     // A scan starts or the person goes back: the removed items and the last
@@ -202,6 +208,7 @@ private:
 
     AdvisorState& m_advisor;
     CloudState& m_cloud;
+    HistoryBook m_historyBook;
     int m_generation = 0;  // only the newest measuring is applied
     QList<TreeHandle> m_queueTrees;  // keeps the queued nodes readable
 };

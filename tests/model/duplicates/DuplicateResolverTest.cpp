@@ -1,5 +1,8 @@
 #include "DupTestSupport.h"
 #include "model/duplicates/DuplicateResolver.h"
+#include "model/shrink/ShrinkInPlace.h"
+#include "model/trash/History.h"
+#include "model/trash/HistoryJournal.h"
 #include "platform/CloneMerge.h"
 #include "platform/DirReader.h"
 #include "support/BrokenModules.h"
@@ -352,4 +355,49 @@ TEST(DuplicateResolver, ANameThatIsNotUtf8AndItsLookAlike)
     EXPECT_EQ(after.stx_ino, before.stx_ino);
     EXPECT_GT(platform::privateSize(copyAlike), 0);
     EXPECT_GT(platform::privateSize(keeperAlike), 0);
+}
+
+// A merge killed after its exchange still gets its history entry: the next
+// start finishes it from the intent recorded before the exchange and removes
+// the hidden twin holding the old file; killed before the exchange, nothing
+// is recorded and the next run in that folder removes the stale twin.
+TEST(DuplicateResolver, AKilledMergeIsRecordedOrUndoneAndItsTwinGoes)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    using platform::MergeStep;
+    for (const MergeStep killAt : {MergeStep::TwinCreated, MergeStep::Synced, MergeStep::Exchanged, MergeStep::OldRemoved}) {
+        const QString top = fs.mountPoint() + QStringLiteral("/step%1").arg(int(killAt));
+        Pair p(top, 2'800'000, 5);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const HistoryEntry draft = HistoryEntry::make("report copy.bin", p.copy, 2'800'000, HistoryEntry::Kind::Merged);
+            DuplicateResolver::recorded(draft, enc(p.copy), [&] {
+                DuplicateResolver::merge(enc(p.keeper), enc(p.copy), p.mtime, [killAt](MergeStep s) {
+                    if (s == killAt)
+                        ::raise(SIGKILL);
+                });
+            });
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string where = "step " + std::to_string(int(killAt));
+        ASSERT_TRUE(WIFSIGNALED(status)) << where;
+
+        HistoryJournal::mergeOrphans();  // the next start
+        const QList<HistoryEntry> entries = History::load();
+        const bool exchanged = killAt == MergeStep::Exchanged || killAt == MergeStep::OldRemoved;
+        ASSERT_EQ(entries.size(), exchanged ? 1 : 0) << where;
+        if (exchanged) {
+            EXPECT_EQ(entries.at(0).kind, HistoryEntry::Kind::Merged);
+            EXPECT_EQ(entries.at(0).path, p.copy);
+        }
+        EXPECT_EQ(readAll(p.copy), p.bytes) << where;
+        Shrinker::sweepLeftoverCopiesOnce(enc(p.copyDir));  // the next run there
+        EXPECT_EQ(namesIn(p.copyDir), QStringList({"report copy.bin"})) << where;
+        QFile::remove(History::url());
+    }
 }

@@ -3,6 +3,9 @@
 // moves, both; a drive without exchanging renames), a name that is not valid
 // UTF-8, leftover twins swept, and SIGKILL at every step.
 #include "model/shrink/ShrinkInPlace.h"
+#include "model/trash/History.h"
+#include "model/trash/HistoryJournal.h"
+#include "platform/Trash.h"
 #include "platform/FileSwap.h"
 #include "support/TestEnv.h"
 
@@ -360,12 +363,19 @@ TEST(ShrinkInPlace, LeftoverTwinsGoUnlessAWriterHoldsThem)
     }
 }
 
-TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
+// Killed at every step of every way the original can go (a hard link into
+// the Trash; a move where hard links are refused; a copy where no Trash takes
+// it), the path holds the whole original or the whole new file; the next
+// start finishes the swap's history entry (the original in the Trash, named
+// by the entry) or undoes its step (nothing recorded, nothing extra left in
+// the Trash), and the next shrink there leaves no hidden copy.
+TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvivesAndIsRecorded)
 {
     const QByteArray orig = noise(300000);
     const SwapStep steps[] = {SwapStep::CopyMade, SwapStep::CopyDurable, SwapStep::OriginalInTrash,
                               SwapStep::NewInPlace, SwapStep::OldNameRemoved};
-    for (const bool noTrash : {false, true})
+    enum class Trash { Link, MoveOnly, None };
+    for (const Trash trash : {Trash::Link, Trash::MoveOnly, Trash::None})
     for (const bool rename : {false, true}) {
         for (int k = -1; k < int(std::size(steps)); ++k) {  // -1: killed while encoding
             const QString dir = makeTempDir();
@@ -376,10 +386,10 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
             ASSERT_GE(child, 0);
             if (child == 0) {
                 auto hooks = writing(1000);
-                if (noTrash) {
+                if (trash != Trash::Link)
                     hooks.allowHardLink = [] { return false; };
+                if (trash == Trash::None)
                     hooks.allowTrashMove = [] { return false; };
-                }
                 if (k < 0) {
                     hooks.makeCopy = [](const QByteArray&, const QByteArray& copy) {
                         QFile f(QFile::decodeName(copy));
@@ -398,26 +408,50 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvives)
             }
             int status = 0;
             ::waitpid(child, &status, 0);
-            const QString where = QStringLiteral("no Trash %1 rename %2 step %3").arg(noTrash).arg(rename).arg(k);
+            const QString where = QStringLiteral("trash %1 rename %2 step %3").arg(int(trash)).arg(rename).arg(k);
+            // Whatever instant the kill struck, the name is never empty.
+            EXPECT_TRUE(inPlaceContents(path) == orig || inPlaceContents(dest) == QByteArray(1000, 'n'))
+                << where.toStdString();
+
+            // The next start settles the swap from its record.
+            HistoryJournal::mergeOrphans();
             const bool atPath = inPlaceContents(path) == orig;
             const QStringList inTrash = trashedWith(orig);
             const bool newInPlace = inPlaceContents(dest) == QByteArray(1000, 'n');
-            EXPECT_TRUE(atPath || (inTrash.size() == 1 && newInPlace)) << where.toStdString();
-            if (!atPath)
+            const QList<HistoryEntry> entries = History::load();
+            if (atPath) {
+                EXPECT_TRUE(inTrash.isEmpty()) << where.toStdString();
+                EXPECT_TRUE(entries.isEmpty()) << where.toStdString();
+                if (rename) {
+                    EXPECT_FALSE(QFileInfo::exists(dest)) << where.toStdString();
+                }
+            } else {
                 EXPECT_TRUE(newInPlace) << where.toStdString();
+                EXPECT_EQ(inTrash.size(), 1) << where.toStdString();
+                EXPECT_EQ(QFileInfo::exists(path), !rename) << where.toStdString();
+                ASSERT_EQ(entries.size(), 1) << where.toStdString();
+                EXPECT_EQ(entries.at(0).kind, HistoryEntry::Kind::Shrunk);
+                EXPECT_EQ(entries.at(0).path, path);
+                ASSERT_TRUE(entries.at(0).trashPath) << where.toStdString();
+                EXPECT_EQ(inPlaceContents(*entries.at(0).trashPath), orig) << where.toStdString();
+                EXPECT_EQ(entries.at(0).replacementBytes, inPlaceBytes(dest));
+                // Its Trash record names the photo's own path, so putting it
+                // back from the Trash lands it there.
+                const auto info = platform::trashInfoPath(*entries.at(0).trashPath);
+                ASSERT_TRUE(info) << where.toStdString();
+                EXPECT_TRUE(inPlaceContents(*info).contains("Path=" + inPlaceBytes(path).toPercentEncoding("/") + '\n'))
+                    << where.toStdString();
+            }
             // The next shrink in that folder removes what the killed one left.
             writeFile(dir + "/next.mov", noise(200000));
             Shrinker::shrink(inPlaceBytes(dir + "/next.mov"), {}, nullptr, writing(1000));
             EXPECT_TRUE(hiddenTwins(dir).isEmpty()) << where.toStdString();
-            for (const QString& t : trashedWith(noise(200000))) {
+            // Clean the shared Trash and the history for the next round.
+            for (const QString& t : trashedWith(noise(200000)) + inTrash) {
                 QFile::remove(t);
                 QFile::remove(recordFile(homeTrash(), QFileInfo(t).fileName()));
             }
-            // Clean the shared Trash for the next round.
-            for (const QString& t : inTrash) {
-                QFile::remove(t);
-                QFile::remove(recordFile(homeTrash(), QFileInfo(t).fileName()));
-            }
+            QFile::remove(History::url());
         }
     }
 }

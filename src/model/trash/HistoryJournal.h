@@ -1,0 +1,54 @@
+#pragma once
+// The process's journal of history records, so that "history.json" is not
+// read, merged and rewritten for every item of a run (HistoryBook merges it
+// in batches) and nothing is lost when the process is killed in between.
+// Every entry is appended as one JSON line the moment it is made; a swap of a
+// person's file (a shrink, a merge) first appends its intent (the entry it
+// will become and where each file stands) and waits until that is on the
+// disk, then where the original went, then its entry, or that it was dropped.
+//
+// The journal is "history-journal-<UUID>.jsonl" in the application-support
+// folder, made on the first record and locked while this process lives. One
+// nobody holds was left by a killed run: mergeOrphans() settles its open
+// intents (SwapSettle), merges its entries into the history under the
+// history's lock and removes it. A line that can't be read is reported and
+// the file kept aside ("….unreadable-<date>"); every other line still counts.
+// Lines are data: an entry is decoded as the history file's entries are, and
+// an intent only names files that are then checked by identity.
+//
+// Thread: any (one lock over the process's journal).
+#include "model/trash/HistoryEntry.h"
+#include "model/trash/SwapSettle.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+namespace korvane::HistoryJournal {
+
+// An entry of the history in memory, recorded on the main thread.
+void recordEntry(const HistoryEntry& entry);
+// Before a swap: the entry it will become. Waits until it is on the disk.
+void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
+// The swap put the original (or its copy) at `trashPath` in the Trash.
+void recordPlaced(const QUuid& id, const QString& trashPath);
+// The swap is done: its entry, from the worker that made it. The swap stays
+// open until the entry reaches the history in memory (recordEntry).
+void recordFinished(const HistoryEntry& entry);
+// The swap failed and was undone: no entry.
+void recordDropped(const QUuid& id);
+
+// `count` entries recorded with recordEntry are now in "history.json".
+void saved(qsizetype count);
+// Empties the journal when everything it holds is in "history.json" and no
+// swap is open. True when it did.
+bool clearIfSettled();
+
+// Merges the journals killed runs left (see above); returns a sentence per
+// line that could not be read (each also written to the log).
+QStringList mergeOrphans();
+
+// The journal's file name prefix.
+inline constexpr const char* kNamePrefix = "history-journal-";
+
+}  // namespace korvane::HistoryJournal

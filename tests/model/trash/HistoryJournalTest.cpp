@@ -1,0 +1,168 @@
+// The history's journal: a run's entries reach "history.json" in batches,
+// survive a kill (the next start merges the journal the killed process
+// left), meet a second process writing at the same time without loss, and
+// a line that can't be read loses nothing else and is reported.
+#include "model/trash/History.h"
+#include "model/trash/HistoryBook.h"
+#include "model/trash/HistoryJournal.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvane;
+
+namespace {
+
+HistoryEntry journalEntry(const QString& name)
+{
+    return HistoryEntry::make(name, QStringLiteral("/home/a/") + name, 100, HistoryEntry::Kind::Trashed);
+}
+
+QString journalFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Korvane");
+}
+
+QStringList journalsLeft()
+{
+    return QDir(journalFolder()).entryList({QStringLiteral("history-journal-*")}, QDir::Files | QDir::Hidden);
+}
+
+QSet<QString> storedNames()
+{
+    QSet<QString> out;
+    for (const HistoryEntry& e : History::load())
+        out.insert(e.name);
+    return out;
+}
+
+// Runs `work` in a child process and waits for it; true when it ended as
+// `killed` says (by SIGKILL, or by a clean exit).
+bool inChild(const std::function<void()>& work, bool killed)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return killed ? (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) : (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+TEST(HistoryJournal, BatchesReachTheFileOnlyEveryFewEntries)
+{
+    HistoryBook book;
+    QList<HistoryEntry> list;
+    for (int i = 0; i < HistoryBook::kMinBatch - 1; ++i)
+        EXPECT_FALSE(book.record(list, journalEntry(QStringLiteral("e%1").arg(i))));
+    EXPECT_TRUE(History::load().isEmpty());  // not yet in the file: in the journal
+    EXPECT_TRUE(book.record(list, journalEntry(QStringLiteral("last"))));
+    EXPECT_EQ(History::load().size(), HistoryBook::kMinBatch);
+    EXPECT_EQ(list.size(), HistoryBook::kMinBatch);
+}
+
+// A run killed between batches: its entries are only in its journal, and
+// the next start merges them and removes the journal.
+TEST(HistoryJournal, EntriesOfAKilledRunAreMergedAtTheNextStart)
+{
+    History::save({journalEntry(QStringLiteral("before"))});
+    ASSERT_TRUE(inChild(
+        [] {
+            HistoryBook book;
+            QList<HistoryEntry> list;
+            for (int i = 0; i < 10; ++i)
+                book.record(list, journalEntry(QStringLiteral("run%1").arg(i)));
+            ::raise(SIGKILL);
+        },
+        true));
+    EXPECT_EQ(storedNames(), QSet<QString>{QStringLiteral("before")});
+    EXPECT_EQ(journalsLeft().size(), 1);
+    EXPECT_TRUE(HistoryJournal::mergeOrphans().isEmpty());
+    QSet<QString> expected{QStringLiteral("before")};
+    for (int i = 0; i < 10; ++i)
+        expected.insert(QStringLiteral("run%1").arg(i));
+    EXPECT_EQ(storedNames(), expected);
+    EXPECT_TRUE(journalsLeft().isEmpty());
+    // A second start finds nothing more to do.
+    EXPECT_TRUE(HistoryJournal::mergeOrphans().isEmpty());
+    EXPECT_EQ(History::load().size(), 11);
+}
+
+// A live process's journal is never taken for a killed one's, and two
+// processes recording at the same time both end up whole in the file.
+TEST(HistoryJournal, TwoProcessesRecordingAtOnceLoseNothing)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        HistoryBook book;
+        QList<HistoryEntry> list;
+        for (int i = 0; i < 150; ++i) {
+            book.record(list, journalEntry(QStringLiteral("child%1").arg(i)));
+            if (i == 10)
+                (void)!::write(ready[1], "x", 1);
+        }
+        book.flush(list);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    // The child's journal is live now: merging orphans must leave it alone.
+    HistoryJournal::mergeOrphans();
+    HistoryBook book;
+    QList<HistoryEntry> list;
+    for (int i = 0; i < 150; ++i)
+        book.record(list, journalEntry(QStringLiteral("parent%1").arg(i)));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    book.flush(list);
+    const QSet<QString> names = storedNames();
+    EXPECT_EQ(names.size(), 300);
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_TRUE(names.contains(QStringLiteral("child%1").arg(i))) << i;
+        EXPECT_TRUE(names.contains(QStringLiteral("parent%1").arg(i))) << i;
+    }
+    // What the parent shows after its save holds the child's entries too.
+    EXPECT_EQ(list.size(), 300);
+}
+
+TEST(HistoryJournal, AnUnreadableLineLosesNothingElseAndIsReported)
+{
+    const HistoryEntry first = journalEntry(QStringLiteral("first"));
+    const HistoryEntry last = journalEntry(QStringLiteral("last"));
+    const auto line = [](const HistoryEntry& e) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("entry"), History::entryJson(e)}}).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray truncated = line(journalEntry(QStringLiteral("cut"))).left(40);
+    const QString path = journalFolder() + QStringLiteral("/history-journal-0F8E2A4C-1B3D-4E5F-8A9B-0C1D2E3F4A5B.jsonl");
+    QDir().mkpath(journalFolder());
+    test::writeFile(path, line(first) + "\nnot json at all\n" + "{\"entry\":{\"id\":\"x\"}}\n" + line(last) + '\n'
+                              + truncated);
+    const QStringList problems = HistoryJournal::mergeOrphans();
+    ASSERT_EQ(problems.size(), 3);
+    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Line 2 of the history journal"))) << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral("Line 3 of"))) << problems.at(1).toStdString();
+    EXPECT_TRUE(problems.at(2).startsWith(QStringLiteral("Line 5 of"))) << problems.at(2).toStdString();
+    EXPECT_EQ(storedNames(), (QSet<QString>{QStringLiteral("first"), QStringLiteral("last")}));
+    // The file is kept aside, bad lines and all, and not merged twice.
+    EXPECT_FALSE(QFile::exists(path));
+    const QStringList aside = QDir(journalFolder()).entryList({QStringLiteral("history-journal-*.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(HistoryJournal::mergeOrphans().isEmpty());
+}
