@@ -63,23 +63,53 @@ const char* const kHelp =
     "  korvane --help                   show this help\n"
     "  korvane --version                show the version\n"
     "\n"
-    "FOLDER may start with ~ for your home folder.\n"
+    "Each mode takes only the options shown with it. FOLDER may start with ~\n"
+    "for your home folder.\n"
     "Exit status: 0 done; 1 a folder that can't be read, or started as the\n"
-    "administrator; 2 an unknown option or one without its value.\n";
+    "administrator; 2 an unknown option, one without its value or one its\n"
+    "mode doesn't take.\n";
 
-// Korvane's own options, exactly as written, and what follows each (none
-// for a switch).
+// The command line's modes, as far as their options go: the three modes of
+// their own, and the windowed application's three ways to start.
+enum LaunchUse : unsigned {
+    kUseWindow = 1,       // korvane [--scan FOLDER]
+    kUseReport = 2,       // --scan FOLDER --print-report [--clean]
+    kUseAutomation = 4,   // --test-window [--no-ai] [--recording]
+    kUseCheckup = 8,      // --checkup [--checkup-root FOLDER] [--dry-run]
+    kUseWatch = 16,       // --watch
+    kUseAdminScan = 32,   // --admin-scan --out FILE [FOLDER...]
+};
+// The ways that start the application object, which takes Qt's own options.
+constexpr unsigned kUsesWithQt = kUseWindow | kUseReport | kUseAutomation;
+
+// Korvane's own options, exactly as written, what follows each (none for a
+// switch) and the modes that take it. Every other mode refuses it.
 struct OwnOption {
     const char* name;
     const char* value;
+    unsigned uses;
 };
 constexpr OwnOption kOwnOptions[] = {
-    {"--scan", "a folder"}, {"--print-report", nullptr}, {"--clean", nullptr},
-    {"--checkup", nullptr}, {"--checkup-root", "a folder"}, {"--dry-run", nullptr},
-    {"--watch", nullptr}, {"--test-window", nullptr}, {"--no-ai", nullptr},
-    {"--recording", nullptr}, {"--admin-scan", nullptr}, {"--out", "a file"},
-    {"--help", nullptr}, {"-h", nullptr}, {"--version", nullptr},
+    {"--scan", "a folder", kUseWindow | kUseReport}, {"--print-report", nullptr, kUseReport},
+    {"--clean", nullptr, kUseReport},                {"--test-window", nullptr, kUseAutomation},
+    {"--no-ai", nullptr, kUseAutomation},            {"--recording", nullptr, kUseAutomation},
+    {"--checkup", nullptr, kUseCheckup},             {"--checkup-root", "a folder", kUseCheckup},
+    {"--dry-run", nullptr, kUseCheckup},             {"--watch", nullptr, kUseWatch},
+    {"--admin-scan", nullptr, kUseAdminScan},        {"--out", "a file", kUseAdminScan},
 };
+// The option that names each mode (the window has none), for the refusals.
+const char* launchUseWord(unsigned use)
+{
+    switch (use) {
+    case kUseReport: return "--print-report";
+    case kUseAutomation: return "--test-window";
+    case kUseCheckup: return "--checkup";
+    case kUseWatch: return "--watch";
+    case kUseAdminScan: return "--admin-scan";
+    default: return nullptr;
+    }
+}
+
 // The options every Qt application takes (with one or two dashes, the value
 // after a blank or an "="), which the application object removes itself.
 const QStringList kQtOptionsWithValue = {
@@ -101,32 +131,78 @@ LaunchAnswer refusal(const QString& what)
     return {2, {}, QStringLiteral("korvane: ") + what + QStringLiteral(". Try 'korvane --help'.\n")};
 }
 
-// Checks the arguments after the program's name, each in its place (an
-// option's value is skipped).
-std::optional<LaunchAnswer> refuseWhatIsNotKnown(const QStringList& arguments)
+// The mode the arguments ask for, as one of LaunchUse.
+unsigned launchUseOf(const QStringList& arguments)
 {
+    switch (chooseLaunchMode(arguments)) {
+    case LaunchMode::Checkup: return kUseCheckup;
+    case LaunchMode::Watch: return kUseWatch;
+    case LaunchMode::AdminScan: return kUseAdminScan;
+    case LaunchMode::Windowed: break;
+    }
+    if (arguments.contains(QStringLiteral("--print-report")))
+        return kUseReport;
+    return arguments.contains(QStringLiteral("--test-window")) ? kUseAutomation : kUseWindow;
+}
+
+// An option the mode `use` doesn't take. In the window it names the mode
+// that takes it ("--clean" alone needs "--print-report").
+LaunchAnswer misplacedOption(const QString& option, unsigned use, unsigned optionUses)
+{
+    if (const char* word = launchUseWord(use))
+        return refusal(QStringLiteral("option '%1' doesn't go with '%2'").arg(option, QLatin1String(word)));
+    for (unsigned bit = kUseReport; bit <= kUseAdminScan; bit <<= 1) {
+        if (optionUses & bit)
+            return refusal(QStringLiteral("option '%1' needs '%2'").arg(option, QLatin1String(launchUseWord(bit))));
+    }
+    return refusal(QStringLiteral("option '%1' doesn't go with the window").arg(option));
+}
+
+// A word starting with a dash that is not Korvane's own: one of Qt's
+// options (taken only where the application object starts; `i` moves past
+// its value) or an unknown one.
+std::optional<LaunchAnswer> refuseForeignOption(const QStringList& arguments, qsizetype& i, unsigned use)
+{
+    const QString& a = arguments.at(i);
+    const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+    const bool withValue = kQtOptionsWithValue.contains(name);
+    if (!withValue && !kQtSwitches.contains(name))
+        return refusal(QStringLiteral("unknown option '") + a + QLatin1Char('\''));
+    if (!(use & kUsesWithQt))
+        return misplacedOption(a, use, kUsesWithQt);
+    if (withValue && !a.contains(QLatin1Char('=')))
+        ++i;
+    return std::nullopt;
+}
+
+// Checks the arguments after the program's name, each in its place: an
+// option's value is skipped, an option of another mode is refused, and only
+// the privileged scan takes words of its own (the folders after its file).
+std::optional<LaunchAnswer> refuseWhatIsNotKnown(const QStringList& arguments, unsigned use)
+{
+    bool foldersFollow = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
+        const bool dashed = a.size() > 1 && a.startsWith(QLatin1Char('-'));
+        if (foldersFollow && !dashed)
+            continue;
         if (const OwnOption* own = ownOption(a)) {
+            if (!(own->uses & use))
+                return misplacedOption(a, use, own->uses);
+            if (foldersFollow)
+                return refusal(QStringLiteral("option '%1' must come before the folders").arg(a));
             if (!own->value)
                 continue;
             if (i + 1 >= arguments.size())
                 return refusal(QStringLiteral("option '") + a + QStringLiteral("' needs ") + QLatin1String(own->value));
             ++i;
+            foldersFollow = use == kUseAdminScan;
             continue;
         }
-        if (a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
-            const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
-            if (kQtSwitches.contains(name))
-                continue;
-            if (kQtOptionsWithValue.contains(name)) {
-                if (!a.contains(QLatin1Char('=')))
-                    ++i;
-                continue;
-            }
-            return refusal(QStringLiteral("unknown option '") + a + QLatin1Char('\''));
-        }
-        return refusal(QStringLiteral("unexpected argument '") + a + QLatin1Char('\''));
+        if (!dashed)
+            return refusal(QStringLiteral("unexpected argument '") + a + QLatin1Char('\''));
+        if (auto refused = refuseForeignOption(arguments, i, use))
+            return refused;
     }
     return std::nullopt;
 }
@@ -140,17 +216,17 @@ std::optional<LaunchAnswer> answerArguments(const QStringList& arguments)
         return LaunchAnswer{0, QString::fromUtf8(kHelp), {}};
     if (given.contains(QStringLiteral("--version")))
         return LaunchAnswer{0, QStringLiteral("korvane " KORVANE_VERSION "\n"), {}};
-    // The privileged scan, started by the application itself, takes any
-    // folders and answers its own arguments with its own statuses.
-    const LaunchMode mode = chooseLaunchMode(arguments);
-    if (mode == LaunchMode::AdminScan)
-        return std::nullopt;
-    if (auto refused = refuseWhatIsNotKnown(arguments))
+    // Each mode takes only its own options: a report run told "--dry-run"
+    // would otherwise clean for real, and a check-up told "--watch" skip the
+    // pass without a word.
+    const unsigned use = launchUseOf(arguments);
+    if (auto refused = refuseWhatIsNotKnown(arguments, use))
         return refused;
     // A report run without a folder would wait for a scan that never starts.
-    if (mode == LaunchMode::Windowed && given.contains(QStringLiteral("--print-report"))
-        && !given.contains(QStringLiteral("--scan")))
+    if (use == kUseReport && !given.contains(QStringLiteral("--scan")))
         return refusal(QStringLiteral("'--print-report' needs '--scan FOLDER'"));
+    if (use == kUseAdminScan && !given.contains(QStringLiteral("--out")))
+        return refusal(QStringLiteral("'--admin-scan' needs '--out FILE'"));
     return std::nullopt;
 }
 
@@ -166,7 +242,10 @@ std::optional<LaunchAnswer> refuseUnreadableFolder(LaunchMode mode, const QStrin
     }
     if (folder.isEmpty())
         return std::nullopt;
-    const int error = platform::directoryOpenError(QFile::encodeName(folder).toStdString());
+    // The folder is opened where the scan will start: a link named, or a
+    // home reached through one, is the folder it leads to.
+    const QString real = DiskScanner::realRoot(folder);
+    const int error = platform::directoryOpenError(QFile::encodeName(real).toStdString());
     if (!error)
         return std::nullopt;
     return LaunchAnswer{1, {},

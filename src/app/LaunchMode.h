@@ -2,7 +2,8 @@
 // Which of the executable's launch modes the arguments choose, decided
 // before any window or application state exists. Each test asks whether one
 // argument equals the text exactly, anywhere in the list (the executable's
-// own name included); the first match in the order below wins.
+// own name included); the first match in the order below wins (arguments
+// naming two modes are refused first, by answerArguments).
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -27,18 +28,21 @@ struct LaunchAnswer {
 };
 
 // Asked before any mode starts, as command-line programs do: "--help"
-// prints the modes and "--version" the version (status 0); an option
-// Korvane doesn't know, a word no option takes, an option without its value
-// or a report run without a folder is refused with one line (status 2).
-// Nothing when the arguments are fine. Qt's own options ("-platform",
-// "-style", …) are let through for the application object; the privileged
-// scan checks its own arguments.
+// prints the modes and "--version" the version (status 0). Each mode takes
+// only its own options: an option Korvane doesn't know, a word no option
+// takes, an option without its value, an option of another mode (a second
+// mode too), a report run without a folder or a privileged scan without its
+// result file is refused with one line (status 2). Nothing when the
+// arguments are fine. Qt's own options ("-platform", "-style", …) are let
+// through where the application object starts (the window, the report and
+// the automation mode).
 std::optional<LaunchAnswer> answerArguments(const QStringList& arguments);
 
 // A report run's "--scan" folder or a check-up's "--checkup-root" folder
-// that the scan can't open (missing, not a folder, closed to this account):
-// one line naming it and the reason (status 1), before anything runs.
-// Nothing when it can be read or the mode names none.
+// that the scan can't open where it really is (missing, not a folder,
+// closed to this account; a link to a folder is the folder): one line
+// naming it and the reason (status 1), before anything runs. Nothing when
+// it can be read or the mode names none.
 std::optional<LaunchAnswer> refuseUnreadableFolder(LaunchMode mode, const QStringList& arguments);
 
 // Writes the answer's texts to standard output and standard error; its status.

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <mutex>
@@ -18,8 +20,28 @@ std::mutex gMutex;
 std::unordered_map<std::string, void*> gHandles;
 std::unordered_map<std::string, std::function<void()>> gPrepare;
 
+// The module's file beside the program when it is there but this account
+// may not open it (the file or a folder on the way is closed to it); empty
+// otherwise. The loader reports such a file as missing from its search path.
+std::string closedModuleFile(const std::string& file)
+{
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    const std::string program(exe, size_t(n));
+    const std::string path = program.substr(0, program.rfind('/') + 1) + file;
+    if (::access(path.c_str(), R_OK) == 0 || errno != EACCES)
+        return {};
+    return path;
+}
+
 std::string sentence(const char* name, const char* detail)
 {
+    const std::string closed = closedModuleFile(std::string("libkorvane_") + name + ".so");
+    if (!closed.empty())
+        return std::string("Korvane's ") + name + " part could not be loaded, so this can't be done now: this account"
+            + " is not allowed to open " + closed + " (Permission denied).";
     return std::string("Korvane's ") + name
         + " part could not be loaded, so this can't be done now. Reinstalling Korvane should mend it. ("
         + (detail ? detail : "no detail") + ")";

@@ -2,6 +2,7 @@
 // through the channel with dbus-send: commands are served, a scan shows in
 // the state file, and a snapshot writes a PNG. As root, the bus, the application and the driver all run as
 // "nobody" on a fixture home that account owns.
+#include "support/OtherAccount.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -71,11 +72,12 @@ protected:
         if (!address.isEmpty())
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         p.setProcessEnvironment(env);
-        if (test::runningAsRoot())
-            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program}
-                                                   + args);
-        else
-            p.start(program, args);
+        // Korvane itself runs from a copy the other account can enter; the
+        // bus tools from where they are installed.
+        const test::OtherAccountCommand command =
+            test::asOtherAccount(program, args, program == QLatin1String(KORVANE_BINARY));
+        ASSERT_FALSE(command.program.isEmpty()) << command.why.toStdString();
+        p.start(command.program, command.arguments);
         ASSERT_TRUE(p.waitForStarted());
     }
 

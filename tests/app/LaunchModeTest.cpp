@@ -1,10 +1,12 @@
 // The launch modes: exact argument matching anywhere in the list, first
 // match wins, and the exit statuses of the real executable.
 #include "app/LaunchMode.h"
+#include "support/OtherAccount.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -55,12 +57,12 @@ Outcome runKorvane(const QStringList& args, bool asUser)
     QProcess p;
     QString program = QStringLiteral(KORVANE_BINARY);
     QStringList all = args;
-    if (asUser && test::runningAsRoot()) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
+    if (asUser) {
+        const test::OtherAccountCommand command = test::asOtherAccount(program, args);
+        if (command.program.isEmpty())
             return {};
-        all = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = setpriv;
+        program = command.program;
+        all = command.arguments;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -79,16 +81,23 @@ Outcome runKorvane(const QStringList& args, bool asUser)
 
 TEST(LaunchMode, ExitStatusesOfTheExecutable)
 {
-    // The privileged scan without an output path: 2, no window.
-    EXPECT_EQ(runKorvane({"--admin-scan"}, false).status, 2);
-    EXPECT_EQ(runKorvane({"--admin-scan", "/tmp", "--out"}, false).status, 2);
-    // The waiting modes end with 0, whichever other modes are named.
-    // (A check-up scans the folder given, not the whole disk.)
+    // The privileged scan without an output path: 2 and the line every mode
+    // gives, no window.
+    const Outcome noOut = runKorvane({"--admin-scan"}, false);
+    EXPECT_EQ(noOut.status, 2);
+    EXPECT_EQ(noOut.err, "korvane: '--admin-scan' needs '--out FILE'. Try 'korvane --help'.\n");
+    EXPECT_EQ(runKorvane({"--admin-scan", "--out"}, false).err,
+              "korvane: option '--out' needs a file. Try 'korvane --help'.\n");
+    // Two modes at once: refused before either runs.
+    const Outcome both = runKorvane({"--checkup", "--watch"}, true);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "korvane: option '--watch' doesn't go with '--checkup'. Try 'korvane --help'.\n");
+    // A waiting mode ends with 0 (a check-up scans the folder given, not the
+    // whole disk).
     QTemporaryDir small(QDir::tempPath() + QStringLiteral("/korvane-small-XXXXXX"));
     ASSERT_TRUE(small.isValid());
     QFile::setPermissions(small.path(), QFileDevice::Permissions(0x7755));  // readable by the account it runs as
-    EXPECT_EQ(runKorvane({"--checkup", "--watch", "--checkup-root", small.path()}, true).status, 0);
-    EXPECT_EQ(runKorvane({"--watch", "--admin-scan"}, true).status, 0);
+    EXPECT_EQ(runKorvane({"--checkup", "--checkup-root", small.path()}, true).status, 0);
 }
 
 TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
@@ -108,12 +117,14 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
         const char* refusal;  // null: the arguments start a mode
     } cases[] = {
         {{"korvane"}, nullptr},
+        {{"korvane", "--scan", "/data"}, nullptr},
         {{"korvane", "--scan", "~/Videos", "--print-report", "--clean"}, nullptr},
         {{"korvane", "--checkup", "--checkup-root", "/data", "--dry-run"}, nullptr},
+        {{"korvane", "--watch"}, nullptr},
         {{"korvane", "--test-window", "--no-ai", "--recording"}, nullptr},
         {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "/var/lib"}, nullptr},
-        {{"korvane", "/root", "--admin-scan", "--out"}, nullptr},  // the privileged scan's own status 2
         {{"korvane", "-platform", "offscreen", "--style=fusion", "-reverse"}, nullptr},
+        {{"korvane", "--scan", "/data", "--print-report", "-platform", "offscreen"}, nullptr},
         {{"korvane", "--x"}, "korvane: unknown option '--x'. Try 'korvane --help'.\n"},
         {{"korvane", "--checkup=1"}, "korvane: unknown option '--checkup=1'. Try 'korvane --help'.\n"},
         {{"korvane", "--watch", "-v"}, "korvane: unknown option '-v'. Try 'korvane --help'.\n"},
@@ -122,6 +133,42 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
         {{"korvane", "--checkup", "--checkup-root"},
          "korvane: option '--checkup-root' needs a folder. Try 'korvane --help'.\n"},
         {{"korvane", "--print-report"}, "korvane: '--print-report' needs '--scan FOLDER'. Try 'korvane --help'.\n"},
+        // Each mode takes only its own options: a preview never cleans, a
+        // second mode never runs or is skipped without a word.
+        {{"korvane", "--scan", "~", "--print-report", "--clean", "--dry-run"},
+         "korvane: option '--dry-run' doesn't go with '--print-report'. Try 'korvane --help'.\n"},
+        {{"korvane", "--print-report", "--checkup"},
+         "korvane: option '--print-report' doesn't go with '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--clean", "--watch"},
+         "korvane: option '--clean' doesn't go with '--watch'. Try 'korvane --help'.\n"},
+        {{"korvane", "--watch", "--admin-scan"},
+         "korvane: option '--admin-scan' doesn't go with '--watch'. Try 'korvane --help'.\n"},
+        {{"korvane", "--test-window", "--scan", "/data"},
+         "korvane: option '--scan' doesn't go with '--test-window'. Try 'korvane --help'.\n"},
+        {{"korvane", "--scan", "/data", "--print-report", "--test-window"},
+         "korvane: option '--test-window' doesn't go with '--print-report'. Try 'korvane --help'.\n"},
+        {{"korvane", "--checkup", "-platform", "offscreen"},
+         "korvane: option '-platform' doesn't go with '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--out", "/run/x/out", "--clean"},
+         "korvane: option '--clean' doesn't go with '--admin-scan'. Try 'korvane --help'.\n"},
+        // The window itself takes only "--scan": another mode's option names it.
+        {{"korvane", "--scan", "/data", "--clean"}, "korvane: option '--clean' needs '--print-report'. Try 'korvane --help'.\n"},
+        {{"korvane", "--dry-run"}, "korvane: option '--dry-run' needs '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--no-ai"}, "korvane: option '--no-ai' needs '--test-window'. Try 'korvane --help'.\n"},
+        {{"korvane", "--checkup-root", "/data"},
+         "korvane: option '--checkup-root' needs '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--out", "/run/x/out"}, "korvane: option '--out' needs '--admin-scan'. Try 'korvane --help'.\n"},
+        // The privileged scan answers like every other mode.
+        {{"korvane", "--admin-scan"}, "korvane: '--admin-scan' needs '--out FILE'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--out"}, "korvane: option '--out' needs a file. Try 'korvane --help'.\n"},
+        {{"korvane", "/root", "--admin-scan", "--out", "/run/x/out"},
+         "korvane: unexpected argument '/root'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--bogus", "--out", "/run/x/out"},
+         "korvane: unknown option '--bogus'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "--verbose"},
+         "korvane: unknown option '--verbose'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "--out", "/run/x/two"},
+         "korvane: option '--out' must come before the folders. Try 'korvane --help'.\n"},
     };
     for (const Case& c : cases) {
         const auto answer = answerArguments(c.args);
@@ -231,17 +278,12 @@ TEST(LaunchMode, ReportRunEndsWithAnAIConnectionAndWithoutADisplay)
     env.insert("ANTHROPIC_API_KEY", "sk-ant-test-not-a-real-key");
 
     QProcess p;
-    QString program = QStringLiteral(KORVANE_BINARY);
-    QStringList args{"--scan", home.path("scan"), "--print-report"};
-    if (test::runningAsRoot()) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "needs setpriv to run as another account";
-        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = setpriv;
-    }
+    const test::OtherAccountCommand command =
+        test::asOtherAccount(QStringLiteral(KORVANE_BINARY), {"--scan", home.path("scan"), "--print-report"});
+    if (command.program.isEmpty())
+        GTEST_SKIP() << command.why.toStdString();
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    p.start(command.program, command.arguments);
     // Only a guard against a hang: the run itself takes a second or two.
     const bool ended = p.waitForFinished(120000);
     if (!ended) {
@@ -264,29 +306,25 @@ struct BackgroundOutcome {
     bool ended = false;
     int status = -1;
     QString out;
+    QString err;
 };
-BackgroundOutcome runInHome(ReportHome& home, const QStringList& modeArgs)
+BackgroundOutcome runInHome(ReportHome& home, const QStringList& modeArgs, const char* homeName = "home")
 {
+    const QString homePath = home.path(homeName);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_STATE_HOME"})
         env.remove(QLatin1String(name));
-    env.insert("HOME", home.path("home"));
-    env.insert("XDG_CONFIG_HOME", home.path("home/.config"));
-    env.insert("XDG_DATA_HOME", home.path("home/.local/share"));
-    env.insert("XDG_CACHE_HOME", home.path("home/.cache"));
+    env.insert("HOME", homePath);
+    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
+    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
     env.insert("XDG_RUNTIME_DIR", home.path("runtime"));
-    QString program = QStringLiteral(KORVANE_BINARY);
-    QStringList args = modeArgs;
-    if (test::runningAsRoot()) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            return {};
-        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = setpriv;
-    }
+    const test::OtherAccountCommand command = test::asOtherAccount(QStringLiteral(KORVANE_BINARY), modeArgs);
+    if (command.program.isEmpty())
+        return {};
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    p.start(command.program, command.arguments);
     BackgroundOutcome o;
     o.ended = p.waitForFinished(120000);
     if (!o.ended) {
@@ -296,6 +334,7 @@ BackgroundOutcome runInHome(ReportHome& home, const QStringList& modeArgs)
     }
     o.status = p.exitCode();
     o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
     return o;
 }
 }  // namespace
@@ -349,4 +388,118 @@ TEST(LaunchMode, BackgroundModesOfTheExecutable)
     const QByteArray now = trimmed.readAll();
     EXPECT_TRUE(now.startsWith("[Korvane trimmed this log on "));
     EXPECT_LE(now.size(), 5'000'200);
+}
+
+// A preview that would clean: "--dry-run" belongs to the check-up, so the
+// report run refuses it before anything runs, and the cache it would have
+// cleaned stays where it is.
+TEST(LaunchMode, AReportRunRefusesADryRunAndMovesNothing)
+{
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    ReportHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    const QString cached = home.path("home/.cache/pip/http/a/blob.bin");
+    test::writeFileOfSize(cached, 25'000'000);  // above the rules' smallest candidate
+    QDir().mkpath(home.path("runtime"));
+    home.giveToRunner();
+    home.closeRuntime();
+
+    const BackgroundOutcome refused = runInHome(home, {"--scan", "~", "--print-report", "--clean", "--dry-run"});
+    ASSERT_TRUE(refused.ended);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "korvane: option '--dry-run' doesn't go with '--print-report'. Try 'korvane --help'.\n");
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_TRUE(QFile::exists(cached));
+    EXPECT_FALSE(QFileInfo::exists(home.path("home/.local/share/Trash")));
+
+    // The same report without the stray option does clean it (so the
+    // fixture holds what a clean takes).
+    const BackgroundOutcome cleaned = runInHome(home, {"--scan", "~", "--print-report", "--clean"});
+    ASSERT_TRUE(cleaned.ended);
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err.toStdString();
+    EXPECT_FALSE(QFile::exists(cached)) << cleaned.out.toStdString();
+}
+
+// A folder named through a link, and a home reached through one, are
+// scanned where they really are, as the window does; the links inside stay
+// links. A link that leads nowhere is still refused.
+TEST(LaunchMode, FoldersNamedThroughALinkAreScannedWhereTheyAre)
+{
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    ReportHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    test::writeFileOfSize(home.path("real/home/notes.txt"), 1000);
+    test::writeFileOfSize(home.path("outside/big.bin"), 2'000'000);
+    QDir().mkpath(home.path("runtime"));
+    ASSERT_TRUE(QFile::link(home.path("real/home"), home.path("homelink")));
+    ASSERT_TRUE(QFile::link(home.path("real/home"), home.path("scanlink")));
+    ASSERT_TRUE(QFile::link(home.path("outside"), home.path("real/home/shortcut")));
+    ASSERT_TRUE(QFile::link(home.path("nowhere"), home.path("dangling")));
+    home.giveToRunner();
+    home.closeRuntime();
+
+    const QString link = home.path("scanlink");
+    EXPECT_FALSE(refuseUnreadableFolder(LaunchMode::Windowed, {"korvane", "--scan", link, "--print-report"}));
+    EXPECT_FALSE(refuseUnreadableFolder(LaunchMode::Checkup, {"korvane", "--checkup", "--checkup-root", link}));
+    const auto dangling =
+        refuseUnreadableFolder(LaunchMode::Windowed, {"korvane", "--scan", home.path("dangling"), "--print-report"});
+    ASSERT_TRUE(dangling.has_value());
+    EXPECT_EQ(dangling->status, 1);
+
+    const BackgroundOutcome viaLink = runInHome(home, {"--scan", link, "--print-report"}, "real/home");
+    ASSERT_TRUE(viaLink.ended);
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err.toStdString();
+    EXPECT_TRUE(viaLink.out.contains("SUMMARY: ")) << viaLink.out.toStdString();
+
+    const BackgroundOutcome linkedHome = runInHome(home, {"--scan", "~", "--print-report"}, "homelink");
+    ASSERT_TRUE(linkedHome.ended);
+    EXPECT_EQ(linkedHome.status, 0) << linkedHome.err.toStdString();
+    EXPECT_TRUE(linkedHome.out.contains("SUMMARY: ")) << linkedHome.out.toStdString();
+
+    const BackgroundOutcome checkup = runInHome(home, {"--checkup", "--checkup-root", "~", "--dry-run"}, "homelink");
+    ASSERT_TRUE(checkup.ended);
+    EXPECT_EQ(checkup.status, 0) << checkup.err.toStdString();
+    EXPECT_TRUE(checkup.out.startsWith("CHECKUP: freeable ")) << checkup.out.toStdString();
+}
+
+// A core library the account may not open (a checkout closed to it) is
+// said as it is, never as a damaged install to reinstall; a missing one
+// still is.
+TEST(LaunchMode, ACoreLibraryClosedToTheAccountIsNotCalledMissing)
+{
+    QTemporaryDir area(QDir::tempPath() + QStringLiteral("/korvane-closedcore-XXXXXX"));
+    ASSERT_TRUE(area.isValid());
+    QFile::setPermissions(area.path(), QFileDevice::Permissions(0x7755));
+    const QString program = area.path() + QStringLiteral("/korvane");
+    ASSERT_TRUE(test::shareWithAllAccounts(QStringLiteral(KORVANE_BINARY), program));
+    const QString core = area.path() + QStringLiteral("/libkorvane_core.so");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("LD_LIBRARY_PATH");
+    auto reportRun = [&] {
+        const test::OtherAccountCommand command =
+            test::asOtherAccount(program, {"--scan", area.path(), "--print-report"}, false);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(command.program, command.arguments);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        return QString::fromUtf8(p.readAllStandardError());
+    };
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+
+    const QString missing = reportRun();
+    EXPECT_TRUE(missing.contains("Reinstalling Korvane should mend it.")) << missing.toStdString();
+
+    QFile closed(core);
+    ASSERT_TRUE(closed.open(QIODevice::WriteOnly));
+    closed.close();
+    QFile::setPermissions(core, QFileDevice::Permissions());
+    const QString refused = reportRun();
+    EXPECT_EQ(refused, "Korvane's core part could not be loaded, so this can't be done now: this account is not "
+                       "allowed to open " + core + " (Permission denied).\n");
 }

@@ -8,6 +8,7 @@
 // Skips when Xvfb or the X client libraries are not installed. Xlib is
 // loaded at run time, so building needs no X headers.
 #include "model/state/StateSettings.h"
+#include "support/OtherAccount.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -180,21 +181,17 @@ TEST(RealKeys, SpaceAfterAScanKeepsTheResults)
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     app.process.setProcessEnvironment(env);
     app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QString program = QStringLiteral(KORVANE_BINARY);
-    QStringList args{QStringLiteral("--scan"), folder};
+    // Korvane refuses to run as the administrator: as root it runs as
+    // "nobody", owning this test's home and folder.
+    const test::OtherAccountCommand command =
+        test::asOtherAccount(QStringLiteral(KORVANE_BINARY), {QStringLiteral("--scan"), folder});
+    if (command.program.isEmpty())
+        GTEST_SKIP() << command.why.toStdString();
     if (test::runningAsRoot()) {
-        // Korvane refuses to run as the administrator: run it as "nobody",
-        // owning this test's home and folder.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root needs setpriv to start Korvane as another user";
         const QString area = QFileInfo(test::home()).path();
         ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), area}), 0);
-        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                           QStringLiteral("--clear-groups"), program} + args;
-        program = setpriv;
     }
-    app.process.start(program, args);
+    app.process.start(command.program, command.arguments);
     ASSERT_TRUE(app.process.waitForStarted(10000));
 
     const QString results = QStringLiteral("SpaceKeysFolder");

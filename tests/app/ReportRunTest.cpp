@@ -3,6 +3,7 @@
 // 127.0.0.1, so the advisor's batch goes over HTTP in the real wire format
 // and its answer reaches the printed list.
 #include "support/LocalHttpServer.h"
+#include "support/OtherAccount.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -66,18 +67,18 @@ RunOutput runReport(const ReportRunHome& home)
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("HOME", home.path(QStringLiteral("home")));
     env.insert("XDG_RUNTIME_DIR", home.path(QStringLiteral("runtime")));
-    QString program = QStringLiteral(KORVANE_BINARY);
-    QStringList args{"--scan", home.path(QStringLiteral("home")), "--print-report"};
-    if (test::runningAsRoot()) {
-        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
-        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const test::OtherAccountCommand command = test::asOtherAccount(
+        QStringLiteral(KORVANE_BINARY), {"--scan", home.path(QStringLiteral("home")), "--print-report"});
+    RunOutput r;
+    if (command.program.isEmpty()) {
+        ADD_FAILURE() << command.why.toStdString();
+        return r;
     }
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    p.start(command.program, command.arguments);
     QElapsedTimer t;
     t.start();
-    RunOutput r;
     // Only a guard against a hang: the run takes a second or two.
     while (!(r.ended = p.waitForFinished(20)) && t.elapsed() < 120000)
         QCoreApplication::processEvents();

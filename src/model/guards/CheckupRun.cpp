@@ -7,6 +7,7 @@
 #include "model/guards/GrowthCheck.h"
 #include "model/guards/GuardsClock.h"
 #include "model/guards/SizeGuards.h"
+#include "model/scan/DiskScanner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
@@ -85,7 +86,11 @@ void run(const QStringList& arguments, bool dryRun, const BackgroundRun& service
     const std::optional<VolumeInfo> volume = startupVolume(services.listVolumes(), services.home);
     if (!volume)
         return;
+    // A folder named through a link is scanned where it really is (the walk
+    // itself follows no link).
     QString root = rootArgument(arguments, services.home);
+    if (!root.isEmpty())
+        root = DiskScanner::realRoot(root);
     if (root.isEmpty()) {
         if (!services.fullDiskAccess())
             return;

@@ -3,6 +3,7 @@
 #include "platform/DirReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -78,6 +79,12 @@ std::shared_ptr<DiskScanner> DiskScanner::forPath(const QString& path, bool logi
         skip.insert(QStringLiteral("/System/Volumes"));
     }
     return std::make_shared<DiskScanner>(devices, skip, logical);
+}
+
+QString DiskScanner::realRoot(const QString& named)
+{
+    const QString real = QFileInfo(named).canonicalFilePath();
+    return real.isEmpty() ? named : real;
 }
 
 DiskScanner::DiskScanner(QSet<uint64_t> allowedDevices, QSet<QString> skipPaths, bool logical)

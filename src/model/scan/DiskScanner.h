@@ -48,6 +48,12 @@ public:
     // The scanner for one path: stays on the path's mount; for "/" also on
     // the mount of "/System/Volumes/Data" and skips "/System/Volumes".
     static std::shared_ptr<DiskScanner> forPath(const QString& path, bool logical);
+    // The folder a scan of `named` starts from: its real place, every link on
+    // the way to it (the last one too) resolved, as a person who names a link
+    // or a home reached through one means; the walk then follows no link
+    // inside it. `named` itself when it can't be resolved (missing, closed),
+    // so that opening it tells why.
+    static QString realRoot(const QString& named);
 
     DiskScanner(QSet<uint64_t> allowedDevices, QSet<QString> skipPaths, bool logical);
     ~DiskScanner();

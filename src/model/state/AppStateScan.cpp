@@ -10,7 +10,6 @@
 #include "model/state/StateSettings.h"
 #include "platform/DesktopNotifications.h"
 
-#include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -51,8 +50,7 @@ void AppState::startScan(const ScanConfig& given)
     // really is, and every node's byte path is then free of links (the
     // no-follow walk relies on it). The title keeps the name the person gave.
     ScanConfig config = given;
-    if (const QString real = QFileInfo(given.path).canonicalFilePath(); !real.isEmpty())
-        config.path = real;
+    config.path = DiskScanner::realRoot(given.path);
     const bool logical = config.cloud.has_value();
     auto scanner = m_services.makeScanner(config.path, logical);
     // A newer scan ends the older walk at once rather than letting two full

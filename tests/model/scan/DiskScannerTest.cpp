@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <atomic>
@@ -173,6 +174,33 @@ TEST(DiskScanner, SymlinksAreFilesNeverFollowed)
     EXPECT_TRUE(linkedRoot->accessDenied());
     EXPECT_EQ(linkedRoot->childCount(), 0u);
     EXPECT_EQ(linkedRoot->size, 0);
+}
+
+// A folder named through a link (the link itself, or a home reached through
+// one) is scanned where it really is; links inside it stay links.
+TEST(DiskScanner, RealRootResolvesTheNamedFolderOnly)
+{
+    const QString root = QFileInfo(makeTempDir(QStringLiteral("named"))).canonicalFilePath();
+    writeFileOfSize(root + "/real/home/photo", 40000);
+    writeFileOfSize(root + "/outside/big", 90000);
+    ASSERT_TRUE(QFile::link(root + "/real", root + "/alias"));
+    ASSERT_TRUE(QFile::link(root + "/outside", root + "/real/home/shortcut"));
+    ASSERT_TRUE(QFile::link(root + "/nowhere", root + "/dangling"));
+
+    EXPECT_EQ(DiskScanner::realRoot(root + "/alias"), root + "/real");
+    EXPECT_EQ(DiskScanner::realRoot(root + "/alias/home"), root + "/real/home");
+    EXPECT_EQ(DiskScanner::realRoot(root + "/real/home"), root + "/real/home");
+    // What can't be resolved is kept as named, so opening it says why.
+    EXPECT_EQ(DiskScanner::realRoot(root + "/dangling"), root + "/dangling");
+    EXPECT_EQ(DiskScanner::realRoot(root + "/missing"), root + "/missing");
+
+    FileNode* home = scanLogical(DiskScanner::realRoot(root + "/alias/home"));
+    EXPECT_FALSE(home->accessDenied());
+    EXPECT_EQ(home->fileCount, 2);
+    FileNode* shortcut = childNamed(home, "shortcut");
+    ASSERT_TRUE(shortcut);
+    EXPECT_FALSE(shortcut->isDirectory());
+    EXPECT_LT(home->size, 90000);
 }
 
 TEST(DiskScanner, MissingRootIsDeniedAndEmpty)
