@@ -165,10 +165,11 @@ QWidget* makeCheckupsTab(gallery::Shot&)
     SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
     SizeGuards::add({QStringLiteral("/srv/games/godot/app_userdata/Space Miner/logs/godot.log"), 100'000'000});
     FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
-    auto* tab = new CheckupSettings(app);
-    tab->showMessage(QStringLiteral(
-        "Scheduled check-ups need the systemd user service, which isn't running on this computer."));
-    return tab;
+    // As on a desktop without a running systemd user service.
+    return new CheckupSettings(app, nullptr, [] {
+        return std::optional<QString>(QStringLiteral("Check-ups can't be scheduled here: they need the systemd user "
+                                                     "service, which isn't running on this computer."));
+    });
 }
 
 // The same tab once Korvane changed two other applications' settings (a
@@ -193,7 +194,8 @@ QWidget* makeCheckupsChanges(gallery::Shot&)
     keep.newValue = 7;
     keep.date = QDateTime::currentDateTimeUtc();
     AppSettingFix::setApplied({verbose, keep});
-    return new CheckupSettings(app);
+    // As on a desktop whose systemd user service runs.
+    return new CheckupSettings(app, nullptr, [] { return std::optional<QString>(); });
 }
 
 }  // namespace
