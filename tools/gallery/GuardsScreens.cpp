@@ -18,6 +18,7 @@
 #include "views/style/Label.h"
 #include "views/style/Theme.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -73,14 +74,15 @@ FileNode* guardsGalleryNode(const QString& path, int64_t size, bool folder)
 }
 
 // The sheet over an empty page, drawn once its background checks answered.
-QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString())
+QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString(),
+                       std::function<void(PreventSheet*)> act = {})
 {
     QVBoxLayout* column = nullptr;
     QWidget* root = gallery::page(column);
     column->addWidget(new Label(QStringLiteral("Results"), TextStyle::title2, Token::text2, root));
     column->addStretch(1);
     auto* sheet = new PreventSheet(app, node, root);
-    shot.overlay = [sheet, node, clickAfter](QImage& image, QWidget* r) {
+    shot.overlay = [sheet, node, clickAfter, act](QImage& image, QWidget* r) {
         QEventLoop wait;
         QObject::connect(sheet, &PreventSheet::checked, &wait, &QEventLoop::quit);
         const bool waits = node->isDirectory() || node->path().contains(QLatin1String("/app_userdata/"));
@@ -92,6 +94,13 @@ QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const
             if (QPushButton* b = sheet->button(clickAfter))
                 b->click();
             QCoreApplication::processEvents();
+        }
+        if (act) {
+            act(sheet);
+            // The sheet fits its height to the rebuilt content on a later turn.
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         gallery::paintSheetOnto(image, r, sheet);
     };
@@ -105,6 +114,23 @@ QWidget* makePreventFile(gallery::Shot& shot)
     guardsGalleryFile(log);
     SizeGuards::add({log, 500'000'000});
     return preventScreen(shot, app, guardsGalleryNode(log, 2'400'000'000, false));
+}
+
+// A limit picked, then "Done": the sheet says it isn't set instead of closing.
+QWidget* makePreventUnapplied(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString log = gallery::throwawayHome() + QStringLiteral("/.cache/editor/trace.log");
+    guardsGalleryFile(log);
+    return preventScreen(shot, app, guardsGalleryNode(log, 900'000'000, false), QString(), [](PreventSheet* sheet) {
+        QComboBox* picker = sheet->limitPicker();
+        picker->setCurrentIndex(picker->findText(QStringLiteral("100 MB")));
+        Q_EMIT picker->activated(picker->currentIndex());
+        QCoreApplication::processEvents();
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Done"))
+                b->click();
+    });
 }
 
 QWidget* makePreventFolder(gallery::Shot& shot)
@@ -201,6 +227,7 @@ QWidget* makeCheckupsChanges(gallery::Shot&)
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("prevent-file", makePreventFile);
+KORVANE_GALLERY_SCREEN("prevent-unapplied", makePreventUnapplied);
 KORVANE_GALLERY_SCREEN("prevent-folder", makePreventFolder);
 KORVANE_GALLERY_SCREEN("prevent-hint", makePreventHint);
 KORVANE_GALLERY_SCREEN("prevent-godot", makePreventGodot);
