@@ -44,6 +44,16 @@ QStringList labelTexts(const QWidget& w)
     return out;
 }
 
+// Waits for the tab's look at whether timers can be set, and its redraw.
+bool scheduleChecked(CheckupSettings& tab)
+{
+    bool checked = false;
+    QObject::connect(&tab, &CheckupSettings::scheduleChecked, [&] { checked = true; });
+    const bool answered = test::waitFor([&] { return checked; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
+}
+
 struct CheckupSettingsTest : ::testing::Test {
     void SetUp() override
     {
@@ -106,10 +116,7 @@ TEST_F(CheckupSettingsTest, WithoutAUserServiceItClaimsNoSchedule)
     systemctl.setManagerRunning(false);
     SizeGuards::add({test::home() + "/logs/app.log", 500'000'000});
     CheckupSettings tab(*app);
-    bool checked = false;
-    QObject::connect(&tab, &CheckupSettings::scheduleChecked, [&] { checked = true; });
-    ASSERT_TRUE(test::waitFor([&] { return checked; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(scheduleChecked(tab));
     EXPECT_EQ(tab.canSchedule(), false);
     EXPECT_EQ(tab.message(), "Check-ups can't be scheduled here: they need the systemd user service, which isn't "
                              "running on this computer.");
@@ -127,10 +134,7 @@ TEST_F(CheckupSettingsTest, AFailedScheduleChangeGoesBackAndSaysWhy)
     test::FakeSystemctl systemctl;
     systemctl.refuseEnable("Unit file is masked.");
     CheckupSettings tab(*app);
-    bool checked = false;
-    QObject::connect(&tab, &CheckupSettings::scheduleChecked, [&] { checked = true; });
-    ASSERT_TRUE(test::waitFor([&] { return checked; }));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(scheduleChecked(tab));
     EXPECT_EQ(tab.canSchedule(), true);
     EXPECT_TRUE(tab.message().isEmpty());
     EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::sizeGuardsNote(true)));

@@ -83,19 +83,27 @@ struct PreventSheetTest : ::testing::Test {
         host = std::make_unique<QWidget>();
     }
     void TearDown() override { GuardsClock::setForTesting({}); }
+    // ~/app/server.log, on disk and as a scanned node.
+    FileNode* serverLog()
+    {
+        test::writeFile(logPath(), "line\n");
+        tree = std::make_unique<test::TreeBuilder>(test::home() + "/app");
+        FileNode* log = tree->file("server.log", 5);
+        tree->finish();
+        return log;
+    }
+    static QString logPath() { return test::home() + "/app/server.log"; }
     std::unique_ptr<AppState> app;
     std::unique_ptr<QWidget> host;
+    std::unique_ptr<test::TreeBuilder> tree;
 };
 }  // namespace
 
 TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
 {
     test::FakeSystemctl systemctl;
+    FileNode* log = serverLog();
     const QString dir = test::home() + "/app";
-    test::writeFile(dir + "/server.log", "line\n");
-    test::TreeBuilder b(dir);
-    FileNode* log = b.file("server.log", 5);
-    b.finish();
     SizeGuards::add({dir + "/server.log", 250'000'000});
     PreventSheet sheet(*app, log, host.get());
     // The header shows the item's own icon, as its row does.
@@ -201,12 +209,8 @@ QString unappliedNote(const PreventSheet& sheet)
 TEST_F(PreventSheetTest, AChosenLimitIsNeverDroppedSilently)
 {
     test::FakeSystemctl systemctl;
-    const QString dir = test::home() + "/app";
-    test::writeFile(dir + "/server.log", "line\n");
-    test::TreeBuilder b(dir);
-    FileNode* log = b.file("server.log", 5);
-    b.finish();
-    const QString path = dir + "/server.log";
+    FileNode* log = serverLog();
+    const QString path = logPath();
 
     {
         PreventSheet sheet(*app, log, host.get());
