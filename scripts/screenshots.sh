@@ -111,6 +111,7 @@ SHOTS=(
   "settings-checkups 540x560"
   "settings-checkups-changes 540x560"
   "prevent-file 960x640"
+  "prevent-unapplied 960x640"
   "prevent-folder 960x640"
   "prevent-hint 960x640"
   "prevent-godot 960x640"

@@ -18,6 +18,7 @@
 #include "views/style/Label.h"
 #include "views/style/Theme.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -73,14 +74,15 @@ FileNode* guardsGalleryNode(const QString& path, int64_t size, bool folder)
 }
 
 // The sheet over an empty page, drawn once its background checks answered.
-QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString())
+QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString(),
+                       std::function<void(PreventSheet*)> act = {})
 {
     QVBoxLayout* column = nullptr;
     QWidget* root = gallery::page(column);
     column->addWidget(new Label(QStringLiteral("Results"), TextStyle::title2, Token::text2, root));
     column->addStretch(1);
     auto* sheet = new PreventSheet(app, node, root);
-    shot.overlay = [sheet, node, clickAfter](QImage& image, QWidget* r) {
+    shot.overlay = [sheet, node, clickAfter, act](QImage& image, QWidget* r) {
         QEventLoop wait;
         QObject::connect(sheet, &PreventSheet::checked, &wait, &QEventLoop::quit);
         const bool waits = node->isDirectory() || node->path().contains(QLatin1String("/app_userdata/"));
@@ -92,6 +94,13 @@ QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const
             if (QPushButton* b = sheet->button(clickAfter))
                 b->click();
             QCoreApplication::processEvents();
+        }
+        if (act) {
+            act(sheet);
+            // The sheet fits its height to the rebuilt content on a later turn.
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         gallery::paintSheetOnto(image, r, sheet);
     };
@@ -105,6 +114,23 @@ QWidget* makePreventFile(gallery::Shot& shot)
     guardsGalleryFile(log);
     SizeGuards::add({log, 500'000'000});
     return preventScreen(shot, app, guardsGalleryNode(log, 2'400'000'000, false));
+}
+
+// A limit picked, then "Done": the sheet says it isn't set instead of closing.
+QWidget* makePreventUnapplied(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString log = gallery::throwawayHome() + QStringLiteral("/.cache/editor/trace.log");
+    guardsGalleryFile(log);
+    return preventScreen(shot, app, guardsGalleryNode(log, 900'000'000, false), QString(), [](PreventSheet* sheet) {
+        QComboBox* picker = sheet->limitPicker();
+        picker->setCurrentIndex(picker->findText(QStringLiteral("100 MB")));
+        Q_EMIT picker->activated(picker->currentIndex());
+        QCoreApplication::processEvents();
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Done"))
+                b->click();
+    });
 }
 
 QWidget* makePreventFolder(gallery::Shot& shot)
@@ -165,10 +191,11 @@ QWidget* makeCheckupsTab(gallery::Shot&)
     SizeGuards::add({home + QStringLiteral("/.local/share/server/logs/server.log"), 500'000'000});
     SizeGuards::add({QStringLiteral("/srv/games/godot/app_userdata/Space Miner/logs/godot.log"), 100'000'000});
     FolderGuards::add({home + QStringLiteral("/Downloads"), 30});
-    auto* tab = new CheckupSettings(app);
-    tab->showMessage(QStringLiteral(
-        "Scheduled check-ups need the systemd user service, which isn't running on this computer."));
-    return tab;
+    // As on a desktop without a running systemd user service.
+    return new CheckupSettings(app, nullptr, [] {
+        return std::optional<QString>(QStringLiteral("Check-ups can't be scheduled here: they need the systemd user "
+                                                     "service, which isn't running on this computer."));
+    });
 }
 
 // The same tab once Korvane changed two other applications' settings (a
@@ -193,12 +220,14 @@ QWidget* makeCheckupsChanges(gallery::Shot&)
     keep.newValue = 7;
     keep.date = QDateTime::currentDateTimeUtc();
     AppSettingFix::setApplied({verbose, keep});
-    return new CheckupSettings(app);
+    // As on a desktop whose systemd user service runs.
+    return new CheckupSettings(app, nullptr, [] { return std::optional<QString>(); });
 }
 
 }  // namespace
 
 KORVANE_GALLERY_SCREEN("prevent-file", makePreventFile);
+KORVANE_GALLERY_SCREEN("prevent-unapplied", makePreventUnapplied);
 KORVANE_GALLERY_SCREEN("prevent-folder", makePreventFolder);
 KORVANE_GALLERY_SCREEN("prevent-hint", makePreventHint);
 KORVANE_GALLERY_SCREEN("prevent-godot", makePreventGodot);

@@ -166,10 +166,11 @@ void AdvisorState::setSuggestions(const QList<Suggestion>& given)
 {
     // The given entries first: the stable sort and the same-node check below
     // then keep a given entry over a clean rule's entry for the same item,
-    // as addRule does, so a rule never overrides what the built-in rules or
-    // the AI said about an item.
+    // as addRule does, so a rule never replaces what the built-in rules or
+    // the AI said about an item; it only ticks it (never a keep).
     QList<Suggestion> all = given;
-    all.append(userRuleSuggestions());
+    const QList<Suggestion> made = userRuleSuggestions();
+    all.append(made);
     std::stable_sort(all.begin(), all.end(),
                      [](const Suggestion& a, const Suggestion& b) { return a.node->size > b.node->size; });
     // Node → verdict of the suggestion kept for it.
@@ -191,6 +192,23 @@ void AdvisorState::setSuggestions(const QList<Suggestion>& given)
     }
     baseSuggestions = out;
     recompute(true);
+    QSet<const FileNode*> ruleNodes;
+    for (const Suggestion& s : made)
+        ruleNodes.insert(s.node);
+    tickRuleItems(ruleNodes);
+}
+
+void AdvisorState::tickRuleItems(const QSet<const FileNode*>& nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    QSet<QUuid> chosen = selected();
+    for (const Suggestion& s : suggestions()) {
+        if (nodes.contains(s.node) && canClean(s))
+            chosen.insert(s.id);
+    }
+    if (chosen != selected())
+        selected.set(chosen);
 }
 
 QList<Suggestion> AdvisorState::userRuleSuggestions() const

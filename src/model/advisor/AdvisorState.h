@@ -81,6 +81,10 @@ public:
     // What the person's clean rules suggest in the current tree (at most 200
     // per rule, blocked places left out).
     QList<Suggestion> userRuleSuggestions() const;
+    // Ticks the shown, cleanable entries of these nodes: what a clean rule
+    // matches is ticked, also where the built-in rules or the AI had their
+    // own entry for it ("Your call"); a keep verdict is never ticked.
+    void tickRuleItems(const QSet<const FileNode*>& nodes);
     // Ticked entries that can be cleaned, in list order.
     QList<Suggestion> selectedSuggestions() const;
     // The shown entry for a node, else its kept entry.

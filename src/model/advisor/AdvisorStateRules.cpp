@@ -83,6 +83,14 @@ void AdvisorState::addRule(const UserRule& given)
         }
     }
     recompute(false);
+    // The add-rule sheet says the rule's matches will be ticked: so they
+    // are, also those already listed by the built-in rules or the AI.
+    if (rule.kind == UserRule::Kind::Clean) {
+        QSet<const FileNode*> matched;
+        for (const FileNode* node : rule.matches(context().root()))
+            matched.insert(node);
+        tickRuleItems(matched);
+    }
 }
 
 void AdvisorState::removeRule(const UserRule& given)

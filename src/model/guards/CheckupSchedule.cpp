@@ -101,11 +101,19 @@ QString timerText(const QString& name)
     return platform::SystemdUser::timerText(QLatin1String(facts.description), QLatin1String(facts.onCalendar));
 }
 
-std::optional<QString> setFrequency(CheckupFrequency frequency)
+std::optional<QString> cannotSchedule()
 {
     if (!platform::SystemdUser::managerRunning())
         return QStringLiteral(
-            "Scheduled check-ups need the systemd user service, which isn't running on this computer.");
+            "Check-ups can't be scheduled here: they need the systemd user service, which isn't running on this "
+            "computer.");
+    return std::nullopt;
+}
+
+std::optional<QString> setFrequency(CheckupFrequency frequency)
+{
+    if (auto blocked = cannotSchedule())
+        return blocked;
     if (frequency != CheckupFrequency::Off) {
         if (const auto failure = turnOn(timerName(frequency)))
             return QStringLiteral("Your computer didn't allow the background check-up: ") + *failure;

@@ -31,6 +31,9 @@ QString watchTimerName();
 QString serviceText(const QString& name, const QString& executable);
 QString timerText(const QString& name);
 
+// Why nothing can be scheduled on this computer (no running systemd user
+// manager), as the sentence the person reads; nothing when timers can be set.
+std::optional<QString> cannotSchedule();
 // Saves the choice and brings the timers in line: the chosen check-up timer
 // is turned on first; only then is the choice saved, the other check-up
 // timer turned off and the watch timer made sure of. Off turns both
@@ -38,7 +41,8 @@ QString timerText(const QString& name);
 // Nothing on success; otherwise one sentence for the person, and nothing
 // was changed.
 std::optional<QString> setFrequency(CheckupFrequency frequency);
-// Makes sure the hourly watch timer is on; failures are ignored.
+// Makes sure the hourly watch timer is on; failures are ignored (the
+// Check-ups tab says when nothing can be scheduled).
 void ensureWatcher();
 
 }  // namespace Checkup

@@ -28,8 +28,10 @@ namespace {
 constexpr int kLongestSide = 8000;
 constexpr qint64 kPictureMaxBytes = 1'000'000'000;
 constexpr double kSampleSeconds = 4;
-constexpr int kReadyTries = 60;
+// A large original can take seconds to load (more on a busy computer): the
+// start waits up to two minutes for both players before leaving them paused.
 constexpr int kReadyStepMs = 50;
+constexpr int kReadyTries = 120'000 / kReadyStepMs;
 constexpr int kStartLeadMs = 100;
 constexpr double kInStepTolerance = 0.12;  // about three frames at 25 fps
 

@@ -131,7 +131,8 @@ QString AddRuleModel::appliesTo(const ParsedRule& parsed)
     return line;
 }
 
-std::optional<QString> AddRuleModel::matchesLine(const ParsedRule& parsed, FileNode* root)
+std::optional<QString> AddRuleModel::matchesLine(const ParsedRule& parsed, FileNode* root,
+                                                 const QHash<FileNode*, Verdict>& flagged)
 {
     if (parsed.kind != UserRule::Kind::Clean || !root)
         return std::nullopt;
@@ -145,12 +146,23 @@ std::optional<QString> AddRuleModel::matchesLine(const ParsedRule& parsed, FileN
     if (found.empty())
         return QStringLiteral("Nothing in this scan matches yet.");
     int64_t total = 0;
-    for (const FileNode* n : found)
+    qsizetype keeps = 0;
+    for (FileNode* n : found) {
         total += n->size;
+        const auto mark = flagged.constFind(n);
+        keeps += mark != flagged.constEnd() && mark.value() == Verdict::Keep ? 1 : 0;
+    }
     const qsizetype count = qsizetype(found.size());
-    return QStringLiteral("Matches ") + QString::number(count) + QStringLiteral(" item") +
-           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + Fmt::bytes(total) +
-           QStringLiteral(") in this scan. They'll be ticked in Clean Up.");
+    const QString head = QStringLiteral("Matches ") + QString::number(count) + QStringLiteral(" item") +
+                         (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" (") + Fmt::bytes(total) +
+                         QStringLiteral(") in this scan.");
+    if (keeps == 0)
+        return head + QStringLiteral(" They'll be ticked in Clean Up.");
+    if (keeps == count)
+        return head + (count == 1 ? QStringLiteral(" It's marked to keep, so it won't be ticked in Clean Up.")
+                                  : QStringLiteral(" They're marked to keep, so they won't be ticked in Clean Up."));
+    return head + QStringLiteral(" They'll be ticked in Clean Up, except ") + QString::number(keeps)
+           + QStringLiteral(" marked to keep.");
 }
 
 }  // namespace korvane

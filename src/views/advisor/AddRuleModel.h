@@ -4,8 +4,10 @@
 // what the preview says, whether a rule may be saved, and the primary
 // button. An edit or an example clears the reading, so an edited sentence
 // is read again before it can be saved. Main thread only.
+#include "model/cleanup/CleanupVocabulary.h"
 #include "model/cleanup/UserRule.h"
 
+#include <QHash>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -50,8 +52,11 @@ public:
     // The preview's "Applies to: " line.
     static QString appliesTo(const ParsedRule& parsed);
     // The matches line of a clean rule under a scan root; nothing for a keep
-    // rule or without a root.
-    static std::optional<QString> matchesLine(const ParsedRule& parsed, FileNode* root);
+    // rule or without a root. `flagged` is the Clean Up list's marks (the
+    // advisor's `flagged`): a rule doesn't tick what is marked to keep, so
+    // the line promises the tick only for the rest.
+    static std::optional<QString> matchesLine(const ParsedRule& parsed, FileNode* root,
+                                              const QHash<FileNode*, Verdict>& flagged = {});
 
 Q_SIGNALS:
     void changed();

@@ -140,7 +140,7 @@ void AddRuleSheet::refresh()
             applies->setWordWrap(true);
             applies->setTextFormat(Qt::PlainText);
             col->addWidget(applies);
-            if (const auto matches = AddRuleModel::matchesLine(*parsed, m_app.root())) {
+            if (const auto matches = AddRuleModel::matchesLine(*parsed, m_app.root(), m_app.advisor().flagged())) {
                 auto* m = new Label(*matches, TextStyle::caption, Token::text, card);
                 m->setWordWrap(true);
                 col->addWidget(m);

@@ -60,7 +60,7 @@ QWidget* guardRow(const CheckupSettingsModel::Row& row, const QString& help, QWi
 }
 }  // namespace
 
-CheckupSettings::CheckupSettings(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
+CheckupSettings::CheckupSettings(AppState& app, QWidget* parent, ScheduleCheck check) : QWidget(parent), m_app(app)
 {
     QFormLayout* form = SettingsForm::make(this);
 
@@ -111,6 +111,19 @@ CheckupSettings::CheckupSettings(AppState& app, QWidget* parent) : QWidget(paren
 
     refresh();
     checkNotifications();
+    // Without a running user manager nothing can be scheduled: the tab says
+    // so at once and claims no hourly check. systemctl blocks: off the main thread.
+    if (!check)
+        check = &Checkup::cannotSchedule;
+    whenFinished(this, QtConcurrent::run(std::move(check)), [this](const std::optional<QString>& blocked) {
+        m_canSchedule = !blocked;
+        if (blocked) {
+            showMessage(blocked);
+            m_picker->setEnabled(false);
+        }
+        refresh();
+        Q_EMIT scheduleChecked();
+    });
     // Guards added or removed elsewhere (the prevent sheet) redraw the lists.
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.guards().guardsVersion)
@@ -146,7 +159,8 @@ void CheckupSettings::refresh()
             m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);  // redraws
         }));
     }
-    m_listsLayout->addWidget(SettingsForm::note(CheckupSettingsModel::sizeGuardsNote(), m_lists));
+    if (m_canSchedule)
+        m_listsLayout->addWidget(SettingsForm::note(CheckupSettingsModel::sizeGuardsNote(*m_canSchedule), m_lists));
 
     if (!CheckupSettingsModel::showsOtherFixes())
         return;
@@ -194,7 +208,7 @@ void CheckupSettings::frequencyPicked(int index)
     m_picker->setEnabled(false);
     whenFinished(this, QtConcurrent::run([frequency] { return Checkup::setFrequency(frequency); }),
                  [this](const std::optional<QString>& failure) {
-                     m_picker->setEnabled(true);
+                     m_picker->setEnabled(m_canSchedule.value_or(true));
                      showMessage(failure);
                      if (failure) {
                          // Nothing changed: the picker goes back to the schedule in force.

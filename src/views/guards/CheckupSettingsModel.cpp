@@ -17,7 +17,7 @@ QList<Choice> choices()
 QString explanation()
 {
     return QStringLiteral(
-        "Korvane quietly checks your startup disk in the background (Mondays or the 1st of the month, 11:00) and "
+        "Korvane quietly checks the drive that holds your home folder in the background (Mondays or the 1st of the month, 11:00) and "
         "sends a notification when there's 1 GB or more to clean up, or when your disk is almost full. It only "
         "uses built-in rules, so it costs nothing and nothing leaves your computer.");
 }
@@ -57,8 +57,12 @@ QString noSizeGuardsText()
     return QStringLiteral("None yet. Right-click a big log file \u203A \u201CKeep this file small\u2026\u201D.");
 }
 
-QString sizeGuardsNote()
+QString sizeGuardsNote(bool canSchedule)
 {
+    if (!canSchedule)
+        return QStringLiteral(
+            "Not checked every hour: the systemd user service that would run the check isn't running on this "
+            "computer. Korvane trims a file when you set its limit.");
     return QStringLiteral("Checked every hour, together with sudden drops in free space and files that grow fast.");
 }
 

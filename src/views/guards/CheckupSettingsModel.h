@@ -36,7 +36,9 @@ struct ChangeRow {
 };
 QList<ChangeRow> changeRows();
 QString noSizeGuardsText();
-QString sizeGuardsNote();
+// Under the files kept small: the hourly check, or, where nothing can be
+// scheduled, that they aren't checked.
+QString sizeGuardsNote(bool canSchedule);
 // The section "Other fixes Korvane keeps up" shows with at least one row.
 bool showsOtherFixes();
 

@@ -98,13 +98,14 @@ QWidget* preventStatus(const QString& text, QWidget* parent)
                              new Label(text, TextStyle::callout, Token::green), parent);
 }
 
-// The boxes' buttons are secondary: the sheet's "Done" is its one filled,
-// default button, and a box's action beside it must not read as a second.
-QPushButton* preventButton(const QString& text, QWidget* parent)
+// A box's own action ("Keep it under …", "Set it to …") is filled: it is
+// what the person chose in that box. The rest ("Update", "Stop limiting",
+// "Undo") and the footer's "Done", which only closes, are plain.
+QPushButton* preventButton(const QString& text, QWidget* parent, bool prominent = false)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(text);
-    Style::setRole(b, Style::Role::Secondary);
+    Style::setRole(b, prominent ? Style::Role::Primary : Style::Role::Secondary);
     return b;
 }
 }  // namespace
@@ -127,7 +128,11 @@ PreventSheet::PreventSheet(AppState& app, FileNode* node, QWidget* parent)
         m_state.setting = proposal->setting;
         m_state.settingApp = AppSettingFix::appName(proposal->setting->domain);
     }
-    connect(setPrimary(QStringLiteral("Done")), &QPushButton::clicked, this, &QDialog::accept);
+    // Return still closes, but "Done" is not filled: the filled buttons are
+    // the boxes' own actions, so it never reads as the one that applies them.
+    QPushButton* done = setPrimary(QStringLiteral("Done"));
+    Style::setRole(done, Style::Role::Secondary);
+    connect(done, &QPushButton::clicked, this, &PreventSheet::closeAsked);
 
     if (m_state.isDirectory) {
         if (const auto guard = FolderGuards::guardFor(m_state.path))
@@ -185,6 +190,19 @@ QPushButton* PreventSheet::button(const QString& text) const
     return content() ? content()->findChild<QPushButton*>(text) : nullptr;
 }
 
+void PreventSheet::closeAsked()
+{
+    // A limit or age picked and not applied is said once; "Done" again
+    // closes without it.
+    const QString pending = M::unappliedChoice(m_state);
+    if (!pending.isEmpty() && m_state.unapplied != pending) {
+        m_state.unapplied = pending;
+        rebuild();
+        return;
+    }
+    accept();
+}
+
 void PreventSheet::recount()
 {
     const QString path = m_state.path;
@@ -203,8 +221,20 @@ void PreventSheet::recount()
 
 void PreventSheet::rebuild()
 {
-    m_state.sizeGuarded = SizeGuards::isGuarded(m_state.path);
-    m_state.folderGuarded = FolderGuards::guardFor(m_state.path).has_value();
+    m_state.sizeGuarded = false;
+    for (const SizeGuard& g : SizeGuards::all()) {
+        if (g.path == m_state.path) {
+            m_state.sizeGuarded = true;
+            m_state.guardLimit = g.limit;
+            break;
+        }
+    }
+    const std::optional<FolderGuard> folderGuard = FolderGuards::guardFor(m_state.path);
+    m_state.folderGuarded = folderGuard.has_value();
+    m_state.guardDays = folderGuard ? int(folderGuard->days) : 0;
+    // A note about a choice that has since been applied or changed goes.
+    if (m_state.unapplied && *m_state.unapplied != M::unappliedChoice(m_state))
+        m_state.unapplied.reset();
     QVBoxLayout* col = renewContent(Space::s14);
     QWidget* host = content();
 
@@ -231,6 +261,11 @@ void PreventSheet::rebuild()
         col->addWidget(preventWrapped(M::folderHint(), TextStyle::callout, Token::text2, host));
     if (m_state.error)
         col->addWidget(preventWrapped(*m_state.error, TextStyle::callout, Token::orange, host));
+    if (m_state.unapplied) {
+        auto* note = preventWrapped(*m_state.unapplied, TextStyle::callout, Token::orange, host);
+        note->setObjectName(QStringLiteral("preventUnapplied"));
+        col->addWidget(note);
+    }
 }
 
 // The item's icon, the sheet's title and the item's name.
@@ -272,6 +307,7 @@ void PreventSheet::addSizeSection(QVBoxLayout* col, QWidget* host)
     }
     connect(m_limitPicker, &QComboBox::activated, this, [this](int i) {
         m_state.limit = m_limitPicker->itemData(i).toLongLong();
+        m_state.limitPicked = true;
         rebuild();
     });
     row->addWidget(m_limitPicker);
@@ -288,7 +324,7 @@ void PreventSheet::addSizeSection(QVBoxLayout* col, QWidget* host)
                 [this] { m_app.guards().addGuard(m_node, m_state.limit); });
         row->addWidget(update);
     } else {
-        auto* keep = preventButton(M::keepButton(m_state), box);
+        auto* keep = preventButton(M::keepButton(m_state), box, true);
         connect(keep, &QPushButton::clicked, this, [this] {
             m_app.guards().addGuard(m_node, m_state.limit);
             accept();
@@ -318,6 +354,7 @@ void PreventSheet::addAgeSection(QVBoxLayout* col, QWidget* host)
     }
     connect(m_daysPicker, &QComboBox::activated, this, [this](int i) {
         m_state.days = m_daysPicker->itemData(i).toInt();
+        m_state.daysPicked = true;
         rebuild();
         recount();
     });
@@ -335,7 +372,7 @@ void PreventSheet::addAgeSection(QVBoxLayout* col, QWidget* host)
                 [this] { m_app.guards().addFolderGuard(m_node, m_state.days); });
         row->addWidget(update);
     } else {
-        auto* clear = preventButton(M::clearButton(m_state), box);
+        auto* clear = preventButton(M::clearButton(m_state), box, true);
         connect(clear, &QPushButton::clicked, this, [this] {
             m_app.guards().addFolderGuard(m_node, m_state.days);
             accept();
@@ -371,7 +408,7 @@ void PreventSheet::addSettingSection(QVBoxLayout* col, QWidget* host)
         });
         row->addWidget(undo);
     } else {
-        auto* set = preventButton(M::settingButton(m_state), box);
+        auto* set = preventButton(M::settingButton(m_state), box, true);
         connect(set, &QPushButton::clicked, this, [this] {
             m_state.error = AppSettingFix::apply(*m_state.setting);
             if (!m_state.error)
@@ -406,7 +443,7 @@ void PreventSheet::addGodotSection(QVBoxLayout* col, QWidget* host)
         });
         row->addWidget(undo);
     } else {
-        auto* off = preventButton(QStringLiteral("Turn off log files"), box);
+        auto* off = preventButton(QStringLiteral("Turn off log files"), box, true);
         connect(off, &QPushButton::clicked, this, [this, project] {
             m_state.error = AppFix::turnOffGodotLogging(project);
             m_state.godotOff = AppFix::godotLoggingIsOff(project);

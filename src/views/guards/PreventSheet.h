@@ -34,6 +34,9 @@ Q_SIGNALS:
     void checked();
 
 private:
+    // "Done": closes, unless a choice picked in a box isn't applied yet;
+    // then it says so first, and closes on the next press.
+    void closeAsked();
     void rebuild();
     // rebuild()'s parts, top to bottom; each adds its section to `col`.
     void addHeader(QVBoxLayout* col, QWidget* host);

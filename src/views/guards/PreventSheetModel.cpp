@@ -185,6 +185,22 @@ QString settingFooter(const State& s)
     return QStringLiteral("Quit and reopen ") + s.settingApp + QStringLiteral(" for it to take effect.");
 }
 
+QString unappliedChoice(const State& s)
+{
+    if (showsSize(s) && s.limitPicked && !(s.sizeGuarded && s.guardLimit == s.limit)) {
+        const QString button = s.sizeGuarded ? QStringLiteral("Update") : keepButton(s);
+        return QStringLiteral("The limit of ") + Fmt::bytes(s.limit) + QStringLiteral(" isn't set yet. Press \u201C")
+            + button + QStringLiteral("\u201D to set it, or Done again to close without it.");
+    }
+    if (showsAge(s) && s.daysPicked && !(s.folderGuarded && s.guardDays == s.days)) {
+        const QString button = s.folderGuarded ? QStringLiteral("Update") : clearButton(s);
+        return QStringLiteral("Clearing what's older than ") + daysLabel(s.days)
+            + QStringLiteral(" isn't set yet. Press \u201C") + button
+            + QStringLiteral("\u201D to set it, or Done again to close without it.");
+    }
+    return {};
+}
+
 bool showsFolderHint(const State& s)
 {
     return s.isDirectory && !s.folderOK && !s.godotName && !s.lookingForProject && !s.setting;

@@ -24,6 +24,15 @@ struct State {
     std::optional<int> staleCount;
     bool sizeGuarded = false;    // SizeGuards::isGuarded(path), read when drawn
     bool folderGuarded = false;  // FolderGuards::guardFor(path), read when drawn
+    int64_t guardLimit = 0;      // the stored guard's limit, while sizeGuarded
+    int guardDays = 0;           // the stored guard's age, while folderGuarded
+    // The person picked a row in the box's picker (a choice still to apply
+    // until the box's own button has stored it).
+    bool limitPicked = false;
+    bool daysPicked = false;
+    // The line saying a choice wasn't applied, shown once "Done" was pressed
+    // with one pending; a second "Done" closes without it.
+    std::optional<QString> unapplied;
     std::optional<QString> error;
     bool lookingForProject = false;
     std::optional<QString> godotName;  // the Godot project found for the item
@@ -75,6 +84,10 @@ QString settingTechnical(const State& s);  // domain · key: old → new
 QString settingButton(const State& s);     // "Set it to …"
 QString settingStatus(const State& s);     // "Set to …"
 QString settingFooter(const State& s);
+
+// A choice made in a box's picker and not stored by its button, said as
+// the line "Done" shows before it closes without it; empty when none.
+QString unappliedChoice(const State& s);
 
 bool showsFolderHint(const State& s);
 QString folderHint();

@@ -70,8 +70,9 @@ void GeneralSettings::build()
     // Which AI
     form->addRow(SettingsForm::caption(QStringLiteral("Which AI"), this, true));
     m_backend = new QComboBox(this);
-    for (Backend b : GeneralSettingsModel::backends())
-        m_backend->addItem(GeneralSettingsModel::pickerTitle(b), int(b));
+    const bool builtIn = m_model->builtInAvailable();
+    for (Backend b : GeneralSettingsModel::backends(builtIn, m_model->backend()))
+        m_backend->addItem(GeneralSettingsModel::pickerTitle(b, builtIn), int(b));
     connect(m_backend, &QComboBox::activated, this,
             [this](int index) { m_model->chooseBackend(Backend(m_backend->itemData(index).toInt())); });
     form->addRow(QStringLiteral("AI"), m_backend);
@@ -178,6 +179,11 @@ void GeneralSettings::build()
     setAdvancedOpen(false);
 }
 
+QString GeneralSettings::testResultText() const
+{
+    return m_testResult->isVisibleTo(this) ? m_testResult->text() : QString();
+}
+
 void GeneralSettings::setAdvancedOpen(bool open)
 {
     Icons::bind(m_advanced, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,
@@ -200,7 +206,7 @@ void GeneralSettings::sync()
     const GeneralSettingsModel::Sections s = m.sections();
 
     m_backend->setCurrentIndex(m_backend->findData(int(b)));
-    m_note->setText(GeneralSettingsModel::providerNote(b));
+    m_note->setText(GeneralSettingsModel::providerNote(b, m.builtInAvailable()));
 
     m_form->setRowVisible(m_modelCaption, s.model);
     m_form->setRowVisible(m_claudeModel, s.claudeModel);

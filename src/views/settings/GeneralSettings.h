@@ -37,6 +37,8 @@ public:
     QToolButton* advancedToggle() const { return m_advanced; }
     Label* messageLine() const { return m_message; }
     Label* usingLine() const { return m_using; }
+    Label* noteLine() const { return m_note; }
+    QString testResultText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

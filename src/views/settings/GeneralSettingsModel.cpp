@@ -60,10 +60,40 @@ QString aiTabUpperFirst(QString text)
         text[0] = text[0].toUpper();
     return text;
 }
+// The note of each connection where the built-in AI is there to fall back on.
+QString aiTabBaseNote(AppSettings::Backend b)
+{
+    using Backend = AppSettings::Backend;
+    switch (b) {
+    case Backend::Auto:
+        return QStringLiteral("Uses your Claude Code login or Anthropic key when there is one, straight from your "
+                              "computer to Anthropic. Without one, it uses Korvane AI.");
+    case Backend::BuiltIn:
+        return QStringLiteral("Requests go through Korvane's server to Google Gemini (paid tier, so Google doesn't "
+                              "train on them). We don't store them.");
+    case Backend::Api:
+    case Backend::Cli:
+        return QStringLiteral("Requests go straight from your computer to Anthropic, on your own Claude Code login or "
+                              "API key. Nothing passes through us.");
+    case Backend::Openai:
+        return QStringLiteral("Requests go straight from your computer to OpenAI on your own key. Nothing passes "
+                              "through us.");
+    case Backend::Gemini:
+        return QStringLiteral("Requests go straight from your computer to Google on your own key. Nothing passes "
+                              "through us.");
+    case Backend::Local:
+        return QStringLiteral("Runs on a model on your own computer or network. Nothing leaves it. Ollama listens on ")
+               + GeneralSettingsModel::ollamaURL() + QStringLiteral(", LM Studio on ") + GeneralSettingsModel::lmStudioURL()
+               + QStringLiteral(". Small local models give rougher answers.");
+    }
+    return QString();
+}
+
 }  // namespace
 
 GeneralSettingsModel::GeneralSettingsModel(AppSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_detect(&ClaudeCLIBackend::detect)
+    : QObject(parent), m_settings(settings), m_detect(&ClaudeCLIBackend::detect),
+      m_builtIn(AppSettings::builtInURL().has_value())
 {
     setModelLister({});
     connect(&settings, &AppSettings::backendChanged, this, &GeneralSettingsModel::backendChanged);
@@ -90,15 +120,21 @@ void GeneralSettingsModel::setDetector(std::function<std::optional<QString>()> d
 
 // ---- The fixed texts ----
 
-QList<GeneralSettingsModel::Backend> GeneralSettingsModel::backends()
+QList<GeneralSettingsModel::Backend> GeneralSettingsModel::backends(bool builtIn, Backend current)
 {
-    return {Backend::Auto, Backend::BuiltIn, Backend::Api, Backend::Cli, Backend::Openai, Backend::Gemini, Backend::Local};
+    QList<Backend> all{Backend::Auto, Backend::BuiltIn, Backend::Api, Backend::Cli,
+                       Backend::Openai, Backend::Gemini, Backend::Local};
+    if (!builtIn && current != Backend::BuiltIn)
+        all.removeOne(Backend::BuiltIn);
+    return all;
 }
 
-QString GeneralSettingsModel::pickerTitle(Backend b)
+QString GeneralSettingsModel::pickerTitle(Backend b, bool builtIn)
 {
     switch (b) {
     case Backend::Auto:
+        if (!builtIn)
+            return QStringLiteral("Automatic (your Claude Code or Anthropic key)");
         return QStringLiteral("Automatic (your Claude if found, else built in)");
     case Backend::BuiltIn:
         return QStringLiteral("Korvane AI (built in)");
@@ -126,31 +162,42 @@ QString GeneralSettingsModel::lmStudioURL()
     return QStringLiteral("http://127.0.0.1:1234/v1");
 }
 
-QString GeneralSettingsModel::providerNote(Backend b)
+QString GeneralSettingsModel::needs(Backend b, bool builtIn)
 {
     switch (b) {
     case Backend::Auto:
-        return QStringLiteral("Uses your Claude Code login or Anthropic key when there is one, straight from your "
-                              "computer to Anthropic. Without one, it uses Korvane AI.");
+        return builtIn ? QString() : QStringLiteral("Needs Claude Code on this computer or an Anthropic API key.");
     case Backend::BuiltIn:
-        return QStringLiteral("Requests go through Korvane's server to Google Gemini (paid tier, so Google doesn't "
-                              "train on them). We don't store them.");
+        return builtIn ? QString()
+                       : QStringLiteral("Not available in this copy of Korvane: it was set up without Korvane's AI "
+                                        "service. Pick another AI.");
     case Backend::Api:
+        return QStringLiteral("Needs an Anthropic API key.");
     case Backend::Cli:
-        return QStringLiteral("Requests go straight from your computer to Anthropic, on your own Claude Code login or "
-                              "API key. Nothing passes through us.");
+        return QStringLiteral("Needs Claude Code installed on this computer.");
     case Backend::Openai:
-        return QStringLiteral("Requests go straight from your computer to OpenAI on your own key. Nothing passes "
-                              "through us.");
+        return QStringLiteral("Needs an OpenAI API key.");
     case Backend::Gemini:
-        return QStringLiteral("Requests go straight from your computer to Google on your own key. Nothing passes "
-                              "through us.");
+        return QStringLiteral("Needs a Google Gemini API key.");
     case Backend::Local:
-        return QStringLiteral("Runs on a model on your own computer or network. Nothing leaves it. Ollama listens on ")
-               + ollamaURL() + QStringLiteral(", LM Studio on ") + lmStudioURL()
-               + QStringLiteral(". Small local models give rougher answers.");
+        return QStringLiteral("Needs the address of a model server on your computer or network, and one of its "
+                              "models.");
     }
     return QString();
+}
+
+QString GeneralSettingsModel::providerNote(Backend b, bool builtIn)
+{
+    QString note = aiTabBaseNote(b);
+    if (!builtIn) {
+        if (b == Backend::Auto)
+            note = QStringLiteral("Uses your Claude Code login or Anthropic key, straight from your computer to "
+                                  "Anthropic.");
+        if (b == Backend::BuiltIn)
+            return needs(b, builtIn);
+        note += QLatin1Char(' ') + needs(b, builtIn);
+    }
+    return note;
 }
 
 QList<GeneralSettingsModel::ModelChoice> GeneralSettingsModel::modelChoices()
@@ -266,6 +313,16 @@ QString GeneralSettingsModel::keyHintLink() const
     if (backend() == Backend::Openai)
         return QStringLiteral("https://platform.openai.com");
     return QString();
+}
+
+QString GeneralSettingsModel::notSetUpText() const
+{
+    const Backend b = backend();
+    if (b == Backend::BuiltIn && !m_builtIn)
+        return needs(b, false);
+    if ((b == Backend::BuiltIn || b == Backend::Auto) && m_builtIn)
+        return QStringLiteral("Korvane AI isn't ready here: its service has no access token.");
+    return QStringLiteral("Not set up yet. ") + needs(b, m_builtIn);
 }
 
 QString GeneralSettingsModel::testTitle() const
@@ -461,6 +518,13 @@ void GeneralSettingsModel::test()
     std::unique_ptr<AIBackend> made;
     try {
         made = m_settings.makeBackend();
+    } catch (const AIError& e) {
+        // The backend's own sentence sends the person to this very tab: here,
+        // say what the chosen connection still needs instead.
+        m_testResult = QStringLiteral("\u2717 ") + (e.kind() == AIError::Kind::NotConfigured ? notSetUpText() : e.description());
+        m_testing = false;
+        Q_EMIT changed();
+        return;
     } catch (...) {
         m_testResult = QStringLiteral("\u2717 ") + describeAIFailure(std::current_exception());
         m_testing = false;

@@ -49,10 +49,21 @@ public:
     AppSettings& settings() const { return m_settings; }
     Backend backend() const { return m_settings.backend(); }
 
+    // Whether this copy has the built-in AI's service (its address is set:
+    // KORVANE_RELAY_URL or the relayURL setting). Without it the built-in AI
+    // is neither offered nor named as the fallback.
+    bool builtInAvailable() const { return m_builtIn; }
+
     // ---- The fixed texts ----
-    static QList<Backend> backends();  // in picker order
-    static QString pickerTitle(Backend b);
-    static QString providerNote(Backend b);
+    // In picker order. Without the built-in service, the built-in AI is left
+    // out unless it is the stored choice (which then says it can't work).
+    static QList<Backend> backends(bool builtIn = true, Backend current = Backend::Auto);
+    static QString pickerTitle(Backend b, bool builtIn = true);
+    // The note under the picker; without the built-in service it ends with
+    // what the connection needs.
+    static QString providerNote(Backend b, bool builtIn = true);
+    // What a connection needs to work here, in one plain line.
+    static QString needs(Backend b, bool builtIn);
     static QList<ModelChoice> modelChoices();
     static QString modelChoiceTitle(ModelChoice m);
     // The key field's placeholder; empty where no key row is shown.
@@ -104,6 +115,9 @@ public:
     bool saveEnabled() const { return !m_keyDraft.isEmpty(); }
     bool removeVisible() const { return keyStored(); }
 
+    // What the test says when the chosen connection can't be made: what it
+    // still needs, never "choose one in Settings" (the person is there).
+    QString notSetUpText() const;
     QString testTitle() const;
     bool testEnabled() const { return !m_testing; }
     const std::optional<QString>& testResult() const { return m_testResult; }
@@ -156,6 +170,7 @@ private:
     std::optional<QString> m_modelError;
     QString m_using;
     bool m_shown = false;
+    bool m_builtIn = false;
 
     // Bumped on every change of connection: answers started before are dropped.
     int m_connection = 0;

@@ -48,7 +48,7 @@ int64_t ShrunkCompareSheet::bytes(const std::optional<QString>& path)
 }
 
 ShrunkCompareSheet::ShrunkCompareSheet(AppState& app, const QList<HistoryEntry>& entries, QWidget* parent)
-    : Sheet(parent, sheetSize(parent ? parent->window()->size() : QSize()).width()),
+    : Sheet(parent, sheetSize(parent ? outermostWindow(parent)->size() : QSize()).width()),
       m_app(app),
       m_entries(entries),
       m_model(new ComparePreview(this))
@@ -124,8 +124,24 @@ ShrunkCompareSheet::~ShrunkCompareSheet()
 
 QSize ShrunkCompareSheet::sizeHint() const
 {
-    const QSize size = sheetSize(parentWidget() ? parentWidget()->window()->size() : QSize());
+    const QWidget* host = hostWindow();
+    const QSize size = sheetSize(host ? host->size() : QSize());
     return {Sheet::sizeHint().width(), size.height()};
+}
+
+// Opened from the after-cleanup, history or Trash review sheet, its parent
+// is that small sheet: the size and place come from the main window.
+QWidget* ShrunkCompareSheet::hostWindow() const
+{
+    return outermostWindow(parentWidget());
+}
+
+void ShrunkCompareSheet::showEvent(QShowEvent* event)
+{
+    // The main window may have been resized (or laid out) since the sheet was made.
+    if (const QWidget* host = hostWindow())
+        setDesignWidth(sheetSize(host->size()).width());
+    Sheet::showEvent(event);
 }
 
 QString ShrunkCompareSheet::positionText() const

@@ -2,8 +2,9 @@
 // The shrunk-pair sheet: each shrunk file beside its original in the Trash,
 // one at a time, with the same zoom, drag and playback in step as the
 // compare pane, their sizes and the saving, and "Put the original back".
-// 920 × 620, capped at the window less 40 wide and 80 high. Closing stops
-// the players.
+// 920 × 620, capped at the main window less 40 wide and 80 high (also when
+// it opens over another sheet), and placed over the main window. Closing
+// stops the players.
 #include "model/trash/HistoryEntry.h"
 
 #include <QList>
@@ -42,6 +43,8 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
+    QWidget* hostWindow() const override;
 
 private:
     void showEntry(int index);

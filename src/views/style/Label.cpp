@@ -112,8 +112,10 @@ void Label::setToken(Token token)
 void Label::recolor()
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Theme::color(m_token));
-    pal.setColor(QPalette::Text, Theme::color(m_token));
+    // A label inside a button takes the button's foreground role, ButtonText,
+    // so that role carries the token too (white on a filled button).
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, Theme::color(m_token));
     setPalette(pal);
 }
 

@@ -96,16 +96,35 @@ QSize Sheet::sizeHint() const
     const int bodyH = m_bodyHost->sizeHint().height();
     const int actionsH = m_actions->sizeHint().height();
     int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSheetSpacing + actionsH : 0);
-    if (parentWidget())
-        h = std::min(h, parentWidget()->window()->height() - kParentGap);
+    if (const QWidget* host = hostWindow())
+        h = std::min(h, host->height() - kParentGap);
     return QSize(m_width, std::max(h, 120));
+}
+
+QWidget* Sheet::outermostWindow(QWidget* w)
+{
+    QWidget* top = w ? w->window() : nullptr;
+    while (top && top->parentWidget())
+        top = top->parentWidget()->window();
+    return top;
+}
+
+QWidget* Sheet::hostWindow() const
+{
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void Sheet::setDesignWidth(int width)
+{
+    m_width = width;
+    setFixedWidth(width);
 }
 
 void Sheet::fitHeight()
 {
     const QSize hint = sizeHint();
     resize(m_width, hint.height());
-    if (QWidget* p = parentWidget() ? parentWidget()->window() : nullptr) {
+    if (QWidget* p = hostWindow()) {
         const QPoint topLeft = p->mapToGlobal(QPoint(0, 0));
         move(topLeft.x() + (p->width() - m_width) / 2, topLeft.y() + std::max(0, (p->height() - hint.height()) / 3));
     }

@@ -44,7 +44,16 @@ public:
 
     QSize sizeHint() const override;
 
+    // The outermost window above `w` (a sheet may be opened over a sheet);
+    // none without `w`.
+    static QWidget* outermostWindow(QWidget* w);
+
 protected:
+    // The window the sheet is placed over and whose height caps its own:
+    // the parent's window, unless a sheet says otherwise.
+    virtual QWidget* hostWindow() const;
+    // A width worked out from the host window once it is known (at show).
+    void setDesignWidth(int width);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

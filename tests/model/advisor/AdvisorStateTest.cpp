@@ -344,7 +344,10 @@ TEST_F(AdvisorStateTest, ACloudDriveScanStartsTheRunsAndTheExplanationsPromptsWi
     EXPECT_FALSE(script->calls[2].prompt.mid(head.size()).startsWith(QLatin1Char('\n')));
 }
 
-TEST_F(AdvisorStateTest, ACleanRuleNeverOverridesWhatWasSaidAboutTheSameItem)
+// A clean rule leaves what the built-in rules or the AI said about an item
+// (its entry, its words) but ticks it, as the add-rule sheet promises; an
+// entry to keep is never ticked.
+TEST_F(AdvisorStateTest, ACleanRuleTicksWhatItMatchesButNeverAKeep)
 {
     FileNode* kept = b.file("Exports/keep.mov", 9000);
     FileNode* caution = b.file("Exports/look.mov", 8000);
@@ -378,7 +381,8 @@ TEST_F(AdvisorStateTest, ACleanRuleNeverOverridesWhatWasSaidAboutTheSameItem)
         step.run();
         EXPECT_EQ(titlesOf(advisor().suggestions()), (QStringList{"plain.mov", "built-in caution", "AI keep"}));
         EXPECT_FALSE(ticked("AI keep"));
-        EXPECT_FALSE(ticked("built-in caution"));
+        EXPECT_TRUE(ticked("built-in caution"));
+        EXPECT_EQ(advisor().suggestion(caution)->verdict, Verdict::Caution);
         EXPECT_TRUE(ticked("plain.mov"));
         EXPECT_EQ(advisor().suggestion(plain)->reason, QStringLiteral("Your rule: Old exports"));
         EXPECT_EQ(advisor().flagged().value(kept), Verdict::Keep);

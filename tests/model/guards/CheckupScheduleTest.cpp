@@ -85,7 +85,8 @@ TEST(CheckupSchedule, AFailureWritesAndSavesNothing)
 
     systemctl.setManagerRunning(false);
     EXPECT_EQ(Checkup::setFrequency(CheckupFrequency::Weekly),
-              "Scheduled check-ups need the systemd user service, which isn't running on this computer.");
+              "Check-ups can't be scheduled here: they need the systemd user service, which isn't running on this "
+              "computer.");
     EXPECT_FALSE(QDir(units).exists() && !QDir(units).isEmpty());
     EXPECT_EQ(systemctl.takeCalls(), QStringList{"--user show --property=Version"});
 

@@ -309,6 +309,36 @@ TEST(ComparePreviewModel, PlayersStartOnOneClockAndStayInStep)
     model.clear();
 }
 
+// A large original can take many seconds to load: the pair starts, on one
+// frame and together, once both are there, however long the load took.
+TEST(ComparePreviewModel, PlayersThatLoadSlowlyStillStartTogether)
+{
+    ComparePreview::PlayerMaker old = ComparePreview::playerMaker();
+    ComparePreview::playerMaker() = [](QObject* parent) {
+        auto* p = new FakePlayer(parent);
+        p->isReady = false;  // still loading
+        return p;
+    };
+    Media m;
+    ASSERT_TRUE(makeMedia(m.path("a.mov"), testVideoInput(3) + QStringList{"-c:v", "libx264"}));
+    ASSERT_TRUE(makeMedia(m.path("b.mov"), testVideoInput(3) + QStringList{"-c:v", "libx264", "-b:v", "200k"}));
+    ComparePreview model;
+    model.loadPair(m.path("a.mov"), m.path("b.mov"), true);
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    FakePlayer* original = fake(model.originalPlayer());
+    FakePlayer* shrunk = fake(model.shrunkPlayer());
+    ASSERT_TRUE(original && shrunk);
+    EXPECT_FALSE(waitUntil([] { return false; }, 4000));  // longer than a quick load
+    EXPECT_FALSE(original->playingNow || shrunk->playingNow);
+    original->at = 0.7;  // where a too early look left it
+    original->isReady = true;
+    shrunk->isReady = true;
+    ASSERT_TRUE(waitUntil([&] { return original->playingNow && shrunk->playingNow; }, 5000));
+    EXPECT_DOUBLE_EQ(original->at, shrunk->at);
+    model.clear();
+    ComparePreview::playerMaker() = old;
+}
+
 // The real players come from a module; when it can't be loaded, a video
 // comparison says so where the players would be, leaves no sample behind
 // and deletes nothing, and a later load tries again.

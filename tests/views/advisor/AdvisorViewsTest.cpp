@@ -271,6 +271,46 @@ TEST(AddRuleModel, ReadingPreviewAndSaving)
     EXPECT_TRUE(m.canSave());
 }
 
+// "Always clean iso files": what the sheet promises for the matches is what
+// the Clean Up list then shows, also for an item the built-in rules had
+// already listed under "Your call"; one the AI said to keep is named as such.
+TEST(AddRuleModel, TheTickItPromisesIsGiven)
+{
+    PanelFixture f;
+    FileNode* listed = f.b.file("Downloads/disc.iso", 60'000'000);
+    FileNode* fresh = f.b.file("Downloads/other.iso", 1'000'000);
+    FileNode* keep = f.b.file("Downloads/installer.iso", 2'000'000);
+    f.start();
+    f.state->advisor().setSuggestions(
+        {viewSuggestion(listed, f.b.tree, Verdict::Caution, "Disc image"),
+         viewSuggestion(keep, f.b.tree, Verdict::Keep, "Installer", CleanAction::None)});
+    AddRuleModel m([&f](const QString& s) { return f.state->advisor().parseRule(s); });
+    m.setText(QStringLiteral("Always clean iso files in Downloads"));
+    m.make();
+    ASSERT_EQ(f.script->calls.size(), 1);
+    f.script->answer(0, parsedJson(true, "clean", QStringLiteral("~/Downloads/*.iso"), 0));
+    ASSERT_TRUE(waitUntil([&] { return !m.working(); }));
+    ASSERT_TRUE(m.canSave());
+    EXPECT_EQ(AddRuleModel::matchesLine(*m.parsed(), f.state->root(), f.state->advisor().flagged()),
+              QStringLiteral("Matches 3 items (") + Fmt::bytes(63'000'000)
+                  + QStringLiteral(") in this scan. They'll be ticked in Clean Up, except 1 marked to keep."));
+
+    f.state->advisor().addRule(*m.rule());
+    const auto tickedNode = [&](FileNode* node) {
+        const std::optional<Suggestion> s = f.state->advisor().suggestion(node);
+        return s && f.state->advisor().selected().contains(s->id);
+    };
+    EXPECT_TRUE(tickedNode(listed));  // was "Your call", unticked
+    EXPECT_EQ(f.state->advisor().suggestion(listed)->verdict, Verdict::Caution);  // its words stay
+    EXPECT_TRUE(tickedNode(fresh));
+    EXPECT_FALSE(tickedNode(keep));
+
+    // With nothing marked to keep, the whole promise.
+    EXPECT_EQ(AddRuleModel::matchesLine(*m.parsed(), f.state->root()),
+              QStringLiteral("Matches 3 items (") + Fmt::bytes(63'000'000)
+                  + QStringLiteral(") in this scan. They'll be ticked in Clean Up."));
+}
+
 TEST(RulesSettingsView, FollowsTheRulesWhereverTheyChange)
 {
     PanelFixture f;

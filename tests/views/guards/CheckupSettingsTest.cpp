@@ -44,6 +44,16 @@ QStringList labelTexts(const QWidget& w)
     return out;
 }
 
+// Waits for the tab's look at whether timers can be set, and its redraw.
+bool scheduleChecked(CheckupSettings& tab)
+{
+    bool checked = false;
+    QObject::connect(&tab, &CheckupSettings::scheduleChecked, [&] { checked = true; });
+    const bool answered = test::waitFor([&] { return checked; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
+}
+
 struct CheckupSettingsTest : ::testing::Test {
     void SetUp() override
     {
@@ -97,21 +107,48 @@ TEST_F(CheckupSettingsTest, RowsFollowTheStores)
     EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::noSizeGuardsText()));
 }
 
-TEST_F(CheckupSettingsTest, AFailedScheduleChangeGoesBackAndSaysWhy)
+// Without a running systemd user manager no timer can exist: the tab says so
+// as it opens, offers no schedule, and claims no hourly check of the files
+// kept small.
+TEST_F(CheckupSettingsTest, WithoutAUserServiceItClaimsNoSchedule)
 {
     test::FakeSystemctl systemctl;
     systemctl.setManagerRunning(false);
+    SizeGuards::add({test::home() + "/logs/app.log", 500'000'000});
     CheckupSettings tab(*app);
+    ASSERT_TRUE(scheduleChecked(tab));
+    EXPECT_EQ(tab.canSchedule(), false);
+    EXPECT_EQ(tab.message(), "Check-ups can't be scheduled here: they need the systemd user service, which isn't "
+                             "running on this computer.");
+    EXPECT_FALSE(tab.picker()->isEnabled());
+    const QStringList texts = labelTexts(tab);
+    EXPECT_TRUE(texts.contains(CheckupSettingsModel::sizeGuardsNote(false)));
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.startsWith("Checked every hour")) << t.toStdString();
+    EXPECT_TRUE(texts.contains(CheckupSettingsModel::explanation()));
+    EXPECT_TRUE(CheckupSettingsModel::explanation().contains("the drive that holds your home folder"));
+}
+
+TEST_F(CheckupSettingsTest, AFailedScheduleChangeGoesBackAndSaysWhy)
+{
+    test::FakeSystemctl systemctl;
+    systemctl.refuseEnable("Unit file is masked.");
+    CheckupSettings tab(*app);
+    ASSERT_TRUE(scheduleChecked(tab));
+    EXPECT_EQ(tab.canSchedule(), true);
+    EXPECT_TRUE(tab.message().isEmpty());
+    EXPECT_TRUE(labelTexts(tab).contains(CheckupSettingsModel::sizeGuardsNote(true)));
     EXPECT_EQ(tab.picker()->currentText(), "Off");
     int applied = 0;
     QObject::connect(&tab, &CheckupSettings::frequencyApplied, [&] { ++applied; });
     tab.picker()->setCurrentIndex(1);
     Q_EMIT tab.picker()->activated(1);
     ASSERT_TRUE(test::waitFor([&] { return applied == 1; }));
-    EXPECT_EQ(tab.message(), "Scheduled check-ups need the systemd user service, which isn't running on this computer.");
+    EXPECT_EQ(tab.message(), "Your computer didn't allow the background check-up: Unit file is masked.");
     EXPECT_EQ(tab.picker()->currentText(), "Off");
+    EXPECT_TRUE(tab.picker()->isEnabled());
 
-    systemctl.setManagerRunning(true);
+    systemctl.refuseEnable({});
     tab.picker()->setCurrentIndex(2);
     Q_EMIT tab.picker()->activated(2);
     ASSERT_TRUE(test::waitFor([&] { return applied == 2; }));

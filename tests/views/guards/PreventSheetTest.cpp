@@ -83,19 +83,27 @@ struct PreventSheetTest : ::testing::Test {
         host = std::make_unique<QWidget>();
     }
     void TearDown() override { GuardsClock::setForTesting({}); }
+    // ~/app/server.log, on disk and as a scanned node.
+    FileNode* serverLog()
+    {
+        test::writeFile(logPath(), "line\n");
+        tree = std::make_unique<test::TreeBuilder>(test::home() + "/app");
+        FileNode* log = tree->file("server.log", 5);
+        tree->finish();
+        return log;
+    }
+    static QString logPath() { return test::home() + "/app/server.log"; }
     std::unique_ptr<AppState> app;
     std::unique_ptr<QWidget> host;
+    std::unique_ptr<test::TreeBuilder> tree;
 };
 }  // namespace
 
 TEST_F(PreventSheetTest, AFileGetsItsSizeGuardAndCanStop)
 {
     test::FakeSystemctl systemctl;
+    FileNode* log = serverLog();
     const QString dir = test::home() + "/app";
-    test::writeFile(dir + "/server.log", "line\n");
-    test::TreeBuilder b(dir);
-    FileNode* log = b.file("server.log", 5);
-    b.finish();
     SizeGuards::add({dir + "/server.log", 250'000'000});
     PreventSheet sheet(*app, log, host.get());
     // The header shows the item's own icon, as its row does.
@@ -138,11 +146,12 @@ TEST_F(PreventSheetTest, AFolderIsCheckedCountedAndGuarded)
         EXPECT_EQ(sheet.state().days, 7);  // the AI's proposal, one of the choices
         EXPECT_EQ(*sheet.state().staleCount, 3);
         ASSERT_TRUE(sheet.button("Clear what's older than 7 days"));
-        // Both ways show, and "Done" stays the one filled, primary button.
-        int primaries = 0;
+        // The box's own action is the filled button; "Done" only closes and is plain.
+        QStringList filled;
         for (QPushButton* b : sheet.findChildren<QPushButton*>())
-            primaries += b->isVisibleTo(&sheet) && Style::role(b) == Style::Role::Primary ? 1 : 0;
-        EXPECT_EQ(primaries, 1);
+            if (b->isVisibleTo(&sheet) && Style::role(b) == Style::Role::Primary)
+                filled << b->text();
+        EXPECT_EQ(filled, QStringList{"Clear what's older than 7 days"});
     }
     EXPECT_FALSE(app->guards().preventProposal());  // used by one presentation only
 
@@ -170,4 +179,99 @@ TEST_F(PreventSheetTest, AFolderItCannotClearShowsTheHint)
     for (QLabel* l : sheet.content()->findChildren<QLabel*>())
         texts << l->text();
     EXPECT_TRUE(texts.contains(M::folderHint()));
+}
+
+namespace {
+void pickRow(QComboBox* picker, const QString& text)
+{
+    picker->setCurrentIndex(picker->findText(text));
+    Q_EMIT picker->activated(picker->currentIndex());
+}
+
+QPushButton* doneButton(const PreventSheet& sheet)
+{
+    for (QPushButton* b : sheet.findChildren<QPushButton*>())
+        if (b->text() == "Done")
+            return b;
+    return nullptr;
+}
+
+QString unappliedNote(const PreventSheet& sheet)
+{
+    auto* note = sheet.content()->findChild<QLabel*>(QStringLiteral("preventUnapplied"));
+    return note && !note->isHidden() ? note->text() : QString();
+}
+}  // namespace
+
+// A limit picked in the box and then "Done": the sheet doesn't close on it
+// silently. It says the limit isn't set, and only a second "Done" closes
+// without it; the box's button still sets it.
+TEST_F(PreventSheetTest, AChosenLimitIsNeverDroppedSilently)
+{
+    test::FakeSystemctl systemctl;
+    FileNode* log = serverLog();
+    const QString path = logPath();
+
+    {
+        PreventSheet sheet(*app, log, host.get());
+        QPushButton* done = doneButton(sheet);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(done->isDefault());  // Return closes
+        EXPECT_EQ(Style::role(done), Style::Role::Secondary);
+        ASSERT_TRUE(sheet.button("Keep it under " + Fmt::bytes(500'000'000)));
+        EXPECT_EQ(Style::role(sheet.button("Keep it under " + Fmt::bytes(500'000'000))), Style::Role::Primary);
+        // Nothing picked: "Done" just closes.
+        done->click();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    {
+        PreventSheet sheet(*app, log, host.get());
+        pickRow(sheet.limitPicker(), "100 MB");
+        doneButton(sheet)->click();
+        EXPECT_NE(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(unappliedNote(sheet), "The limit of " + Fmt::bytes(100'000'000)
+                                            + " isn't set yet. Press \u201CKeep it under " + Fmt::bytes(100'000'000)
+                                            + "\u201D to set it, or Done again to close without it.");
+        EXPECT_TRUE(SizeGuards::all().isEmpty());
+        // Told, the person sets it from the box.
+        sheet.button("Keep it under " + Fmt::bytes(100'000'000))->click();
+        EXPECT_EQ(SizeGuards::all(), (QList<SizeGuard>{{path, 100'000'000}}));
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    {
+        // A guarded file: a new limit waits for "Update"; after it, "Done" closes at once.
+        PreventSheet sheet(*app, log, host.get());
+        pickRow(sheet.limitPicker(), "5 GB");
+        doneButton(sheet)->click();
+        EXPECT_TRUE(unappliedNote(sheet).contains("Press \u201CUpdate\u201D"));
+        EXPECT_NE(sheet.result(), QDialog::Accepted);
+        doneButton(sheet)->click();  // told once: closes without it
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(SizeGuards::all(), (QList<SizeGuard>{{path, 100'000'000}}));
+    }
+    {
+        PreventSheet sheet(*app, log, host.get());
+        pickRow(sheet.limitPicker(), "1 GB");
+        sheet.button("Update")->click();
+        EXPECT_EQ(SizeGuards::all(), (QList<SizeGuard>{{path, 1'000'000'000}}));
+        doneButton(sheet)->click();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_TRUE(unappliedNote(sheet).isEmpty());
+    }
+}
+
+TEST(PreventSheetModel, UnappliedAgeNamesItsButton)
+{
+    M::State folder;
+    folder.isDirectory = true;
+    folder.folderOK = true;
+    EXPECT_EQ(M::unappliedChoice(folder), "");
+    folder.days = 90;
+    folder.daysPicked = true;
+    EXPECT_EQ(M::unappliedChoice(folder), "Clearing what's older than 90 days isn't set yet. Press \u201CClear "
+                                          "what's older than 90 days\u201D to set it, or Done again to close "
+                                          "without it.");
+    folder.folderGuarded = true;
+    folder.guardDays = 90;
+    EXPECT_EQ(M::unappliedChoice(folder), "");  // what is stored
 }

@@ -520,7 +520,7 @@ TEST_F(AITabTest, TestConnectionSaysWhetherItWorks)
     model->chooseBackend(Backend::Openai);
     model->test();
     EXPECT_FALSE(model->testing());
-    EXPECT_EQ(model->testResult(), QStringLiteral("\u2717 Add your OpenAI API key in Settings."));
+    EXPECT_EQ(model->testResult(), QStringLiteral("\u2717 Not set up yet. Needs an OpenAI API key."));
 
     // A failing server: its reason.
     model->chooseBackend(Backend::Local);

@@ -197,6 +197,8 @@ TEST_F(SettingsWindowTest, AppearanceStoresOnlyThePersonsChoice)
 
 TEST_F(SettingsWindowTest, AITabWidgetsFollowItsModel)
 {
+    // A copy with the built-in AI's service.
+    qputenv("KORVANE_RELAY_URL", "https://relay.korvane.test");
     settings->setBackend(AppSettings::Backend::Openai);
     auto w = open();
     ASSERT_TRUE(w->showTab(QStringLiteral("ai")));
@@ -227,6 +229,38 @@ TEST_F(SettingsWindowTest, AITabWidgetsFollowItsModel)
     EXPECT_FALSE(tab->keyField()->isVisibleTo(tab));
     EXPECT_FALSE(tab->loadButton()->isVisibleTo(tab));
     EXPECT_FALSE(tab->messageLine()->isVisibleTo(tab));
+}
+
+// A copy without the built-in AI's service: it is neither offered nor named
+// as the fallback, each choice says what it needs, and no sentence of the
+// tab sends the person to Settings, where they are.
+TEST_F(SettingsWindowTest, AITabWithoutABuiltInService)
+{
+    auto w = open();
+    ASSERT_TRUE(w->showTab(QStringLiteral("ai")));
+    auto* tab = qobject_cast<GeneralSettings*>(w->tabContent(QStringLiteral("ai")));
+    ASSERT_NE(tab, nullptr);
+    QComboBox* picker = tab->backendPicker();
+    EXPECT_EQ(settings->backend(), AppSettings::Backend::Auto);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Automatic (your Claude Code or Anthropic key)"));
+    EXPECT_EQ(picker->count(), 6);
+    EXPECT_EQ(picker->findData(int(AppSettings::Backend::BuiltIn)), -1);
+    EXPECT_EQ(tab->noteLine()->text(),
+              QStringLiteral("Uses your Claude Code login or Anthropic key, straight from your computer to Anthropic. "
+                             "Needs Claude Code on this computer or an Anthropic API key."));
+    for (int i = 0; i < picker->count(); ++i) {
+        picker->setCurrentIndex(i);
+        Q_EMIT picker->activated(i);
+        SCOPED_TRACE(picker->currentText().toStdString());
+        const QString note = tab->noteLine()->text();
+        EXPECT_FALSE(note.contains(QStringLiteral("Korvane AI"))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("Needs "))) << note.toStdString();
+        tab->testButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->model().testEnabled(); }, 60 * 1000));
+        const QString result = tab->testResultText();
+        EXPECT_TRUE(result.startsWith(QStringLiteral("\u2717 Not set up yet. Needs "))) << result.toStdString();
+        EXPECT_FALSE(result.contains(QStringLiteral("Settings"))) << result.toStdString();
+    }
 }
 
 TEST(SettingsSymbols, DrawnByUs)

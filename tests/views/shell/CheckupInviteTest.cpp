@@ -23,7 +23,8 @@ TEST(CheckupInvite, TurnOnSchedulesMonthlyOrSaysWhyNot)
     ASSERT_TRUE(test::waitFor([&] { return !invite.problemText().isEmpty(); }));
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(invite.problemText(),
-              "Scheduled check-ups need the systemd user service, which isn't running on this computer.");
+              "Check-ups can't be scheduled here: they need the systemd user service, which isn't running on this "
+              "computer.");
     EXPECT_EQ(checkupFrequency(), CheckupFrequency::Off);  // not claimed while nothing runs
 
     systemctl.setManagerRunning(true);

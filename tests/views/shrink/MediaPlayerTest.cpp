@@ -5,7 +5,10 @@
 // where Qt has no multimedia backend.
 #include "../../model/state/StateTestSupport.h"
 #include "model/shrink/ComparePreview.h"
+#include "model/shrink/ShrinkEntry.h"
+#include "model/shrink/ShrinkSettings.h"
 #include "support/TestEnv.h"
+#include "support/TreeBuilder.h"
 #include "views/shrink/CompareSides.h"
 #include "views/shrink/player/MediaComparePlayer.h"
 
@@ -118,6 +121,55 @@ TEST(MediaComparePlayerReal, APairRunsPausesOnOneFrameAndStandsPhoneClipsUp)
 
     model.togglePlaying();
     EXPECT_NEAR(model.shrunkPlayer()->position(), model.originalPlayer()->position(), 0.05);
+    model.clear();
+}
+
+// The compare pane of a long clip: the sample is made from a third of the
+// way in, and the original must be shown from that same moment (not its
+// first frame), both moving together. The clip is blue for its first 10 s
+// and green after, so a half left at 0 s shows blue.
+TEST(MediaComparePlayerReal, ThePaneShowsOneMomentOnBothHalvesAndBothPlay)
+{
+    if (!multimediaBackend())
+        GTEST_SKIP() << "no Qt Multimedia backend here";
+    RealPlayers players;
+    korvane::test::TreeBuilder tree(korvane::test::makeTempDir(QStringLiteral("pane")));
+    const QString dir = tree.root->path();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  "color=c=blue:size=320x240:r=30:d=30,drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gte(t,10)'",
+                  "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30", dir + "/long.mov"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    ShrinkEntry entry;
+    entry.node = tree.file(QStringLiteral("long.mov"), 1);
+    tree.finish();
+    entry.tree = tree.tree;
+    entry.info.kind = ShrinkInfo::Kind::Video;
+
+    ComparePreview model;
+    bool zoomed = false;
+    CompareSides sides(model, true, QStringLiteral("Loading…"), [&] { return zoomed; }, [&](bool z) { zoomed = z; });
+    sides.resize(800, 500);
+    model.load(entry, ShrinkSettings{});
+    ASSERT_TRUE(waitUntil([&] { return !model.working(); }, 60000));
+    ASSERT_FALSE(model.error()) << model.error()->toStdString();
+    ASSERT_TRUE(model.originalPlayer() && model.shrunkPlayer());
+
+    // Both move on, together.
+    ASSERT_TRUE(waitUntil([&] { return model.originalPlayer()->position() > 1.0 && model.shrunkPlayer()->position() > 1.0; },
+                          20000))
+        << model.originalPlayer()->position() << " / " << model.shrunkPlayer()->position();
+    EXPECT_NEAR(model.originalPlayer()->position(), model.shrunkPlayer()->position(), 0.5);
+    // And show the same moment: green, from 10 s on.
+    ASSERT_TRUE(waitUntil([&] { return !sides.frame(true).isNull() && !sides.frame(false).isNull(); }, 20000));
+    for (bool left : {true, false}) {
+        SCOPED_TRACE(left ? "original" : "sample");
+        const QImage f = sides.frame(left);
+        const QRgb c = f.pixel(f.width() / 2, f.height() / 2);
+        EXPECT_GT(qGreen(c), 80) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+        EXPECT_LT(qBlue(c), 80) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    }
     model.clear();
 }
 

@@ -18,6 +18,7 @@
 #include "views/shrink/ShrinkList.h"
 #include "views/shrink/ShrinkPanel.h"
 #include "views/shrink/ShrunkCompareSheet.h"
+#include "views/style/Sheet.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
@@ -347,6 +348,36 @@ TEST(ShrunkCompareSheetView, StepsPutsBackAndCloses)
     EXPECT_FALSE(single->isVisible());
     EXPECT_EQ(single->result(), QDialog::Accepted);
     delete single;
+}
+
+// Opened from the after-cleanup, history or Trash review sheet, the compare
+// sheet's parent is that small sheet: its size and place still come from the
+// main window.
+TEST(ShrunkCompareSheetView, SizedFromTheMainWindowOverASheet)
+{
+    Fixture f;
+    const QString dir = korvane::test::makeTempDir();
+    korvane::test::writeFileOfSize(dir + "/orig-one.jpg", 2000);
+    korvane::test::writeFileOfSize(dir + "/one.jpg", 1000);
+    const HistoryEntry entry = HistoryEntry::make("one.jpg", dir + "/one.jpg", 1000, HistoryEntry::Kind::Shrunk,
+                                                  dir + "/orig-one.jpg", false, dir + "/one.jpg");
+    const struct {
+        QSize window, sheet;
+    } cases[] = {{{1240, 800}, {920, 620}}, {{960, 640}, {920, 560}}};
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(c.window);
+        window.show();
+        Sheet result(&window, 480);
+        result.show();
+        auto* sheet = new ShrunkCompareSheet(f.state, {entry}, &result);
+        sheet->show();
+        EXPECT_EQ(sheet->size(), c.sheet);
+        const QRect placed(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
+        const QRect main(window.mapToGlobal(QPoint(0, 0)), window.size());
+        EXPECT_TRUE(main.contains(placed)) << placed.x() << "," << placed.y() << " in " << main.x() << "," << main.y();
+        delete sheet;
+    }
 }
 
 // The sizes the sheet shows: a regular file's length; nothing for a link

@@ -528,3 +528,31 @@ TEST(KorvaneStyle, TheMenuBarsOverflowIconIsReadWhenDrawnAndIsFusions)
         EXPECT_EQ(late.pixmap(16).toImage(), direct.pixmap(16).toImage());
     }
 }
+
+// A label laid inside a filled button (the two-line Shrink, Compress and
+// "Free …" buttons) paints in the button's foreground role: its token must
+// reach that role, or light mode shows dark text on the green fill.
+TEST(Label, OnAFilledButtonItPaintsItsOwnToken)
+{
+    Theme::setAppearance(Theme::Appearance::Light);
+    QPushButton button;
+    Style::setRole(&button, Style::Role::Primary, Token::green);
+    button.resize(240, 48);
+    auto* label = new Label(QStringLiteral("Shrink 3 videos"), TextStyle::headline, Token::onFill, &button);
+    label->setGeometry(0, 0, 240, 48);
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), Theme::color(Token::onFill));
+
+    QImage image(240, 48, QImage::Format_ARGB32);
+    const QColor fill = Theme::color(Token::greenFill);
+    image.fill(fill);
+    label->render(&image);
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = QColor(image.pixel(x, y)).lightness();
+            darker += l < fill.lightness() - 20 ? 1 : 0;
+            lighter += l > fill.lightness() + 20 ? 1 : 0;
+        }
+    EXPECT_EQ(darker, 0);  // no dark text on the fill
+    EXPECT_GT(lighter, 20);  // the white text is there
+}

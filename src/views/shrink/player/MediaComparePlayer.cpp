@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QVideoSink>
 #include <cmath>
+#include <optional>
 
 namespace korvane {
 
@@ -20,6 +21,14 @@ MediaComparePlayer::MediaComparePlayer(QObject* parent) : ComparePlayer(parent)
         }
     });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        // A position set while the file still loads is dropped by the player:
+        // it is set once the file is there.
+        if (m_pendingSeek && status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::NoMedia
+            && status != QMediaPlayer::InvalidMedia) {
+            const qint64 ms = *m_pendingSeek;
+            m_pendingSeek.reset();
+            m_player->setPosition(ms);
+        }
         if (status == QMediaPlayer::EndOfMedia && !m_ended) {
             m_ended = true;
             Q_EMIT ended();
@@ -33,7 +42,24 @@ void MediaComparePlayer::open(const QString& path, double start, double length)
     m_length = length;
     m_ended = false;
     m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->setPosition(qint64(std::llround(start * 1000)));
+    setFilePosition(qint64(std::llround(start * 1000)));
+}
+
+bool MediaComparePlayer::loaded() const
+{
+    const auto s = m_player->mediaStatus();
+    return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferingMedia || s == QMediaPlayer::BufferedMedia
+        || s == QMediaPlayer::StalledMedia || s == QMediaPlayer::EndOfMedia;
+}
+
+void MediaComparePlayer::setFilePosition(qint64 ms)
+{
+    if (!loaded()) {
+        m_pendingSeek = ms;
+        return;
+    }
+    m_pendingSeek.reset();
+    m_player->setPosition(ms);
 }
 
 void MediaComparePlayer::play()
@@ -50,12 +76,13 @@ void MediaComparePlayer::pause()
 void MediaComparePlayer::seek(double seconds)
 {
     m_ended = false;
-    m_player->setPosition(qint64(std::llround((m_start + std::max(0.0, seconds)) * 1000)));
+    setFilePosition(qint64(std::llround((m_start + std::max(0.0, seconds)) * 1000)));
 }
 
 double MediaComparePlayer::position() const
 {
-    return std::max(0.0, double(m_player->position()) / 1000.0 - m_start);
+    const qint64 ms = m_pendingSeek ? *m_pendingSeek : m_player->position();
+    return std::max(0.0, double(ms) / 1000.0 - m_start);
 }
 
 double MediaComparePlayer::duration() const
@@ -66,7 +93,8 @@ double MediaComparePlayer::duration() const
 bool MediaComparePlayer::ready() const
 {
     const auto s = m_player->mediaStatus();
-    return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::EndOfMedia;
+    const bool there = s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::EndOfMedia;
+    return there && !m_pendingSeek;
 }
 
 QObject* MediaComparePlayer::videoOutput() const
