@@ -222,7 +222,8 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
             m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
             m_progressText->setText(T::searchProgress(d.dupProgress()));
         } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
-                   || which == &d.dupSearchError || which == &m_state.cloud().cloudDrive) {
+                   || which == &d.dupSearchError || which == &d.dupSharedGroups
+                   || which == &m_state.cloud().cloudDrive) {
             rebuild();
         } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
             if (m_face == Face::Results || m_face == Face::CloudResults) {
@@ -265,9 +266,12 @@ void DuplicatesPanel::rebuild()
         // A search that could not run found nothing, but says why.
         auto* empty = static_cast<EmptyState*>(m_emptyPage);
         const std::optional<QString> failed = d.dupSearchError();
+        const bool shared = !failed && !cloud && d.dupSharedGroups() > 0;
         empty->setSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"));
-        empty->setTitle(failed ? T::searchFailedTitle() : T::noDuplicatesTitle());
-        empty->setText(failed ? *failed : T::noDuplicatesText(cloud));
+        empty->setTitle(failed ? T::searchFailedTitle() : shared ? T::sharedCopiesTitle() : T::noDuplicatesTitle());
+        empty->setText(failed   ? *failed
+                       : shared ? T::sharedCopiesText(d.dupSharedGroups())
+                                : T::noDuplicatesText(cloud));
         m_faces->setCurrentIndex(2);
         break;
     }

@@ -286,6 +286,33 @@ TEST_F(DupViews, MergeAlertAndJobFooter)
     EXPECT_EQ(merged.size(), 2);
 }
 
+// Once every group is merged the list is empty, but the copies are there,
+// sharing their storage: the empty face says so instead of "no copies".
+TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
+{
+    FileNode* a = b.file("a/x.bin", 2'000'000);
+    FileNode* c = b.file("b/x.bin", 2'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
+    state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
+    DuplicatesPanel panel(state);
+    state.duplicates().mergeDuplicates({g});
+    ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Empty);
+    auto* empty = panel.findChild<EmptyState*>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleLabel()->text(), T::sharedCopiesTitle());
+    EXPECT_EQ(empty->textLabel()->text(), T::sharedCopiesText(1));
+    EXPECT_FALSE(empty->textLabel()->text().contains(QStringLiteral("No files")));
+    // A new search that finds nothing at all says there are no copies.
+    state.duplicates().reset();
+    state.duplicates().dupDidRun.set(true);
+    EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
+}
+
 // Rows are made as they scroll in: a long list starts with one batch.
 TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
@@ -329,6 +356,13 @@ TEST_F(DupViews, FacesFollowTheSearch)
     EXPECT_EQ(empty->textLabel()->text(), why);
     state.duplicates().dupSearchError.set(std::nullopt);
     EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
+    // In the panel's 420 px the sentence stands in a column of its own
+    // width (up to 360 px), not in a narrow one that splits "1 MB".
+    panel.resize(420, 760);
+    panel.show();
+    spinEvents(10);
+    EXPECT_GE(empty->textLabel()->width(), 300);
+    EXPECT_LE(empty->textLabel()->width(), 360);
 }
 
 // The Folders tab: summary counts all, the button the ticked; ticking a
