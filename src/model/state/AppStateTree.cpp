@@ -87,6 +87,9 @@ void AppState::apply(const TreeEffect& effect)
     case TreeEffect::Kind::Replace:
         applyReplace(node, effect.fresh, effect.freshTree);
         return;
+    case TreeEffect::Kind::Graft:
+        applyGraft(node, effect.fresh, effect.freshTree);
+        return;
     case TreeEffect::Kind::None:
         return;
     }
@@ -185,11 +188,40 @@ void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle&
         folder->fileCount = fresh->fileCount;
         propagateLocked(folder->parent, dSize, dFiles);
     }
-    // The fresh nodes live in the rescan's arena, kept as long as the tree
-    // they now belong to.
+    keepGraftedArena(freshTree);
+    forget(folder, true, folder, std::nullopt);
+}
+
+void AppState::applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
+{
+    if (!fresh || !m_tree)
+        return;
+    const int64_t dSize = fresh->size - folder->size;
+    const int64_t dFiles = fresh->fileCount - folder->fileCount;
+    {
+        auto lock = lockTree();
+        // A locked folder was read with nothing inside; whatever it held
+        // leaves the tree all the same.
+        for (FileNode* child : folder->children())
+            child->parent = nullptr;
+        std::vector<FileNode*> kids(fresh->children().begin(), fresh->children().end());
+        m_tree->setChildren(folder, kids);
+        folder->size = fresh->size;
+        folder->fileCount = fresh->fileCount;
+        folder->setAccessDenied(fresh->accessDenied());
+        propagateLocked(folder->parent, dSize, dFiles);
+    }
+    keepGraftedArena(freshTree);
+}
+
+// The fresh nodes live in their scan's arena, kept as long as the tree they
+// now belong to (once, when several folders come from one arena).
+void AppState::keepGraftedArena(const TreeHandle& freshTree)
+{
+    if (!freshTree || (!m_grafted.empty() && m_grafted.back() == freshTree))
+        return;
     m_grafted.push_back(freshTree);
     m_tree->keepAlive(freshTree);
-    forget(folder, true, folder, std::nullopt);
 }
 
 void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path)
