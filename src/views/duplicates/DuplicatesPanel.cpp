@@ -574,22 +574,24 @@ void DuplicatesPanel::measureDownloads()
 // ---- One group's row ----
 
 namespace {
-// One line that shortens its text, in the middle, to the width the row
-// gives it (not to a fixed width), so a wide panel shows the whole line. The
-// first `kept` characters (the words before a folder) are never shortened.
+// One line that shortens its text (in the middle, or at the end) to the
+// width the row gives it (not to a fixed width), so a wide panel shows the
+// whole line and a narrow one an ellipsis, never a cut. The first `kept`
+// characters (the words before a folder) are never shortened.
 class FitLabel : public FittedLabel {
 public:
     FitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
-    void setFullText(const QString& text, qsizetype kept = 0)
+    void setFullText(const QString& text, qsizetype kept = 0, Qt::TextElideMode mode = Qt::ElideMiddle)
     {
         m_full = text;
         const QString words = text.left(std::clamp<qsizetype>(kept, 0, text.size()));
         const QString rest = text.mid(words.size());
-        setFit([words, rest](const QFontMetrics& metrics, int width) {
+        setFit([words, rest, mode](const QFontMetrics& metrics, int width) {
             const int room = std::max(0, width - metrics.horizontalAdvance(words));
-            return words + metrics.elidedText(rest, Qt::ElideMiddle, room);
+            return words + metrics.elidedText(rest, mode, room);
         });
     }
+    QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override { return {40, Label::minimumSizeHint().height()}; }
     QSize sizeHint() const override
     {
@@ -608,7 +610,7 @@ struct DuplicateGroupRow::Data {
     QList<QPushButton*> actions;
     QString actionNote;
     FitLabel* name = nullptr;
-    Label* detail = nullptr;
+    FitLabel* detail = nullptr;
     FitLabel* keeper = nullptr;
     QString keeperText;
     Label* gain = nullptr;
@@ -640,9 +642,9 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     d->name = new FitLabel(TextStyle::callout, m_header);
     d->name->setToken(Token::text);
     d->name->setTextStyle(TextStyle::callout, QFont::Medium);
-    d->detail = new Label(QString(), TextStyle::caption, Token::text2, m_header);
+    d->detail = new FitLabel(TextStyle::caption, m_header);
     d->keeper = new FitLabel(TextStyle::caption, m_header);
-    for (Label* l : {static_cast<Label*>(d->name), d->detail, static_cast<Label*>(d->keeper)}) {
+    for (Label* l : {static_cast<Label*>(d->name), static_cast<Label*>(d->detail), static_cast<Label*>(d->keeper)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setMinimumWidth(40);
         lines->addWidget(l);
@@ -685,7 +687,8 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
     const QString keeperName = keeper ? keeper->name() : QString();
     d->name->setFullText(keeperName);
     d->name->setToolTip(keeperName);
-    d->detail->setText(T::groupDetail(group));
+    d->detail->setFullText(T::groupDetail(group), 0, Qt::ElideRight);
+    d->detail->setToolTip(T::groupDetail(group));
     d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
     // The words stay whole; only the folder is shortened when the row is narrow.
     d->keeper->setFullText(d->keeperText, d->keeperText.size() - (keeper ? T::folderOf(keeper->path()).size() : 0));
@@ -696,7 +699,7 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
     if (m_open)
         d->chevron->setPixmap(d->chevron->pixmap().transformed(QTransform().rotate(90)));
     m_header->setMinimumHeight(m_header->layout()->sizeHint().height());
-    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + d->detail->text());
+    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + T::groupDetail(group));
     rebuildBody();
 }
 

@@ -93,7 +93,12 @@ QPushButton* Sheet::setPrimary(const QString& text, bool destructive)
 
 QSize Sheet::sizeHint() const
 {
-    const int bodyH = m_bodyHost->sizeHint().height();
+    // Wrapped text is as tall as its lines at the sheet's own width; the
+    // plain size hint lays it out at a width of its choosing, which can be
+    // wider and so a line shorter (the last line's descenders cut off).
+    const int bodyW = m_width - 2 * kMargin;
+    const int bodyH = m_bodyHost->hasHeightForWidth() ? m_bodyHost->heightForWidth(bodyW)
+                                                      : m_bodyHost->sizeHint().height();
     const int actionsH = m_actions->sizeHint().height();
     int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSheetSpacing + actionsH : 0);
     if (parentWidget())

@@ -380,6 +380,7 @@ TEST_F(DupViews, FoldersTab)
     state.shrink().compressItems.set({f1, f2});
     CompressFoldersView view(state);
     EXPECT_EQ(view.summary(), T::foldersSummary(2, 400'000 + 800'000));
+    EXPECT_TRUE(view.summaryShown());
     EXPECT_FALSE(view.button()->isEnabled());
     EXPECT_EQ(view.button()->accessibleName(), "Tick folders to compress");
     view.row(f1.id)->tick()->click();
@@ -417,6 +418,10 @@ TEST_F(DupViews, FoldersTab)
     for (const EmptyState* e : view.findChildren<EmptyState*>())
         shownAsEmptyState |= e->isVisibleTo(&view) && e->textLabel()->text() == view.listText();
     EXPECT_TRUE(shownAsEmptyState);
+    // Alone: no "0 folders … Zero KB" above it, no button that can't turn on.
+    EXPECT_FALSE(view.summaryShown());
+    EXPECT_EQ(view.button(), nullptr);
+    EXPECT_FALSE(view.footer()->isVisibleTo(&view));
 }
 
 // The summary wraps beside "Select all" in the panel's 420 px instead of
