@@ -453,7 +453,7 @@ TEST(AddonsEndToEnd, OldScreenshotsFromItsExamplePageToTheTrash)
     sheet.allowButton()->click();
     // Once they are in the Trash, the tab renders again and lists none.
     EXPECT_TRUE(waitUntil([&] {
-        return viewsShowsLabel(&tab, QStringLiteral("No old screenshots on your Desktop. Nice and tidy!"));
+        return viewsShowsLabel(&tab, QStringLiteral("No old screenshots. Nice and tidy!"));
     }));
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/");
     EXPECT_TRUE(waitUntil([&] {
