@@ -308,8 +308,9 @@ TEST_F(CloudViewsTest, TheGuidesFooterShowsWholeWithAGuideOpen)
         EXPECT_LE(inList.bottom(), list->height());
         EXPECT_LE(inPopover.bottom(), popover->height() - 16);
         for (QLabel* l : list->findChildren<QLabel*>()) {
-            if (l->wordWrap() && l->text().startsWith(QStringLiteral("Korvane never asks")))
+            if (l->wordWrap() && l->text().startsWith(QStringLiteral("Korvane never asks"))) {
                 EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->width();
+            }
         }
     };
     footerWhole();

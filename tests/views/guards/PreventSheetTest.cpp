@@ -175,5 +175,5 @@ TEST_F(PreventSheetTest, AFolderItCannotClearShowsTheHint)
     // are spaced as the style's own.
     EXPECT_FALSE(hint->text().contains(QChar(0x24D8)));
     for (const QChar c : hint->text())
-        EXPECT_TRUE(QFontMetrics(hint->font()).inFont(c)) << c.unicode();
+        EXPECT_TRUE(QFontMetrics(hint->font()).inFont(c)) << int(c.unicode());
 }
