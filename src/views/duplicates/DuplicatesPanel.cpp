@@ -647,9 +647,17 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     for (Label* l : {static_cast<Label*>(d->name), static_cast<Label*>(d->detail), static_cast<Label*>(d->keeper)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setMinimumWidth(40);
-        lines->addWidget(l);
     }
     d->gain = new Label(QString(), TextStyle::caption, Token::green, m_header);
+    // The gain beside the name only: the two lines below take the row's
+    // whole width, so a folder isn't shortened beside empty space.
+    auto* top = new QHBoxLayout;
+    top->setSpacing(Space::s8);
+    top->addWidget(d->name, 1);
+    top->addWidget(d->gain, 0, Qt::AlignVCenter);
+    lines->addLayout(top);
+    lines->addWidget(d->detail);
+    lines->addWidget(d->keeper);
     d->gain->setFont(Theme::digits(TextStyle::caption));
     d->gain->setAttribute(Qt::WA_TransparentForMouseEvents);
     d->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -660,10 +668,9 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(18, 0, 0, 0);
     m_body->layout()->setSpacing(Space::s6);
-    // The icon and the gain sit around the three lines.
+    // The icon sits before the three lines.
     d->icon = nullptr;
     d->headerRow->addLayout(lines, 1);
-    d->headerRow->addWidget(d->gain, 0, Qt::AlignVCenter);
     setGroup(group);
 }
 

@@ -149,7 +149,7 @@ TEST(DuplicatesTexts, RelativeDates)
 // header names the new keeper's folder.
 TEST_F(DupViews, StarMovesWithTheKeeper)
 {
-    FileNode* a = b.file("Documents/Taxes/report.pdf", 2'000'000);
+    FileNode* a = b.file("Documents/Taxes/2024 returns and receipts/report.pdf", 2'000'000);
     FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
     state.setTree(b.tree, b.finish());
     const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
@@ -159,7 +159,7 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
     DuplicateGroupRow* row = panel.row(g.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes");
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes/2024 returns and receipts");
     // The line is cut to the row's width (not a fixed 260), and only in its folder: the words stay.
     panel.resize(900, 700);
     panel.show();
@@ -180,6 +180,36 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     EXPECT_EQ(row->copyRole(0), "goes to the Trash if you trash the others");
     EXPECT_EQ(row->copyRole(1), "stays");
     EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
+    // At the panel's narrowest a short folder shows whole: the line has the
+    // row's width, the gain sitting beside the name above it.
+    panel.resize(420, 700);
+    spinEvents(5);
+    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+}
+
+// A long detail (a look-alike group's) ends in "…" at 420 px, never cut.
+TEST_F(DupViews, ALongDetailEndsInAnEllipsisAt420)
+{
+    FileNode* a = b.file("Videos/holiday.mp4", 3'000'000);
+    FileNode* c = b.file("Downloads/holiday.mp4", 3'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, false, false, true, 3'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(10);
+    DuplicateGroupRow* row = panel.row(g.id);
+    ASSERT_TRUE(row);
+    Label* detail = nullptr;
+    for (Label* l : row->findChildren<Label*>())
+        if (l->toolTip() == T::groupDetail(g))
+            detail = l;
+    ASSERT_TRUE(detail);
+    EXPECT_LE(detail->fontMetrics().horizontalAdvance(detail->text()), detail->contentsRect().width());
+    if (detail->text() != T::groupDetail(g))
+        EXPECT_TRUE(detail->text().endsWith(QChar(0x2026))) << detail->text().toStdString();
 }
 
 // Groups that can't share storage: no merge button inviting a click that

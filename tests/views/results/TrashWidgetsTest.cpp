@@ -86,7 +86,8 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
 TEST(TrashBar, ChipsThatDontFitAreCountedInTheVisiblePill)
 {
     EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 320, 6, [](int) { return 60; }), 3);
-    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 300, 6, [](int) { return 60; }), 1);
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 300, 6, [](int) { return 60; }), 2);
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 250, 6, [](int) { return 60; }), 1);
     EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100, 100}, 9, 40, 6, [](int) { return 60; }), 0);
 
     ResultsFixture f;
