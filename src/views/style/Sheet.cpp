@@ -118,6 +118,16 @@ void Sheet::fitHeight()
 
 bool Sheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_bodyHost && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        && isVisible() && m_bodyHost->hasHeightForWidth()) {
+        // Never shorter than its lines at the width it has: the scroll area
+        // works the height out for the width it expects a scroll bar to
+        // leave, which can be a few pixels wider than the one it gets, and
+        // the content would be squeezed (a last line's descenders cut).
+        const int needed = m_bodyHost->heightForWidth(m_bodyHost->width());
+        if (needed > 0 && m_bodyHost->minimumHeight() != needed)
+            m_bodyHost->setMinimumHeight(needed);
+    }
     if (watched == m_bodyHost && event->type() == QEvent::LayoutRequest && isVisible() && !m_refitQueued) {
         // Once the layout has settled (and replaced content has gone).
         m_refitQueued = true;

@@ -190,6 +190,25 @@ TEST(Sheet, WrappedTextGetsTheHeightOfItsLinesAtTheSheetsWidth)
     sheet.show();
     QCoreApplication::processEvents();
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+
+    // Content taller than the room scrolls; none of its lines is squeezed.
+    QWidget low;
+    low.resize(800, 420);
+    low.show();
+    Sheet tall(&low, 500);
+    QList<QLabel*> texts;
+    for (int i = 0; i < 6; ++i) {
+        auto* l = new QLabel(text->text());
+        l->setWordWrap(true);
+        tall.body()->addWidget(l);
+        texts.append(l);
+    }
+    tall.setPrimary(QStringLiteral("Done"));
+    tall.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QLabel* l : texts)
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->width();
 }
 
 TEST(Sheet, TallContentIsCappedBelowTheParentHeight)
