@@ -238,6 +238,7 @@ private:
     void applyReturn(FileNode* parent, FileNode* node);
     void applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
     void applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
+    void takeFreshChildren(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
     void keepGraftedArena(const TreeHandle& freshTree);
 
     StateServices m_services;

@@ -176,19 +176,7 @@ void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle&
 {
     if (!fresh || !m_tree)
         return;
-    const int64_t dSize = fresh->size - folder->size;
-    const int64_t dFiles = fresh->fileCount - folder->fileCount;
-    {
-        auto lock = lockTree();
-        for (FileNode* child : folder->children())
-            child->parent = nullptr;
-        std::vector<FileNode*> kids(fresh->children().begin(), fresh->children().end());
-        m_tree->setChildren(folder, kids);
-        folder->size = fresh->size;
-        folder->fileCount = fresh->fileCount;
-        propagateLocked(folder->parent, dSize, dFiles);
-    }
-    keepGraftedArena(freshTree);
+    takeFreshChildren(folder, fresh, freshTree);
     forget(folder, true, folder, std::nullopt);
 }
 
@@ -196,19 +184,28 @@ void AppState::applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& f
 {
     if (!fresh || !m_tree)
         return;
+    // A locked folder was read with nothing inside; whatever it held leaves
+    // the tree all the same, and it is no longer locked once read.
+    takeFreshChildren(folder, fresh, freshTree);
+    auto lock = lockTree();
+    folder->setAccessDenied(fresh->accessDenied());
+}
+
+// The folder takes the children, size and file count of `fresh` (its old
+// children leave the tree, its ancestors follow), and the arena of `fresh`
+// is kept with the tree.
+void AppState::takeFreshChildren(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
+{
     const int64_t dSize = fresh->size - folder->size;
     const int64_t dFiles = fresh->fileCount - folder->fileCount;
     {
         auto lock = lockTree();
-        // A locked folder was read with nothing inside; whatever it held
-        // leaves the tree all the same.
         for (FileNode* child : folder->children())
             child->parent = nullptr;
         std::vector<FileNode*> kids(fresh->children().begin(), fresh->children().end());
         m_tree->setChildren(folder, kids);
         folder->size = fresh->size;
         folder->fileCount = fresh->fileCount;
-        folder->setAccessDenied(fresh->accessDenied());
         propagateLocked(folder->parent, dSize, dFiles);
     }
     keepGraftedArena(freshTree);
