@@ -8,6 +8,37 @@ AIError::AIError(Kind k, int status, const QString& detail)
     m_what = description().toUtf8();
 }
 
+namespace {
+
+// What an HTTP status means for the person, in words; the code itself goes
+// into the details that follow.
+QString aiHttpSentence(int status)
+{
+    if (status == 401 || status == 403)
+        return QStringLiteral("The AI service didn't accept the key: it may be mistyped, revoked or without access.");
+    if (status == 404)
+        return QStringLiteral("The AI service doesn't offer the model that is chosen.");
+    if (status == 413)
+        return QStringLiteral("The request was too large for the AI service.");
+    if (status == 429)
+        return QStringLiteral("The AI service is getting too many requests, or the account's limit is reached. "
+                              "Try again in a little while.");
+    if (status == 408 || status >= 500)
+        return QStringLiteral("The AI service is busy or down right now. Try again later.");
+    if (status >= 400)
+        return QStringLiteral("The AI service couldn't handle the request.");
+    return QStringLiteral("The AI service sent an answer that couldn't be read.");
+}
+
+QString aiHttpDetails(int status, const QString& detail)
+{
+    if (detail.isEmpty())
+        return QStringLiteral(" (Error %1)").arg(status);
+    return QStringLiteral(" (Error %1: %2)").arg(status).arg(detail);
+}
+
+}  // namespace
+
 QString AIError::description() const
 {
     switch (m_kind) {
@@ -16,7 +47,7 @@ QString AIError::description() const
     case Kind::Http:
         if (m_status == 0)
             return QStringLiteral("Couldn't reach the AI: ") + m_detail;
-        return QStringLiteral("AI error %1: ").arg(m_status) + m_detail;
+        return aiHttpSentence(m_status) + aiHttpDetails(m_status, m_detail);
     case Kind::Refusal:
         return QStringLiteral("The AI declined this request. ") + m_detail;
     case Kind::BadOutput:

@@ -21,7 +21,7 @@ const QString& apiReference()
         u"  files    – korv.readText(path), await korv.writeText(path, text) (asks the person, keeps a backup), korv.keepSmall(path, bytes)\n"
         u"  commands – await korv.run(command) -> {output, code} (asks the person every time)\n"
         u"Always available: korv.on(event, fn) with events \"scan\" (payload {root: item, path}), korv.log(...), korv.reveal(path), korv.home, korv.addonName.\n"
-        u"korv.find(opts): { name: \"*.log\" (glob on the name), path: \"~/Movies/*\" (glob on the full path), under: \"~/Projects\", minSize: bytes, olderThanDays: n, kind: \"file\"|\"folder\", limit: 500 }\n"
+        u"korv.find(opts): { name: \"*.log\" (glob on the name), path: \"~/Videos/*\" (glob on the full path), under: \"~/Projects\", minSize: bytes, olderThanDays: n, kind: \"file\"|\"folder\", limit: 500 }\n"
         u"  Results are biggest first. Use minSize to keep it fast on big disks.\n"
         u"Tabs: render() returns an array of nodes:\n"
         u"  {type: \"text\", text, style: \"title\"|\"headline\"|\"body\"|\"caption\"}\n"

@@ -33,6 +33,31 @@ std::function<void()>& renameHook()
     return hook;
 }
 
+// The reason in the person's words for the failures they can do something
+// about; the system's own wording for the rest.
+QString trashPlainReason(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you don't have permission to move it");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("it is in use");
+    case EROFS:
+        return QStringLiteral("its drive can only be read");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("there is no room left for it in the Trash");
+    case ENOENT:
+        return QStringLiteral("it isn't there any more");
+    case ENAMETOOLONG:
+        return QStringLiteral("its name is too long for the Trash");
+    default:
+        return QString::fromLocal8Bit(strerror(code));
+    }
+}
+
 QString errorSentence(const QString& path, int code)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -42,7 +67,7 @@ QString errorSentence(const QString& path, int code)
     else if (code == ESTALE)
         why = QStringLiteral("another item has taken its place since the scan, so it was left alone");
     else
-        why = QString::fromLocal8Bit(strerror(code));
+        why = trashPlainReason(code);
     return QStringLiteral("“%1” couldn't be moved to the Trash: %2.").arg(name, why);
 }
 

@@ -82,12 +82,12 @@ TEST(AnthropicAPIBackend, ReadsAnswersAndFailures)
         {"last text block wins, later non-text skipped", HttpReply::json(200, twoTexts), "{\"n\":2}", nullptr},
         {"error body with message",
          HttpReply::json(401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"),
-         nullptr, "AI error 401: invalid x-api-key"},
+         nullptr, "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 401: invalid x-api-key)"},
         {"error body without message is shown whole", HttpReply::json(529, R"({"error":"Overloaded"})"), nullptr,
-         "AI error 529: {\"error\":\"Overloaded\"}"},
+         "The AI service is busy or down right now. Try again later. (Error 529: {\"error\":\"Overloaded\"})"},
         {"200 with a body that is not JSON", {200, "<html>gateway</html>", "text/html"}, nullptr,
-         "AI error 200: <html>gateway</html>"},
-        {"non-UTF-8 error body", {500, QByteArray("\xff\xfe\xfd"), "text/plain"}, nullptr, "AI error 500: unknown error"},
+         "The AI service sent an answer that couldn't be read. (Error 200: <html>gateway</html>)"},
+        {"non-UTF-8 error body", {500, QByteArray("\xff\xfe\xfd"), "text/plain"}, nullptr, "The AI service is busy or down right now. Try again later. (Error 500: unknown error)"},
         {"refusal with explanation",
          HttpReply::json(200, R"({"stop_reason":"refusal","stop_details":{"explanation":"Not allowed."},"content":[]})"),
          nullptr, "The AI declined this request. Not allowed."},
@@ -131,7 +131,7 @@ TEST(AnthropicAPIBackend, UnreachableServiceGivesThePlatformError)
     ASSERT_FALSE(o.ok);
     EXPECT_THROW(std::rethrow_exception(o.exception), AIPlatformError);
     EXPECT_FALSE(o.error.isEmpty());
-    EXPECT_FALSE(o.error.contains(QLatin1String("AI error")));
+    EXPECT_FALSE(o.error.contains(QLatin1String("AI service")));
 }
 
 TEST(AnthropicAPIBackend, CancellingStopsTheRequest)

@@ -95,7 +95,7 @@ TEST(OpenAICompatibleBackend, FallsBackThroughLooserFormats)
     server.replyInOrder({kRejected, HttpReply::json(422, R"({"error":"no json mode"})"), kRejected});
     const Outcome o = ask(server);
     ASSERT_EQ(server.requests().size(), 3);
-    EXPECT_EQ(o.error, "AI error 400: response_format not supported");
+    EXPECT_EQ(o.error, "The AI service couldn't handle the request. (Error 400: response_format not supported)");
 
     const QJsonObject second = server.requests()[1].json();
     EXPECT_EQ(second.value("response_format").toObject(), (QJsonObject{{"type", "json_object"}}));
@@ -117,9 +117,9 @@ TEST(OpenAICompatibleBackend, WhichFailuresTryTheNextFormat)
         const char* error;
     } cases[] = {
         {"401 ends at once", {HttpReply::json(401, R"({"error":{"message":"Incorrect API key"}})")}, 1, nullptr,
-         "AI error 401: Incorrect API key"},
+         "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 401: Incorrect API key)"},
         {"429 ends at once", {HttpReply::json(429, R"([{"error":{"message":"Quota exceeded"}}])")}, 1, nullptr,
-         "AI error 429: Quota exceeded"},
+         "The AI service is getting too many requests, or the account's limit is reached. Try again in a little while. (Error 429: Quota exceeded)"},
         {"refusal ends at once", {chat(QJsonObject{{"role", "assistant"}, {"refusal", "No."}, {"content", QJsonValue()}})},
          1, nullptr, "The AI declined this request. No."},
         {"cut off, then an answer",
@@ -152,7 +152,7 @@ TEST(OpenAICompatibleBackend, WhichFailuresTryTheNextFormat)
             EXPECT_EQ(o.error, QString::fromUtf8(c.error));
         } else {
             const QByteArray page = c.replies[0].body;
-            EXPECT_EQ(o.error, QStringLiteral("AI error 502: ") + QString::fromUtf8(page.left(400)));
+            EXPECT_EQ(o.error, QStringLiteral("The AI service is busy or down right now. Try again later. (Error 502: ") + QString::fromUtf8(page.left(400)) + u')');
         }
     }
 }
@@ -236,7 +236,7 @@ TEST(OpenAICompatibleBackend, ListModels)
     EXPECT_TRUE(error.isEmpty());
 
     listFrom(HttpReply::json(403, R"({"error":{"message":"Permission denied"}})"), "k", server, &error);
-    EXPECT_EQ(error, "AI error 403: Permission denied");
+    EXPECT_EQ(error, "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 403: Permission denied)");
 }
 
 TEST(OpenAICompatibleBackend, SuggestedModel)

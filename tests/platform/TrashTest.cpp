@@ -89,7 +89,7 @@ TEST(Trash, RefusesTheTrashAndMissingItems)
     const platform::TrashMove missing = trashByName(test::home() + QStringLiteral("/nothing"));
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.errorCode, ENOENT);
-    EXPECT_EQ(missing.error, QStringLiteral("“nothing” couldn't be moved to the Trash: No such file or directory."));
+    EXPECT_EQ(missing.error, QStringLiteral("“nothing” couldn't be moved to the Trash: it isn't there any more."));
     EXPECT_FALSE(trashByName(QStringLiteral("relative/path")).ok);
 }
 

@@ -69,12 +69,12 @@ private:
     static QByteArray reviewAnswer()
     {
         return QJsonDocument(
-                   QJsonObject{{"summary", "Lists screenshots on your Desktop older than a month and can move them "
-                                           "to the Trash when you ask."},
-                               {"does", QJsonArray{"Looks at the files on your Desktop",
+                   QJsonObject{{"summary", "Lists screenshots in Pictures and on your Desktop older than a month "
+                                           "and can move them to the Trash when you ask."},
+                               {"does", QJsonArray{"Looks at the files in Pictures/Screenshots and on your Desktop",
                                                    "Shows old screenshots in its own tab",
                                                    "Moves them to the Trash only after you say yes"}},
-                               {"touches", QJsonArray{"Desktop", "Trash"}},
+                               {"touches", QJsonArray{"Pictures", "Desktop", "Trash"}},
                                {"risk", "low"},
                                {"risk_reason", "It only looks and suggests; deleting goes through Korvane's check."},
                                {"matches_description", true}})
@@ -332,11 +332,14 @@ QWidget* makeTab(gallery::Shot&)
     AddonNode divider;
     divider.type = QStringLiteral("divider");
     root.children << button << divider;
-    for (const char* name : {"Screenshot 2025-03-02 at 10.14.png", "Screenshot 2025-03-09 at 18.40.png",
-                             "Screen Recording 2025-02-21.mov"}) {
+    // Where GNOME saves them, under the names it gives them.
+    for (const char* name : {"Screenshots/Screenshot from 2025-03-02 10-14-33.png",
+                             "Screenshots/Screenshot from 2025-03-09 18-40-02.png",
+                             "Screencasts/Screencast from 2025-02-21 09-12-45.webm"}) {
         AddonNode item;
         item.type = QStringLiteral("item");
-        item.path = QStringLiteral("~/Desktop/") + QString::fromUtf8(name);
+        item.path = (QByteArray(name).startsWith("Screencasts") ? QStringLiteral("~/Videos/") : QStringLiteral("~/Pictures/"))
+                    + QString::fromUtf8(name);
         item.subtitle = QStringLiteral("Not in this scan");
         root.children << item;
     }

@@ -77,7 +77,7 @@ InsightsScan insightsScan()
         {".cache/pip/wheels/b.whl", 1300, 3},            {".local/share/Steam/steamapps/common/Game/data.pak", 14500, 60},
         {"Projects/old-test-site/assets/video.mp4", 2100, 700},  {"Projects/engine/target/debug/engine", 3800, 5},
         {"Nextcloud/Talks/keynote.mp4", 2600, 120},       {"pCloudDrive/Backups/laptop-2021.tar", 4200, 1000},
-        {"Music/Library/album-1.flac", 780, 300},
+        {"Music/Albums/album-1.flac", 780, 300},
     };
     for (const auto& f : files)
         s.node(QString::fromUtf8(f.path), f.mb, f.age);
@@ -151,7 +151,8 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
         }
         part.insights.set(summary);
         if (o.glance == Glance::Error)
-            part.insightsError.set(QStringLiteral("The AI service answered with an error (status 529): it is overloaded."));
+            // The sentence the state makes from the failure the backend reports.
+            part.insightsError.set(AIError::http(529, QStringLiteral("Overloaded")).description());
     }
     if (o.glance == Glance::Tips) {
         state->apply(TreeEffect::removal(pip));

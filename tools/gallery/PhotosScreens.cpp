@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -269,13 +270,18 @@ QWidget* makePhotosMac(gallery::Shot&)
     QDir().mkpath(pictures);
     QList<MacMatch> matches;
     QSet<QString> ticked;
-    const QList<GPhotoItem>& items = l.photos->items();
+    QHash<QString, GPhotoItem> byID;
+    for (const GPhotoItem& item : l.photos->items())
+        byID.insert(item.id, item);
     for (int i = 0; i < 8; ++i) {
-        const GPhotoItem& online = items[(i * 5) % items.size()];
+        // A photo of the library's rest ("ph<n>", drawn from seed 1000 + n):
+        // the copy on this computer is the same picture, larger.
+        const int n = i * 5;
+        const GPhotoItem online = byID.value(QStringLiteral("ph%1").arg(n));
         const QString path = pictures + QLatin1Char('/') + online.fileName.value_or(QStringLiteral("IMG.jpg"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(photosScreenJpeg(photosScreenPicture(100 + i, 0, 1.0, false, QSize(2048, 1536))));
+            file.write(photosScreenJpeg(photosScreenPicture(1000 + n, 0, 1.0, false, QSize(2048, 1536))));
         matches << MacMatch{path, file.size(), online.id};
         if (i % 3 != 2)
             ticked.insert(path);

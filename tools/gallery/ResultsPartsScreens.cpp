@@ -74,14 +74,14 @@ Demo makeDemo(QObject* owner)
     d.tree = ScanTree::create();
     d.root = d.tree->makeNode(QStringLiteral("/home/sam"), 0, true, 0);
     d.tree->setRootPath(d.root, QStringLiteral("/home/sam"));
-    FileNode* movies = d.add(d.root, QStringLiteral("Movies"), 0, true);
+    FileNode* movies = d.add(d.root, QStringLiteral("Videos"), 0, true);
     d.add(movies, QStringLiteral("Holiday 2024.mov"), 8'400'000'000);
-    FileNode* lib = d.add(d.root, QStringLiteral("Library"), 0, true);
-    FileNode* caches = d.add(lib, QStringLiteral("Caches"), 0, true);
+    FileNode* lib = d.add(d.root, QStringLiteral(".cache"), 0, true);
+    FileNode* caches = d.add(lib, QStringLiteral("mozilla"), 0, true);
     d.add(caches, QStringLiteral("browser-cache.db"), 3'100'000'000);
     FileNode* dl = d.add(d.root, QStringLiteral("Downloads"), 0, true);
     d.add(dl, QStringLiteral("ubuntu-24.04-desktop-amd64.iso"), 6'100'000'000);
-    d.add(dl, QStringLiteral("old-installer.dmg"), 900'000'000);
+    d.add(dl, QStringLiteral("old-installer.deb"), 900'000'000);
     FileNode* docs = d.add(d.root, QStringLiteral("Documents"), 0, true);
     d.add(docs, QStringLiteral("Thesis final (really final).docx"), 42'000'000);
     d.add(d.root, QStringLiteral("node_modules"), 0, true);
@@ -93,7 +93,7 @@ Demo makeDemo(QObject* owner)
     DiskScanner::finalizeNode(d.root, false);
     d.state->setTree(d.tree, d.root);
     d.state->focus.set(d.root);
-    d.state->advisor().flagged.set({{d.nodes.value(QStringLiteral("Library")), Verdict::Caution},
+    d.state->advisor().flagged.set({{d.nodes.value(QStringLiteral(".cache")), Verdict::Caution},
                           {d.nodes.value(QStringLiteral("node_modules")), Verdict::Safe},
                           {d.nodes.value(QStringLiteral("Documents")), Verdict::Keep}});
     d.state->trash().collector.set({d.nodes.value(QStringLiteral("Downloads"))});
@@ -118,7 +118,7 @@ QList<TrashItem> trashItems(Demo& d)
         items.append(t);
         return t;
     };
-    item(QStringLiteral("old-installer.dmg"), 900'000'000, 2, QStringLiteral("/home/sam/Downloads/old-installer.dmg"));
+    item(QStringLiteral("old-installer.deb"), 900'000'000, 2, QStringLiteral("/home/sam/Downloads/old-installer.deb"));
     const TrashItem key = item(QStringLiteral("id_ed25519"), 411, 5, QStringLiteral("/home/sam/.ssh/id_ed25519"));
     const TrashItem thesis = item(QStringLiteral("Thesis draft 3.docx"), 38'000'000, 30,
                                   QStringLiteral("/home/sam/Documents/Thesis draft 3.docx"));
@@ -192,7 +192,7 @@ HoveredList hoveredList(const QString& name, bool withTrash)
 // what its colour means.
 QWidget* makeFileListTooltip(gallery::Shot& shot)
 {
-    const HoveredList h = hoveredList(QStringLiteral("Library"), true);
+    const HoveredList h = hoveredList(QStringLiteral(".cache"), true);
     shot.overlay = [list = h.list, node = h.node](QImage& image, QWidget* r) {
         auto* delegate = static_cast<RowDelegate*>(list->list()->itemDelegate());
         const QModelIndex index = list->model()->index(list->model()->rowOf(node));
@@ -230,7 +230,7 @@ QWidget* makeFileListSearch(gallery::Shot&)
     d.state->searchResults.set({d.nodes.value(QStringLiteral("Holiday 2024.mov")),
                                 d.nodes.value(QStringLiteral("ubuntu-24.04-desktop-amd64.iso")),
                                 d.nodes.value(QStringLiteral("browser-cache.db")),
-                                d.nodes.value(QStringLiteral("old-installer.dmg")),
+                                d.nodes.value(QStringLiteral("old-installer.deb")),
                                 d.nodes.value(QStringLiteral("notes.txt"))});
     d.state->hovered.set(d.nodes.value(QStringLiteral("browser-cache.db")));
     return w;
@@ -257,7 +257,7 @@ QWidget* makeAfterCleanup(gallery::Shot& shot)
     d.state->totalFreed.set(21'400'000'000);
     CleanResult r;
     r.freed = 4'350'000'000;
-    r.trashed = {QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/old-installer.dmg"))};
+    r.trashed = {QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/old-installer.deb"))};
     r.errors = {QStringLiteral("“Steam” is open, so its cache was left alone.")};
     auto actions = std::make_shared<StillActions>(*d.state);
     gallery::overlaySheet(shot, new AfterCleanupSheet(*d.state, actions, r, w));
@@ -279,9 +279,9 @@ QWidget* makeHistory(gallery::Shot& shot)
         e.date = now.addSecs(-3600 * hoursAgo);
         return e;
     };
-    HistoryEntry restored = entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Movies/Clip.mov"), 800'000'000, 3);
+    HistoryEntry restored = entry(HistoryEntry::Kind::Trashed, QStringLiteral("/home/sam/Videos/Clip.mov"), 800'000'000, 3);
     restored.restored = true;
-    HistoryEntry shrunkBack = entry(HistoryEntry::Kind::Shrunk, QStringLiteral("/home/sam/Movies/Trip.mov"), 600'000'000, 4);
+    HistoryEntry shrunkBack = entry(HistoryEntry::Kind::Shrunk, QStringLiteral("/home/sam/Videos/Trip.mov"), 600'000'000, 4);
     shrunkBack.restored = true;
     d.state->trash().history.set({entry(HistoryEntry::Kind::Cleaned, QStringLiteral("/home/sam/.cache/pip"), 1'900'000'000, 80),
                           entry(HistoryEntry::Kind::Moved, QStringLiteral("/home/sam/Videos/Wedding.mkv"), 9'000'000'000, 78),

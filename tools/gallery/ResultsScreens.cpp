@@ -80,12 +80,12 @@ FixtureTree homeScan()
         const char* path;
         double mb;
     } files[] = {
-        {"Movies/Holiday 2024/beach.mov", 8400},
-        {"Movies/Holiday 2024/harbour.mov", 5200},
-        {"Movies/Holiday 2024/sunset.mov", 2600},
-        {"Movies/Screen recordings/demo.mp4", 3100},
-        {"Movies/Screen recordings/talk.mp4", 1900},
-        {"Movies/wedding-final.mov", 9800},
+        {"Videos/Holiday 2024/beach.mov", 8400},
+        {"Videos/Holiday 2024/harbour.mov", 5200},
+        {"Videos/Holiday 2024/sunset.mov", 2600},
+        {"Videos/Screen recordings/demo.mp4", 3100},
+        {"Videos/Screen recordings/talk.mp4", 1900},
+        {"Videos/wedding-final.mov", 9800},
         {"Pictures/Photos/2023/IMG_1001.heic", 2300},
         {"Pictures/Photos/2023/IMG_1002.heic", 1800},
         {"Pictures/Photos/2024/IMG_2001.heic", 2900},
@@ -100,7 +100,7 @@ FixtureTree homeScan()
         {"Documents/Thesis/thesis-final.pdf", 640},
         {"Documents/Thesis/data/measurements.csv", 1700},
         {"Downloads/ubuntu-24.04-desktop-amd64.iso", 6100},
-        {"Downloads/installer.dmg", 1200},
+        {"Downloads/installer.deb", 1200},
         {"Downloads/photos-backup.zip", 3400},
         {"Downloads/song.flac", 60},
         {".cache/thumbnails/large/a.png", 900},
@@ -114,8 +114,8 @@ FixtureTree homeScan()
         {"Projects/engine/target/debug/engine", 3800},
         {"Projects/engine/target/release/engine", 1200},
         {"Projects/engine/src/lib.rs", 3},
-        {"Music/Library/album-1.flac", 780},
-        {"Music/Library/album-2.flac", 690},
+        {"Music/Albums/album-1.flac", 780},
+        {"Music/Albums/album-2.flac", 690},
         {"Music/Podcasts/episode.mp3", 120},
     };
     for (const auto& f : files)
@@ -255,7 +255,7 @@ QWidget* makeResults(const Options& o)
     // Something under the pointer, as a person exploring would have.
     FileNode* hovered = nullptr;
     for (FileNode* c : scan.root->children())
-        if (c->name() == QLatin1String("Movies"))
+        if (c->name() == QLatin1String("Videos"))
             hovered = c->child(0);
     if (hovered && o.hoveredName)
         scan.tree->setName(hovered, o.hoveredName);
@@ -279,7 +279,7 @@ void fillCleanup(AppState& state, FileNode* root, const TreeHandle& tree, bool r
         {"Downloads/ubuntu-24.04-desktop-amd64.iso", Verdict::Caution, "Ubuntu installer image", "You probably installed it already; download it again if you need it.", CleanAction::Trash},
         {"Downloads/photos-backup.zip", Verdict::Caution, "Photo backup archive", "An archive of photos. Check you have them elsewhere first.", CleanAction::Trash},
         {".local/share/Steam", Verdict::Keep, "Steam games", "Installed games and their saves.", CleanAction::None},
-        {"Movies/wedding-final.mov", Verdict::Caution, "Wedding video", "A finished video; it may be the only copy.", CleanAction::Trash},
+        {"Videos/wedding-final.mov", Verdict::Caution, "Wedding video", "A finished video; it may be the only copy.", CleanAction::Trash},
     };
     QList<Suggestion> list;
     for (const Row& r : rows) {
@@ -297,7 +297,7 @@ void fillCleanup(AppState& state, FileNode* root, const TreeHandle& tree, bool r
         sg.source = Suggestion::Source::Ai;
         list.append(sg);
     }
-    if (FileNode* wedding = at(root, QStringLiteral("Movies/wedding-final.mov")))
+    if (FileNode* wedding = at(root, QStringLiteral("Videos/wedding-final.mov")))
         state.advisor().userRules.set({UserRule::keep(wedding->path(), QStringLiteral("Keep \u201CWedding video\u201D"))});
     state.advisor().setSuggestions(list);
     if (running) {

@@ -70,8 +70,8 @@ QWidget* makeRules(gallery::Shot&)
 {
     settingsGalleryState().advisor().userRules.set(
         {UserRule::keep(QStringLiteral("~/Pictures/Scans/passport*.pdf"), QStringLiteral("Keep \u201Cpassport scans\u201D")),
-         UserRule{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Movies/Exports/*.mov"), 30,
-                  QStringLiteral("Clean video exports in Movies older than 30 days")},
+         UserRule{QUuid::createUuid(), UserRule::Kind::Clean, QStringLiteral("~/Videos/Exports/*.mov"), 30,
+                  QStringLiteral("Clean video exports in Videos older than 30 days")},
          UserRule{QUuid::createUuid(), UserRule::Kind::Keep, QStringLiteral("~/.local/share/Steam"), 0,
                   QStringLiteral("Never suggest anything in my Steam folder")}});
     return settingsWindow(QStringLiteral("rules"));

@@ -78,7 +78,7 @@ FileNode* addFile(ShrinkDemo& d, FileNode* parent, const QString& name, int64_t 
     return f;
 }
 
-ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
+ShrinkDemo makeShrinkDemo()
 {
     const QString base = shrinkSandbox().path();
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -98,7 +98,7 @@ ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
     d.root = d.tree->makeNode(home, 0, true, 0);
     d.tree->setRootPath(d.root, home);
     d.tree->setDisplayTitle(d.root, QStringLiteral("Home"));
-    FileNode* movies = d.tree->makeNode(std::string_view("Movies"), 0, true, 0);
+    FileNode* movies = d.tree->makeNode(std::string_view("Videos"), 0, true, 0);
     FileNode* pictures = d.tree->makeNode(std::string_view("Pictures"), 0, true, 0);
     FileNode* music = d.tree->makeNode(std::string_view("Music"), 0, true, 0);
     for (FileNode* f : {movies, pictures, music})
@@ -139,8 +139,6 @@ ShrinkDemo makeShrinkDemo(bool photosLibrary = false)
         e.info.bits = 16;
         d.entries.append(e);
     }
-    if (photosLibrary)
-        addFile(d, pictures, QStringLiteral("Photos Library.photoslibrary"), 38'400'000'000);
     for (FileNode* folder : {movies, pictures, music}) {
         int64_t sum = 0;
         for (FileNode* c : folder->children())
@@ -204,9 +202,10 @@ QWidget* makeVideos(gallery::Shot&)
 
 QWidget* makePhotos(gallery::Shot&)
 {
-    // The Photos-library tip looks in the person's own Pictures folder.
+    // The photo-library tip looks in the person's own Pictures folder, which
+    // holds no such library here (it is a Mac one): the tip stays away.
     qputenv("HOME", (shrinkSandbox().path() + QStringLiteral("/home")).toUtf8());
-    ShrinkDemo d = makeShrinkDemo(true);
+    ShrinkDemo d = makeShrinkDemo();
     d.state->shrink().photoShrink.set({0.9, 0, true, false});
     d.state->shrink().shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
     return resultsOf(d);

@@ -534,7 +534,7 @@ QWidget* lists()
     tree->setRootIsDecorated(false);
     tree->setFixedSize(420, 150);
     tree->setColumnWidth(0, 290);
-    const char* names[] = {"Library/Caches", "Videos", "Downloads", "Projects/old-builds", "Music", "Pictures",
+    const char* names[] = {".cache/mozilla", "Videos", "Downloads", "Projects/old-builds", "Music", "Pictures",
                            "Documents", "Desktop", ".local/share/Trash"};
     for (int i = 0; i < 9; ++i) {
         auto* item = new QTreeWidgetItem(tree, {QString::fromLatin1(names[i]), QStringLiteral("%1.%2 GB").arg(9 - i).arg(i)});
@@ -652,7 +652,7 @@ QWidget* backdrop(QPushButton** anchor)
     auto* body = new Card;
     auto* bl = new QVBoxLayout(body);
     bl->setContentsMargins(0, 0, 0, 0);
-    for (const char* name : {"Library/Caches", "Videos", "Downloads", "Projects/old-builds"}) {
+    for (const char* name : {".cache/mozilla", "Videos", "Downloads", "Projects/old-builds"}) {
         auto* r = new QHBoxLayout;
         auto* icon = new QLabel;
         Icons::bind(icon, QStringLiteral("folder"), 20, Token::accent);

@@ -91,19 +91,24 @@ const Addon& screenshots()
 {
     static const Addon a = exampleMake(
         "old-screenshots", "Old Screenshots",
-        "Adds a tab listing screenshots and screen recordings on your Desktop older than 30 days, with a button to "
-        "trash them.",
+        "Adds a tab listing screenshots and screen recordings older than 30 days, in Pictures, Pictures/Screenshots, "
+        "Videos/Screencasts or on your Desktop, with a button to trash them.",
         {AddonPermission::Read, AddonPermission::Ui, AddonPermission::Clean},
-        R"JS(// Finds screenshots on your Desktop that are older than a month.
+        R"JS(// Finds screenshots and screen recordings that are older than a month.
 const day = 86400000;
 
-// The old screenshots and screen recordings on the Desktop.
+// Where they are saved: GNOME puts "Screenshot from …" in Pictures/Screenshots
+// and screen recordings in Videos/Screencasts, KDE's Spectacle puts
+// "Screenshot_…" in Pictures, and some people keep them on the Desktop.
+const places = ["/Pictures/Screenshots", "/Pictures", "/Videos/Screencasts", "/Desktop"];
+
+// The old screenshots and screen recordings in those folders.
 function oldShots() {
   const cutoff = Date.now() - 30 * day;
-  return korv.children(korv.home + "/Desktop").filter((item) => {
+  return places.flatMap((place) => korv.children(korv.home + place)).filter((item) => {
     const name = item.name.toLowerCase();
-    const isShot = name.startsWith("screenshot") || name.startsWith("screen recording") ||
-      name.startsWith("bildschirmfoto");
+    const isShot = name.startsWith("screenshot") || name.startsWith("screencast") ||
+      name.startsWith("screen recording") || name.startsWith("bildschirmfoto");
     return !item.isFolder && isShot && item.modified < cutoff;
   });
 }
@@ -117,7 +122,7 @@ korv.addTab({
     // Add up their sizes.
     const total = shots.reduce((sum, item) => sum + item.size, 0);
     if (shots.length === 0) {
-      return [{ type: "text", text: "No old screenshots on your Desktop. Nice and tidy!" }];
+      return [{ type: "text", text: "No old screenshots. Nice and tidy!" }];
     }
     return [
       { type: "text", style: "title", text: shots.length + " old screenshots" },

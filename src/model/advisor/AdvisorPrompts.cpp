@@ -24,8 +24,6 @@ QString advisorPreamble()
         QStringLiteral("Actions (the app performs them itself; pick exactly one):"),
         QStringLiteral("- \"trash\": move the item to the Trash."),
         QStringLiteral("- \"trash_contents\": empty a cache/log folder but leave the folder itself (use for an app's cache folder such as ~/.cache/<app> or a Flatpak's ~/.var/app/<id>/cache, log folders, a build tool's cache such as ~/.gradle/caches)."),
-        QStringLiteral("- \"simulators\": run `xcrun simctl delete unavailable` (only for ~/Library/Developer/CoreSimulator/Devices)."),
-        QStringLiteral("- \"homebrew\": run `brew cleanup` (only for the Homebrew cache)."),
         QStringLiteral("- \"npm_cache\": run `npm cache clean --force` (only for ~/.npm/_cacache)."),
         QStringLiteral("- \"npx_cache\": run `npm cache npx rm --force` (only for ~/.npm/_npx)."),
         QStringLiteral("- \"pnpm_prune\": run `pnpm store prune` (only for the pnpm store; removes packages no project uses)."),

@@ -165,7 +165,10 @@ bool isAlwaysDangerous(const CleanJob& job)
         return false;
     if (libraries().contains(extensionOf(job.node->name())))
         return true;
-    static const QSet<QString> places = setOf({"~", "~/Documents", "~/Desktop", "~/Pictures", "~/Movies", "~/Music"});
+    // The home folder's own folders, by the names either system gives them
+    // (videos are in ~/Videos on Linux desktops, ~/Movies on a Mac).
+    static const QSet<QString> places =
+        setOf({"~", "~/Documents", "~/Desktop", "~/Pictures", "~/Videos", "~/Movies", "~/Music"});
     return places.contains(Fmt::tilde(job.node->path()));
 }
 

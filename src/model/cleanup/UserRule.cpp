@@ -206,7 +206,7 @@ const QJsonObject& Prompts::ruleSchema()
                          {QStringLiteral("enum"), QJsonArray{QStringLiteral("keep"), QStringLiteral("clean")}}}},
             {QStringLiteral("pattern"),
              typed("string", "Path using ~ for home. Wildcards * and ? allowed inside a path component, e.g. "
-                             "~/Movies/Exports/* or ~/Projects/*/node_modules")},
+                             "~/Videos/Exports/* or ~/Projects/*/node_modules")},
             {QStringLiteral("older_than_days"), typed("integer", "Only items older than this many days; 0 for any age")},
             {QStringLiteral("summary"),
              typed("string", "The rule in one short plain sentence, e.g. 'Always clean video exports older than 30 days'")},

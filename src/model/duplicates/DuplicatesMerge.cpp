@@ -81,6 +81,9 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
     }
     if (run->copy >= extras.size()) {
         if (!run->groupFailed) {
+            // Its copies stay, sharing their storage: counted before the
+            // group leaves the list, so the empty list can say so.
+            dupSharedGroups.set(dupSharedGroups() + 1);
             const QUuid id = g.id;
             dupGroups.update([&](QList<DuplicateGroup>& list) {
                 list.removeIf([&](const DuplicateGroup& x) { return x.id == id; });

@@ -184,6 +184,7 @@ void DuplicatesState::reset()
     dupSearching.set(false);
     dupDidRun.set(false);
     dupSearchError.set(std::nullopt);
+    dupSharedGroups.set(0);
 }
 
 void DuplicatesState::forget(const Covered& covered)

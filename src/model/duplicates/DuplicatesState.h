@@ -41,6 +41,9 @@ public:
     // Why the last search found nothing because it could not search (no
     // digest can be made); nothing when it ran.
     StateValue<std::optional<QString>> dupSearchError{notifier(), "dupSearchError"};
+    // Sets of identical copies merged since the scan: their copies are all
+    // there, sharing their storage, and a search no longer lists them.
+    StateValue<int> dupSharedGroups{notifier(), "dupSharedGroups", 0};
     // The latest search (not observed).
     std::shared_ptr<DuplicateSearch> dupSearch;
 

@@ -126,7 +126,10 @@ void run(const QStringList& arguments, bool dryRun, const BackgroundRun& service
     SizeGuards::enforce();
     FolderGuards::enforce();
 
-    const bool complete = services.fullDiskAccess() || AppState::lockedFolders(scanned).isEmpty();
+    // Complete means that no folder was locked to the scan. Access can read as
+    // granted (always, on Linux) while folders of the system or of other
+    // people stay locked, so it says nothing about completeness here.
+    const bool complete = AppState::lockedFolders(scanned).isEmpty();
     const QList<Growth> growth =
         GrowthCheck::snapshotRound(scanned, root, complete, volume->total, 0, !dryRun).growth;
 

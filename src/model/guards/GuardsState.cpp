@@ -5,7 +5,6 @@
 #include "model/guards/GrowthCheck.h"
 #include "model/guards/SizeGuards.h"
 #include "model/scan/Fmt.h"
-#include "model/state/AppState.h"  // the prevent sheet's node keeps its tree (a setter hook is handed the state)
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateServices.h"
@@ -22,7 +21,15 @@ namespace {
 constexpr qint64 kGrowthMinAgeSeconds = 3600;
 }  // namespace
 
-GuardsState::GuardsState(FeatureContext& context, TrashState& trash) : FeatureState(context), m_trash(trash) {}
+GuardsState::GuardsState(FeatureContext& context, TrashState& trash) : FeatureState(context), m_trash(trash)
+{
+    // The sheet's node is not cleared with the scan's results, so it keeps
+    // the tree it came from: the tree current when the node is chosen.
+    QObject::connect(notifier(), &StateNotifier::changed, notifier(), [this](const StateValueBase* which) {
+        if (which == &preventNode)
+            m_preventTree = preventNode() ? this->context().tree() : TreeHandle();
+    });
+}
 
 void GuardsState::scanRecorded(const ScanEnd& end)
 {
@@ -110,14 +117,6 @@ void GuardsState::addFolderGuard(FileNode* node, int days)
                      if (!items.isEmpty())
                          m_trash.trashNow(items);
                  });
-}
-
-void GuardsState::holdPreventTree(StateNotifier& owner, FileNode* const& v)
-{
-    // The sheet's node is not cleared with the scan's results, so it keeps
-    // the tree it came from.
-    auto& state = static_cast<AppState&>(owner);
-    state.guards().m_preventTree = v ? state.tree() : TreeHandle();
 }
 
 }  // namespace korvane

@@ -24,7 +24,7 @@ public:
 
     StateValue<QList<Growth>> growth{notifier(), "growth"};
     StateValue<int> guardsVersion{notifier(), "guardsVersion", 0};
-    StateValue<FileNode*> preventNode{notifier(), "preventNode", nullptr, &holdPreventTree};
+    StateValue<FileNode*> preventNode{notifier(), "preventNode", nullptr};
     StateValue<std::optional<FixProposal>> preventProposal{notifier(), "preventProposal"};
     StateValue<bool> growthSeen{notifier(), "growthSeen", true};
 
@@ -47,7 +47,6 @@ public:
 
 private:
     TrashState& m_trash;
-    static void holdPreventTree(StateNotifier& owner, FileNode* const& v);
     TreeHandle m_preventTree;  // keeps `preventNode` readable across a new scan
 };
 

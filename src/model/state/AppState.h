@@ -178,6 +178,8 @@ public:
 
     // ---- Freed totals ----
     void addFreed(int64_t bytes);
+    // addFreed(result.freed) once per result (countedResults).
+    void countFreed(const CleanResult& result);
 
     // ---- Jobs ----
     QList<Job> runningJobs() const;
@@ -235,6 +237,9 @@ private:
     void applyEmpty(FileNode* folder);
     void applyReturn(FileNode* parent, FileNode* node);
     void applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
+    void applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
+    void takeFreshChildren(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
+    void keepGraftedArena(const TreeHandle& freshTree);
 
     StateServices m_services;
     bool m_reportStarted = false;  // see printReportIfTesting

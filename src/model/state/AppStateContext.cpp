@@ -51,7 +51,7 @@ public:
     const std::vector<TreeHandle>& graftedTrees() const override { return m_s.graftedTrees(); }
 
     void addFreed(int64_t bytes) override { m_s.addFreed(bytes); }
-
+    void countFreed(const CleanResult& result) override { m_s.countFreed(result); }
 
 private:
     AppState& m_s;

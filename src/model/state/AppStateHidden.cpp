@@ -6,6 +6,7 @@
 #include "model/state/FeatureState.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/StateSettings.h"
+#include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -212,33 +213,17 @@ void AppState::applyAdminOutcome(const QList<FileNode*>& requested, const QStrin
         return;
     }
 
-    // The found nodes stay in the arena they were read into; the state
-    // keeps it with the tree they now belong to.
-    if (outcome.tree) {
-        m_grafted.push_back(outcome.tree);
-        // A search or a clean that holds the tree may be walking into these
-        // nodes when the results are reset: they live as long as the tree.
-        if (m_tree)
-            m_tree->keepAlive(outcome.tree);
-    }
+    // The found nodes stay in the arena they were read into, which the
+    // graft keeps with the tree they now belong to (a search or a clean that
+    // holds the tree may be walking into them when the results are reset).
     int64_t found = 0;
     for (qsizetype i = 0; i < requested.size(); ++i) {
         FileNode* node = requested.at(i);
         FileNode* fresh = outcome.trees.value(paths.at(i), nullptr);
         if (!fresh || !outcome.tree || !outcome.tree->owns(fresh))
             continue;
-        const int64_t dSize = fresh->size - node->size;
-        const int64_t dFiles = fresh->fileCount - node->fileCount;
-        {
-            std::unique_lock lock(m_tree->mutex());
-            m_tree->setChildren(node, fresh->children());
-            node->size = fresh->size;
-            node->fileCount = fresh->fileCount;
-            node->setAccessDenied(fresh->accessDenied());
-        }
-        if (node->parent)
-            propagate(node->parent, dSize, dFiles);
-        found += dSize;
+        found += fresh->size - node->size;
+        apply(TreeEffect::grafted(node, fresh, outcome.tree));
     }
     absorbIntoHidden(found);
 

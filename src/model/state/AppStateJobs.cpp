@@ -85,10 +85,7 @@ void AppState::finishJob(const QUuid& id, const CleanResult& result, int done)
         return;
     job->result = result;
     job->done = done;
-    if (result.freed > 0 && !countedResults.contains(result.id)) {
-        countedResults.insert(result.id);
-        addFreed(result.freed);
-    }
+    countFreed(result);
     const bool showNow = !trash().cleanResult() && !trash().pendingClean();
     if (showNow)
         job->seen = true;

@@ -262,7 +262,9 @@ void AppState::finishScan(FileNode* newRoot, const TreeHandle& newTree, const Sc
     }
 
     step("snapshot");
-    end.complete = hasFullDiskAccess() || lockedFolders(newRoot).isEmpty();
+    // Complete: no folder was locked to the scan (access reads as granted on
+    // Linux while other people's and the system's folders stay locked).
+    end.complete = lockedFolders(newRoot).isEmpty();
     if (scannedVolume())
         end.diskSize = scannedVolume()->total;
     for (FeatureState* part : m_parts)

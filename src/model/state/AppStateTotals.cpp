@@ -32,6 +32,14 @@ QString AppState::title(PanelTab tab) const
     return withAmount(rawValue(tab), potential(tab));
 }
 
+void AppState::countFreed(const CleanResult& result)
+{
+    if (result.freed <= 0 || countedResults.contains(result.id))
+        return;
+    countedResults.insert(result.id);
+    addFreed(result.freed);
+}
+
 void AppState::addFreed(int64_t bytes)
 {
     totalFreed.set(std::max<int64_t>(0, totalFreed() + bytes));

@@ -87,6 +87,9 @@ void AppState::apply(const TreeEffect& effect)
     case TreeEffect::Kind::Replace:
         applyReplace(node, effect.fresh, effect.freshTree);
         return;
+    case TreeEffect::Kind::Graft:
+        applyGraft(node, effect.fresh, effect.freshTree);
+        return;
     case TreeEffect::Kind::None:
         return;
     }
@@ -173,6 +176,26 @@ void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle&
 {
     if (!fresh || !m_tree)
         return;
+    takeFreshChildren(folder, fresh, freshTree);
+    forget(folder, true, folder, std::nullopt);
+}
+
+void AppState::applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
+{
+    if (!fresh || !m_tree)
+        return;
+    // A locked folder was read with nothing inside; whatever it held leaves
+    // the tree all the same, and it is no longer locked once read.
+    takeFreshChildren(folder, fresh, freshTree);
+    auto lock = lockTree();
+    folder->setAccessDenied(fresh->accessDenied());
+}
+
+// The folder takes the children, size and file count of `fresh` (its old
+// children leave the tree, its ancestors follow), and the arena of `fresh`
+// is kept with the tree.
+void AppState::takeFreshChildren(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
+{
     const int64_t dSize = fresh->size - folder->size;
     const int64_t dFiles = fresh->fileCount - folder->fileCount;
     {
@@ -185,11 +208,17 @@ void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle&
         folder->fileCount = fresh->fileCount;
         propagateLocked(folder->parent, dSize, dFiles);
     }
-    // The fresh nodes live in the rescan's arena, kept as long as the tree
-    // they now belong to.
+    keepGraftedArena(freshTree);
+}
+
+// The fresh nodes live in their scan's arena, kept as long as the tree they
+// now belong to (once, when several folders come from one arena).
+void AppState::keepGraftedArena(const TreeHandle& freshTree)
+{
+    if (!freshTree || (!m_grafted.empty() && m_grafted.back() == freshTree))
+        return;
     m_grafted.push_back(freshTree);
     m_tree->keepAlive(freshTree);
-    forget(folder, true, folder, std::nullopt);
 }
 
 void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path)

@@ -91,6 +91,9 @@ public:
     // Adds to the bytes freed this session and in all (what a clean or a
     // job won back).
     virtual void addFreed(int64_t bytes) = 0;
+    // Adds what a result freed to those totals once: a result shown again,
+    // or shown after its job counted it, adds nothing.
+    virtual void countFreed(const CleanResult& result) = 0;
 };
 
 }  // namespace korvane

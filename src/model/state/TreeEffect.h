@@ -1,7 +1,8 @@
 #pragma once
 // What a change on disk does to the scanned tree, declared as data: a node
 // leaves, becomes smaller (and maybe renamed), is freed, is emptied, comes
-// back, or a folder takes the nodes of its rescan. AppState::apply is the
+// back, a folder takes the nodes of its rescan, or a locked folder takes what
+// the administrator scan read inside it. AppState::apply is the
 // one place that carries an effect out on the tree (sizes and file counts
 // of every ancestor follow, lists holding nodes that left let go of them);
 // a cleaning step declares the effect it will have before it runs.
@@ -21,6 +22,9 @@ struct TreeEffect {
         Empty,    // the folder's children leave it
         Return,   // a removed node comes back under `parent`
         Replace,  // the folder takes the children of `fresh`, a rescan of it
+        Graft,    // a locked folder takes the children the administrator scan read
+                  // (`fresh`); it stays itself in every list, and the caller raises
+                  // the tree version once for all the folders of that scan
         None,     // nothing in the tree changes
     };
     Kind kind = Kind::None;
@@ -67,6 +71,12 @@ struct TreeEffect {
         TreeEffect e = of(Kind::Replace, folder);
         e.fresh = fresh;
         e.freshTree = std::move(freshTree);
+        return e;
+    }
+    static TreeEffect grafted(FileNode* folder, FileNode* fresh, TreeHandle freshTree)
+    {
+        TreeEffect e = replaced(folder, fresh, std::move(freshTree));
+        e.kind = Kind::Graft;
         return e;
     }
 };

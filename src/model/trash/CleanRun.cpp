@@ -65,6 +65,14 @@ struct PerformOutcome {
     bool vanished = false;  // the file was no longer there
 };
 
+// One line per failed item: its name once, then why. The move's own sentence
+// already names the item; another sentence gets the name in front.
+QString cleanRunFailureLine(const QString& name, const QString& sentence)
+{
+    if (sentence.startsWith(QStringLiteral("“") + name + QStringLiteral("”")))
+        return sentence;
+    return name + QStringLiteral(": ") + sentence;
+}
 }  // namespace
 
 struct TrashState::CleanRun {
@@ -376,7 +384,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                          } else if (w.childOfEmptied) {
                              ++run->inUseByOS;
                          } else {
-                             run->result.errors.append(name + QStringLiteral(": ") + o.sentence);
+                             run->result.errors.append(cleanRunFailureLine(name, o.sentence));
                          }
                          runNext(run);
                      });

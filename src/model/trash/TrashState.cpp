@@ -8,7 +8,6 @@
 #include "ai/AppSettings.h"
 #include "model/cleanup/RiskScan.h"
 #include "model/cleanup/SafetyCheck.h"
-#include "model/state/AppState.h"  // the freed totals a clean result counts toward once
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/TrashCheckPrompt.h"
@@ -72,11 +71,8 @@ void TrashState::heldNodes(QList<FileNode*>& out) const
 
 void TrashState::countCleanResult(StateNotifier& owner, const std::optional<CleanResult>& v)
 {
-    auto& app = static_cast<AppState&>(owner);
-    if (!v || v->freed <= 0 || app.countedResults.contains(v->id))
-        return;
-    app.countedResults.insert(v->id);
-    app.addFreed(v->freed);
+    if (v)
+        FeatureContext::of(owner).countFreed(*v);
 }
 
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const

@@ -74,7 +74,7 @@ public:
     StateValue<std::shared_ptr<const PendingClean>> pendingClean{notifier(), "pendingClean"};
     StateValue<bool> cleaning{notifier(), "cleaning", false};
     StateValue<QString> cleanStatus{notifier(), "cleanStatus"};
-    // Counted once into the freed totals when it is set (AppState::countedResults).
+    // Counted once into the freed totals when it is set (FeatureContext::countFreed).
     StateValue<std::optional<CleanResult>> cleanResult{notifier(), "cleanResult", std::nullopt, &countCleanResult};
     StateValue<QList<HistoryEntry>> history{notifier(), "history"};
     StateValue<bool> showHistory{notifier(), "showHistory", false};

@@ -2,6 +2,7 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
+#include "model/state/InAppNotifications.h"
 #include "platform/PrivateFiles.h"
 #include "views/addons/AddonPageModel.h"
 #include "views/addons/AddonTexts.h"
@@ -250,10 +251,23 @@ QWidget* AddonPage::reviewCard(QWidget* parent)
     case AddonPageModel::ReviewState::Failed: {
         v->addWidget(pageText(QStringLiteral("The AI couldn't explain it: ") + m_model->reviewError().value_or(QString()),
                               TextStyle::body, Token::orange, card));
+        auto* row = new QHBoxLayout();
+        row->setSpacing(Space::s12);
         auto* again = new QPushButton(QStringLiteral("Try again"), card);
         Style::setRole(again, Style::Role::Secondary);
         connect(again, &QPushButton::clicked, this, [this] { m_model->explain(); });
-        v->addWidget(again, 0, Qt::AlignLeft);
+        row->addWidget(again);
+        // What fixes a failed review (no AI chosen, a refused key) is in the
+        // AI settings; offer the way there.
+        auto* settings = new QPushButton(QStringLiteral("AI settings\u2026"), card);
+        settings->setObjectName(QStringLiteral("aiSettings"));
+        Style::setRole(settings, Style::Role::Link);
+        connect(settings, &QPushButton::clicked, this, [] {
+            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
+        });
+        row->addWidget(settings);
+        row->addStretch(1);
+        v->addLayout(row);
         break;
     }
     case AddonPageModel::ReviewState::None: {

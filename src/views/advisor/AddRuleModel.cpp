@@ -13,7 +13,7 @@ namespace korvane {
 const QStringList& AddRuleModel::examples()
 {
     static const QStringList list{
-        QStringLiteral("Always clean video exports in Movies older than 30 days"),
+        QStringLiteral("Always clean video exports in Videos older than 30 days"),
         QStringLiteral("Never suggest anything in my Steam folder"),
         QStringLiteral("Clean node_modules in ~/Projects folders"),
     };

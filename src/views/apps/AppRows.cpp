@@ -120,10 +120,14 @@ AppRow::AppRow(AppState& state, const InstalledApp& item, bool marked, std::func
     auto* opened = new Label(R::opened(m_item.lastUsed(), now), TextStyle::caption,
                              R::openedIsOld(m_item.lastUsed(), now) ? Token::orange : Token::text2, this);
     opened->setObjectName(QStringLiteral("opened"));
-    second->addWidget(opened);
+    second->addWidget(opened, 0, Qt::AlignTop);
     if (!m_item.files.isEmpty()) {
-        second->addWidget(new Label(QStringLiteral("·"), TextStyle::caption, Token::text2, this));
-        second->addWidget(new ElidedLabel(R::keepsLine(m_item), TextStyle::caption, Token::text2, this), 1);
+        second->addWidget(new Label(QStringLiteral("·"), TextStyle::caption, Token::text2, this), 0, Qt::AlignTop);
+        // What it keeps is worth reading whole: it wraps rather than being cut.
+        auto* keeps = new Label(R::keepsLine(m_item), TextStyle::caption, Token::text2, this);
+        keeps->setObjectName(QStringLiteral("keeps"));
+        keeps->setWordWrap(true);
+        second->addWidget(keeps, 1);
     } else {
         second->addStretch(1);
     }

@@ -11,6 +11,7 @@
 #include "views/style/Style.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,6 +122,11 @@ void CloudDrivesRow::showGuide()
         m_popover->setMaximumContentHeight(QWIDGETSIZE_MAX);
         m_list = new CloudGuideList(m_app, connectedServices(), m_openGuide);
         m_popover->setContent(m_list);
+        // Short of room, the guides scroll and the header and footer stay.
+        m_popover->setRoomListener([list = QPointer<CloudGuideList>(m_list)](int height) {
+            if (list)
+                list->setRoom(height);
+        });
         connect(m_list, &CloudGuideList::openChanged, this,
                 [this](const std::optional<QString>& open) { m_openGuide = open; });
         connect(m_list, &CloudGuideList::contentChanged, this, [this] {

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <functional>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,22 +29,29 @@ namespace {
 constexpr int kGuideSideMargin = 2;  // the popover's own 16 make the design's 18
 constexpr int kGuideScrollDelayMs = 250;
 
-// The guides' scroll area: as tall as its content, up to the list's maximum.
+constexpr int kGuideMinScrollHeight = 80;
+
+// The guides' scroll area: as tall as its content, up to the list's maximum
+// and the room the popover leaves it (`room` at a width).
 class GuideScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    GuideScrollArea(std::function<int(int width)> room, QWidget* parent) : QScrollArea(parent), m_room(std::move(room))
+    {
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override
     {
         QWidget* inner = widget();
         if (!inner)
             return 0;
-        int h = inner->hasHeightForWidth() ? inner->heightForWidth(w) : inner->sizeHint().height();
-        if (h > CloudGuideList::kMaxScrollHeight)
-            h = CloudGuideList::kMaxScrollHeight;
-        return h;
+        const int h = inner->hasHeightForWidth() ? inner->heightForWidth(w) : inner->sizeHint().height();
+        const int cap = std::max(kGuideMinScrollHeight, std::min(CloudGuideList::kMaxScrollHeight, m_room(w)));
+        return std::min(h, cap);
     }
     QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), heightForWidth(width())); }
+
+private:
+    std::function<int(int)> m_room;
 };
 
 // A guide's header: symbol, name and summary, and a chevron that points down
@@ -223,8 +231,15 @@ CloudGuideList::CloudGuideList(AppState& app, QSet<QString> connected, std::opti
     header->addWidget(intro);
     column->addLayout(header);
     column->addWidget(hairline(this));
+    m_header = header;
 
-    m_scroll = new GuideScrollArea(this);
+    // What the popover's room leaves the guides once the header, the footer
+    // and the two hairlines have theirs.
+    m_scroll = new GuideScrollArea([this](int width) {
+        if (m_room == QWIDGETSIZE_MAX || !m_header || !m_footer)
+            return QWIDGETSIZE_MAX;
+        return m_room - m_header->totalHeightForWidth(width) - m_footer->totalHeightForWidth(width) - 2;
+    }, this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,10 +268,20 @@ CloudGuideList::CloudGuideList(AppState& app, QSet<QString> connected, std::opti
     connect(m_lookAgain, &QPushButton::clicked, this, [this] { m_app.refreshVolumes(); });
     footer->addWidget(m_lookAgain, 0, Qt::AlignTop);
     column->addLayout(footer);
+    m_footer = footer;
 
     rebuild();
     if (m_open)
         QTimer::singleShot(kGuideScrollDelayMs, this, [this] { scrollToOpen(false); });
+}
+
+void CloudGuideList::setRoom(int height)
+{
+    if (height == m_room)
+        return;
+    m_room = height;
+    m_scroll->updateGeometry();
+    updateGeometry();
 }
 
 void CloudGuideList::setConnected(const QSet<QString>& connected)

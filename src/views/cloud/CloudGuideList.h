@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class QLayout;
 class QPushButton;
 class QScrollArea;
 class QUrl;
@@ -38,6 +39,9 @@ public:
     QWidget* row(const QString& service) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* lookAgainButton() const { return m_lookAgain; }
+    // The most height the whole list can have (the popover's room): the
+    // guides' scroll area takes what the header and footer leave.
+    void setRoom(int height);
 
     // Whether a guide's link shows here: the online-accounts page only where
     // the desktop has one, every web page and share.
@@ -64,6 +68,9 @@ private:
     QVBoxLayout* m_sectionsLayout = nullptr;
     QPushButton* m_lookAgain = nullptr;
     QHash<QString, QWidget*> m_rows;
+    QLayout* m_header = nullptr;
+    QLayout* m_footer = nullptr;
+    int m_room = QWIDGETSIZE_MAX;
 };
 
 }  // namespace korvane

@@ -245,7 +245,8 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     });
     listColumn->addWidget(m_scroll, 1);
     column->addWidget(m_listHost, 1);
-    column->addWidget(hairline(this));
+    m_footerLine = hairline(this);
+    column->addWidget(m_footerLine);
     m_footer = new QWidget(this);
     m_footerColumn = new QVBoxLayout(m_footer);
     m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
@@ -277,6 +278,10 @@ void CompressFoldersView::rebuild()
     m_searching->setVisible(s.shrinkChecking() && items.isEmpty());
     m_summary->setText(T::foldersSummary(int(items.size()), compressSaving(items)));
     m_selectAll->setCounts(int(items.size()), int(ticked.size()));
+    // Nothing listed: the empty state says so alone, without a count of no
+    // folders or a button that could never turn on.
+    m_summary->setVisible(!items.isEmpty());
+    m_selectAll->setVisible(!items.isEmpty());
     if (m_checkedRoot != m_state.root()) {
         m_checkedRoot = m_state.root();
         m_canCompress = !m_state.root() || FolderCompressor::availableFor(m_state.root());
@@ -332,9 +337,16 @@ void CompressFoldersView::rebuildFooter()
     }
     m_button = nullptr;
     if (const auto job = activity::runningJob(m_state.jobs(), Job::Area::compress())) {
+        m_footer->setVisible(true);
+        m_footerLine->setVisible(true);
         m_footerColumn->addWidget(new JobFooter(m_state, *job, m_footer));
         return;
     }
+    const bool listed = !m_state.shrink().compressItems().isEmpty();
+    m_footer->setVisible(listed);
+    m_footerLine->setVisible(listed);
+    if (!listed)
+        return;
     const QList<CompressFolder> ticked = compressTicked(m_state);
     m_button = new QPushButton(m_footer);
     Style::setRole(m_button, Style::Role::Primary, Token::green);
@@ -379,6 +391,11 @@ QString CompressFoldersView::listText() const
 {
     return m_listText->isVisibleTo(const_cast<CompressFoldersView*>(this)) ? m_listText->textLabel()->text()
                                                                            : QString();
+}
+
+bool CompressFoldersView::summaryShown() const
+{
+    return m_summary->isVisibleTo(this);
 }
 
 bool CompressFoldersView::searchingLineShown() const

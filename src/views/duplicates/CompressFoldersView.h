@@ -57,6 +57,7 @@ public:
     QString summary() const;
     QString listText() const;  // the sentence in an empty list, else ""
     bool searchingLineShown() const;
+    bool summaryShown() const;  // the count and saving above the list
     QPushButton* button() const { return m_button; }
     QWidget* footer() const { return m_footer; }
     int rowCount() const { return int(m_rows.size()); }
@@ -74,6 +75,7 @@ private:
     AppState& m_state;
     QWidget* m_searching = nullptr;
     Label* m_summary = nullptr;
+    QWidget* m_footerLine = nullptr;
     SelectAllToggle* m_selectAll = nullptr;
     QWidget* m_listHost = nullptr;
     EmptyState* m_listText = nullptr;

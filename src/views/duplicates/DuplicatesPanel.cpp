@@ -222,7 +222,8 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
             m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
             m_progressText->setText(T::searchProgress(d.dupProgress()));
         } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
-                   || which == &d.dupSearchError || which == &m_state.cloud().cloudDrive) {
+                   || which == &d.dupSearchError || which == &d.dupSharedGroups
+                   || which == &m_state.cloud().cloudDrive) {
             rebuild();
         } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
             if (m_face == Face::Results || m_face == Face::CloudResults) {
@@ -265,9 +266,12 @@ void DuplicatesPanel::rebuild()
         // A search that could not run found nothing, but says why.
         auto* empty = static_cast<EmptyState*>(m_emptyPage);
         const std::optional<QString> failed = d.dupSearchError();
+        const bool shared = !failed && !cloud && d.dupSharedGroups() > 0;
         empty->setSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"));
-        empty->setTitle(failed ? T::searchFailedTitle() : T::noDuplicatesTitle());
-        empty->setText(failed ? *failed : T::noDuplicatesText(cloud));
+        empty->setTitle(failed ? T::searchFailedTitle() : shared ? T::sharedCopiesTitle() : T::noDuplicatesTitle());
+        empty->setText(failed   ? *failed
+                       : shared ? T::sharedCopiesText(d.dupSharedGroups())
+                                : T::noDuplicatesText(cloud));
         m_faces->setCurrentIndex(2);
         break;
     }
@@ -570,22 +574,24 @@ void DuplicatesPanel::measureDownloads()
 // ---- One group's row ----
 
 namespace {
-// One line that shortens its text, in the middle, to the width the row
-// gives it (not to a fixed width), so a wide panel shows the whole line. The
-// first `kept` characters (the words before a folder) are never shortened.
+// One line that shortens its text (in the middle, or at the end) to the
+// width the row gives it (not to a fixed width), so a wide panel shows the
+// whole line and a narrow one an ellipsis, never a cut. The first `kept`
+// characters (the words before a folder) are never shortened.
 class FitLabel : public FittedLabel {
 public:
     FitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
-    void setFullText(const QString& text, qsizetype kept = 0)
+    void setFullText(const QString& text, qsizetype kept = 0, Qt::TextElideMode mode = Qt::ElideMiddle)
     {
         m_full = text;
         const QString words = text.left(std::clamp<qsizetype>(kept, 0, text.size()));
         const QString rest = text.mid(words.size());
-        setFit([words, rest](const QFontMetrics& metrics, int width) {
+        setFit([words, rest, mode](const QFontMetrics& metrics, int width) {
             const int room = std::max(0, width - metrics.horizontalAdvance(words));
-            return words + metrics.elidedText(rest, Qt::ElideMiddle, room);
+            return words + metrics.elidedText(rest, mode, room);
         });
     }
+    QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override { return {40, Label::minimumSizeHint().height()}; }
     QSize sizeHint() const override
     {
@@ -604,7 +610,7 @@ struct DuplicateGroupRow::Data {
     QList<QPushButton*> actions;
     QString actionNote;
     FitLabel* name = nullptr;
-    Label* detail = nullptr;
+    FitLabel* detail = nullptr;
     FitLabel* keeper = nullptr;
     QString keeperText;
     Label* gain = nullptr;
@@ -636,14 +642,22 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     d->name = new FitLabel(TextStyle::callout, m_header);
     d->name->setToken(Token::text);
     d->name->setTextStyle(TextStyle::callout, QFont::Medium);
-    d->detail = new Label(QString(), TextStyle::caption, Token::text2, m_header);
+    d->detail = new FitLabel(TextStyle::caption, m_header);
     d->keeper = new FitLabel(TextStyle::caption, m_header);
-    for (Label* l : {static_cast<Label*>(d->name), d->detail, static_cast<Label*>(d->keeper)}) {
+    for (Label* l : {static_cast<Label*>(d->name), static_cast<Label*>(d->detail), static_cast<Label*>(d->keeper)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setMinimumWidth(40);
-        lines->addWidget(l);
     }
     d->gain = new Label(QString(), TextStyle::caption, Token::green, m_header);
+    // The gain beside the name only: the two lines below take the row's
+    // whole width, so a folder isn't shortened beside empty space.
+    auto* top = new QHBoxLayout;
+    top->setSpacing(Space::s8);
+    top->addWidget(d->name, 1);
+    top->addWidget(d->gain, 0, Qt::AlignVCenter);
+    lines->addLayout(top);
+    lines->addWidget(d->detail);
+    lines->addWidget(d->keeper);
     d->gain->setFont(Theme::digits(TextStyle::caption));
     d->gain->setAttribute(Qt::WA_TransparentForMouseEvents);
     d->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -654,10 +668,9 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(18, 0, 0, 0);
     m_body->layout()->setSpacing(Space::s6);
-    // The icon and the gain sit around the three lines.
+    // The icon sits before the three lines.
     d->icon = nullptr;
     d->headerRow->addLayout(lines, 1);
-    d->headerRow->addWidget(d->gain, 0, Qt::AlignVCenter);
     setGroup(group);
 }
 
@@ -681,7 +694,8 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
     const QString keeperName = keeper ? keeper->name() : QString();
     d->name->setFullText(keeperName);
     d->name->setToolTip(keeperName);
-    d->detail->setText(T::groupDetail(group));
+    d->detail->setFullText(T::groupDetail(group), 0, Qt::ElideRight);
+    d->detail->setToolTip(T::groupDetail(group));
     d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
     // The words stay whole; only the folder is shortened when the row is narrow.
     d->keeper->setFullText(d->keeperText, d->keeperText.size() - (keeper ? T::folderOf(keeper->path()).size() : 0));
@@ -692,7 +706,7 @@ void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
     if (m_open)
         d->chevron->setPixmap(d->chevron->pixmap().transformed(QTransform().rotate(90)));
     m_header->setMinimumHeight(m_header->layout()->sizeHint().height());
-    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + d->detail->text());
+    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + T::groupDetail(group));
     rebuildBody();
 }
 

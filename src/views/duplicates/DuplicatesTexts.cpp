@@ -44,8 +44,22 @@ QString searchFailedTitle()
 
 QString noDuplicatesText(bool cloud)
 {
-    return cloud ? QStringLiteral("No two files bigger than 1 MB have the same size and type.")
-                 : QStringLiteral("No files bigger than 1 MB have an identical copy.");
+    return cloud ? QStringLiteral("No two files bigger than 1\u00A0MB have the same size and type.")
+                 : QStringLiteral("No files bigger than 1\u00A0MB have an identical copy.");
+}
+
+QString sharedCopiesTitle()
+{
+    return QStringLiteral("Nothing more to free");
+}
+
+QString sharedCopiesText(int sets)
+{
+    const QString which = sets == 1 ? QStringLiteral("The identical copies bigger than 1\u00A0MB are still there and share "
+                                                     "their storage, so they take the room of one file.")
+                                    : QStringLiteral("The identical copies bigger than 1\u00A0MB are still there and share "
+                                                     "their storage, so each set takes the room of one file.");
+    return which + QStringLiteral(" No other files have an identical copy.");
 }
 
 QString filesHaveCopies(int n)

@@ -19,6 +19,10 @@ QString startTitle();
 QString startText();
 QString noDuplicatesTitle();
 QString noDuplicatesText(bool cloud);
+// The empty list when the copies found are all there, sharing their storage
+// (merged, or found so): nothing more to free, and not "no copies".
+QString sharedCopiesTitle();
+QString sharedCopiesText(int sets);
 // The title when the search could not run (its reason is the text).
 QString searchFailedTitle();
 // "1 file has identical copies" / "n files have identical copies".

@@ -257,8 +257,14 @@ void PreventSheet::rebuild()
     } else if (M::showsGodot(m_state)) {
         addGodotSection(col, host);
     }
-    if (M::showsFolderHint(m_state))
-        col->addWidget(preventWrapped(M::folderHint(), TextStyle::callout, Token::text2, host));
+    if (M::showsFolderHint(m_state)) {
+        // The "What is this?" button's own symbol leads the line: a symbol
+        // character inside the text comes from a fallback font whose taller
+        // lines space the whole paragraph apart.
+        col->addWidget(preventSymbolLine(QStringLiteral("info.circle"), Token::text2,
+                                         preventWrapped(M::folderHint(), TextStyle::callout, Token::text2, nullptr),
+                                         host));
+    }
     if (m_state.error)
         col->addWidget(preventWrapped(*m_state.error, TextStyle::callout, Token::orange, host));
     if (m_state.unapplied) {

@@ -210,7 +210,7 @@ QString folderHint()
 {
     return QStringLiteral(
         "For a folder, Korvane can't cap the size, but it will tell you when it grows suddenly (with check-ups "
-        "turned on). Ask \u24D8 \u201CWhat is this?\u201D for app-specific tips.");
+        "turned on). Ask \u201CWhat is this?\u201D for app-specific tips.");
 }
 
 }  // namespace korvane::PreventSheetModel

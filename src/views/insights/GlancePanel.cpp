@@ -72,7 +72,19 @@ QList<double> CategoryBar::segmentWidths() const
 
 int CategoryBar::columns(int width) const
 {
-    return std::max(1, width / kLegendColumn);
+    // As many columns as the width holds, but fewer when an entry's name
+    // would have to be shortened in them (a scroll bar taking a few pixels
+    // must not turn "Your projects & other files" into "Your project…").
+    const QFontMetrics name(Theme::font(TextStyle::caption));
+    const QFontMetrics digits(Theme::digits(TextStyle::caption));
+    int widest = 0;
+    for (const auto& c : m_categories)
+        widest = std::max(widest, kDot + Space::s6 + name.horizontalAdvance(c.name) + Space::s6
+                                      + digits.horizontalAdvance(Fmt::bytes(c.size)) + Space::s4);
+    int cols = std::max(1, width / kLegendColumn);
+    while (cols > 1 && width / cols < widest)
+        --cols;
+    return cols;
 }
 
 int CategoryBar::heightForWidth(int width) const

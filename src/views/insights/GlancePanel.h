@@ -32,13 +32,15 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     static QColor colorOf(Insights::Hue hue);
+    // The legend's columns at `width`: as many as fit, never so many that
+    // a name is shortened (one column at least).
+    int columns(int width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    int columns(int width) const;
     QList<double> segmentWidths() const;
     QList<Insights::Category> m_categories;
 };

@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 
 namespace korvane {
@@ -112,6 +111,83 @@ protected:
 
 private:
     const bool* m_targeted;
+};
+
+// The first chips that fit whole, then "+N more" for the rest (always in
+// view, so everything in the Trash is one click away), then "Drop more here"
+// where there is room for it. Nothing scrolls: a chip that doesn't fit is
+// left out and counted in the pill.
+class TrashChipStrip : public QWidget {
+public:
+    TrashChipStrip(int total, QWidget* parent) : QWidget(parent), m_total(total) {}
+    void set(QList<QWidget*> chips, QPushButton* pill, QWidget* drop)
+    {
+        m_chips = std::move(chips);
+        m_pill = pill;
+        m_drop = drop;
+        fit();
+    }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        for (QWidget* c : m_chips)
+            w += c->sizeHint().width() + Space::s6;
+        return {w + m_drop->sizeHint().width(), Height::large};
+    }
+    QSize minimumSizeHint() const override { return {pillWidth(m_total), Height::large}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+private:
+    int pillWidth(int hidden) const
+    {
+        m_pill->setText(TrashBarRules::moreText(hidden));
+        return m_pill->sizeHint().width();
+    }
+    void place(QWidget* w, int& x) const
+    {
+        const QSize s = w->sizeHint();
+        w->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
+        w->show();
+        x += s.width() + Space::s6;
+    }
+    void fit()
+    {
+        if (!m_pill)
+            return;
+        QList<int> widths;
+        for (QWidget* c : m_chips)
+            widths.append(c->sizeHint().width());
+        const int shown = TrashBarRules::chipsThatFit(widths, m_total, width(), Space::s6,
+                                                      [this](int hidden) { return pillWidth(hidden); });
+        int x = 0;
+        for (int i = 0; i < m_chips.size(); ++i) {
+            if (i < shown)
+                place(m_chips.at(i), x);
+            else
+                m_chips.at(i)->hide();
+        }
+        const int hidden = m_total - shown;
+        m_pill->setVisible(hidden > 0);
+        if (hidden > 0) {
+            pillWidth(hidden);
+            place(m_pill, x);
+        }
+        const bool dropFits = x + m_drop->sizeHint().width() <= width();
+        m_drop->setVisible(dropFits);
+        if (dropFits)
+            place(m_drop, x);
+    }
+
+    int m_total;
+    QList<QWidget*> m_chips;
+    QPushButton* m_pill = nullptr;
+    QWidget* m_drop = nullptr;
 };
 
 }  // namespace
@@ -239,32 +315,20 @@ void TrashBar::rebuild()
     summary->setFont(Theme::digits(TextStyle::callout, QFont::Medium));
     row->addWidget(summary);
 
-    auto* strip = new QScrollArea(m_content);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* strip = new TrashChipStrip(int(items.size()), m_content);
+    strip->setObjectName(QStringLiteral("trashChips"));
     strip->setFixedHeight(Height::large);
-    strip->setWidgetResizable(true);
-    auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(Space::s6);
+    QList<QWidget*> chips;
     for (int i = 0; i < std::min<int>(TrashBarRules::kChips, int(items.size())); ++i)
-        chipRow->addWidget(new TrashChip(m_state, m_actions, items.at(i), chips));
-    if (auto more = TrashBarRules::more(int(items.size()))) {
-        auto* pill = new QPushButton(*more, chips);
-        Style::setRole(pill, Style::Role::Secondary);
-        Style::setSize(pill, Style::Size::Small);
-        pill->setFont(Theme::font(TextStyle::caption, QFont::Medium));
-        pill->setToolTip(QStringLiteral("See everything in the Trash"));
-        connect(pill, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
-        chipRow->addWidget(pill);
-    }
-    chipRow->addWidget(new DropMore(&m_targeted, chips));
-    chipRow->addStretch(1);
-    strip->setWidget(chips);
-    chips->setAutoFillBackground(false);
-    strip->viewport()->setAutoFillBackground(false);
+        chips.append(new TrashChip(m_state, m_actions, items.at(i), strip));
+    auto* pill = new QPushButton(strip);
+    pill->setObjectName(QStringLiteral("trashMore"));
+    Style::setRole(pill, Style::Role::Secondary);
+    Style::setSize(pill, Style::Size::Small);
+    pill->setFont(Theme::font(TextStyle::caption, QFont::Medium));
+    pill->setToolTip(QStringLiteral("See everything in the Trash"));
+    connect(pill, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
+    strip->set(chips, pill, new DropMore(&m_targeted, strip));
     row->addWidget(strip, 1);
 
     if (auto status = TrashBarRules::status(m_state.trash().cleaning(), m_state.trash().cleanStatus(), m_state.trash().trashChecking())) {

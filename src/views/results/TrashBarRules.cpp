@@ -44,7 +44,28 @@ std::optional<QString> more(int count)
 {
     if (count <= kChips)
         return std::nullopt;
-    return QStringLiteral("+%1 more").arg(count - kChips);
+    return moreText(count - kChips);
+}
+
+QString moreText(int hidden)
+{
+    return QStringLiteral("+%1 more").arg(hidden);
+}
+
+int chipsThatFit(const QList<int>& chipWidths, int total, int width, int gap,
+                 const std::function<int(int hidden)>& pillWidth)
+{
+    int shown = int(chipWidths.size());
+    const auto needed = [&](int n) {
+        int w = 0;
+        for (int i = 0; i < n; ++i)
+            w += chipWidths.at(i) + gap;
+        const int hidden = total - n;
+        return hidden > 0 ? w + pillWidth(hidden) : w - (n > 0 ? gap : 0);
+    };
+    while (shown > 0 && needed(shown) > width)
+        --shown;
+    return shown;
 }
 
 QString chipTooltip(const TrashItem& item, const std::optional<std::pair<Risk, QString>>& check)

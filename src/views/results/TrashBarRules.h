@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace korvane::TrashBarRules {
@@ -18,6 +19,13 @@ QString reviewLabel(bool cleaning, const QString& cleanStatus);
 // "+N more" beyond the first four chips, or nothing.
 std::optional<QString> more(int count);
 inline constexpr int kChips = 4;
+// "+N more" for N chips left out.
+QString moreText(int hidden);
+// How many of the first chips (their widths, `gap` apart) show whole in
+// `width` beside the "+N more" pill for the rest of `total` items, whose
+// width for N left out `pillWidth` gives. The pill always has its room.
+int chipsThatFit(const QList<int>& chipWidths, int total, int width, int gap,
+                 const std::function<int(int hidden)>& pillWidth);
 // The chip's help text: the check's note, else when it went to the Trash.
 QString chipTooltip(const TrashItem& item, const std::optional<std::pair<Risk, QString>>& check);
 

@@ -43,8 +43,11 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     m_column->addWidget(m_title);
     m_column->addWidget(m_text);
     m_column->addStretch(1);
+    // The column takes the width there is, up to its maximum, and the
+    // stretches share what is left: at its size hint a wrapping text would
+    // stand in a narrow column of a few words a line.
     outer->addStretch(1);
-    outer->addWidget(column);
+    outer->addWidget(column, 1000);
     outer->addStretch(1);
 
     setSymbol(symbol);

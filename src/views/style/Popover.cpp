@@ -135,6 +135,8 @@ void Popover::place()
     const int room = vertical ? std::max(anchor.top() - avail.top(), avail.bottom() - anchor.bottom())
                               : avail.height();
     const int maxH = std::max(kMargin * 4, std::min(m_maxContentHeight, room - verticalExtra));
+    if (m_roomListener)
+        m_roomListener(maxH);
 
     // Size: the fixed width; the content's height at that width up to the
     // maximum. Past it the content scrolls and is narrowed by the scroll bar,

@@ -9,6 +9,7 @@
 
 #include <QPainterPath>
 #include <QWidget>
+#include <functional>
 
 class QScrollArea;
 
@@ -33,6 +34,11 @@ public:
     void setKeepWithin(const QRect& area) { m_keepWithin = area; }
     // Whether the content is taller than the popover can show (it scrolls).
     bool scrolls() const { return m_scrolls; }
+    // Told, each time the popover sizes itself and before it asks the
+    // content's height, the most the content can have (the maximum and the
+    // screen's room). Content with a list of its own gives the list less, so
+    // its header and footer stay in view and only the list scrolls.
+    void setRoomListener(std::function<void(int contentHeight)> listener) { m_roomListener = std::move(listener); }
 
     // Opens next to `anchor`, on its `edge` side (bottom: below it), flipping
     // to the other side when the screen has no room there.
@@ -77,6 +83,7 @@ private:
     Qt::Edge m_edge = Qt::BottomEdge;
     bool m_scrolls = false;
     bool m_placeQueued = false;
+    std::function<void(int)> m_roomListener;
 };
 
 }  // namespace korvane

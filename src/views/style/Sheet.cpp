@@ -93,7 +93,12 @@ QPushButton* Sheet::setPrimary(const QString& text, bool destructive)
 
 QSize Sheet::sizeHint() const
 {
-    const int bodyH = m_bodyHost->sizeHint().height();
+    // Wrapped text is as tall as its lines at the sheet's own width; the
+    // plain size hint lays it out at a width of its choosing, which can be
+    // wider and so a line shorter (the last line's descenders cut off).
+    const int bodyW = m_width - 2 * kMargin;
+    const int bodyH = m_bodyHost->hasHeightForWidth() ? m_bodyHost->heightForWidth(bodyW)
+                                                      : m_bodyHost->sizeHint().height();
     const int actionsH = m_actions->sizeHint().height();
     int h = kMargin * 2 + bodyH + (actionsH > 0 ? kSheetSpacing + actionsH : 0);
     if (const QWidget* host = hostWindow())
@@ -132,6 +137,16 @@ void Sheet::fitHeight()
 
 bool Sheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_bodyHost && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        && isVisible() && m_bodyHost->hasHeightForWidth()) {
+        // Never shorter than its lines at the width it has: the scroll area
+        // works the height out for the width it expects a scroll bar to
+        // leave, which can be a few pixels wider than the one it gets, and
+        // the content would be squeezed (a last line's descenders cut).
+        const int needed = m_bodyHost->heightForWidth(m_bodyHost->width());
+        if (needed > 0 && m_bodyHost->minimumHeight() != needed)
+            m_bodyHost->setMinimumHeight(needed);
+    }
     if (watched == m_bodyHost && event->type() == QEvent::LayoutRequest && isVisible() && !m_refitQueued) {
         // Once the layout has settled (and replaced content has gone).
         m_refitQueued = true;

@@ -87,6 +87,17 @@ TEST(AddonExamples, OldScreenshotsListsAHundredAndTrashesAllOnceAllowed)
     }
     writeFile(desktop + QStringLiteral("/Screenshot new.png"), "new");
     writeFile(desktop + QStringLiteral("/notes.txt"), "keep");
+    // Where GNOME (Screenshot from …, Screencast from …) and KDE's Spectacle
+    // (Screenshot_…) save them; a photo beside them stays.
+    const QStringList savedByDesktops = {QStringLiteral("/Pictures/Screenshots/Screenshot from 2026-01-02 10-11-12.png"),
+                                  QStringLiteral("/Pictures/Screenshot_20260103_101112.png"),
+                                  QStringLiteral("/Videos/Screencasts/Screencast from 2026-01-04 10-11-12.webm")};
+    for (const QString& rel : savedByDesktops) {
+        writeFileOfSize(home() + rel, 20000);
+        utimbuf t{old, old};
+        utime(QFile::encodeName(home() + rel).constData(), &t);
+    }
+    writeFile(home() + QStringLiteral("/Pictures/beach.jpg"), "keep");
     f.host().install(exampleOn(AddonExamples::screenshots()));
     f.scan();
     const QString key = QStringLiteral("old-screenshots:shots");
@@ -100,7 +111,7 @@ TEST(AddonExamples, OldScreenshotsListsAHundredAndTrashesAllOnceAllowed)
     const AddonNode& column = *tab()->content;
     EXPECT_EQ(tab()->title, QStringLiteral("Screenshots"));
     ASSERT_EQ(column.children.size(), 104);
-    EXPECT_EQ(column.children[0].text, QStringLiteral("150 old screenshots"));
+    EXPECT_EQ(column.children[0].text, QStringLiteral("153 old screenshots"));
     EXPECT_EQ(column.children[0].style, QStringLiteral("title"));
     EXPECT_EQ(column.children[2].text, QStringLiteral("Move all to Trash"));
     EXPECT_EQ(column.children[3].type, QStringLiteral("divider"));
@@ -108,12 +119,15 @@ TEST(AddonExamples, OldScreenshotsListsAHundredAndTrashesAllOnceAllowed)
 
     f.host().click(*column.children[2].action, key);
     ASSERT_TRUE(waitUntil([&] { return f.host().approval().has_value(); }));
-    EXPECT_EQ(f.host().approval()->title, QStringLiteral("Move 150 items to the Trash?"));
+    EXPECT_EQ(f.host().approval()->title, QStringLiteral("Move 153 items to the Trash?"));
     f.host().decide(f.host().approval()->id, true);
     ASSERT_TRUE(waitUntil([&] {
         return QDir(desktop).entryList(QDir::Files).size() == 2 && !f.state->trash().cleaning();
     }));
-    EXPECT_EQ(QDir(platform::homeTrashDir() + QStringLiteral("/files")).entryList(QDir::Files).size(), 150);
+    EXPECT_EQ(QDir(platform::homeTrashDir() + QStringLiteral("/files")).entryList(QDir::Files).size(), 153);
+    for (const QString& rel : savedByDesktops)
+        EXPECT_FALSE(QFile::exists(home() + rel)) << qPrintable(rel);
+    EXPECT_TRUE(QFile::exists(home() + QStringLiteral("/Pictures/beach.jpg")));
 }
 
 TEST(AddonExamples, RemembersReviewsOnlyForTheCurrentCode)

@@ -27,7 +27,7 @@ std::vector<SystemText> preambleSystems()
 TEST(AdvisorPreamble, IsTwentyFourLinesWithoutATrailingBreak)
 {
     const QString pre = Prompts::advisorPreamble();
-    EXPECT_EQ(pre.split(QLatin1Char('\n')).size(), 24);
+    EXPECT_EQ(pre.split(QLatin1Char('\n')).size(), 22);
     EXPECT_FALSE(pre.endsWith(QLatin1Char('\n')));
     EXPECT_TRUE(pre.startsWith(QStringLiteral("You are the cleanup advisor inside Korvane, a Linux disk analyzer")));
 }
@@ -48,7 +48,13 @@ TEST(AdvisorPreamble, EveryJudgingSystemTextOpensWithItAndOneEmptyLine)
 TEST(AdvisorPreamble, NamesTheAIsActionsButNeverTheAdministratorOrEmptyTrash)
 {
     const QString pre = Prompts::advisorPreamble();
-    for (CleanAction a : {CleanAction::Trash, CleanAction::TrashContents, CleanAction::Simulators, CleanAction::Homebrew,
+    // The Mac's simulator and Homebrew cleans have no place of theirs on a
+    // Linux desktop: they are not offered.
+    for (CleanAction a : {CleanAction::Simulators, CleanAction::Homebrew})
+        EXPECT_FALSE(pre.contains(QStringLiteral("- \"") + rawValue(a) + QStringLiteral("\": "))) << rawValue(a).toStdString();
+    EXPECT_FALSE(pre.contains(QStringLiteral("xcrun")));
+    EXPECT_FALSE(pre.contains(QStringLiteral("CoreSimulator")));
+    for (CleanAction a : {CleanAction::Trash, CleanAction::TrashContents,
                           CleanAction::NpmCache, CleanAction::NpxCache, CleanAction::PnpmPrune, CleanAction::YarnCache,
                           CleanAction::None}) {
         EXPECT_TRUE(pre.contains(QStringLiteral("- \"") + rawValue(a) + QStringLiteral("\": "))) << rawValue(a).toStdString();

@@ -85,7 +85,7 @@ TEST(AdvisorRules, ParseRuleWithoutAIFailsBeforeSendingAnything)
 TEST(AdvisorRules, ParseRuleSendsTheRuleRequestAndReadsTheAnswer)
 {
     auto script = std::make_shared<BackendScript>();
-    const QString sentence = QStringLiteral("Always clean video exports in Movies older than 30 days");
+    const QString sentence = QStringLiteral("Always clean video exports in Videos older than 30 days");
     QFuture<ParsedRule> f = AdvisorRules::parseRule(sentence, scriptedFactory(script));
     ASSERT_EQ(script->calls.size(), 1);
     const BackendCall& call = script->calls[0];

@@ -111,9 +111,14 @@ TEST(RiskScan, AlwaysDangerousPlaces)
     FileNode* docs = b.dir(QStringLiteral("Documents"));
     FileNode* inside = b.file(QStringLiteral("Documents/taxes.pdf"), 1);
     FileNode* bundle = b.dir(QStringLiteral("work/Cut.fcpbundle"));
+    FileNode* videos = b.dir(QStringLiteral("Videos"));
+    FileNode* clip = b.file(QStringLiteral("Videos/clip.mp4"), 1);
     b.finish();
     const auto job = [](FileNode* n, CleanAction a) { return CleanJob{QUuid::createUuid(), n, {}, a, n->name(), Risk::Ok, {}}; };
     EXPECT_TRUE(RiskScan::isAlwaysDangerous(job(docs, CleanAction::Trash)));
+    // The Linux desktop's videos folder is a place of its own, as ~/Movies is.
+    EXPECT_TRUE(RiskScan::isAlwaysDangerous(job(videos, CleanAction::Trash)));
+    EXPECT_FALSE(RiskScan::isAlwaysDangerous(job(clip, CleanAction::Trash)));
     EXPECT_FALSE(RiskScan::isAlwaysDangerous(job(inside, CleanAction::Trash)));
     EXPECT_TRUE(RiskScan::isAlwaysDangerous(job(bundle, CleanAction::Trash)));
     EXPECT_TRUE(RiskScan::isAlwaysDangerous(job(inside, CleanAction::EmptyTrash)));

@@ -232,6 +232,36 @@ TEST_F(BackgroundRuns, AGrowthNoticeTakesThePlaceOfTheOthersOncePerFiveGigabytes
     EXPECT_EQ(notices.at(0).title, "Your computer is almost full");
 }
 
+// Complete means no folder was locked to the scan, whatever the access says:
+// a check-up that met a locked folder never replaces a complete snapshot.
+TEST_F(BackgroundRuns, ASnapshotWithALockedFolderIsIncomplete)
+{
+    SizeSnapshot old;
+    old.date = now.addDays(-7);
+    old.sizes = {{"/data/videos", 2 * kRunGB}};
+    old.complete = true;
+    old.total = 2 * kRunGB;
+    old.save("/data");
+    builder = std::make_unique<test::TreeBuilder>("/data");
+    builder->file("videos/v0", 2 * kRunGB);
+    builder->dir("root-only")->setAccessDenied(true);
+    builder->finish();
+    access = true;
+    checkup();
+    std::optional<SizeSnapshot> kept = SizeSnapshot::load("/data");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->complete, true);
+    EXPECT_EQ(kept->date.toSecsSinceEpoch(), old.date.toSecsSinceEpoch());
+
+    // The same tree without a locked folder replaces it with a complete one.
+    builder->find("root-only")->setAccessDenied(false);
+    checkup();
+    kept = SizeSnapshot::load("/data");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->complete, true);
+    EXPECT_EQ(kept->date.toSecsSinceEpoch(), now.toSecsSinceEpoch());
+}
+
 TEST_F(BackgroundRuns, TheWatchPostsItsFourNoticesInOrder)
 {
     const QString home = test::home();

@@ -206,6 +206,39 @@ TEST_F(StateAdminScan, GraftsFoundTreesAndRemembersProtectedFolders)
     EXPECT_TRUE(state->unreadable().isEmpty());
 }
 
+// The administrator scan's graft is a declared tree effect: the locked
+// folder takes the nodes read inside it, its ancestors follow, it is no
+// longer locked, and it stays itself in the lists that hold it (a rescan's
+// Replace would let them go).
+TEST_F(StateAdminScan, TheGraftIsATreeEffect)
+{
+    startState();
+    FileNode* one = b.find("private/one");
+    state->trash().collector.set({one});
+    const TreeHandle arena = ScanTree::create();
+    FileNode* fresh = arena->makeNode(std::string_view("/private/one"), 400 * M, true, 0);
+    for (int i = 0; i < 2; ++i) {
+        FileNode* f = arena->makeNode(std::string_view(i ? "a" : "b"), 200 * M, false, 0);
+        arena->appendChild(fresh, f);
+    }
+    fresh->fileCount = 2;
+    const int64_t privateBefore = b.find("private")->size;
+    const int64_t rootFilesBefore = b.root->fileCount;
+    const int version = state->treeVersion();
+
+    state->apply(TreeEffect::grafted(one, fresh, arena));
+    EXPECT_EQ(one->size, 400 * M);
+    EXPECT_EQ(one->children().size(), 2u);
+    EXPECT_EQ(one->child(0)->parent, one);
+    EXPECT_FALSE(one->accessDenied());
+    EXPECT_EQ(b.find("private")->size, privateBefore + 400 * M);
+    EXPECT_EQ(b.root->fileCount, rootFilesBefore + 2);
+    EXPECT_TRUE(state->isInTree(one->child(0)));
+    EXPECT_EQ(state->trash().collector(), QList<FileNode*>{one});
+    EXPECT_EQ(state->treeVersion(), version);  // raised once by the scan's caller
+    EXPECT_EQ(AppState::lockedFolders(b.root), (QList<FileNode*>{b.find("private/two"), b.find("private/three")}));
+}
+
 // A search walking the tree while the results are reset must not meet freed
 // nodes: the grafted arena lives as long as the tree the search holds.
 TEST_F(StateAdminScan, GraftedNodesOutliveAResetWhileASearchHoldsTheTree)

@@ -185,6 +185,26 @@ TEST(CleanRun, SentencesOfGoneBusyAndCancelledItems)
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("x"))));
 }
 
+TEST(CleanRun, AFailedMoveNamesTheItemOnceWithAPlainReason)
+{
+    CleanFixture f;
+    writeFileOfSize(f.path(QStringLiteral("app.log")), 4096);
+    f.scan();
+    // Another file takes the item's place right before the move: the move
+    // refuses it, and the line says so once, with the item's name once.
+    const QString item = f.path(QStringLiteral("app.log"));
+    platform::setBeforeTrashRenameHook([item] {
+        writeFileOfSize(item + QStringLiteral(".new"), 100);
+        QFile::remove(item);
+        QFile::rename(item + QStringLiteral(".new"), item);
+    });
+    const CleanResult r = f.trash({f.at(QStringLiteral("app.log"))});
+    platform::setBeforeTrashRenameHook({});
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_EQ(r.errors.first(), QStringLiteral("“app.log” couldn't be moved to the Trash: another item has taken its "
+                                               "place since the scan, so it was left alone."));
+}
+
 TEST(CleanRun, CancelledPasswordPromptStillCleansTheRest)
 {
     CleanFixture f;

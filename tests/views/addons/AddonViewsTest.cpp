@@ -199,8 +199,21 @@ TEST(AddonPageView, SwitchAsksFirstAndSectionsShowTheAddon)
 
     // The review failed: the orange sentence and "Try again".
     ai.fail(true, QStringLiteral("busy"));
-    EXPECT_TRUE(page.showsText(QStringLiteral("The AI couldn't explain it: AI error 500: busy")));
+    EXPECT_TRUE(page.showsText(QStringLiteral("The AI couldn't explain it: The AI service is busy or down right now. Try again later. (Error 500: busy)")));
     ASSERT_NE(page.button(QStringLiteral("Try again")), nullptr);
+    // Beside it, the way to the AI settings, where a missing or refused
+    // connection is fixed.
+    QPushButton* settings = page.button(QStringLiteral("AI settings\u2026"));
+    ASSERT_NE(settings, nullptr);
+    QVariantMap opened;
+    const auto watch = QObject::connect(&InAppNotifications::instance(), &InAppNotifications::posted,
+                                        [&](InAppEvent e, const QVariantMap& info) {
+                                            if (e == InAppEvent::OpenSettings)
+                                                opened = info;
+                                        });
+    settings->click();
+    QObject::disconnect(watch);
+    EXPECT_EQ(opened.value(QStringLiteral("tab")).toString(), QStringLiteral("ai"));
     page.button(QStringLiteral("Try again"))->click();
     EXPECT_EQ(ai.open(true), 1);
 
@@ -440,7 +453,7 @@ TEST(AddonsEndToEnd, OldScreenshotsFromItsExamplePageToTheTrash)
     sheet.allowButton()->click();
     // Once they are in the Trash, the tab renders again and lists none.
     EXPECT_TRUE(waitUntil([&] {
-        return viewsShowsLabel(&tab, QStringLiteral("No old screenshots on your Desktop. Nice and tidy!"));
+        return viewsShowsLabel(&tab, QStringLiteral("No old screenshots. Nice and tidy!"));
     }));
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files/");
     EXPECT_TRUE(waitUntil([&] {

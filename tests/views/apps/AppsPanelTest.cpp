@@ -180,6 +180,22 @@ TEST_F(PanelFixture, LeavingTheTabOrANewScanStartsTheFilterAfresh)
     EXPECT_EQ(panel.filter(), R::Filter::All);
 }
 
+// In a narrow panel the line of what an app keeps wraps; it is never cut.
+TEST_F(PanelFixture, WhatAnAppKeepsWrapsInsteadOfBeingCut)
+{
+    QList<InstalledApp> apps = makeApps(1);
+    apps[0].files = {{b->tree->makeNode(QStringLiteral("app0"), 642'000'000, true, 0), QStringLiteral("App data"),
+                      home + QStringLiteral("/.local/share/app0")}};
+    AppRow row(*state, apps[0], false, {});
+    row.resize(300, row.heightForWidth(300));
+    row.show();
+    auto* keeps = row.findChild<QLabel*>(QStringLiteral("keeps"));
+    ASSERT_TRUE(keeps);
+    EXPECT_EQ(keeps->text(), R::keepsLine(apps[0]));
+    EXPECT_GE(keeps->height(), keeps->heightForWidth(keeps->width()));
+    EXPECT_GT(keeps->height(), keeps->fontMetrics().lineSpacing() + 2);  // on two lines at this width
+}
+
 // A long list makes its rows as they scroll into view.
 TEST_F(PanelFixture, RowsAreMadeAsTheyScrollIn)
 {

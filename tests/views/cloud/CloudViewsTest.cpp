@@ -284,6 +284,41 @@ TEST_F(CloudViewsTest, ConnectedGuidesThenEmptySectionsLeaveTheList)
     EXPECT_EQ(row.cards().size(), 4);
 }
 
+// The footer shows whole, closed and with a long guide open: the promise on
+// all its lines and "Look Again" inside the popover.
+TEST_F(CloudViewsTest, TheGuidesFooterShowsWholeWithAGuideOpen)
+{
+    makeApp();
+    CloudDrivesRow row(*app);
+    row.resize(900, 300);
+    row.show();
+    row.showGuide();
+    CloudGuideList* list = row.guideList();
+    ASSERT_TRUE(list);
+    auto* popover = qobject_cast<Popover*>(list->window());
+    ASSERT_TRUE(popover);
+    auto footerWhole = [&] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QPushButton* look = list->lookAgainButton();
+        const QRect inPopover(look->mapTo(popover, QPoint(0, 0)), look->size());
+        EXPECT_TRUE(popover->rect().contains(inPopover))
+            << inPopover.y() << "+" << inPopover.height() << " in " << popover->height();
+        const QRect inList(look->mapTo(list, QPoint(0, 0)), look->size());
+        EXPECT_LE(inList.bottom(), list->height());
+        EXPECT_LE(inPopover.bottom(), popover->height() - 16);
+        for (QLabel* l : list->findChildren<QLabel*>()) {
+            if (l->wordWrap() && l->text().startsWith(QStringLiteral("Korvane never asks"))) {
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->width();
+            }
+        }
+    };
+    footerWhole();
+    header(list, "iCloud Drive")->click();
+    ASSERT_TRUE(waitFor([&] { return list->open() == "iCloud Drive"; }));
+    footerWhole();
+}
+
 TEST_F(CloudViewsTest, BannerLinesAndBin)
 {
     FeatureViews views;

@@ -149,7 +149,7 @@ TEST(DuplicatesTexts, RelativeDates)
 // header names the new keeper's folder.
 TEST_F(DupViews, StarMovesWithTheKeeper)
 {
-    FileNode* a = b.file("Documents/Taxes/report.pdf", 2'000'000);
+    FileNode* a = b.file("Documents/Taxes/2024 returns and receipts/report.pdf", 2'000'000);
     FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
     state.setTree(b.tree, b.finish());
     const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
@@ -159,7 +159,7 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
     DuplicateGroupRow* row = panel.row(g.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes");
+    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes/2024 returns and receipts");
     // The line is cut to the row's width (not a fixed 260), and only in its folder: the words stay.
     panel.resize(900, 700);
     panel.show();
@@ -180,6 +180,36 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     EXPECT_EQ(row->copyRole(0), "goes to the Trash if you trash the others");
     EXPECT_EQ(row->copyRole(1), "stays");
     EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
+    // At the panel's narrowest a short folder shows whole: the line has the
+    // row's width, the gain sitting beside the name above it.
+    panel.resize(420, 700);
+    spinEvents(5);
+    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+}
+
+// A long detail (a look-alike group's) ends in "…" at 420 px, never cut.
+TEST_F(DupViews, ALongDetailEndsInAnEllipsisAt420)
+{
+    FileNode* a = b.file("Videos/holiday.mp4", 3'000'000);
+    FileNode* c = b.file("Downloads/holiday.mp4", 3'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, false, false, true, 3'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    DuplicatesPanel panel(state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(10);
+    DuplicateGroupRow* row = panel.row(g.id);
+    ASSERT_TRUE(row);
+    Label* detail = nullptr;
+    for (Label* l : row->findChildren<Label*>())
+        if (l->toolTip() == T::groupDetail(g))
+            detail = l;
+    ASSERT_TRUE(detail);
+    EXPECT_LE(detail->fontMetrics().horizontalAdvance(detail->text()), detail->contentsRect().width());
+    if (detail->text() != T::groupDetail(g))
+        EXPECT_TRUE(detail->text().endsWith(QChar(0x2026))) << detail->text().toStdString();
 }
 
 // Groups that can't share storage: no merge button inviting a click that
@@ -286,6 +316,33 @@ TEST_F(DupViews, MergeAlertAndJobFooter)
     EXPECT_EQ(merged.size(), 2);
 }
 
+// Once every group is merged the list is empty, but the copies are there,
+// sharing their storage: the empty face says so instead of "no copies".
+TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
+{
+    FileNode* a = b.file("a/x.bin", 2'000'000);
+    FileNode* c = b.file("b/x.bin", 2'000'000);
+    state.setTree(b.tree, b.finish());
+    const DuplicateGroup g = viewGroup({a, c}, true, true, true, 2'000'000);
+    state.duplicates().dupGroups.set({g});
+    state.duplicates().dupDidRun.set(true);
+    state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
+    state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
+    DuplicatesPanel panel(state);
+    state.duplicates().mergeDuplicates({g});
+    ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
+    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Empty);
+    auto* empty = panel.findChild<EmptyState*>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleLabel()->text(), T::sharedCopiesTitle());
+    EXPECT_EQ(empty->textLabel()->text(), T::sharedCopiesText(1));
+    EXPECT_FALSE(empty->textLabel()->text().contains(QStringLiteral("No files")));
+    // A new search that finds nothing at all says there are no copies.
+    state.duplicates().reset();
+    state.duplicates().dupDidRun.set(true);
+    EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
+}
+
 // Rows are made as they scroll in: a long list starts with one batch.
 TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
@@ -329,6 +386,13 @@ TEST_F(DupViews, FacesFollowTheSearch)
     EXPECT_EQ(empty->textLabel()->text(), why);
     state.duplicates().dupSearchError.set(std::nullopt);
     EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
+    // In the panel's 420 px the sentence stands in a column of its own
+    // width (up to 360 px), not in a narrow one that splits "1 MB".
+    panel.resize(420, 760);
+    panel.show();
+    spinEvents(10);
+    EXPECT_GE(empty->textLabel()->width(), 300);
+    EXPECT_LE(empty->textLabel()->width(), 360);
 }
 
 // The Folders tab: summary counts all, the button the ticked; ticking a
@@ -346,6 +410,7 @@ TEST_F(DupViews, FoldersTab)
     state.shrink().compressItems.set({f1, f2});
     CompressFoldersView view(state);
     EXPECT_EQ(view.summary(), T::foldersSummary(2, 400'000 + 800'000));
+    EXPECT_TRUE(view.summaryShown());
     EXPECT_FALSE(view.button()->isEnabled());
     EXPECT_EQ(view.button()->accessibleName(), "Tick folders to compress");
     view.row(f1.id)->tick()->click();
@@ -383,6 +448,10 @@ TEST_F(DupViews, FoldersTab)
     for (const EmptyState* e : view.findChildren<EmptyState*>())
         shownAsEmptyState |= e->isVisibleTo(&view) && e->textLabel()->text() == view.listText();
     EXPECT_TRUE(shownAsEmptyState);
+    // Alone: no "0 folders … Zero KB" above it, no button that can't turn on.
+    EXPECT_FALSE(view.summaryShown());
+    EXPECT_EQ(view.button(), nullptr);
+    EXPECT_FALSE(view.footer()->isVisibleTo(&view));
 }
 
 // The summary wraps beside "Select all" in the panel's 420 px instead of

@@ -175,10 +175,16 @@ TEST_F(PreventSheetTest, AFolderItCannotClearShowsTheHint)
     QObject::connect(&sheet, &PreventSheet::checked, [&] { done = true; });
     ASSERT_TRUE(test::waitFor([&] { return done; }));
     EXPECT_FALSE(sheet.daysPicker());
-    QStringList texts;
+    QLabel* hint = nullptr;
     for (QLabel* l : sheet.content()->findChildren<QLabel*>())
-        texts << l->text();
-    EXPECT_TRUE(texts.contains(M::folderHint()));
+        if (l->text() == M::folderHint())
+            hint = l;
+    ASSERT_TRUE(hint);
+    // No symbol character from a fallback font inside the text: its lines
+    // are spaced as the style's own.
+    EXPECT_FALSE(hint->text().contains(QChar(0x24D8)));
+    for (const QChar c : hint->text())
+        EXPECT_TRUE(QFontMetrics(hint->font()).inFont(c)) << int(c.unicode());
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "views/insights/MoveSheet.h"
 #include "views/results/VerdictButton.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +101,23 @@ Insights::Tip tipAbout(int ref, const char* title)
 }
 
 }  // namespace
+
+// The legend takes fewer columns rather than shorten a name: two columns of
+// short names at 352 px, one when a long name wouldn't fit half of it.
+TEST(CategoryBar, TheLegendNeverShortensANameToFitAColumn)
+{
+    CategoryBar shortNames({{QStringLiteral("Apps"), 4'000'000'000, Insights::Hue::Blue},
+                            {QStringLiteral("Music"), 2'000'000'000, Insights::Hue::Pink}});
+    EXPECT_EQ(shortNames.columns(352), 2);
+    CategoryBar longName({{QStringLiteral("Apps"), 4'000'000'000, Insights::Hue::Blue},
+                          {QStringLiteral("Your projects & other files"), 2'000'000'000, Insights::Hue::Mint}});
+    const int wide = QFontMetrics(Theme::font(TextStyle::caption)).horizontalAdvance(
+                         QStringLiteral("Your projects & other files"))
+                     + 60;
+    EXPECT_EQ(longName.columns(2 * wide - 20), 1);
+    EXPECT_EQ(longName.columns(2 * wide + 20), 2);
+    EXPECT_GT(longName.heightForWidth(2 * wide - 20), longName.heightForWidth(2 * wide + 20));
+}
 
 TEST(GlancePanel, ShowsAddingUpThenTipsThatFollowTheirFolders)
 {

@@ -81,6 +81,42 @@ TEST(TrashBar, DropCollectsNodesOfThisScanOnly)
     EXPECT_TRUE(f.state->trash().showEmptyTrash());
 }
 
+// At the window's narrowest (960 px) the chips that don't fit whole are left
+// out and counted in "+N more", which stays in view; nothing is cut.
+TEST(TrashBar, ChipsThatDontFitAreCountedInTheVisiblePill)
+{
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 320, 6, [](int) { return 60; }), 3);
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 300, 6, [](int) { return 60; }), 2);
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100}, 3, 250, 6, [](int) { return 60; }), 1);
+    EXPECT_EQ(TrashBarRules::chipsThatFit({100, 100, 100, 100}, 9, 40, 6, [](int) { return 60; }), 0);
+
+    ResultsFixture f;
+    QList<TrashItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.append(makeItem(f.b.tree, QStringLiteral("holiday-video-export-final-%1.mov").arg(i), 38'000'000));
+    f.state->trash().trashItems.set(items);
+    TrashBar bar(*f.state, f.actions);
+    bar.resize(960, 60);
+    bar.show();
+    settle();
+    auto* strip = bar.findChild<QWidget*>(QStringLiteral("trashChips"));
+    ASSERT_TRUE(strip);
+    int shown = 0;
+    for (TrashChip* chip : strip->findChildren<TrashChip*>()) {
+        if (!chip->isVisible())
+            continue;
+        ++shown;
+        EXPECT_TRUE(strip->rect().contains(chip->geometry())) << chip->geometry().x() << "+" << chip->width();
+    }
+    EXPECT_GE(shown, 1);
+    EXPECT_LT(shown, 4);
+    auto* pill = strip->findChild<QPushButton*>(QStringLiteral("trashMore"));
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_TRUE(strip->rect().contains(pill->geometry()));
+    EXPECT_EQ(pill->text(), TrashBarRules::moreText(6 - shown));
+}
+
 TEST(EmptyTrashReview, DangerTickWaitsForTheName)
 {
     ResultsFixture f;

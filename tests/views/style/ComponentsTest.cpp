@@ -173,6 +173,44 @@ TEST(Sheet, PrimaryIsTheDefaultAndEscRejects)
     EXPECT_EQ(rejected.count(), 1);
 }
 
+// Wrapped text gets the height of its lines at the sheet's width, so the last
+// line shows whole.
+TEST(Sheet, WrappedTextGetsTheHeightOfItsLinesAtTheSheetsWidth)
+{
+    QWidget parent;
+    parent.resize(1200, 900);
+    parent.show();
+    Sheet sheet(&parent, 400);
+    auto* text = new QLabel(QStringLiteral(
+        "The AI found the setting that causes this. \u201CLogging\u201D is on now; Korvane can set it to off. Nothing "
+        "else is changed, and you can undo it here or in Korvane's Settings. ").repeated(3));
+    text->setWordWrap(true);
+    sheet.body()->addWidget(text);
+    sheet.setPrimary(QStringLiteral("Done"));
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+
+    // Content taller than the room scrolls; none of its lines is squeezed.
+    QWidget low;
+    low.resize(800, 420);
+    low.show();
+    Sheet tall(&low, 500);
+    QList<QLabel*> texts;
+    for (int i = 0; i < 6; ++i) {
+        auto* l = new QLabel(text->text());
+        l->setWordWrap(true);
+        tall.body()->addWidget(l);
+        texts.append(l);
+    }
+    tall.setPrimary(QStringLiteral("Done"));
+    tall.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QLabel* l : texts)
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->width();
+}
+
 TEST(Sheet, TallContentIsCappedBelowTheParentHeight)
 {
     QWidget parent;
