@@ -88,9 +88,10 @@ struct Exchange {
     bool tooLarge = false;
 };
 
-// How much Qt may hold for us before it stops reading the socket: with no
-// limit an answer that never ends piles up inside Qt faster than it is taken,
-// to several times the cap.
+// How much the reply may hold for us. Qt's network thread still reads ahead
+// of this thread on a fast link: against a local server that never stops,
+// 76 to 200 MB were sent before the exchange hung up at the 64 MB cap
+// (bench/ai_reply_memory); over a real network this thread keeps up.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 // The block an answer of unknown length starts in; nearly every answer fits.
@@ -156,9 +157,9 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
     });
     deadline->start(timeoutMs);
 
-    // The answer is taken in as it comes, so its size is known all along and
-    // memory stays near the cap: Qt holds at most kReadBufferBytes, the body
-    // at most the cap, and an answer past the cap ends the exchange at once.
+    // The answer is taken in as it comes, so its size is known all along: the
+    // body holds at most the cap, once, and an answer past the cap is let go
+    // and ends the exchange at once.
     reply->setReadBufferSize(kReadBufferBytes);
     auto tooLarge = [reply, state] {
         state->tooLarge = true;
