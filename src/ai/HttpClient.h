@@ -27,6 +27,7 @@ struct Response {
     int status = 0;       // HTTP status; 0 when no HTTP answer came at all
     QByteArray body;
     QString errorText;    // the network layer's description when status is 0
+    bool tooLarge = false;  // status 0: an answer came but was past kMaxReplyBytes
 };
 
 // The largest answer read. A real answer is far smaller (a 3.6 MB answer

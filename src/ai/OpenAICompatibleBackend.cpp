@@ -27,6 +27,16 @@ QString lossyUtf8Text(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+// No HTTP answer to read: the connection failed, or an answer came that was
+// too large to read, which its own sentence says as it is.
+void failWithoutOpenAIAnswer(AnswerPromise* answer, const HttpClient::Response& r)
+{
+    if (r.tooLarge)
+        answer->fail(AIPlatformError(r.errorText));
+    else
+        answer->fail(AIError::http(0, r.errorText));
+}
+
 void authorize(HttpClient::Request& request, const std::optional<QString>& key)
 {
     if (key && !key->isEmpty())
@@ -106,7 +116,7 @@ void send(std::shared_ptr<Attempt> a, Mode mode)
     HttpClient::send(a->request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), kOpenAITimeoutMs, a->answer,
                      [a, mode](const HttpClient::Response& r) {
                          if (r.status == 0) {
-                             a->answer->fail(AIError::http(0, r.errorText));
+                             failWithoutOpenAIAnswer(a->answer, r);
                              return;
                          }
                          std::exception_ptr error;
@@ -208,7 +218,7 @@ QFuture<QStringList> OpenAICompatibleBackend::listModels(const QUrl& baseURL, co
     QFuture<QByteArray> raw = answer->future();
     HttpClient::send(request, "GET", QByteArray(), kListTimeoutMs, answer, [answer](const HttpClient::Response& r) {
         if (r.status == 0)
-            answer->fail(AIError::http(0, r.errorText));
+            failWithoutOpenAIAnswer(answer, r);
         else if (r.status != 200)
             answer->fail(AIError::http(r.status, errorMessage(r.body)));
         else

@@ -68,7 +68,7 @@ TEST(HttpClient, AnAnswerThatDoesNotArriveWholeEndsWithTheReason)
     using After = HttpReply::After;
     const QString timedOut = QStringLiteral("The request timed out.");
     const QString cutOff = QStringLiteral("The answer was cut off before it was complete.");
-    const QString tooLarge = QStringLiteral("The answer was larger than 64 MB, so it was not read.");
+    const QString tooLarge = QStringLiteral("The AI's answer was larger than 64 MB, so it was not read.");
     struct Case {
         const char* label;
         HttpReply reply;
@@ -100,6 +100,7 @@ TEST(HttpClient, AnAnswerThatDoesNotArriveWholeEndsWithTheReason)
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->status, 0);
         EXPECT_EQ(r->errorText, c.expected);
+        EXPECT_EQ(r->tooLarge, c.expected == tooLarge);
         EXPECT_TRUE(r->body.isEmpty());
     }
 

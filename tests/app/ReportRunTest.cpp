@@ -178,7 +178,7 @@ TEST(ReportRun, EndsWhenTheAIAnswersWithoutEnd)
     const RunOutput r = runReport(home);
     ASSERT_TRUE(r.ended) << "the report run never ended";
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("AI ERROR: Couldn't reach the AI: The answer was larger than 64 MB")))
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("AI ERROR: The AI's answer was larger than 64 MB")))
         << r.out.left(400).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("{~/.cache/someapp}"))) << r.out.left(2000).toStdString();
 }

@@ -88,6 +88,38 @@ struct Exchange {
     bool tooLarge = false;
 };
 
+// How much the reply may hold for us. Qt's network thread still reads ahead
+// of this thread on a fast link: against a local server that never stops,
+// 76 to 200 MB were sent before the exchange hung up at the 64 MB cap
+// (bench/ai_reply_memory); over a real network this thread keeps up.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+// The block an answer of unknown length starts in; nearly every answer fits.
+constexpr qint64 kFirstBlockBytes = 1024 * 1024;
+
+// Moves what has come into the body's own buffer, read straight into it (no
+// readAll() copy beside it), so the answer is held once. Past the first
+// block the body takes the whole cap at once: that is address space, which
+// becomes memory only as the bytes land, and no half-full block is ever
+// copied into a bigger one (growing by doubling held 32 and 64 MB side by
+// side). False, with nothing read, when it would go past the cap.
+bool takeInReplyBytes(QNetworkReply* reply, QByteArray& body)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return true;
+    const qint64 had = body.size();
+    const qint64 wanted = had + available;
+    if (wanted > kMaxReplyBytes)
+        return false;
+    if (wanted > body.capacity())
+        body.reserve(wanted <= kFirstBlockBytes ? kFirstBlockBytes : kMaxReplyBytes);
+    body.resize(wanted);
+    const qint64 got = reply->read(body.data() + had, available);
+    body.resize(had + std::max<qint64>(0, got));
+    return true;
+}
+
 // Named apart from the light HttpClient::send in the core, which forwards here.
 void sendNow(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs, QObject* owner,
           std::function<void(const Response&)> done)
@@ -125,24 +157,25 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
     });
     deadline->start(timeoutMs);
 
-    // The answer is taken in as it comes, so its size is known all along.
+    // The answer is taken in as it comes, so its size is known all along: the
+    // body holds at most the cap, once, and an answer past the cap is let go
+    // and ends the exchange at once.
+    reply->setReadBufferSize(kReadBufferBytes);
     auto tooLarge = [reply, state] {
         state->tooLarge = true;
+        state->body = QByteArray();
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
             tooLarge();
+        else if (length.isValid() && length.toLongLong() > state->body.capacity())
+            state->body.reserve(length.toLongLong());  // one block of the announced size
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, tooLarge] {
-        if (state->tooLarge)
-            return;
-        if (state->body.size() + reply->bytesAvailable() > kMaxReplyBytes) {
+        if (!state->tooLarge && !takeInReplyBytes(reply, state->body))
             tooLarge();
-            return;
-        }
-        state->body += reply->readAll();
     });
 
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, state, done = std::move(done)] {
@@ -152,8 +185,13 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
         Response r;
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = code.isValid() ? code.toInt() : 0;
+        if (!state->tooLarge && !takeInReplyBytes(reply, state->body)) {
+            state->tooLarge = true;
+            state->body = QByteArray();
+        }
         if (state->tooLarge) {
-            r.errorText = QStringLiteral("The answer was larger than %1 MB, so it was not read.")
+            r.tooLarge = true;
+            r.errorText = QStringLiteral("The AI's answer was larger than %1 MB, so it was not read.")
                               .arg(kMaxReplyBytes / (1024 * 1024));
         } else if (state->timedOut) {
             r.errorText = QStringLiteral("The request timed out.");
@@ -164,7 +202,7 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
                               : QStringLiteral("The answer was cut off before it was complete.");
         } else {
             r.status = status;
-            state->body += reply->readAll();
+            state->body.squeeze();  // gives back the address space the bytes did not fill
             r.body = std::move(state->body);
             if (r.status == 0)
                 r.errorText = failureText(reply);

@@ -67,6 +67,27 @@ ScanSeen scanSeenOf(FileNode* n)
     return {n, n->path(), n->name(), n->size};
 }
 
+// Whether a folder of the settings place holds an app's own data rather
+// than its settings: an Electron app keeps everything (local storage,
+// databases, a wallet's keys) in ~/.config/<App>. Read from the tree.
+bool appScanHoldsAppData(const FileNode* folder)
+{
+    static const QSet<QString> marks = {QStringLiteral("Local Storage"), QStringLiteral("IndexedDB"),
+                                        QStringLiteral("Local State"),   QStringLiteral("Session Storage"),
+                                        QStringLiteral("databases"),     QStringLiteral("wallets"),
+                                        QStringLiteral("wallet")};
+    if (!folder->isDirectory())
+        return false;
+    for (const FileNode* c : folder->children()) {
+        if (c->isSynthetic())
+            continue;
+        const QString name = c->name();
+        if (marks.contains(name) || name.endsWith(QLatin1String(".wallet"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // Programs that start many applications: naming one names none.
 bool isLauncherProgram(const QString& program)
 {
@@ -346,6 +367,8 @@ AppScanCollected collectAppScan(FileNode* root, const TreeHandle& tree, const Pl
             ScanEntry e{scanSeenOf(c), kind, name.toLower()};
             if (Cleaner::isSecretPlace(e.seen.path))
                 continue;
+            if (kind == kSettings && appScanHoldsAppData(c))
+                e.kind = kAppData;  // labelled by what it holds
             out.entries.append(e);
         }
     }
@@ -620,7 +643,9 @@ QList<AppLeftover> findAppScanLeftovers(const QList<ScanFound>& found, const QLi
         bool isCredible = false;
         int64_t total = 0;
         for (const AppFile& file : l.files) {
-            isCredible = isCredible || credible.contains(file.kind) || file.path.contains(kContainers);
+            // A settings-place folder labelled by the data it holds counts as settings did.
+            const bool dataInSettings = file.kind == kAppData && file.path.startsWith(places.configHome + QLatin1Char('/'));
+            isCredible = isCredible || credible.contains(file.kind) || file.path.contains(kContainers) || dataInSettings;
             total += sizes.value(file.node);
         }
         if (isCredible && total >= 1000000)

@@ -57,6 +57,20 @@ QString withoutPlaceholderSuffix(const QString& path)
     return path.left(path.size() - kPlaceholderSuffix.size());
 }
 
+// The placeholder that marks `path` as not here: the path itself when it is
+// one, else "<path>.nextcloud" when the client put one instead of the file
+// (it freed the copy since the file was listed) or beside it (it is freeing
+// or fetching it right now). None for a file that is simply here.
+std::optional<QString> nextcloudMarkerOf(const QString& path)
+{
+    if (isNextcloudPlaceholder(path))
+        return path;
+    const QString beside = path + kPlaceholderSuffix;
+    if (isNextcloudPlaceholder(beside))
+        return beside;
+    return std::nullopt;
+}
+
 }  // namespace
 
 ClientCloudFiles::ClientCloudFiles(Timing timing) : m_timing(timing) {}
@@ -73,8 +87,17 @@ bool ClientCloudFiles::isOnlineOnly(const QString& path)
     if (!root)
         return OnlineFiles::onCloudMount(path, platform::VolumeSource().mountInfo());
     if (root->fuse)
-        return true;
-    return root->placeholders && isNextcloudPlaceholder(path);
+        return true;  // every read goes to the remote
+    return root->placeholders && nextcloudMarkerOf(path).has_value();
+}
+
+bool ClientCloudFiles::isMarkedOnlineOnly(const QString& path)
+{
+    // Only Nextcloud's virtual files mark a file that is not here. A file on
+    // a FUSE mount is just a file (the mount fetches it whenever it is read),
+    // and the other clients keep every synced file here.
+    const auto root = cloudRootOf(path);
+    return root && root->placeholders && nextcloudMarkerOf(path).has_value();
 }
 
 int64_t ClientCloudFiles::freeHere()
@@ -88,14 +111,18 @@ void ClientCloudFiles::download(const QString& path)
     if (!root || !(root->fuse || root->placeholders))
         return;  // these clients keep every synced file here
     platform::PathStat st;
+    // Nextcloud: the placeholder, whether the path names it or the file it stands for.
+    std::optional<QString> marker;
     if (root->fuse) {
         // A missing path is no download: the caller's own open reports it.
         const auto mode = platform::modeNoFollow(QFile::encodeName(path));
         if (!mode || mode->isDirectory || mode->isLink)
             return;
         st = cloudStatNoFollow(path);
-    } else if (!isNextcloudPlaceholder(path)) {
-        return;
+    } else {
+        marker = nextcloudMarkerOf(path);
+        if (!marker)
+            return;
     }
     const auto deadline =
         std::chrono::steady_clock::now() + allowance(root->fuse ? st.length : 0, m_timing);
@@ -124,7 +151,7 @@ void ClientCloudFiles::download(const QString& path)
         pending->cv.wait_until(wait, deadline, [&] { return pending->done || pending->cancelled; });
         ok = pending->done && pending->ok;
     } else {
-        const QString real = withoutPlaceholderSuffix(path);
+        const QString real = withoutPlaceholderSuffix(*marker);
         bool cancelledEarly;
         {
             std::lock_guard<std::mutex> hold(pending->m);
@@ -132,12 +159,12 @@ void ClientCloudFiles::download(const QString& path)
         }
         const bool asked =
             !cancelledEarly
-            && clients->askNextcloud("MAKE_AVAILABLE_LOCALLY:" + path.toUtf8(), QByteArray(), m_timing.socketWaitMs)
+            && clients->askNextcloud("MAKE_AVAILABLE_LOCALLY:" + marker->toUtf8(), QByteArray(), m_timing.socketWaitMs)
                    .has_value();
         std::unique_lock<std::mutex> wait(pending->m);
         while (asked && !pending->cancelled) {
             wait.unlock();
-            ok = cloudStatNoFollow(real).ok && !cloudStatNoFollow(path).ok;
+            ok = cloudStatNoFollow(real).ok && !cloudStatNoFollow(*marker).ok;
             wait.lock();
             if (ok)
                 break;
@@ -207,8 +234,8 @@ bool ClientCloudFiles::removeDownload(const QString& path)
         return true;  // nothing of it is stored here
     if (!root->placeholders)
         return false;
-    if (isNextcloudPlaceholder(path))
-        return true;
+    if (nextcloudMarkerOf(path))
+        return true;  // freed already
     return platform::CloudClients::current()
         ->askNextcloud("MAKE_ONLINE_ONLY:" + path.toUtf8(), QByteArray(), m_timing.socketWaitMs)
         .has_value();

@@ -1,8 +1,10 @@
 #pragma once
 // CloudFiles over the cloud clients of this desktop. A FUSE client (rclone,
 // pCloud, GNOME) fetches a file when it is read, so a download reads one byte
-// on a worker thread; Nextcloud with virtual files is asked over its socket;
-// the other clients keep every synced file here and have nothing to fetch.
+// on a worker thread; Nextcloud with virtual files is asked over its socket
+// (a file it freed is the placeholder "<name>.nextcloud", known under either
+// name); the other clients keep every synced file here and have nothing to
+// fetch.
 // A kernel read can't be interrupted: at a cancel or the deadline download()
 // throws at once and the worker ends whenever its read returns.
 #include "model/cloud/CloudFiles.h"
@@ -34,6 +36,7 @@ public:
     static std::chrono::milliseconds allowance(int64_t size, const Timing& timing);
 
     bool isOnlineOnly(const QString& path) override;
+    bool isMarkedOnlineOnly(const QString& path) override;
     int64_t freeHere() override;
     void download(const QString& path) override;
     void cancelDownloads() override;

@@ -52,6 +52,11 @@ bool CloudFiles::isOnlineOnly(const QString& path)
     return cloudBackend()->isOnlineOnly(path);
 }
 
+bool CloudFiles::isMarkedOnlineOnly(const QString& path)
+{
+    return cloudBackend()->isMarkedOnlineOnly(path);
+}
+
 int64_t CloudFiles::freeHere()
 {
     return cloudBackend()->freeHere();

@@ -35,6 +35,7 @@ public:
     public:
         virtual ~Backend() = default;
         virtual bool isOnlineOnly(const QString& path) = 0;
+        virtual bool isMarkedOnlineOnly(const QString& path) { return isOnlineOnly(path); }
         virtual int64_t freeHere() = 0;
         // Blocks until the file is local; throws Failure::notDownloaded().
         virtual void download(const QString& path) = 0;
@@ -50,8 +51,15 @@ public:
     static std::shared_ptr<Backend> install(std::shared_ptr<Backend> backend);
 
     // True when the file's contents are only in the cloud (its entry exists
-    // but holds no data here).
+    // but holds no data here; every file of a FUSE cloud mount, which reads
+    // from the remote).
     static bool isOnlineOnly(const QString& path);
+    // True when the file's client marks it as not here: a Nextcloud
+    // placeholder "<name>.nextcloud" stands instead of it (or beside it).
+    // The question to ask of a file listed earlier: has its client freed it
+    // since? Never for a file on a FUSE mount (a file there is just a file)
+    // nor for the clients that keep every synced file here.
+    static bool isMarkedOnlineOnly(const QString& path);
     // Bytes available on the home folder's volume; 0 when unknown.
     static int64_t freeHere();
     // Makes an online-only file local; blocks until it is, the download

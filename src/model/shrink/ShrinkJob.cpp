@@ -327,8 +327,9 @@ void ShrinkState::shrinkOne(const std::shared_ptr<JobRun>& run)
         Outcome o;
         try {
             // Its cloud client may have freed it since the search: reading
-            // it now would start a download, or fail.
-            if (CloudFiles::isOnlineOnly(path))
+            // it now would start a download, or fail. Only a client that
+            // marks a freed file can have; a FUSE mount's file just read is here.
+            if (CloudFiles::isMarkedOnlineOnly(path))
                 throw Shrinker::Failure::onlineOnly();
             o.done = engine ? engine(bytes, settings, quit.get()) : Shrinker::shrink(bytes, settings, quit.get());
         } catch (const Shrinker::Failure& f) {

@@ -174,13 +174,14 @@ bool holdsSecrets(const QString& name, const QString& bundleID)
 
 QSet<QString> initialSkip(const InstalledApp& app)
 {
+    // Every folder, whatever its label: a wallet's keys can sit in a folder
+    // named for settings (an Electron app keeps all it has in ~/.config/<App>),
+    // and the sheet promises its data stays unless the person ticks it.
     QSet<QString> skip;
     if (!holdsSecrets(app.name, app.bundleID))
         return skip;
-    for (const AppFile& f : app.files) {
-        if (f.kind.contains(QLatin1String("data")))
-            skip.insert(f.path);
-    }
+    for (const AppFile& f : app.files)
+        skip.insert(f.path);
     return skip;
 }
 

@@ -51,8 +51,9 @@ bool footerEnabled(const QList<AppLeftover>& selected, bool cleaning);
 
 // ---- The uninstall sheet ----
 bool holdsSecrets(const QString& name, const QString& bundleID);
-// The paths unticked when the sheet opens: all data kinds of an app that
-// may keep wallets or passwords, nothing otherwise.
+// The paths unticked when the sheet opens: every file of an app that may
+// keep wallets, keys or passwords (only the app itself stays ticked),
+// nothing otherwise.
 QSet<QString> initialSkip(const InstalledApp& app);
 QList<AppFile> chosen(const InstalledApp& app, const QSet<QString>& skip);
 // What the button moves: the app (not a package's) plus the chosen files.

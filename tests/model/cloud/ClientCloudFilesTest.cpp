@@ -86,16 +86,26 @@ TEST(ClientCloudFiles, AllowanceGrowsWithTheSize)
     EXPECT_EQ(ClientCloudFiles::allowance(0, t), std::chrono::seconds(120));
 }
 
-// Which files are online-only, what is read after a download and what a
-// removal of the local copy does, per client.
+// Which files are online-only (reading them goes to the cloud), which ones
+// their client marks as not here, what is read after a download and what a
+// removal of the local copy does, per client. Nextcloud marks a freed file
+// with "<name>.nextcloud" instead of it (or beside it while it frees or
+// fetches it), and is asked under either name; a FUSE mount's file is fetched
+// whenever it is read but never marked, so a file there is never "freed".
 TEST(ClientCloudFiles, PerClientAnswers)
 {
     CloudFixture f;
     test::writeFile(f.fuse + "/a.jpg", "abc");
     test::writeFile(f.nextcloud + "/p.jpg.nextcloud", "x");
+    test::writeFile(f.nextcloud + "/freed.jpg.nextcloud", "x");  // freed.jpg itself is gone
+    test::writeFile(f.nextcloud + "/going.jpg", "abc");
+    test::writeFile(f.nextcloud + "/going.jpg.nextcloud", "x");
     test::writeFile(f.nextcloud + "/big.nextcloud", "xy");  // not a placeholder: two bytes
     test::writeFile(f.nextcloud + "/here.jpg", "abc");
+    test::writeFile(f.nextcloud + "/fat.jpg", "abc");
+    test::writeFile(f.nextcloud + "/fat.jpg.nextcloud", "xy");  // not a placeholder either
     test::writeFile(f.plainNextcloud + "/q.jpg.nextcloud", "x");
+    test::writeFile(f.plainNextcloud + "/r.jpg.nextcloud", "x");
     test::writeFile(f.dropbox + "/d.jpg", "abc");
     QStringList sent;
     f.fake->nextcloud = [&](const QByteArray& line) {
@@ -106,22 +116,29 @@ TEST(ClientCloudFiles, PerClientAnswers)
     const struct {
         QString path;
         bool online;
+        bool marked;
         QString readable;
         bool removed;
-    } cases[] = {{f.fuse + "/a.jpg", true, f.fuse + "/a.jpg", true},
-                 {f.nextcloud + "/p.jpg.nextcloud", true, f.nextcloud + "/p.jpg", true},
-                 {f.nextcloud + "/big.nextcloud", false, f.nextcloud + "/big", true},
-                 {f.nextcloud + "/here.jpg", false, f.nextcloud + "/here.jpg", true},
-                 {f.plainNextcloud + "/q.jpg.nextcloud", false, f.plainNextcloud + "/q.jpg.nextcloud", false},
-                 {f.dropbox + "/d.jpg", false, f.dropbox + "/d.jpg", false},
-                 {test::home() + "/Documents/e.jpg", false, test::home() + "/Documents/e.jpg", false}};
+    } cases[] = {{f.fuse + "/a.jpg", true, false, f.fuse + "/a.jpg", true},
+                 {f.nextcloud + "/p.jpg.nextcloud", true, true, f.nextcloud + "/p.jpg", true},
+                 {f.nextcloud + "/freed.jpg", true, true, f.nextcloud + "/freed.jpg", true},
+                 {f.nextcloud + "/going.jpg", true, true, f.nextcloud + "/going.jpg", true},
+                 {f.nextcloud + "/big.nextcloud", false, false, f.nextcloud + "/big", true},
+                 {f.nextcloud + "/here.jpg", false, false, f.nextcloud + "/here.jpg", true},
+                 {f.nextcloud + "/fat.jpg", false, false, f.nextcloud + "/fat.jpg", true},
+                 {f.plainNextcloud + "/q.jpg.nextcloud", false, false, f.plainNextcloud + "/q.jpg.nextcloud", false},
+                 {f.plainNextcloud + "/r.jpg", false, false, f.plainNextcloud + "/r.jpg", false},
+                 {f.dropbox + "/d.jpg", false, false, f.dropbox + "/d.jpg", false},
+                 {test::home() + "/Documents/e.jpg", false, false, test::home() + "/Documents/e.jpg", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(files.isOnlineOnly(c.path), c.online) << c.path.toStdString();
+        EXPECT_EQ(files.isMarkedOnlineOnly(c.path), c.marked) << c.path.toStdString();
         EXPECT_EQ(files.readablePath(c.path), c.readable) << c.path.toStdString();
         EXPECT_EQ(files.removeDownload(c.path), c.removed) << c.path.toStdString();
     }
     EXPECT_EQ(sent, (QStringList{"MAKE_ONLINE_ONLY:" + f.nextcloud + "/big.nextcloud",
-                                 "MAKE_ONLINE_ONLY:" + f.nextcloud + "/here.jpg"}));
+                                 "MAKE_ONLINE_ONLY:" + f.nextcloud + "/here.jpg",
+                                 "MAKE_ONLINE_ONLY:" + f.nextcloud + "/fat.jpg"}));
     EXPECT_EQ(CloudFiles::keepsEveryFile("Dropbox"),
               "Dropbox keeps every synced file on this computer; it has no online-only files.");
     EXPECT_GT(files.freeHere(), 0);
@@ -338,6 +355,15 @@ TEST(ClientCloudFiles, NextcloudSocketProtocol)
     EXPECT_FALSE(QFile::exists(placeholder));
     EXPECT_EQ(files.runningCount(), 0);
     EXPECT_EQ(QString::fromUtf8(server.lines.back()), "MAKE_AVAILABLE_LOCALLY:" + placeholder);
+
+    // A file freed since it was listed is fetched under the name it had: the
+    // client is asked about its placeholder.
+    const QString freed = f.nextcloud + "/freed.jpg";
+    test::writeFile(freed + ".nextcloud", "x");
+    EXPECT_NO_THROW(files.download(freed));
+    EXPECT_TRUE(QFile::exists(freed));
+    EXPECT_FALSE(files.isOnlineOnly(freed));
+    EXPECT_EQ(QString::fromUtf8(server.lines.back()), "MAKE_AVAILABLE_LOCALLY:" + freed + ".nextcloud");
 }
 
 // The clients' own data folders are named only strictly inside them.

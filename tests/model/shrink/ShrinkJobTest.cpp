@@ -2,12 +2,14 @@
 // publishing as it grows and giving up for a replaced scan, and the shrink
 // job's sentences, history, tree sizes and list changes.
 #include "../state/StateTestSupport.h"
+#include "model/cloud/ClientCloudFiles.h"
 #include "model/cloud/CloudFiles.h"
 #include "model/cloud/CloudState.h"
 #include "model/scan/Fmt.h"
 #include "model/shrink/ShrinkState.h"
 #include "model/trash/TrashState.h"
 #include "platform/Module.h"
+#include "support/FakeCloudClients.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
@@ -299,6 +301,81 @@ TEST(ShrinkJob, AFileFreedByItsCloudClientIsSkippedAndTheReplacementIsMarked)
     ASSERT_EQ(f.state.trash().history().size(), 1);
     EXPECT_EQ(f.state.trash().history().first().replacementMark, mark);
     EXPECT_EQ(f.state.trash().history().first().replacementBytes, QFile::encodeName(dir + "a.mov"));
+}
+
+// The real cloud clients' answers, per client, on temporary folders: a file
+// is skipped as online-only only when its client marks it as not here (a
+// Nextcloud placeholder where the file was); a file on a FUSE cloud mount is
+// fetched and shrunk like any other, and a Nextcloud file freed since the
+// search is fetched again on a scan of the drive.
+TEST(ShrinkJob, OnlyAFileItsClientMarksAsNotHereIsSkipped)
+{
+    using C = platform::CloudRoot::Client;
+    const QString h = korvane::test::home();
+    auto clients = std::make_shared<korvane::test::FakeCloudClients>();
+    clients->roots = {{C::Rclone, "Google Drive", "gdrive", h + "/gdrive", true, false},
+                      {C::Gnome, "Google Drive", "me@example.com", h + "/gvfs/google-drive:host=example.com", true, false},
+                      {C::Nextcloud, "Nextcloud", "", h + "/Nextcloud", false, true},
+                      {C::Dropbox, "Dropbox", "", h + "/Dropbox", false, false}};
+    korvane::test::InstalledCloudClients installed(clients);
+    platform::CloudClients::discoverNow(h);
+    std::shared_ptr<CloudFiles::Backend> old = CloudFiles::install(std::make_shared<ClientCloudFiles>());
+    // The client fetches a placeholder's file when asked.
+    clients->nextcloud = [](const QByteArray& line) {
+        const QByteArray ask = "MAKE_AVAILABLE_LOCALLY:";
+        if (line.startsWith(ask)) {
+            const QString marker = QString::fromUtf8(line.mid(ask.size()));
+            korvane::test::writeFile(marker.chopped(10), QByteArray(5000, 'v'));
+            QFile::remove(marker);
+        }
+        return std::optional<QByteArray>(QByteArray());
+    };
+
+    const struct {
+        const char* label;
+        QString folder;      // relative to the home folder
+        const char* onDisk;  // the name on disk now (the tree holds "clip.mov")
+        bool driveScan;
+        bool shrunk;
+    } cases[] = {
+        {"Nextcloud freed it after a home scan", "Nextcloud", "clip.mov.nextcloud", false, false},
+        {"Nextcloud keeps it here", "Nextcloud/here", "clip.mov", false, true},
+        {"Nextcloud freed it after a scan of the drive", "Nextcloud/b", "clip.mov.nextcloud", true, true},
+        {"an rclone mount", "gdrive", "clip.mov", true, true},
+        {"GNOME's Google Drive", "gvfs/google-drive:host=example.com/f", "clip.mov", true, true},
+        {"Dropbox", "Dropbox", "clip.mov", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString dir = h + "/" + c.folder + "/";
+        korvane::test::writeFile(dir + c.onDisk, c.onDisk == QLatin1String("clip.mov") ? QByteArray(5000, 'v') : "x");
+        Fixture f;
+        f.tree.file(c.folder + "/clip.mov", 30'000'000);
+        f.show();
+        if (c.driveScan) {
+            CloudDrive drive;
+            drive.service = QStringLiteral("Google Drive");
+            drive.name = drive.id = h + "/" + c.folder.section('/', 0, 0);
+            f.state.cloud().cloudDrive.set(drive);
+        }
+        QStringList opened;
+        f.shrink().shrinker = [&](const QByteArray& path, const ShrinkSettings&, const std::atomic<bool>*) {
+            opened.append(QFile::decodeName(path));
+            if (!QFile::exists(QFile::decodeName(path)))
+                throw Shrinker::Failure::cantRead();
+            return Shrinker::ShrinkResult{QFile::decodeName(path), path, h + "/.local/share/Trash/files/clip.mov",
+                                          1000};
+        };
+        const qsizetype recorded = f.state.trash().history().size();
+        f.shrink().shrink({f.entry(c.folder + "/clip.mov", videoFacts(0))});
+        ASSERT_TRUE(waitUntil([&] { return f.jobDone(); }));
+        const CleanResult r = *f.job()->result;
+        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('|').toStdString();
+        EXPECT_EQ(opened, c.shrunk ? QStringList{dir + "clip.mov"} : QStringList{});
+        EXPECT_EQ(f.state.trash().history().size() - recorded, c.shrunk ? 1 : 0);
+        EXPECT_EQ(r.note->contains(QStringLiteral("1 file is online-only now")), !c.shrunk) << r.note->toStdString();
+    }
+    CloudFiles::install(old);
 }
 
 TEST(ShrinkJob, CloudDriveDownloadsFailTwiceAndTheJobSaysSo)

@@ -131,19 +131,22 @@ TEST(Secrets, NamesAndIdentifiers)
 TEST(UninstallSheetRules, TotalsTicksAndButtons)
 {
     Fixture f;
-    // A wallet: its data kinds start unticked, caches and settings ticked.
+    // A wallet: every folder starts unticked, whatever its label (keys can
+    // sit in a folder labelled "Settings"); only the app itself goes.
     InstalledApp wallet = f.app(QStringLiteral("Wallet"), QStringLiteral("org.example.Wallet"), AppKind::UserFlatpak, 1000);
     wallet.files = {f.file("App data", 500, QStringLiteral("/h/.var/app/org.example.Wallet")),
                     f.file("Cache", 200, QStringLiteral("/h/.cache/org.example.Wallet")),
                     f.file("Settings", 30, QStringLiteral("/h/.config/Wallet"))};
     const QSet<QString> skip = R::initialSkip(wallet);
-    EXPECT_EQ(skip, QSet<QString>{QStringLiteral("/h/.var/app/org.example.Wallet")});
-    EXPECT_EQ(R::total(wallet, skip), 1000 + 200 + 30);
-    EXPECT_EQ(R::buttonLabel(wallet, skip), QStringLiteral("Remove · ") + Fmt::bytes(1230));
+    EXPECT_EQ(skip, (QSet<QString>{QStringLiteral("/h/.var/app/org.example.Wallet"),
+                                   QStringLiteral("/h/.cache/org.example.Wallet"), QStringLiteral("/h/.config/Wallet")}));
+    EXPECT_TRUE(R::chosen(wallet, skip).isEmpty());
+    EXPECT_EQ(R::total(wallet, skip), 1000);
+    EXPECT_EQ(R::buttonLabel(wallet, skip), QStringLiteral("Remove · ") + Fmt::bytes(1000));
     EXPECT_TRUE(R::dataNote(wallet).startsWith(QStringLiteral("Wallet may keep wallets, keys or passwords")));
     EXPECT_TRUE(R::sheetSubtitle(wallet).startsWith(QStringLiteral("Flatpak removes the app")));
-    // Unticking lowers the total at once.
-    EXPECT_EQ(R::total(wallet, skip + QSet<QString>{QStringLiteral("/h/.cache/org.example.Wallet")}), 1030);
+    // Ticking one raises the total at once.
+    EXPECT_EQ(R::total(wallet, skip - QSet<QString>{QStringLiteral("/h/.cache/org.example.Wallet")}), 1200);
 
     // An AppImage without files: the app alone; off while it runs or a clean runs.
     InstalledApp image = f.app(QStringLiteral("Tool"), QStringLiteral("tool"), AppKind::AppImage, 700);

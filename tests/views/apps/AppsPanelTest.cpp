@@ -269,11 +269,12 @@ TEST_F(PanelFixture, TheSheetTicksTotalsAndAnOpenApp)
         ASSERT_TRUE(itself);
         EXPECT_TRUE(itself->isChecked());
         EXPECT_FALSE(itself->isEnabled());
-        EXPECT_FALSE(sheet.ticks()[0]->isChecked());  // its data starts unticked
-        EXPECT_TRUE(sheet.ticks()[1]->isChecked());
-        EXPECT_EQ(sheet.removeButton()->text(), QStringLiteral("Move to Trash · ") + Fmt::bytes(1000000 + 300));
-        sheet.ticks()[1]->setChecked(false);
+        // Everything it keeps starts unticked: its data stays unless ticked.
+        EXPECT_FALSE(sheet.ticks()[0]->isChecked());
+        EXPECT_FALSE(sheet.ticks()[1]->isChecked());
         EXPECT_EQ(sheet.removeButton()->text(), QStringLiteral("Move to Trash · ") + Fmt::bytes(1000000));
+        sheet.ticks()[1]->setChecked(true);
+        EXPECT_EQ(sheet.removeButton()->text(), QStringLiteral("Move to Trash · ") + Fmt::bytes(1000000 + 300));
         EXPECT_TRUE(sheet.removeButton()->isEnabled());
         state->trash().cleaning.set(true);
         EXPECT_FALSE(sheet.removeButton()->isEnabled());
