@@ -31,6 +31,7 @@
 #include "views/advisor/CleanupRows.h"
 #include "views/duplicates/DuplicatesPanel.h"
 #include "views/insights/BigOldPanel.h"
+#include "views/style/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -52,6 +55,16 @@ using namespace korvane;
 namespace {
 
 QString g_home;
+QString g_scratch;
+
+// Each measured state starts with its own empty Trash and history, so one
+// section's records don't weigh on the next.
+void viewsBenchFreshData(const QString& name)
+{
+    const QString data = g_scratch + QStringLiteral("/data-") + name;
+    QDir().mkpath(data);
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+}
 QString g_shots;  // --shots DIR: each panel's picture at its size, before its action
 
 void viewsBenchShot(QWidget& panel, const char* name, int n)
@@ -110,6 +123,7 @@ struct ViewsBenchState {
 
     ViewsBenchState(const QString& name, int n, bool pairs)
     {
+        viewsBenchFreshData(name);
         const QString base = g_home + QLatin1Char('/') + name;
         const QStringList paths = viewsBenchFiles(base + QStringLiteral("/a"), n);
         const QStringList twinPaths = pairs ? viewsBenchFiles(base + QStringLiteral("/b"), n) : QStringList();
@@ -132,7 +146,7 @@ struct ViewsBenchState {
 };
 
 struct CleanFigures {
-    double bare = 0, alone = 0, shown = 0, tick = 0;
+    double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0;
 };
 
 // Every file a safe, ticked suggestion.
@@ -176,6 +190,7 @@ CleanFigures viewsBenchCleanUp(int n)
     CleanFigures f;
     {
         // The floor: the same moves, one after the other, nothing else.
+        viewsBenchFreshData(QStringLiteral("bare-%1").arg(n));
         const QStringList paths = viewsBenchFiles(g_home + QStringLiteral("/bare-%1").arg(n), n);
         QElapsedTimer t;
         t.start();
@@ -208,12 +223,35 @@ CleanFigures viewsBenchCleanUp(int n)
     }
     std::sort(ticks.begin(), ticks.end());
     f.tick = ticks.empty() ? 0 : ticks[ticks.size() / 2];
+    // What one step of a run costs the panel: the whole list read again.
+    std::vector<double> refreshes;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        panel.rebuildNow();
+        viewsBenchSettle();
+        refreshes.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(refreshes.begin(), refreshes.end());
+    f.refresh = refreshes[refreshes.size() / 2];
     QSet<QUuid> all;
     for (const Suggestion& g : s.state->advisor().suggestions())
         all.insert(g.id);
     s.state->advisor().selected.set(all);
     viewsBenchSettle();
     viewsBenchShot(panel, "cleanup", n);
+    if (!g_shots.isEmpty()) {
+        // Rows made as the list was scrolled down to them, then back to the top.
+        if (auto* scroll = panel.findChild<QScrollArea*>()) {
+            for (int i = 1; i <= 5; ++i) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                viewsBenchSettle();
+            }
+            viewsBenchShot(panel, "cleanup-scrolled", n);
+            scroll->verticalScrollBar()->setValue(0);
+            viewsBenchSettle();
+        }
+    }
     f.shown = viewsBenchClean(s);
     return f;
 }
@@ -302,14 +340,15 @@ DupFigures viewsBenchDuplicates(int n)
         viewsBenchSettle();
         clicks.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    auto mean = [&](int from) {
-        double sum = 0;
-        for (int i = from; i < from + 5; ++i)
-            sum += clicks[size_t(i)];
-        return sum / 5;
+    // Medians of the first ten clicks and of the last ten: on a shared
+    // machine single clicks jump about.
+    auto median = [&](size_t from) {
+        std::vector<double> part(clicks.begin() + long(from), clicks.begin() + long(from) + 10);
+        std::sort(part.begin(), part.end());
+        return (part[4] + part[5]) / 2;
     };
-    f.keeperFirst = mean(0);
-    f.keeperLast = mean(35);
+    f.keeperFirst = median(0);
+    f.keeperLast = median(30);
     QElapsedTimer t;
     t.start();
     d.mergeDuplicates(d.dupMergeable());
@@ -358,6 +397,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Before anything reads the home folder or the settings.
+    g_scratch = scratch.path();
     g_home = scratch.path() + QStringLiteral("/home");
     QDir().mkpath(g_home);
     setenv("HOME", g_home.toLocal8Bit().constData(), 1);
@@ -365,6 +405,7 @@ int main(int argc, char** argv)
         qputenv(name, (scratch.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Theme::install();  // the application's own style, as the window has it
 
     std::printf("%-34s %13s %13s\n", "", QByteArray::number(n).append(" items").constData(),
                 QByteArray::number(4 * n).append(" items").constData());
@@ -373,18 +414,21 @@ int main(int argc, char** argv)
     std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: bare moves to the Trash", c1.bare, c4.bare);
     std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: the run, no panel", c1.alone, c4.alone);
     viewsBenchLine("Clean Up: the run, panel shown", c1.shown, c4.shown);
+    std::printf("%-34s %10.1f ms %10.1f ms  (the panel's share of the run)\n", "Clean Up: shown minus no panel",
+                c1.shown - c1.alone, c4.shown - c4.alone);
     std::printf("%-34s %13s %13s  4N against the bare moves %s\n", "", "", "",
                 bench::goalText(c4.shown / std::max(c4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
     std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", "Clean Up: a tick (median of 20)", c1.tick, c4.tick,
                 bench::goalText(c4.tick, bench::Goal::AtMost, 16, " ms").c_str());
+    viewsBenchLine("Clean Up: a list refresh (median)", c1.refresh, c4.refresh);
     const double w1 = viewsBenchWorth(n);
     const double w4 = viewsBenchWorth(4 * n);
     viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
     const DupFigures d1 = viewsBenchDuplicates(n);
     const DupFigures d4 = viewsBenchDuplicates(4 * n);
     viewsBenchLine("Duplicates: merge all", d1.merge, d4.merge);
-    viewsBenchLine("Duplicates: kept copy, clicks 1-5", d1.keeperFirst, d4.keeperFirst);
-    std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 36-40",
+    viewsBenchLine("Duplicates: kept copy, clicks 1-10", d1.keeperFirst, d4.keeperFirst);
+    std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
                 d1.keeperLast, d4.keeperLast,
                 bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
     return 0;

@@ -144,9 +144,14 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_rows = std::make_unique<LazyRows>(m_rowColumn, 0, std::move(hooks));
     LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 
-    // A move to the Trash changes the list once per item: the rows follow in batches.
+    // A move to the Trash or to another drive changes the list once per
+    // item: while one runs, the rows follow in batches.
     m_refresh = new CoalescedRefresh(this, [this](int parts) { refresh(parts); },
-                                     [this] { return m_app.trash().cleaning(); }, kRunRefreshMs);
+                                     [this] {
+                                         return m_app.trash().cleaning() ||
+                                                activity::runningJob(m_app.jobs(), Job::Area::worth()).has_value();
+                                     },
+                                     kRunRefreshMs);
     InsightsState& part = m_app.insights();
     connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
         if (which == &part.bigItems || which == &part.bigLoading || which == &part.bigDidRun
