@@ -367,19 +367,13 @@ void CleanupPanel::buildList()
 CleanupPanel::Group* CleanupPanel::makeGroupHead(GroupKind kind, const QString& title, const QString& subtitle,
                                                  Token hue)
 {
-    auto g = std::make_unique<Group>();
-    g->kind = kind;
-    g->box = new QWidget(m_list);
-    g->column = new QVBoxLayout(g->box);
-    g->column->setContentsMargins(0, 0, 0, 0);
-    g->column->setSpacing(2);
+    Group* g = addGroup(kind);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(new GroupDot(hue, g->box));
     head->addWidget(new Label(title, TextStyle::headline, Token::text, g->box));
     head->addStretch(1);
-    Group* self = g.get();
-    g->all = new SelectAllToggle(0, 0, [this, self](bool on) {
+    g->all = new SelectAllToggle(0, 0, [this, self = g](bool on) {
         QSet<QUuid> chosen = m_app.advisor().selected();
         for (const QUuid& id : std::as_const(self->cleanable)) {
             if (on)
@@ -392,28 +386,32 @@ CleanupPanel::Group* CleanupPanel::makeGroupHead(GroupKind kind, const QString& 
     head->addWidget(g->all);
     g->column->addLayout(head);
     g->column->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, g->box));
-    m_listColumn->addWidget(g->box);
-    m_groups[kind] = std::move(g);
-    return self;
+    return g;
 }
 
 // A folded group: its disclosure, and its rows while open.
 CleanupPanel::Group* CleanupPanel::makeFolded(GroupKind kind, const QString& symbol, bool* flag)
 {
-    auto g = std::make_unique<Group>();
+    Group* g = addGroup(kind);
+    g->symbol = symbol;
+    g->open = flag;
+    g->fold = disclosure(QString(), symbol, *flag, g->box);
+    g->column->addWidget(g->fold, 0, Qt::AlignLeft);
+    return g;
+}
+
+// A group's box in the list, its column of head and rows, tight.
+CleanupPanel::Group* CleanupPanel::addGroup(GroupKind kind)
+{
+    m_groups[kind] = std::make_unique<Group>();
+    Group* g = m_groups[kind].get();
     g->kind = kind;
     g->box = new QWidget(m_list);
     g->column = new QVBoxLayout(g->box);
     g->column->setContentsMargins(0, 0, 0, 0);
     g->column->setSpacing(2);
-    g->symbol = symbol;
-    g->open = flag;
-    g->fold = disclosure(QString(), symbol, *flag, g->box);
-    g->column->addWidget(g->fold, 0, Qt::AlignLeft);
     m_listColumn->addWidget(g->box);
-    Group* self = g.get();
-    m_groups[kind] = std::move(g);
-    return self;
+    return g;
 }
 
 // What a row shows depends on its item and on what the state says of it;

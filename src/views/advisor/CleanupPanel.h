@@ -82,6 +82,7 @@ private:
     void refreshList();
     void refreshCounts();
     void growRows();
+    Group* addGroup(GroupKind kind);
     Group* makeGroupHead(GroupKind kind, const QString& title, const QString& subtitle, Token hue);
     Group* makeFolded(GroupKind kind, const QString& symbol, bool* flag);
     void makeRows(Group* g, int firstItem);

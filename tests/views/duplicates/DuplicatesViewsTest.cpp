@@ -51,6 +51,21 @@ struct DupViews : ::testing::Test {
     StateFakes fakes;
     AppState state{fakeServices(fakes)};
     TreeBuilder b{home()};
+
+    // `n` groups of two mergeable copies (~/a/<i>.bin, ~/b/<i>.bin), listed.
+    QList<DuplicateGroup> listPairs(int n)
+    {
+        QList<DuplicateGroup> groups;
+        for (int i = 0; i < n; ++i) {
+            FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
+            FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
+            groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
+        }
+        state.setTree(b.tree, b.finish());
+        state.duplicates().dupGroups.set(groups);
+        state.duplicates().dupDidRun.set(true);
+        return groups;
+    }
 };
 
 template <typename W>
@@ -291,15 +306,7 @@ TEST_F(DupViews, MergeAlertAndJobFooter)
 // needs, and more come as it is scrolled down.
 TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
-    QList<DuplicateGroup> groups;
-    for (int i = 0; i < 120; ++i) {
-        FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
-        FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
-        groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
-    }
-    state.setTree(b.tree, b.finish());
-    state.duplicates().dupGroups.set(groups);
-    state.duplicates().dupDidRun.set(true);
+    const QList<DuplicateGroup> groups = listPairs(120);
     DuplicatesPanel panel(state);
     panel.resize(400, 700);
     panel.show();
@@ -318,15 +325,7 @@ TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 // beyond what the view needs however many changes come.
 TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
 {
-    QList<DuplicateGroup> groups;
-    for (int i = 0; i < 100; ++i) {
-        FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
-        FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
-        groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
-    }
-    state.setTree(b.tree, b.finish());
-    state.duplicates().dupGroups.set(groups);
-    state.duplicates().dupDidRun.set(true);
+    const QList<DuplicateGroup> groups = listPairs(100);
     state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
     state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
     DuplicatesPanel panel(state);
