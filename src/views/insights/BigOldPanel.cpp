@@ -152,13 +152,14 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
                                                 activity::runningJob(m_app.jobs(), Job::Area::worth()).has_value();
                                      },
                                      kRunRefreshMs);
+    m_refreshFooter = new CoalescedRefresh(this, [this](int parts) { refresh(parts); });
     InsightsState& part = m_app.insights();
     connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
         if (which == &part.bigItems || which == &part.bigLoading || which == &part.bigDidRun
             || which == &part.leftoversChecking || which == &m_app.treeVersion) {
             m_refresh->request(RowsPart | FooterPart);
         } else if (which == &part.bigSelected || which == &m_app.jobs || which == &m_app.cloud().cloudDrive) {
-            m_refresh->request(FooterPart);
+            m_refreshFooter->request(FooterPart);  // the job's strip and the ticks show at once
         }
     });
     rebuildAll();

@@ -86,7 +86,8 @@ private:
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_moveButton = nullptr;
     QPushButton* m_trashButton = nullptr;
-    CoalescedRefresh* m_refresh = nullptr;
+    CoalescedRefresh* m_refresh = nullptr;        // the rows (batched while a move runs)
+    CoalescedRefresh* m_refreshFooter = nullptr;  // the footer alone
 };
 
 }  // namespace korvane

@@ -1,6 +1,8 @@
 #include "views/style/CoalescedRefresh.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace korvane {
@@ -16,15 +18,23 @@ CoalescedRefresh::CoalescedRefresh(QObject* owner, std::function<void(int)> refr
 void CoalescedRefresh::request(int parts)
 {
     m_dirty |= parts;
-    if (!m_timer->isActive())
-        m_timer->start(m_busy && m_busy() ? m_busyMs : 0);
+    if (m_timer->isActive())
+        return;
+    // While busy, a refresh takes at most a fifth of the main thread, however
+    // long it takes: the run itself goes on at its own pace.
+    const int busyWait = std::max<qint64>(m_busyMs, 4 * m_lastMs);
+    m_timer->start(m_busy && m_busy() ? busyWait : 0);
 }
 
 void CoalescedRefresh::flush()
 {
     m_timer->stop();
-    if (const int parts = std::exchange(m_dirty, 0))
+    if (const int parts = std::exchange(m_dirty, 0)) {
+        QElapsedTimer took;
+        took.start();
         m_refresh(parts);
+        m_lastMs = took.elapsed();
+    }
 }
 
 void CoalescedRefresh::cancel()

@@ -1,10 +1,11 @@
 #include "views/style/LazyRows.h"
 
+#include "views/style/CoalescedRefresh.h"
+
 #include <QEvent>
 #include <QLayoutItem>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -19,10 +20,10 @@ namespace {
 class LazyRowsFollower : public QObject {
 public:
     LazyRowsFollower(QScrollArea* scroll, QObject* context, std::function<void()> need)
-        : QObject(context), m_need(std::move(need))
+        : QObject(context), m_refresh(new CoalescedRefresh(this, [need = std::move(need)](int) { need(); }))
     {
-        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { request(); });
-        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { request(); });
+        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_refresh->request(); });
+        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { m_refresh->request(); });
         scroll->viewport()->installEventFilter(this);
     }
 
@@ -30,24 +31,12 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            request();
+            m_refresh->request();
         return false;
     }
 
 private:
-    void request()
-    {
-        if (m_queued)
-            return;
-        m_queued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_queued = false;
-            m_need();
-        });
-    }
-
-    std::function<void()> m_need;
-    bool m_queued = false;
+    CoalescedRefresh* m_refresh;
 };
 }  // namespace
 
@@ -92,14 +81,10 @@ void LazyRows::setKeys(QList<QString> keys, int want)
     before.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)
         before.insert(m_keys.at(i), i);
-    int lastKept = -1;
-    if (!before.isEmpty()) {
-        for (int i = 0; i < keys.size(); ++i) {
-            if (before.contains(keys.at(i)))
-                lastKept = i;
-        }
-    }
-    const int makeUpTo = std::min(int(keys.size()), std::max(want, lastKept + 1));
+    // Rows far below what the view needs (made while the list was scrolled
+    // down, then scrolled back up) are let go: every made row costs each
+    // change its place in the layout.
+    const int makeUpTo = std::min(int(keys.size()), want);
     const QList<QWidget*> oldRows = std::exchange(m_rows, {});
     const QList<size_t> oldStamps = std::exchange(m_stamps, {});
     m_keys = std::move(keys);

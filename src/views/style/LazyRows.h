@@ -39,8 +39,8 @@ public:
     LazyRows(const LazyRows&) = delete;
     LazyRows& operator=(const LazyRows&) = delete;
 
-    // The entries now, in order. Rows are made for new keys among the first
-    // `want` entries and among the rows made before.
+    // The entries now, in order: the first `want` entries have rows (kept
+    // where their key was made before, made where new); rows below them go.
     void setKeys(QList<QString> keys, int want);
     // Makes the rows of the first `want` entries (never drops any).
     void grow(int want);

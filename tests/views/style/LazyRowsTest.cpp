@@ -106,10 +106,17 @@ TEST(LazyRows, ChangesTouchOnlyTheRowsThatChanged)
     // An entry arrives at the top and the order turns: rows move, none is remade.
     keys = {999, 9, 8, 7};
     const int made = l.rows->constructions();
-    l.set(keys, 2);
+    l.set(keys, 4);
     EXPECT_EQ(l.rows->constructions(), made + 1);
     EXPECT_EQ(l.inLayout(), (QStringList{"text of k999", "text of k9", "text of k8", "text of k7"}));
     EXPECT_EQ(l.rows->indexOf(QStringLiteral("k8")), 2);
+
+    // Rows below what the view needs now go (the list was scrolled back up).
+    QPointer<QWidget> lowest = l.rows->rowAt(3);
+    l.set(keys, 2);
+    EXPECT_EQ(l.rows->made(), 2);
+    EXPECT_TRUE(lowest.isNull() || !lowest->parent());
+    EXPECT_EQ(l.inLayout(), (QStringList{"text of k999", "text of k9"}));
 
     l.rows->grow(100);  // never more than the entries
     EXPECT_EQ(l.rows->made(), 4);
