@@ -20,11 +20,14 @@
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace korvane {
 
@@ -73,6 +76,39 @@ QString cleanRunFailureLine(const QString& name, const QString& sentence)
         return sentence;
     return name + QStringLiteral(": ") + sentence;
 }
+
+// A run's status line names the item at work, but changes at most every
+// kCleanRunStatusMs: a run of many small items would otherwise change it,
+// and redraw every view that shows it, once per item. The newest text
+// always comes through (a timer brings what the clock held back).
+constexpr int kCleanRunStatusMs = 100;
+struct CleanRunStatus {
+    QElapsedTimer shown;
+    QString newest;
+    bool queued = false;
+    bool over = false;  // the run ended: nothing more is shown
+};
+
+template <typename Status>
+void showCleanRunStatus(Status& status, QObject* owner, const std::shared_ptr<CleanRunStatus>& s, const QString& text)
+{
+    s->newest = text;
+    if (!s->shown.isValid() || s->shown.elapsed() >= kCleanRunStatusMs) {
+        s->shown.start();
+        status.set(text);
+        return;
+    }
+    if (std::exchange(s->queued, true))
+        return;
+    QTimer::singleShot(kCleanRunStatusMs - int(s->shown.elapsed()), owner, [&status, s] {
+        s->queued = false;
+        if (s->over)
+            return;
+        s->shown.start();
+        status.set(s->newest);
+    });
+}
+
 }  // namespace
 
 struct TrashState::CleanRun {
@@ -92,6 +128,7 @@ struct TrashState::CleanRun {
     QStringList openApps;
     int next = 0;
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
+    std::shared_ptr<CleanRunStatus> status = std::make_shared<CleanRunStatus>();
 };
 
 // ---- Requests and the quiet Trash queue ----
@@ -332,8 +369,9 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         const CleanStep w = run->plan.steps[run->next++];
         if (w.action == CleanAction::None || !context().isInTree(w.node))
             continue;
-        cleanStatus.set((w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
-                        w.node->name() + QStringLiteral("…"));
+        showCleanRunStatus(cleanStatus, notifier(), run->status,
+                           (w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
+                               w.node->name() + QStringLiteral("…"));
         const QString path = w.node->path();
         const int64_t before = w.node->size;
         const QString name = w.node->name();
@@ -503,6 +541,7 @@ void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
         result.note = notes.join(QLatin1Char(' '));
 
     saveHistory();  // the run's entries, merged at its end
+    run->status->over = true;
     cleanStatus.set(QString());
     cleaning.set(false);
     if (!run->quiet || !result.errors.isEmpty())

@@ -9,9 +9,11 @@
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/advisor/CleanupRows.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/CoalescedRefresh.h"
 #include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Paint.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
@@ -94,6 +96,20 @@ QPushButton* disclosure(const QString& text, const QString& symbol, bool open, Q
 }
 }  // namespace
 
+struct CleanupPanel::Group {
+    GroupKind kind;
+    QWidget* box = nullptr;
+    QVBoxLayout* column = nullptr;
+    SelectAllToggle* all = nullptr;  // the safe and caution groups
+    QPushButton* fold = nullptr;     // the folding groups
+    QString symbol;                  // the fold's own symbol, else a chevron
+    bool* open = nullptr;            // the fold's flag; null: always open
+    int boundOpen = -1;              // the open state the fold's symbol shows
+    QList<Suggestion> items;
+    QList<QUuid> cleanable;  // the tick-all's ids, in list order
+    std::unique_ptr<LazyRows> rows;
+};
+
 CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
     auto* v = new QVBoxLayout(this);
@@ -117,29 +133,38 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
     m_footerLayout->setContentsMargins(14, 14, 14, 14);
     m_footerLayout->setSpacing(6);
     v->addWidget(m_footer);
+    buildList();
 
+    // Changes are gathered and shown together: once per event-loop turn, and
+    // while a clean runs (a change per item) at most every kRunRefreshMs.
+    m_refresh = new CoalescedRefresh(this, [this](int parts) { refresh(parts); },
+                                     [this] { return m_app.trash().cleaning(); }, kRunRefreshMs);
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         AdvisorState& a = m_app.advisor();
+        TrashState& t = m_app.trash();
         if (which == &a.selected) {
+            // A tick touches the ticks, the group counts and the footer only.
             for (SuggestionRow* row : rows())
                 row->refreshTick();
-            rebuildFooter();
-            // The group tick-all counts follow the selection.
-            scheduleRebuild();
+            scheduleRefresh(CountsPart | FooterPart);
         } else if (which == &m_app.listFocus) {
             focusRequested();
+        } else if (which == &t.cleaning || which == &t.cleanStatus) {
+            scheduleRefresh(FooterPart);
         } else if (which == &a.suggestions || which == &a.kept || which == &a.aiRunning || which == &a.aiError ||
                    which == &a.aiSummary || which == &a.aiCandidateCount || which == &a.aiRemembered ||
-                   which == &a.aiDidRun || which == &m_app.advisor().userRules || which == &m_app.trash().cleaning ||
-                   which == &m_app.trash().cleanStatus || which == &m_app.treeVersion) {
-            scheduleRebuild();
+                   which == &a.aiDidRun || which == &a.userRules || which == &m_app.treeVersion) {
+            scheduleRefresh(AllParts);
         }
     });
+    LazyRows::follow(m_scroll, this, [this] { growRows(); });
     m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
     rebuildNow();
     if (m_app.listFocus())
         focusRequested();
 }
+
+CleanupPanel::~CleanupPanel() = default;
 
 void CleanupPanel::setFolds(bool maybe, bool keepers, bool kept)
 {
@@ -161,7 +186,28 @@ int CleanupPanel::slidingRows() const
 
 QList<SuggestionRow*> CleanupPanel::rows() const
 {
-    return m_list ? m_list->findChildren<SuggestionRow*>() : QList<SuggestionRow*>();
+    QList<SuggestionRow*> out;
+    for (GroupKind kind : {SafeGroup, CautionGroup, KeepersGroup}) {
+        for (QWidget* w : m_groups[kind]->rows->rows())
+            out.append(static_cast<SuggestionRow*>(w));
+    }
+    return out;
+}
+
+int CleanupPanel::rowConstructions() const
+{
+    int n = 0;
+    for (const auto& g : m_groups)
+        n += g->rows->constructions();
+    return n;
+}
+
+int CleanupPanel::rowUpdates() const
+{
+    int n = 0;
+    for (const auto& g : m_groups)
+        n += g->rows->updates();
+    return n;
 }
 
 QStringList CleanupPanel::shownTexts() const
@@ -171,7 +217,7 @@ QStringList CleanupPanel::shownTexts() const
         if (!part)
             continue;
         for (QWidget* w : part->findChildren<QWidget*>()) {
-            if (w->isHidden())
+            if (!w->isVisibleTo(part))
                 continue;
             if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty())
                 out << l->text();
@@ -182,23 +228,27 @@ QStringList CleanupPanel::shownTexts() const
     return out;
 }
 
-void CleanupPanel::scheduleRebuild()
+void CleanupPanel::scheduleRefresh(int parts)
 {
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_rebuildQueued)
-            rebuildNow();
-    });
+    m_refresh->request(parts);
 }
 
 void CleanupPanel::rebuildNow()
 {
-    m_rebuildQueued = false;
-    rebuildHeader();
-    rebuildList();
-    rebuildFooter();
+    m_refresh->cancel();
+    refresh(AllParts);
+}
+
+void CleanupPanel::refresh(int parts)
+{
+    if (parts & HeaderPart)
+        rebuildHeader();
+    if (parts & ListPart)
+        refreshList();
+    else if (parts & CountsPart)
+        refreshCounts();
+    if (parts & FooterPart)
+        rebuildFooter();
 }
 
 void CleanupPanel::rebuildHeader()
@@ -271,35 +321,129 @@ void CleanupPanel::rebuildHeader()
     }
 }
 
-// Every row goes through here: noted by group, and sliding in when it is new there.
-struct CleanupPanel::RowPlacer {
-    QSet<QString>& keys;         // the panel's, refilled by this build
-    const QSet<QString> before;  // the keys of the list shown until now
-    const bool slide;
-    QList<QWidget*> arriving;
-
-    void place(QVBoxLayout* bv, QWidget* row, const char* group, const QUuid& id)
-    {
-        const QString key = QLatin1String(group) + id.toString();
-        keys.insert(key);
-        if (slide && !before.contains(key))
-            arriving.append(row);
-        bv->addWidget(row);
-    }
-};
-
-void CleanupPanel::rebuildList()
+// The list's frame is made once: the AI note's place, the empty message,
+// the four groups (their heads and folds) and, inside them, the rows.
+void CleanupPanel::buildList()
 {
-    const int scrollY = m_scroll->verticalScrollBar()->value();
-    const bool slide = m_app.advisor().animatedRuleChanges() != m_ruleChangesSeen;
-    m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
-    QSet<QString> before = std::exchange(m_rowKeys, {});
-    RowPlacer placer{m_rowKeys, std::move(before), slide, {}};
-    auto* list = new QWidget;
-    list->setAutoFillBackground(false);
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(18);
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn->setContentsMargins(16, 16, 16, 16);
+    m_listColumn->setSpacing(18);
+    m_empty = new Label(QStringLiteral("Nothing obvious to remove here. Click \u24D8 next to anything in the list to "
+                                       "ask what it is."),
+                        TextStyle::callout, Token::text2, m_list);
+    m_empty->setWordWrap(true);
+    m_empty->hide();
+    m_listColumn->addWidget(m_empty);
+
+    Group* safe = makeGroupHead(SafeGroup, QStringLiteral("Safe to remove"),
+                                QStringLiteral("Your computer rebuilds these by itself."), Token::green);
+    safe->column->addSpacing(6);
+    makeRows(safe, 3);
+    Group* caution = makeGroupHead(CautionGroup, QStringLiteral("Your call"),
+                                   QStringLiteral("Probably fine, but read the note first."), Token::orange);
+    caution->column->addSpacing(6);
+    caution->open = &m_showMaybe;
+    caution->fold = disclosure(QString(), QString(), m_showMaybe, caution->box);
+    caution->column->addWidget(caution->fold, 0, Qt::AlignLeft);
+    makeRows(caution, 4);
+    makeRows(makeFolded(KeepersGroup, QStringLiteral("hand.raised"), &m_showKeepers), 1);
+    makeRows(makeFolded(KeptGroup, QStringLiteral("hand.raised.fill"), &m_showKept), 1);
+    for (const auto& g : m_groups) {
+        g->box->hide();
+        if (g->fold) {
+            connect(g->fold, &QPushButton::toggled, this, [this, flag = g->open](bool on) {
+                *flag = on;
+                scheduleRefresh(ListPart);
+            });
+        }
+    }
+    m_listColumn->addStretch(1);
+    m_scroll->setWidget(m_list);
+}
+
+// A group: its header and its rows, the rows tight under the header.
+CleanupPanel::Group* CleanupPanel::makeGroupHead(GroupKind kind, const QString& title, const QString& subtitle,
+                                                 Token hue)
+{
+    Group* g = addGroup(kind);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new GroupDot(hue, g->box));
+    head->addWidget(new Label(title, TextStyle::headline, Token::text, g->box));
+    head->addStretch(1);
+    g->all = new SelectAllToggle(0, 0, [this, self = g](bool on) {
+        QSet<QUuid> chosen = m_app.advisor().selected();
+        for (const QUuid& id : std::as_const(self->cleanable)) {
+            if (on)
+                chosen.insert(id);
+            else
+                chosen.remove(id);
+        }
+        m_app.advisor().selected.set(chosen);
+    }, g->box);
+    head->addWidget(g->all);
+    g->column->addLayout(head);
+    g->column->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, g->box));
+    return g;
+}
+
+// A folded group: its disclosure, and its rows while open.
+CleanupPanel::Group* CleanupPanel::makeFolded(GroupKind kind, const QString& symbol, bool* flag)
+{
+    Group* g = addGroup(kind);
+    g->symbol = symbol;
+    g->open = flag;
+    g->fold = disclosure(QString(), symbol, *flag, g->box);
+    g->column->addWidget(g->fold, 0, Qt::AlignLeft);
+    return g;
+}
+
+// A group's box in the list, its column of head and rows, tight.
+CleanupPanel::Group* CleanupPanel::addGroup(GroupKind kind)
+{
+    m_groups[kind] = std::make_unique<Group>();
+    Group* g = m_groups[kind].get();
+    g->kind = kind;
+    g->box = new QWidget(m_list);
+    g->column = new QVBoxLayout(g->box);
+    g->column->setContentsMargins(0, 0, 0, 0);
+    g->column->setSpacing(2);
+    m_listColumn->addWidget(g->box);
+    return g;
+}
+
+// What a row shows depends on its item and on what the state says of it;
+// a row is made anew only when one of these changed.
+static size_t cleanupRowStamp(AppState& app, const Suggestion& s, bool keptRow)
+{
+    const FileNode* node = s.node;
+    size_t h = qHashMulti(0, s.title, s.reason, int(s.verdict), int(s.action), int(s.source),
+                          quintptr(node), node ? node->size : 0);
+    if (keptRow) {
+        const auto rule = node ? CleanupPanelModel::keepingRule(app.advisor().userRules(), node->path(), node->mtime)
+                               : std::nullopt;
+        return qHashMulti(h, rule ? rule->id : QUuid(), rule ? rule->summary : QString());
+    }
+    return qHashMulti(h, int(app.effectiveAction(s)), app.advisor().canClean(s));
+}
+
+void CleanupPanel::makeRows(Group* g, int firstItem)
+{
+    LazyRows::Hooks hooks;
+    const bool kept = g->kind == KeptGroup;
+    hooks.make = [this, g, kept](int i) -> QWidget* {
+        if (kept)
+            return new KeptRow(m_app, g->items.at(i), g->box);
+        return new SuggestionRow(m_app, g->items.at(i), g->box);
+    };
+    hooks.stamp = [this, g, kept](int i) { return cleanupRowStamp(m_app, g->items.at(i), kept); };
+    g->rows = std::make_unique<LazyRows>(g->column, firstItem, std::move(hooks));
+}
+
+void CleanupPanel::refreshList()
+{
     AdvisorState& a = m_app.advisor();
     QList<Suggestion> safe, caution, keepers;
     for (const Suggestion& s : a.suggestions()) {
@@ -310,132 +454,99 @@ void CleanupPanel::rebuildList()
         else
             keepers.append(s);
     }
-    if (a.aiError())
-        col->addWidget(new AINote(*a.aiError(), list));
-    if (CleanupPanelModel::showEmptyMessage(a.aiRunning(), safe.size(), caution.size())) {
-        auto* l = new Label(QStringLiteral("Nothing obvious to remove here. Click \u24D8 next to anything in the list to "
-                                           "ask what it is."),
-                            TextStyle::callout, Token::text2, list);
-        l->setWordWrap(true);
-        col->addWidget(l);
+    const QString noteText = a.aiError().value_or(QString());
+    if (noteText != m_noteText || (!m_note && !noteText.isEmpty())) {
+        delete m_note;
+        m_note = nullptr;
+        m_noteText = noteText;
+        if (!noteText.isEmpty()) {
+            m_note = new AINote(noteText, m_list);
+            m_listColumn->insertWidget(0, m_note);
+        }
     }
+    m_empty->setVisible(CleanupPanelModel::showEmptyMessage(a.aiRunning(), safe.size(), caution.size()));
 
-    if (!safe.isEmpty())
-        addSafeGroup(col, list, safe, placer);
-    if (!caution.isEmpty())
-        addCautionGroup(col, list, caution, placer);
-    if (!keepers.isEmpty()) {
-        addFolded(col, list, CleanupPanelModel::keepersLabel(keepers.size()), QStringLiteral("hand.raised"),
-                  &m_showKeepers, [&](QVBoxLayout* bv, QWidget* box) {
-                      for (const Suggestion& s : std::as_const(keepers))
-                          placer.place(bv, new SuggestionRow(m_app, s, box), "keepers", s.id);
-                  });
+    const bool slide = a.animatedRuleChanges() != m_ruleChangesSeen;
+    m_ruleChangesSeen = a.animatedRuleChanges();
+    const QSet<QString> before = std::exchange(m_rowKeys, {});
+    m_groups[SafeGroup]->items = std::move(safe);
+    m_groups[CautionGroup]->items = std::move(caution);
+    m_groups[KeepersGroup]->items = std::move(keepers);
+    m_groups[KeptGroup]->items = a.kept();
+    m_groups[CautionGroup]->fold->setText(CleanupPanelModel::cautionLabel(m_groups[CautionGroup]->items));
+    m_groups[KeepersGroup]->fold->setText(CleanupPanelModel::keepersLabel(m_groups[KeepersGroup]->items.size()));
+    m_groups[KeptGroup]->fold->setText(CleanupPanelModel::keptLabel(m_groups[KeptGroup]->items.size()));
+
+    static const char* const names[] = {"safe", "caution", "keepers", "kept"};
+    int want = LazyRows::wanted(m_scroll, kMinRowHeight);
+    QList<QWidget*> arriving;
+    for (const auto& g : m_groups) {
+        g->box->setVisible(!g->items.isEmpty());
+        if (g->fold) {
+            const QSignalBlocker quiet(g->fold);
+            g->fold->setChecked(*g->open);
+            g->fold->setAccessibleName(g->fold->text());
+            if (g->boundOpen != int(*g->open)) {
+                g->boundOpen = int(*g->open);
+                Icons::bind(g->fold, !g->symbol.isEmpty() ? g->symbol
+                                     : *g->open           ? QStringLiteral("chevron.down")
+                                                          : QStringLiteral("chevron.right"),
+                            14, Token::text2);
+            }
+        }
+        if (g->open && !*g->open) {
+            g->rows->clear();
+            continue;
+        }
+        QList<QString> keys;
+        keys.reserve(g->items.size());
+        for (const Suggestion& s : std::as_const(g->items))
+            keys.append(s.id.toString(QUuid::WithoutBraces));
+        const QList<QWidget*> made = g->rows->rows();
+        g->rows->setKeys(std::move(keys), want);
+        want = std::max(0, want - g->rows->count());
+        for (int i = 0; i < g->items.size(); ++i) {
+            const QString key = QLatin1String(names[g->kind]) + g->items.at(i).id.toString();
+            m_rowKeys.insert(key);
+            if (slide && !before.contains(key) && g->rows->rowAt(i) && !made.contains(g->rows->rowAt(i)))
+                arriving.append(g->rows->rowAt(i));
+        }
     }
-    if (!a.kept().isEmpty()) {
-        addFolded(col, list, CleanupPanelModel::keptLabel(a.kept().size()), QStringLiteral("hand.raised.fill"),
-                  &m_showKept, [&](QVBoxLayout* bv, QWidget* box) {
-                      for (const Suggestion& s : a.kept())
-                          placer.place(bv, new KeptRow(m_app, s, box), "kept", s.id);
-                  });
-    }
-    col->addStretch(1);
-    QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(list);
-    m_list = list;
-    if (old)
-        old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrollY);
+    refreshCounts();
     const int width = m_scroll->viewport()->width() - 32;
-    for (QWidget* row : std::as_const(placer.arriving))
+    for (QWidget* row : std::as_const(arriving))
         slideRowIn(row, width);
 }
 
-// A group: its header and its rows, the rows tight under the header.
-std::pair<QWidget*, QVBoxLayout*> CleanupPanel::addGroupHead(QWidget* list, const QString& title,
-                                                             const QString& subtitle, Token hue,
-                                                             const QList<Suggestion>& items)
+// The tick-all controls of the two groups that tick.
+void CleanupPanel::refreshCounts()
 {
     AdvisorState& a = m_app.advisor();
-    auto* box = new QWidget(list);
-    auto* bv = new QVBoxLayout(box);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(2);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(new GroupDot(hue, box));
-    auto* t = new Label(title, TextStyle::headline, Token::text, box);
-    head->addWidget(t);
-    head->addStretch(1);
-    QList<QUuid> ids;
-    for (const Suggestion& s : items) {
-        if (a.canClean(s))
-            ids.append(s.id);
-    }
-    int ticked = 0;
-    for (const QUuid& id : std::as_const(ids))
-        ticked += a.selected().contains(id) ? 1 : 0;
-    auto* all = new SelectAllToggle(int(ids.size()), ticked, [this, ids](bool on) {
-        QSet<QUuid> chosen = m_app.advisor().selected();
-        for (const QUuid& id : ids) {
-            if (on)
-                chosen.insert(id);
-            else
-                chosen.remove(id);
+    const QSet<QUuid>& chosen = a.selected();
+    for (GroupKind kind : {SafeGroup, CautionGroup}) {
+        Group& g = *m_groups[kind];
+        g.cleanable.clear();
+        int ticked = 0;
+        for (const Suggestion& s : std::as_const(g.items)) {
+            if (!a.canClean(s))
+                continue;
+            g.cleanable.append(s.id);
+            ticked += chosen.contains(s.id) ? 1 : 0;
         }
-        m_app.advisor().selected.set(chosen);
-    }, box);
-    head->addWidget(all);
-    bv->addLayout(head);
-    bv->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, box));
-    return std::make_pair(box, bv);
-}
-
-void CleanupPanel::addSafeGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& safe, RowPlacer& placer)
-{
-    auto [box, bv] = addGroupHead(list, QStringLiteral("Safe to remove"),
-                                  QStringLiteral("Your computer rebuilds these by itself."), Token::green, safe);
-    bv->addSpacing(6);
-    for (const Suggestion& s : std::as_const(safe))
-        placer.place(bv, new SuggestionRow(m_app, s, box), "safe", s.id);
-    col->addWidget(box);
-}
-
-void CleanupPanel::addCautionGroup(QVBoxLayout* col, QWidget* list, const QList<Suggestion>& caution,
-                                   RowPlacer& placer)
-{
-    auto [box, bv] = addGroupHead(list, QStringLiteral("Your call"),
-                                  QStringLiteral("Probably fine, but read the note first."), Token::orange, caution);
-    auto* fold = disclosure(CleanupPanelModel::cautionLabel(caution), QString(), m_showMaybe, box);
-    connect(fold, &QPushButton::toggled, this, [this](bool on) {
-        m_showMaybe = on;
-        scheduleRebuild();
-    });
-    bv->addSpacing(6);
-    bv->addWidget(fold, 0, Qt::AlignLeft);
-    if (m_showMaybe) {
-        for (const Suggestion& s : std::as_const(caution))
-            placer.place(bv, new SuggestionRow(m_app, s, box), "caution", s.id);
+        g.all->setCounts(int(g.cleanable.size()), ticked);
     }
-    col->addWidget(box);
 }
 
-// A folded group: its disclosure, and its rows while open.
-void CleanupPanel::addFolded(QVBoxLayout* col, QWidget* list, const QString& label, const QString& symbol, bool* flag,
-                             const std::function<void(QVBoxLayout*, QWidget*)>& fill)
+// Makes the rows that scrolled into view, group after group.
+void CleanupPanel::growRows()
 {
-    auto* box = new QWidget(list);
-    auto* bv = new QVBoxLayout(box);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(2);
-    auto* fold = disclosure(label, symbol, *flag, box);
-    connect(fold, &QPushButton::toggled, this, [this, flag](bool on) {
-        *flag = on;
-        scheduleRebuild();
-    });
-    bv->addWidget(fold, 0, Qt::AlignLeft);
-    if (*flag)
-        fill(bv, box);
-    col->addWidget(box);
+    int want = LazyRows::wanted(m_scroll, kMinRowHeight);
+    for (const auto& g : m_groups) {
+        if (g->open && !*g->open)
+            continue;
+        g->rows->grow(want);
+        want = std::max(0, want - g->rows->count());
+    }
 }
 
 void CleanupPanel::rebuildFooter()
@@ -470,6 +581,15 @@ void CleanupPanel::focusRequested()
             m_showMaybe = true;
             rebuildNow();
         }
+    }
+    // The row is made, with every row above it, before the list scrolls to it.
+    const QString key = id->toString(QUuid::WithoutBraces);
+    for (GroupKind kind : {SafeGroup, CautionGroup}) {
+        LazyRows& rows = *m_groups[kind]->rows;
+        const int at = rows.indexOf(key);
+        rows.grow(at < 0 ? rows.count() : at + 1);
+        if (at >= 0)
+            break;
     }
     QTimer::singleShot(150, this, [this, want = *id] {
         for (SuggestionRow* row : rows()) {

@@ -6,16 +6,19 @@
 #include "model/jobs/Job.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/duplicates/DuplicatesTexts.h"
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SmallViews.h"
+#include "views/style/CoalescedRefresh.h"
 #include "views/style/Divider.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Paint.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
@@ -216,6 +219,9 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
     m_resultsPage = new QWidget(m_faces);
     m_faces->addWidget(m_resultsPage);
 
+    // A merge or a move changes the groups once per group: while one runs the
+    // list follows in batches; a single change (a click) shows at once.
+    m_refresh = new CoalescedRefresh(this, [this](int) { rebuild(); }, [this] { return busy(); }, kRunRefreshMs);
     connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         DuplicatesState& d = m_state.duplicates();
         if (which == &d.dupProgress) {
@@ -224,14 +230,16 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
         } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
                    || which == &d.dupSearchError || which == &d.dupSharedGroups
                    || which == &m_state.cloud().cloudDrive) {
-            rebuild();
+            if (busy() || m_refresh->pending())
+                m_refresh->request();
+            else
+                rebuild();
         } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
             if (m_face == Face::Results || m_face == Face::CloudResults) {
                 rebuildFooter();
                 if (which == &d.dupComparing) {
-                    for (const DuplicateGroup& g : d.dupGroups())
-                        if (DuplicateGroupRow* r = m_rows.value(g.id))
-                            r->setGroup(g);
+                    for (int i = 0; m_rows && i < m_rows->made(); ++i)
+                        static_cast<DuplicateGroupRow*>(m_rows->rowAt(i))->setGroup(m_groups.at(i));
                 }
                 if (m_note) {
                     m_note->setVisible(m_face == Face::CloudResults && d.dupCompareNote().has_value());
@@ -243,8 +251,37 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
     rebuild();
 }
 
+DuplicatesPanel::~DuplicatesPanel() = default;
+
+bool DuplicatesPanel::busy() const
+{
+    return m_state.trash().cleaning() || activity::runningJob(m_state.jobs(), Job::Area::duplicates()).has_value();
+}
+
+DuplicateGroupRow* DuplicatesPanel::row(const QUuid& id) const
+{
+    return m_rows ? static_cast<DuplicateGroupRow*>(m_rows->rowAt(m_rows->indexOf(id.toString(QUuid::WithoutBraces))))
+                  : nullptr;
+}
+
+int DuplicatesPanel::rowCount() const
+{
+    return m_rows ? m_rows->made() : 0;
+}
+
+int DuplicatesPanel::rowConstructions() const
+{
+    return m_rows ? m_rows->constructions() : 0;
+}
+
+int DuplicatesPanel::rowUpdates() const
+{
+    return m_rows ? m_rows->updates() : 0;
+}
+
 void DuplicatesPanel::rebuild()
 {
+    m_refresh->cancel();
     const DuplicatesState& d = m_state.duplicates();
     const bool cloud = m_state.cloud().cloudDrive().has_value();
     Face face = Face::Start;
@@ -286,15 +323,10 @@ void DuplicatesPanel::rebuild()
 void DuplicatesPanel::buildResults(bool cloud)
 {
     const QList<DuplicateGroup> groups = m_state.duplicates().dupGroups();
-    // Rows of groups still listed keep their open state; the rest go.
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
-        if (it.value()->isOpen())
-            m_open.insert(it.key());
-    }
     if (m_resultsPage->layout() == nullptr || m_cloudShown != cloud) {
+        m_rows.reset();  // its rows go with the page
         qDeleteAll(m_resultsPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
         delete m_resultsPage->layout();
-        m_rows.clear();
         m_cloudShown = cloud;
         auto* column = new QVBoxLayout(m_resultsPage);
         column->setContentsMargins(0, 0, 0, 0);
@@ -341,10 +373,7 @@ void DuplicatesPanel::buildResults(bool cloud)
         m_rowsColumn->setSpacing(Space::s8);
         m_rowsColumn->addStretch();
         m_scroll->setWidget(inner);
-        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-            if (v >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
-                fillRows();
-        });
+        makeRowList();
         column->addWidget(m_scroll, 1);
         column->addWidget(hairline(m_resultsPage));
         m_footer = new QWidget(m_resultsPage);
@@ -370,58 +399,48 @@ void DuplicatesPanel::buildResults(bool cloud)
         m_title->setText(T::filesHaveCopies(int(groups.size())));
     }
 
-    // Rows: drop those of groups gone, keep the rest in the groups' order.
-    QSet<QUuid> ids;
+    // Rows: those of groups gone go, the rest stay in the groups' order and
+    // only those whose group changed are brought up to date.
+    m_groups = groups;
+    QList<QString> keys;
+    keys.reserve(groups.size());
     for (const DuplicateGroup& g : groups)
-        ids.insert(g.id);
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!ids.contains(it.key())) {
-            it.value()->deleteLater();
-            it = m_rows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (DuplicateGroupRow* r : std::as_const(m_rows))
-        m_rowsColumn->removeWidget(r);
-    m_rowOrder.clear();
-    int made = 0;
-    for (const DuplicateGroup& g : groups) {
-        m_rowOrder.append(g.id);
-        if (DuplicateGroupRow* r = m_rows.value(g.id)) {
-            r->setGroup(g);
-            m_rowsColumn->insertWidget(made++, r);
-        }
-    }
-    fillRows();
+        keys.append(g.id.toString(QUuid::WithoutBraces));
+    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
     rebuildFooter();
 }
 
-void DuplicatesPanel::fillRows()
+// What a row shows of its group: a row is brought up to date only when this changed.
+static size_t duplicatesRowStamp(const DuplicateGroup& g, bool comparing)
 {
-    // Rows are made in batches as the list scrolls toward its end.
-    const QList<DuplicateGroup> groups = m_state.duplicates().dupGroups();
-    const bool cloud = m_cloudShown;
-    int added = 0;
-    int position = 0;
-    for (const DuplicateGroup& g : groups) {
-        if (m_rows.contains(g.id)) {
-            ++position;
-            continue;
-        }
-        if (added >= kRowBatch && position >= kRowBatch)
-            break;
-        auto* r = new DuplicateGroupRow(m_state, g, cloud, m_open.contains(g.id), m_scroll->widget());
+    size_t h = qHashMulti(0, g.size, g.keeperIndex, g.reclaimable, g.canMerge, g.oneDrive, g.verified, comparing);
+    for (const FileNode* f : g.files)
+        h = qHashMulti(h, quintptr(f), f->size);
+    return h;
+}
+
+// The rows are made as they scroll into view; a made row keeps its widget,
+// and its open state, for as long as its group is listed.
+void DuplicatesPanel::makeRowList()
+{
+    LazyRows::Hooks hooks;
+    hooks.make = [this](int i) -> QWidget* {
+        const DuplicateGroup& g = m_groups.at(i);
+        auto* r = new DuplicateGroupRow(m_state, g, m_cloudShown, m_open.contains(g.id), m_scroll->widget());
         connect(r, &DuplicateGroupRow::openChanged, this, [this, id = g.id](bool open) {
             if (open)
                 m_open.insert(id);
             else
                 m_open.remove(id);
         });
-        m_rows.insert(g.id, r);
-        m_rowsColumn->insertWidget(position++, r);
-        ++added;
-    }
+        return r;
+    };
+    hooks.stamp = [this](int i) {
+        return duplicatesRowStamp(m_groups.at(i), m_state.duplicates().dupComparing().has_value());
+    };
+    hooks.update = [this](QWidget* row, int i) { static_cast<DuplicateGroupRow*>(row)->setGroup(m_groups.at(i)); };
+    m_rows = std::make_unique<LazyRows>(m_rowsColumn, 0, std::move(hooks));
+    LazyRows::follow(m_scroll, m_scroll, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 }
 
 void DuplicatesPanel::rebuildFooter()

@@ -6,7 +6,10 @@
 // confirmation) or trashing them. On a cloud drive the results are the
 // look-alike results, compared by download. Holds no data: everything is
 // read from the state's duplicates part and every action is one of its
-// operations. Main thread.
+// operations. A change of the groups touches only the rows of the groups
+// that changed; while a merge or a move runs (a change per group) the list
+// follows in batches, at most every kRunRefreshMs. Main thread.
+#include "model/duplicates/DuplicateGroup.h"
 #include "views/style/Theme.h"
 
 #include <QHash>
@@ -14,6 +17,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <memory>
 
 class QMessageBox;
 class QPushButton;
@@ -24,11 +28,12 @@ class QVBoxLayout;
 namespace korvane {
 
 class AppState;
+class CoalescedRefresh;
 class DuplicateGroupRow;
 class Label;
+class LazyRows;
 class ProgressLine;
 class StateValueBase;
-struct DuplicateGroup;
 
 // One way of freeing the space, explained; the first offers the clone
 // explainer in a popover.
@@ -50,13 +55,18 @@ class DuplicatesPanel : public QWidget {
     Q_OBJECT
 public:
     explicit DuplicatesPanel(AppState& state, QWidget* parent = nullptr);
+    ~DuplicatesPanel() override;
 
     // Which of the panel's faces shows.
     enum class Face { Start, Progress, Empty, Results, CloudResults };
     Face face() const { return m_face; }
     // The row of a group, when it has been made.
-    DuplicateGroupRow* row(const QUuid& id) const { return m_rows.value(id); }
-    int rowCount() const { return int(m_rows.size()); }
+    DuplicateGroupRow* row(const QUuid& id) const;
+    int rowCount() const;
+    // Rows made and rows brought up to date since the results were first
+    // shown (tests).
+    int rowConstructions() const;
+    int rowUpdates() const;
     // The merge button, or nothing when no group can share storage; then
     // the note says why.
     QPushButton* mergeButton() const { return m_merge; }
@@ -71,13 +81,15 @@ public:
     // The online-only bytes of the look-alike groups, last measured.
     int64_t toDownload() const { return m_toDownload; }
 
-    static constexpr int kRowBatch = 25;
+    static constexpr int kRunRefreshMs = 100;
+    static constexpr int kMinRowHeight = 48;
 
 private:
     void rebuild();
     void buildResults(bool cloud);
     void rebuildFooter();
-    void fillRows();
+    void makeRowList();
+    bool busy() const;
     void measureDownloads();
 
     AppState& m_state;
@@ -99,8 +111,9 @@ private:
     Label* m_mergeNote = nullptr;
     QPushButton* m_trash = nullptr;
     QPushButton* m_compare = nullptr;
-    QHash<QUuid, DuplicateGroupRow*> m_rows;
-    QList<QUuid> m_rowOrder;
+    QList<DuplicateGroup> m_groups;  // what the rows show, in order
+    std::unique_ptr<LazyRows> m_rows;
+    CoalescedRefresh* m_refresh = nullptr;
     QSet<QUuid> m_open;
     bool m_cloudShown = false;
     int64_t m_toDownload = 0;

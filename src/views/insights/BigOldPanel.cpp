@@ -12,9 +12,11 @@
 #include "views/jobs/ActivityModel.h"
 #include "views/jobs/JobFooter.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/CoalescedRefresh.h"
 #include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
@@ -30,6 +32,17 @@
 namespace korvane {
 
 using BigOldPanelModel::Filter;
+
+namespace {
+// A row is made anew only when what it shows of its item changed.
+size_t bigOldRowStamp(const BigItem& b)
+{
+    const FileNode* node = b.node;
+    return qHashMulti(0, quintptr(node), node ? node->size : 0, node ? node->name() : QString(), int(b.kind),
+                      b.lastUsed.toSecsSinceEpoch(), b.lastUsedIsOpened, b.cloud.value_or(QString()),
+                      b.leftoverReason.value_or(QString()), b.uploaded ? int(*b.uploaded) : -1);
+}
+}  // namespace
 
 BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
@@ -102,7 +115,7 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     column->addWidget(hairline(main));
 
     m_listStack = new QStackedWidget(main);
-    auto* scroll = new QScrollArea(m_listStack);
+    auto* scroll = m_scroll = new QScrollArea(m_listStack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -110,6 +123,7 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_rowColumn = new QVBoxLayout(rows);
     m_rowColumn->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
     m_rowColumn->setSpacing(Space::s2);
+    m_rowColumn->addStretch(1);  // the rows go in above it
     scroll->setWidget(rows);
     m_listStack->addWidget(scroll);
     auto* nothing = new Label(QStringLiteral("Nothing here."), TextStyle::body, Token::text2, m_listStack);
@@ -124,21 +138,60 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     column->addWidget(m_footer);
     m_stack->addWidget(main);
 
-    m_rebuildRows = std::make_unique<InsightsWidgets::Coalesced>(this, [this] { rebuildAll(); });
-    m_rebuildFooter = std::make_unique<InsightsWidgets::Coalesced>(this, [this] { rebuildFooter(); });
+    LazyRows::Hooks hooks;
+    hooks.make = [this](int i) -> QWidget* { return new BigRow(m_app, m_shownItems.at(i), m_rowColumn->parentWidget()); };
+    hooks.stamp = [this](int i) { return bigOldRowStamp(m_shownItems.at(i)); };
+    m_rows = std::make_unique<LazyRows>(m_rowColumn, 0, std::move(hooks));
+    LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
+
+    // A move to the Trash or to another drive changes the list once per
+    // item: while one runs, the rows follow in batches.
+    m_refresh = new CoalescedRefresh(this, [this](int parts) { refresh(parts); },
+                                     [this] {
+                                         return m_app.trash().cleaning() ||
+                                                activity::runningJob(m_app.jobs(), Job::Area::worth()).has_value();
+                                     },
+                                     kRunRefreshMs);
+    m_refreshFooter = new CoalescedRefresh(this, [this](int parts) { refresh(parts); });
     InsightsState& part = m_app.insights();
     connect(&m_app, &StateNotifier::changed, this, [this, &part](const StateValueBase* which) {
         if (which == &part.bigItems || which == &part.bigLoading || which == &part.bigDidRun
             || which == &part.leftoversChecking || which == &m_app.treeVersion) {
-            m_rebuildRows->request();
+            m_refresh->request(RowsPart | FooterPart);
         } else if (which == &part.bigSelected || which == &m_app.jobs || which == &m_app.cloud().cloudDrive) {
-            m_rebuildFooter->request();
+            m_refreshFooter->request(FooterPart);  // the job's strip and the ticks show at once
         }
     });
     rebuildAll();
 }
 
 BigOldPanel::~BigOldPanel() = default;
+
+void BigOldPanel::refresh(int parts)
+{
+    if (parts & RowsPart)
+        rebuildAll();
+    else if (parts & FooterPart)
+        rebuildFooter();
+}
+
+QList<BigRow*> BigOldPanel::rows() const
+{
+    QList<BigRow*> out;
+    for (QWidget* w : m_rows->rows())
+        out.append(static_cast<BigRow*>(w));
+    return out;
+}
+
+int BigOldPanel::rowConstructions() const
+{
+    return m_rows->constructions();
+}
+
+int BigOldPanel::rowUpdates() const
+{
+    return m_rows->updates();
+}
 
 bool BigOldPanel::isWaiting() const
 {
@@ -176,6 +229,7 @@ void BigOldPanel::refreshDestinations()
 
 void BigOldPanel::rebuildAll()
 {
+    m_refresh->cancel();
     const InsightsState& part = m_app.insights();
     const bool waiting = part.bigLoading() || !part.bigDidRun();
     m_stack->setCurrentIndex(waiting ? 0 : 1);
@@ -219,16 +273,13 @@ void BigOldPanel::rebuildFilterMenu()
 
 void BigOldPanel::rebuildRows()
 {
-    InsightsWidgets::clear(m_rowColumn);
-    m_rows.clear();
-    const QList<BigItem> items = shown();
-    for (const BigItem& b : items) {
-        auto* row = new BigRow(m_app, b, m_rowColumn->parentWidget());
-        m_rows.append(row);
-        m_rowColumn->addWidget(row);
-    }
-    m_rowColumn->addStretch(1);
-    m_listStack->setCurrentIndex(items.isEmpty() ? 1 : 0);
+    m_shownItems = shown();
+    QList<QString> keys;
+    keys.reserve(m_shownItems.size());
+    for (const BigItem& b : std::as_const(m_shownItems))
+        keys.append(b.id.toString(QUuid::WithoutBraces));
+    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
+    m_listStack->setCurrentIndex(m_shownItems.isEmpty() ? 1 : 0);
 }
 
 void BigOldPanel::rebuildFooter()
@@ -239,7 +290,7 @@ void BigOldPanel::rebuildFooter()
     for (const BigItem& b : visibleItems)
         ticked += part.bigSelected().contains(b.id) ? 1 : 0;
     m_selectAll->setCounts(int(visibleItems.size()), ticked);
-    for (BigRow* row : m_rows)
+    for (BigRow* row : rows())
         row->sync();
 
     InsightsWidgets::clear(m_footerColumn);

@@ -5,6 +5,9 @@
 // ticked with "Move to…", "Move to Trash" and, for cloud items, freeing
 // their local copies. Ticks live in the application state; the filter and
 // the destinations (read again each time the tab is shown) live here.
+// Rows are made as they scroll into view and kept across changes: a change
+// (once per event-loop turn, at most every kRunRefreshMs while a move runs)
+// touches only the rows whose item changed.
 #include "views/insights/BigOldPanelModel.h"
 
 #include <QHash>
@@ -13,6 +16,7 @@
 
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -20,12 +24,10 @@ namespace korvane {
 
 class AppState;
 class BigRow;
+class CoalescedRefresh;
 class Label;
+class LazyRows;
 class SelectAllToggle;
-
-namespace InsightsWidgets {
-class Coalesced;
-}
 
 class BigOldPanel : public QWidget {
     Q_OBJECT
@@ -33,12 +35,19 @@ public:
     explicit BigOldPanel(AppState& app, QWidget* parent = nullptr);
     ~BigOldPanel() override;
 
+    static constexpr int kRunRefreshMs = 100;
+    static constexpr int kMinRowHeight = 40;
+
     BigOldPanelModel::Filter filter() const { return m_filter; }
     void setFilter(BigOldPanelModel::Filter filter);
     bool isWaiting() const;
     QComboBox* filterMenu() const { return m_filterMenu; }
     SelectAllToggle* selectAll() const { return m_selectAll; }
-    QList<BigRow*> rows() const { return m_rows; }
+    // The rows made so far, in list order.
+    QList<BigRow*> rows() const;
+    // Rows made and rows made anew for a changed item since the start (tests).
+    int rowConstructions() const;
+    int rowUpdates() const;
     QPushButton* moveButton() const { return m_moveButton; }
     QPushButton* trashButton() const { return m_trashButton; }
     // The visible texts of the footer (tests, screenshots).
@@ -52,6 +61,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum Part { RowsPart = 1, FooterPart = 2 };
+    void refresh(int parts);
     void rebuildAll();
     void rebuildRows();
     void rebuildFooter();
@@ -67,14 +78,16 @@ private:
     QHash<int, BigOldPanelModel::Filter> m_menuFilters;  // menu index → filter (headers have none)
     SelectAllToggle* m_selectAll = nullptr;
     QStackedWidget* m_listStack = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowColumn = nullptr;
-    QList<BigRow*> m_rows;
+    QList<BigItem> m_shownItems;  // what the rows show, in order
+    std::unique_ptr<LazyRows> m_rows;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_moveButton = nullptr;
     QPushButton* m_trashButton = nullptr;
-    std::unique_ptr<InsightsWidgets::Coalesced> m_rebuildRows;
-    std::unique_ptr<InsightsWidgets::Coalesced> m_rebuildFooter;
+    CoalescedRefresh* m_refresh = nullptr;        // the rows (batched while a move runs)
+    CoalescedRefresh* m_refreshFooter = nullptr;  // the footer alone
 };
 
 }  // namespace korvane

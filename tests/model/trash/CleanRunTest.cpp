@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -543,4 +544,36 @@ TEST(CleanRun, ShrunkAndFreedNodesUpdateTheTree)
     EXPECT_EQ(sub->size, 0);
     EXPECT_EQ(root->size, rootSize - 40000 - notesSize - subSize);
     EXPECT_EQ(root->fileCount, rootFiles - 2);
+}
+
+// A run of many items changes its status line in batches (at most every
+// 100 ms), not once per item, and the line is empty once the run is over.
+TEST(CleanRun, TheStatusLineFollowsTheRunInBatches)
+{
+    CleanFixture f;
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+        writeFileOfSize(f.path(QStringLiteral("logs/old%1.log").arg(i)), 100);
+    f.scan();
+    QList<FileNode*> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes.append(f.at(QStringLiteral("logs/old%1.log").arg(i)));
+    QStringList shown;
+    const auto c = QObject::connect(f.state.get(), &StateNotifier::changed, [&](const StateValueBase* which) {
+        if (which == &f.state->trash().cleanStatus)
+            shown.append(f.state->trash().cleanStatus());
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const CleanResult result = f.trash(nodes);
+    const qint64 ms = clock.elapsed();
+    QObject::disconnect(c);
+    EXPECT_TRUE(result.errors.isEmpty());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.size(), ms / 100 + 3) << shown.size() << " changes in " << ms << " ms";
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Removing old")));
+    EXPECT_EQ(f.state->trash().cleanStatus(), QString());
+    spinEvents(250);  // a status held back never shows after the end
+    EXPECT_EQ(f.state->trash().cleanStatus(), QString());
+    EXPECT_EQ(shown.last(), QString());
 }

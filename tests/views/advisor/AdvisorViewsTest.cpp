@@ -4,6 +4,7 @@
 #include "model/trash/TrashState.h"
 #include "support/QtPrinters.h"
 #include "../../model/advisor/ScriptedBackend.h"
+#include "../../model/trash/CleanFixture.h"
 #include "../../model/state/StateTestSupport.h"
 #include "model/advisor/AdvisorState.h"
 #include "model/cleanup/Elevation.h"
@@ -23,6 +24,7 @@
 #include <QEnterEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -165,6 +167,62 @@ TEST(CleanupPanelView, GroupsTickOnlyTheirOwnAndTheFooterFollows)
     panel.rebuildNow();
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Tick what you want to remove"));
     EXPECT_FALSE(panel.footerButton()->isEnabled());
+}
+
+// A long list makes its rows as they come into view, and a tick or a clean
+// run's progress touches only the rows that changed: the rows that stay are
+// the same widgets, none is made anew or brought up to date.
+TEST(CleanupPanelView, ATickAndARunTouchOnlyTheRowsThatChanged)
+{
+    CleanFixture f;
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        writeFileOfSize(f.path(QStringLiteral("cache/f%1.tmp").arg(i)), 1000 + i);
+    f.scan();
+    QList<Suggestion> list;
+    for (int i = 0; i < count; ++i) {
+        FileNode* node = f.at(QStringLiteral("cache/f%1.tmp").arg(i));
+        ASSERT_TRUE(node);
+        list.append(viewSuggestion(node, f.state->tree(), Verdict::Safe, node->name()));
+    }
+    f.state->advisor().setSuggestions(list);
+    f.state->advisor().selected.set({});
+    CleanupPanel panel(*f.state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(30);
+    const QList<SuggestionRow*> rows = panel.rows();
+    ASSERT_GT(rows.size(), 8);
+    EXPECT_LT(rows.size(), count);  // only what the view needs
+    const int made = panel.rowConstructions();
+
+    rows[2]->tick()->click();
+    spinEvents(30);
+    EXPECT_EQ(panel.rows(), rows);
+    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_EQ(panel.rowUpdates(), 0);
+    EXPECT_TRUE(rows[2]->tick()->isChecked());
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(rows[2]->suggestion().node->size));
+    EXPECT_EQ(toggleNear(panel, 0)->look().text, QStringLiteral("Select all (%1)").arg(count));
+
+    // A run of three items: their rows go, the others stay as they are.
+    QList<QPointer<SuggestionRow>> held(rows.begin(), rows.end());
+    f.state->advisor().selected.set({rows[0]->suggestion().id, rows[2]->suggestion().id, rows[5]->suggestion().id});
+    f.state->trash().requestCleanSelected();
+    ASSERT_TRUE(f.waitIdle());
+    spinEvents(2 * CleanupPanel::kRunRefreshMs + 50);
+    ASSERT_EQ(f.state->advisor().suggestions().size(), count - 3);
+    QList<SuggestionRow*> staying;
+    for (int i = 0; i < held.size(); ++i) {
+        if (i != 0 && i != 2 && i != 5) {
+            ASSERT_TRUE(held[i]) << i;
+            staying.append(held[i].data());
+        }
+    }
+    EXPECT_EQ(panel.rows().mid(0, staying.size()), staying);
+    EXPECT_EQ(panel.rowUpdates(), 0);
+    EXPECT_LE(panel.rowConstructions(), made + 3);  // at most the rows that moved into view
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Tick what you want to remove"));
 }
 
 TEST(CleanupPanelView, OnlyKeepItemsShowTheEmptyMessageAndAnAIErrorItsNote)

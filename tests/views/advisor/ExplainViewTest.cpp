@@ -453,7 +453,9 @@ TEST(CleanupPanelMotion, RowsSlideInAfterAButtonsRuleChangeOnly)
     EXPECT_EQ(f.state->advisor().animatedRuleChanges(), before + 1);
     panel.rebuildNow();
     EXPECT_EQ(panel.slidingRows(), 1);
-    // A redraw for another reason slides nothing.
+    // A redraw for another reason slides nothing (once the slide settled:
+    // the rows that stay are the same rows).
+    spinEvents(Motion::springMs + 100);
     f.state->advisor().selected.set({});
     panel.rebuildNow();
     EXPECT_EQ(panel.slidingRows(), 0);
@@ -464,6 +466,7 @@ TEST(CleanupPanelMotion, RowsSlideInAfterAButtonsRuleChangeOnly)
     f.state->advisor().removeRule(*rule);
     panel.rebuildNow();
     EXPECT_EQ(panel.slidingRows(), 1);
+    spinEvents(Motion::springMs + 100);
 
     // A rule from a sentence changes the list without the spring.
     const int counted = f.state->advisor().animatedRuleChanges();

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,6 +51,21 @@ struct DupViews : ::testing::Test {
     StateFakes fakes;
     AppState state{fakeServices(fakes)};
     TreeBuilder b{home()};
+
+    // `n` groups of two mergeable copies (~/a/<i>.bin, ~/b/<i>.bin), listed.
+    QList<DuplicateGroup> listPairs(int n)
+    {
+        QList<DuplicateGroup> groups;
+        for (int i = 0; i < n; ++i) {
+            FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
+            FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
+            groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
+        }
+        state.setTree(b.tree, b.finish());
+        state.duplicates().dupGroups.set(groups);
+        state.duplicates().dupDidRun.set(true);
+        return groups;
+    }
 };
 
 template <typename W>
@@ -343,25 +359,68 @@ TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
     EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
 }
 
-// Rows are made as they scroll in: a long list starts with one batch.
+// Rows are made as they scroll in: a long list starts with what the view
+// needs, and more come as it is scrolled down.
 TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
-    QList<DuplicateGroup> groups;
-    for (int i = 0; i < 120; ++i) {
-        FileNode* a = b.file(QString("a/%1.bin").arg(i), 2'000'000);
-        FileNode* c = b.file(QString("b/%1.bin").arg(i), 2'000'000);
-        groups.append(viewGroup({a, c}, true, true, true, 2'000'000));
-    }
-    state.setTree(b.tree, b.finish());
-    state.duplicates().dupGroups.set(groups);
-    state.duplicates().dupDidRun.set(true);
+    const QList<DuplicateGroup> groups = listPairs(120);
     DuplicatesPanel panel(state);
     panel.resize(400, 700);
     panel.show();
-    EXPECT_EQ(panel.rowCount(), DuplicatesPanel::kRowBatch);
+    spinEvents(20);
+    const int first = panel.rowCount();
+    EXPECT_GT(first, 5);
+    EXPECT_LT(first, 60);
     QScrollBar* bar = panel.list()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    EXPECT_GT(panel.rowCount(), DuplicatesPanel::kRowBatch);
+    spinEvents(20);
+    EXPECT_GT(panel.rowCount(), first);
+}
+
+// Choosing the kept copy and merging groups touch only the rows of the
+// groups that changed: the other rows stay the same widgets, no row is made
+// beyond what the view needs however many changes come.
+TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
+{
+    const QList<DuplicateGroup> groups = listPairs(100);
+    state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
+    state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
+    DuplicatesPanel panel(state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(20);
+    const int count = panel.rowCount();
+    ASSERT_GT(count, 5);
+    QList<QPointer<DuplicateGroupRow>> held;
+    for (const DuplicateGroup& g : groups)
+        held.append(panel.row(g.id));
+    const int made = panel.rowConstructions();
+
+    for (int i = 0; i < 20; ++i) {
+        const DuplicateGroup g = state.duplicates().dupGroups().at(1);
+        state.duplicates().setKeeper(g, 1 - g.keeperIndex);
+        spinEvents(5);
+    }
+    EXPECT_EQ(panel.row(groups[1].id)->headerKeeperLine(), "★ if trashing: keeps the one in ~/a");
+    EXPECT_EQ(panel.rowUpdates(), 20);
+    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_EQ(panel.rowCount(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(panel.row(groups[i].id), held[i].data()) << i;
+
+    // Three groups merged: their rows go, the rest stay as they were.
+    state.duplicates().mergeDuplicates({groups[0], groups[2], groups[4]});
+    ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
+    spinEvents(2 * DuplicatesPanel::kRunRefreshMs + 50);
+    ASSERT_EQ(state.duplicates().dupGroups().size(), 97);
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == 2 || i == 4)
+            EXPECT_EQ(panel.row(groups[i].id), nullptr);
+        else
+            EXPECT_EQ(panel.row(groups[i].id), held[i].data()) << i;
+    }
+    EXPECT_EQ(panel.rowUpdates(), 20);
+    EXPECT_LE(panel.rowConstructions(), made + 3);
 }
 
 // Progress, empty and start faces follow the state.

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -255,6 +256,48 @@ TEST(BigOldPanel, MoveToTrashEmptiesTheTicksEvenOfItemsAJobUses)
     ASSERT_NE(panel.trashButton(), nullptr);
     panel.trashButton()->click();
     EXPECT_TRUE(f.part().bigSelected().isEmpty());
+}
+
+// A long list makes its rows as they come into view; a tick, and items
+// leaving the tree, touch only the rows that changed.
+TEST(BigOldPanel, ATickAndItemsLeavingTouchOnlyTheirRows)
+{
+    InsightsViewsFixture f;
+    QList<BigItem> items;
+    for (int i = 0; i < 120; ++i)
+        items.append(bigItem(f.b.file(QStringLiteral("Big/f%1.bin").arg(i), 500'000'000 - i), BigItem::Kind::Other));
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().bigItems.set(items);
+    f.part().bigDidRun.set(true);
+    BigOldPanel panel(*f.state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(30);
+    const QList<BigRow*> rows = panel.rows();
+    ASSERT_GT(rows.size(), 8);
+    EXPECT_LT(rows.size(), 120);
+    const int made = panel.rowConstructions();
+
+    rows[1]->tick()->click();
+    spinEvents(30);
+    EXPECT_EQ(panel.rows(), rows);
+    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_TRUE(panel.footerText().contains(QStringLiteral("1 selected")));
+
+    // Two items leave the tree (as a move to the Trash takes them out).
+    QList<QPointer<BigRow>> held(rows.begin(), rows.end());
+    f.state->apply(TreeEffect::removal(items[0].node));
+    f.state->apply(TreeEffect::removal(items[3].node));
+    spinEvents(2 * BigOldPanel::kRunRefreshMs + 50);
+    ASSERT_EQ(f.part().bigItems().size(), 118);
+    QList<BigRow*> staying;
+    for (int i = 0; i < held.size(); ++i) {
+        if (i != 0 && i != 3)
+            staying.append(held[i].data());
+    }
+    EXPECT_EQ(panel.rows().mid(0, staying.size()), staying);
+    EXPECT_EQ(panel.rowUpdates(), 0);
+    EXPECT_LE(panel.rowConstructions(), made + 2);
 }
 
 // The free button counts a ticked cloud item only inside a listed cloud

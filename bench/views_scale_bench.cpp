@@ -1,0 +1,435 @@
+// Times the long lists' views over the real state, offscreen, at N and 4N
+// items: what a person does to many items at once must cost in proportion
+// to them, with the window's list on screen.
+//   Clean Up: N ticked items cleaned through the real run (real files moved
+//   to the freedesktop Trash), timed beside the bare moves of as many files
+//   (Cleaner::perform one after the other: the run's own floor) and beside
+//   the same run without the panel; a tick in the list of 4N rows.
+//   Worth a Look: N ticked items moved to the Trash with its button.
+//   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
+//   clone is made, so the figure is the bookkeeping and the views), and
+//   choosing the kept copy 40 times in a row.
+// Goals: the clean of 4N items at most 1.5× the bare moves, a tick within
+// one frame (16 ms), every action at most 4.5× slower at 4N than at N.
+// The files, the Trash, the settings and the history live in a scratch
+// home in the private runtime folder, never the person's own.
+// Usage: views_scale_bench [--n N] [--shots DIR]   (default N = 250; DIR gets
+// each panel's picture at its size, as it is before its action)
+#include "Goal.h"
+#include "ScratchFolder.h"
+#include "app/RealServices.h"
+#include "model/advisor/AdvisorState.h"
+#include "model/cleanup/Cleaner.h"
+#include "model/cleanup/PendingClean.h"
+#include "model/duplicates/DuplicatesState.h"
+#include "model/insights/InsightsState.h"
+#include "model/scan/DiskScanner.h"
+#include "model/scan/FileNode.h"
+#include "model/state/AppState.h"
+#include "model/trash/TrashState.h"
+#include "views/advisor/CleanupPanel.h"
+#include "views/advisor/CleanupRows.h"
+#include "views/duplicates/DuplicatesPanel.h"
+#include "views/insights/BigOldPanel.h"
+#include "views/style/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+QString g_home;
+QString g_scratch;
+
+// Each measured state starts with its own empty Trash and history, so one
+// section's records don't weigh on the next.
+void viewsBenchFreshData(const QString& name)
+{
+    const QString data = g_scratch + QStringLiteral("/data-") + name;
+    QDir().mkpath(data);
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+}
+QString g_shots;  // --shots DIR: each panel's picture at its size, before its action
+
+void viewsBenchShot(QWidget& panel, const char* name, int n)
+{
+    if (!g_shots.isEmpty())
+        panel.grab().save(g_shots + QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(n));
+}
+
+// `n` files of 4 KB in folders of 50 under `base`; their paths.
+QStringList viewsBenchFiles(const QString& base, int n, const char* stem = "item")
+{
+    QStringList out;
+    const QByteArray bytes(4096, 'k');
+    for (int i = 0; i < n; ++i) {
+        const QString dir = base + QStringLiteral("/part%1").arg(i / 50);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/%1%2.bin").arg(QLatin1String(stem)).arg(i);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "can't write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        out.append(path);
+    }
+    return out;
+}
+
+// Runs the event loop until `done` (or a minute passes); false on time-out.
+bool viewsBenchWait(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 600'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Lets queued refreshes, layouts and paints happen.
+void viewsBenchSettle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// One state over a fresh folder of `n` files (`n` files of a second set
+// in `<name>-b` when `pairs`): the scan's nodes of the files, in order.
+struct ViewsBenchState {
+    std::unique_ptr<AppState> state;
+    QList<FileNode*> files;
+    QList<FileNode*> twins;
+
+    ViewsBenchState(const QString& name, int n, bool pairs)
+    {
+        viewsBenchFreshData(name);
+        const QString base = g_home + QLatin1Char('/') + name;
+        const QStringList paths = viewsBenchFiles(base + QStringLiteral("/a"), n);
+        const QStringList twinPaths = pairs ? viewsBenchFiles(base + QStringLiteral("/b"), n) : QStringList();
+        StateServices services = realServices();
+        services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+        services.runEvictionLoop = false;
+        state = std::make_unique<AppState>(services);
+        auto scanner = DiskScanner::forPath(base, false);
+        FileNode* root = scanner->scan(base);
+        state->setTree(scanner->tree(), root);
+        for (const QString& p : paths)
+            files.append(state->nodeForPath(p));
+        for (const QString& p : twinPaths)
+            twins.append(state->nodeForPath(p));
+        if (files.contains(nullptr) || twins.contains(nullptr)) {
+            std::fprintf(stderr, "the scan missed files of %s\n", qPrintable(base));
+            std::exit(1);
+        }
+    }
+};
+
+struct CleanFigures {
+    double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0;
+};
+
+// Every file a safe, ticked suggestion.
+void viewsBenchSuggest(ViewsBenchState& s)
+{
+    QList<Suggestion> list;
+    QSet<QUuid> ids;
+    for (FileNode* node : std::as_const(s.files)) {
+        Suggestion g;
+        g.id = QUuid::createUuid();
+        g.node = node;
+        g.tree = s.state->tree();
+        g.verdict = Verdict::Safe;
+        g.title = node->name();
+        g.reason = QStringLiteral("A leftover of the bench.");
+        g.action = CleanAction::Trash;
+        list.append(g);
+        ids.insert(g.id);
+    }
+    s.state->advisor().setSuggestions(list);
+    s.state->advisor().selected.set(ids);
+}
+
+// Cleans what is ticked; the milliseconds until the run is over.
+double viewsBenchClean(ViewsBenchState& s)
+{
+    QElapsedTimer t;
+    t.start();
+    s.state->trash().requestCleanSelected();
+    if (!viewsBenchWait([&] { return !s.state->trash().cleaning(); }))
+        std::fprintf(stderr, "the clean did not end\n");
+    viewsBenchSettle();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!s.state->advisor().suggestions().isEmpty())
+        std::fprintf(stderr, "%lld items were left\n", static_cast<long long>(s.state->advisor().suggestions().size()));
+    return ms;
+}
+
+CleanFigures viewsBenchCleanUp(int n)
+{
+    CleanFigures f;
+    {
+        // The floor: the same moves, one after the other, nothing else.
+        viewsBenchFreshData(QStringLiteral("bare-%1").arg(n));
+        const QStringList paths = viewsBenchFiles(g_home + QStringLiteral("/bare-%1").arg(n), n);
+        QElapsedTimer t;
+        t.start();
+        for (const QString& p : paths)
+            Cleaner::perform(CleanAction::Trash, p);
+        f.bare = double(t.nsecsElapsed()) / 1e6;
+    }
+    {
+        ViewsBenchState s(QStringLiteral("alone-%1").arg(n), n, false);
+        viewsBenchSuggest(s);
+        f.alone = viewsBenchClean(s);
+    }
+    ViewsBenchState s(QStringLiteral("cleanup-%1").arg(n), n, false);
+    viewsBenchSuggest(s);
+    CleanupPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    // A tick: the box, the refresh it asks for and the paint.
+    std::vector<double> ticks;
+    for (int i = 0; i < 20; ++i) {
+        const QList<SuggestionRow*> rows = panel.rows();  // a list rebuilt whole has new rows
+        if (rows.isEmpty())
+            break;
+        QElapsedTimer t;
+        t.start();
+        rows.at(i % rows.size())->tick()->click();
+        viewsBenchSettle();
+        ticks.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ticks.begin(), ticks.end());
+    f.tick = ticks.empty() ? 0 : ticks[ticks.size() / 2];
+    // What one step of a run costs the panel: the whole list read again.
+    std::vector<double> refreshes;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        panel.rebuildNow();
+        viewsBenchSettle();
+        refreshes.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(refreshes.begin(), refreshes.end());
+    f.refresh = refreshes[refreshes.size() / 2];
+    QSet<QUuid> all;
+    for (const Suggestion& g : s.state->advisor().suggestions())
+        all.insert(g.id);
+    s.state->advisor().selected.set(all);
+    viewsBenchSettle();
+    viewsBenchShot(panel, "cleanup", n);
+    if (!g_shots.isEmpty()) {
+        // Rows made as the list was scrolled down to them, then back to the top.
+        if (auto* scroll = panel.findChild<QScrollArea*>()) {
+            for (int i = 1; i <= 5; ++i) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                viewsBenchSettle();
+            }
+            viewsBenchShot(panel, "cleanup-scrolled", n);
+            scroll->verticalScrollBar()->setValue(0);
+            viewsBenchSettle();
+        }
+    }
+    f.shown = viewsBenchClean(s);
+    return f;
+}
+
+// Worth a Look: every file listed and ticked, then "Move to Trash".
+double viewsBenchWorth(int n)
+{
+    ViewsBenchState s(QStringLiteral("worth-%1").arg(n), n, false);
+    QList<BigItem> items;
+    QSet<QUuid> ids;
+    for (FileNode* node : std::as_const(s.files)) {
+        BigItem b;
+        b.node = node;
+        b.tree = s.state->tree();
+        b.kind = BigItem::Kind::Other;
+        b.lastUsed = QDateTime::currentDateTime().addDays(-500);
+        items.append(b);
+        ids.insert(b.id);
+    }
+    InsightsState& part = s.state->insights();
+    part.bigItems.set(items);
+    part.bigDidRun.set(true);
+    part.bigSelected.set(ids);
+    BigOldPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    viewsBenchShot(panel, "worth", n);
+    if (!panel.trashButton()) {
+        std::fprintf(stderr, "no Move to Trash button\n");
+        return 0;
+    }
+    QElapsedTimer t;
+    t.start();
+    panel.trashButton()->click();
+    if (!viewsBenchWait([&] { return !s.state->trash().cleaning() && s.state->trash().trashQueue.isEmpty(); }))
+        std::fprintf(stderr, "the move did not end\n");
+    viewsBenchSettle();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!part.bigItems().isEmpty())
+        std::fprintf(stderr, "%lld items were left\n", static_cast<long long>(part.bigItems().size()));
+    return ms;
+}
+
+struct DupFigures {
+    double merge = 0, keeperFirst = 0, keeperLast = 0;
+};
+
+// Duplicates: N groups of two copies; the kept copy chosen 40 times, then
+// "merge all" with the clone stubbed out.
+DupFigures viewsBenchDuplicates(int n)
+{
+    DupFigures f;
+    ViewsBenchState s(QStringLiteral("dups-%1").arg(n), n, true);
+    QList<DuplicateGroup> groups;
+    for (int i = 0; i < n; ++i) {
+        DuplicateGroup g;
+        g.files = {s.files.at(i), s.twins.at(i)};
+        g.size = s.files.at(i)->size;
+        g.verified = true;
+        g.canMerge = true;
+        g.oneDrive = true;
+        g.reclaimable = g.size;
+        g.tree = s.state->tree();
+        groups.append(g);
+    }
+    DuplicatesState& d = s.state->duplicates();
+    d.mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
+    d.privateSizeOf = [](const QByteArray&, int64_t size) { return size; };
+    d.dupGroups.set(groups);
+    d.dupDidRun.set(true);
+    DuplicatesPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    if (DuplicateGroupRow* open = panel.row(d.dupGroups().at(1).id))
+        open->setOpen(true);
+    viewsBenchSettle();
+    viewsBenchShot(panel, "duplicates", n);
+    std::vector<double> clicks;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const DuplicateGroup g = d.dupGroups().at(i % 10);
+        d.setKeeper(g, 1 - g.keeperIndex);
+        viewsBenchSettle();
+        clicks.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    // Medians of the first ten clicks and of the last ten: on a shared
+    // machine single clicks jump about.
+    auto median = [&](size_t from) {
+        std::vector<double> part(clicks.begin() + long(from), clicks.begin() + long(from) + 10);
+        std::sort(part.begin(), part.end());
+        return (part[4] + part[5]) / 2;
+    };
+    f.keeperFirst = median(0);
+    f.keeperLast = median(30);
+    QElapsedTimer t;
+    t.start();
+    d.mergeDuplicates(d.dupMergeable());
+    viewsBenchWait([&] {
+        for (const Job& j : s.state->jobs()) {
+            if (j.running())
+                return false;
+        }
+        return true;
+    });
+    viewsBenchSettle();
+    f.merge = double(t.nsecsElapsed()) / 1e6;
+    if (!d.dupGroups().isEmpty())
+        std::fprintf(stderr, "%lld groups were left\n", static_cast<long long>(d.dupGroups().size()));
+    return f;
+}
+
+void viewsBenchLine(const char* what, double atN, double at4N, const char* extra = "")
+{
+    std::printf("%-34s %10.1f ms %10.1f ms  4N/N %s%s\n", what, atN, at4N,
+                bench::goalText(at4N / std::max(atN, 0.001), bench::Goal::AtMost, 4.5).c_str(), extra);
+}
+
+// The offscreen platform says, for every window shown, what it can't do.
+void viewsBenchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.contains(QLatin1String("propagateSizeHints")))
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(viewsBenchMessages);
+    int n = 250;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--n") == 0)
+            n = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--shots") == 0)
+            g_shots = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    QTemporaryDir scratch(bench::privateScratchBase() + QStringLiteral("/views-bench-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "no scratch folder\n");
+        return 1;
+    }
+    // Before anything reads the home folder or the settings.
+    g_scratch = scratch.path();
+    g_home = scratch.path() + QStringLiteral("/home");
+    QDir().mkpath(g_home);
+    setenv("HOME", g_home.toLocal8Bit().constData(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, (scratch.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::install();  // the application's own style, as the window has it
+
+    std::printf("%-34s %13s %13s\n", "", QByteArray::number(n).append(" items").constData(),
+                QByteArray::number(4 * n).append(" items").constData());
+    const CleanFigures c1 = viewsBenchCleanUp(n);
+    const CleanFigures c4 = viewsBenchCleanUp(4 * n);
+    std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: bare moves to the Trash", c1.bare, c4.bare);
+    std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: the run, no panel", c1.alone, c4.alone);
+    viewsBenchLine("Clean Up: the run, panel shown", c1.shown, c4.shown);
+    std::printf("%-34s %10.1f ms %10.1f ms  (the panel's share of the run)\n", "Clean Up: shown minus no panel",
+                c1.shown - c1.alone, c4.shown - c4.alone);
+    std::printf("%-34s %13s %13s  4N against the bare moves %s\n", "", "", "",
+                bench::goalText(c4.shown / std::max(c4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
+    std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", "Clean Up: a tick (median of 20)", c1.tick, c4.tick,
+                bench::goalText(c4.tick, bench::Goal::AtMost, 16, " ms").c_str());
+    viewsBenchLine("Clean Up: a list refresh (median)", c1.refresh, c4.refresh);
+    const double w1 = viewsBenchWorth(n);
+    const double w4 = viewsBenchWorth(4 * n);
+    viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
+    const DupFigures d1 = viewsBenchDuplicates(n);
+    const DupFigures d4 = viewsBenchDuplicates(4 * n);
+    viewsBenchLine("Duplicates: merge all", d1.merge, d4.merge);
+    viewsBenchLine("Duplicates: kept copy, clicks 1-10", d1.keeperFirst, d4.keeperFirst);
+    std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
+                d1.keeperLast, d4.keeperLast,
+                bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
+    return 0;
+}
