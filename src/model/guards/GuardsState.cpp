@@ -77,8 +77,17 @@ void GuardsState::trimNow(FileNode* node)
     if (guard == guards.cend())
         return;
     const int64_t limit = guard->limit;
-    whenFinished(notifier(), QtConcurrent::run([path, limit] { return SizeGuards::trim(path, limit); }),
-                 [this, path, name, limit](int64_t freed) {
+    struct Trimmed {
+        int64_t freed = 0;
+        std::optional<QString> unscheduled;
+    };
+    // Whether the hourly pass can run is asked here, off the window's thread, so the note never promises
+    // a check that no timer will make.
+    whenFinished(notifier(), QtConcurrent::run([path, limit] {
+                     return Trimmed{SizeGuards::trim(path, limit), Checkup::cannotSchedule()};
+                 }),
+                 [this, path, name, limit](const Trimmed& trimmed) {
+                     const int64_t freed = trimmed.freed;
                      if (freed <= 0)
                          return;
                      // Found again by path: the scan may have changed meanwhile.
@@ -91,8 +100,11 @@ void GuardsState::trimNow(FileNode* node)
                      result.freed = freed;
                      result.changedDisk = true;
                      result.headline = QStringLiteral("freed by trimming ") + name;
-                     result.note = QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
-                         + QStringLiteral(", checking every hour.");
+                     result.note = trimmed.unscheduled
+                         ? QStringLiteral("Korvane trimmed it to under ") + Fmt::bytes(limit)
+                             + QStringLiteral(". ") + *trimmed.unscheduled
+                         : QStringLiteral("Korvane trimmed it and will keep it under ") + Fmt::bytes(limit)
+                             + QStringLiteral(", checking every hour.");
                      m_trash.cleanResult.set(result);
                  });
 }

@@ -10,6 +10,7 @@
 #include "model/state/TreeEffect.h"
 #include "model/trash/TrashState.h"
 #include "platform/LogTrim.h"
+#include "support/FakeSystemctl.h"
 
 #include <QFileInfo>
 #include <fcntl.h>
@@ -36,6 +37,8 @@ bool allocate(const QString& path, int64_t bytes)
 }
 
 struct GuardsStateTest : ::testing::Test {
+    // The hourly pass is scheduled through the stand-in, never the machine's own user manager.
+    FakeSystemctl systemctl;
     CleanFixture f;
     GuardsState& guards() { return f.state->guards(); }
     // Waits for the trim's result sheet and takes it.
@@ -100,6 +103,21 @@ TEST_F(GuardsStateTest, ASizeGuardTrimsTheLogNowAndTheTreeLosesWhatWasFreed)
     EXPECT_EQ(logs->size, logsNow - 50 * kMB);
     EXPECT_EQ(root->size, rootNow - 50 * kMB);
     EXPECT_EQ(SizeGuards::all().size(), 2);
+}
+
+TEST_F(GuardsStateTest, ATrimPromisesHourlyChecksOnlyWhereTheyCanBeScheduled)
+{
+    if (!allocate(f.path("logs/app.log"), 300 * kMB))
+        GTEST_SKIP() << "the file system can't allocate without writing";
+    f.scan();
+    systemctl.setManagerRunning(false);
+    guards().addGuard(f.at("logs/app.log"), 100 * kMB);
+    const CleanResult r = trimmed();
+    EXPECT_GT(r.freed, 0);
+    EXPECT_FALSE(r.note.contains(QStringLiteral("every hour"))) << r.note.toStdString();
+    EXPECT_EQ(r.note, QStringLiteral("Korvane trimmed it to under ") + Fmt::bytes(100 * kMB) +
+                          QStringLiteral(". Check-ups can't be scheduled here: they need the systemd user service, "
+                                         "which isn't running on this computer."));
 }
 
 TEST_F(GuardsStateTest, AFolderGuardTrashesTheOldItemsTheScanHolds)
