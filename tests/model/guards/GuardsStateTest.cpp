@@ -114,7 +114,7 @@ TEST_F(GuardsStateTest, ATrimPromisesHourlyChecksOnlyWhereTheyCanBeScheduled)
     guards().addGuard(f.at("logs/app.log"), 100 * kMB);
     const CleanResult r = trimmed();
     EXPECT_GT(r.freed, 0);
-    EXPECT_FALSE(r.note.contains(QStringLiteral("every hour"))) << r.note.toStdString();
+    EXPECT_FALSE(r.note.value_or(QString()).contains(QStringLiteral("every hour")));
     EXPECT_EQ(r.note, QStringLiteral("Korvane trimmed it to under ") + Fmt::bytes(100 * kMB) +
                           QStringLiteral(". Check-ups can't be scheduled here: they need the systemd user service, "
                                          "which isn't running on this computer."));
