@@ -30,14 +30,32 @@ QString checkKey(const TrashItem& item)
     return item.path() + QLatin1Char('|') + QString::number(item.node ? item.node->size : 0);
 }
 
-// The latest unrestored history entry placing something at a Trash path.
-const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString& trashPath)
+// Which items the check sees how, matched against the history's index:
+// the last copies of shrunk files, and the next batch of items still to be
+// checked, in Trash order (not checked yet, neither a shrunk original nor
+// a last copy).
+struct TrashCheckMatch {
+    QStringList lastCopies;
+    QList<TrashItem> candidates;
+};
+
+// Blocks on the disk for every shrunk original (does its smaller version
+// still exist?); run on the pool.
+TrashCheckMatch matchTrashCheck(const QList<TrashItem>& items, const TrashIndex& index, const QSet<QString>& checked)
 {
-    for (auto it = history.crbegin(); it != history.crend(); ++it) {
-        if (it->trashPath && *it->trashPath == trashPath && !it->restored)
-            return &*it;
+    TrashCheckMatch match;
+    for (const TrashItem& item : items) {
+        const QString path = item.path();
+        const HistoryEntry* e = index.latestAt(path);
+        if (e && e->kind == HistoryEntry::Kind::Shrunk) {
+            if (!e->replacement || !platform::existsNoFollow(*e->replacement))
+                match.lastCopies.append(path);
+            continue;  // a shrunk original or its last copy: never sent to the check
+        }
+        if (match.candidates.size() < kBatch && item.node && !checked.contains(checkKey(item)))
+            match.candidates.append(item);
     }
-    return nullptr;
+    return match;
 }
 }  // namespace
 
@@ -79,10 +97,16 @@ void TrashState::countCleanResult(StateNotifier& owner, const std::optional<Clea
     app.addFreed(v->freed);
 }
 
+std::shared_ptr<const TrashIndex> TrashState::trashIndex() const
+{
+    if (!m_index || !m_index->builtFrom(history(), removed()))
+        m_index = std::make_shared<const TrashIndex>(history(), removed());
+    return m_index;
+}
+
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
+    const HistoryEntry* e = trashIndex()->latestAt(item.path());
     if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
         return *e;
     return std::nullopt;
@@ -90,8 +114,7 @@ std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) co
 
 bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
+    const HistoryEntry* e = trashIndex()->latestAt(item.path());
     return e && e->kind == HistoryEntry::Kind::Shrunk &&
            (!e->replacement || !platform::existsNoFollow(*e->replacement));
 }
@@ -143,23 +166,48 @@ void TrashState::measureTrash()
 
 void TrashState::checkTrashItems()
 {
+    // Each call matches every item once against the index, off this
+    // thread; a newer call makes an older matching moot.
+    const int generation = ++m_checkGeneration;
     const QList<TrashItem> items = trashItems();
+    const std::shared_ptr<const TrashIndex> index = trashIndex();
+    const QSet<QString> checked = trashChecked;
+    const Self self(*this);
+    whenFinished(notifier(), QtConcurrent::run([items, index, checked] { return matchTrashCheck(items, *index, checked); }),
+                 [self, generation](const TrashCheckMatch& match) {
+                     if (!self || generation != self->trash().m_checkGeneration)
+                         return;
+                     self->trash().applyCheckMatch(match.lastCopies, match.candidates);
+                 });
+}
+
+void TrashState::applyCheckMatch(const QStringList& lastCopies, const QList<TrashItem>& candidates)
+{
     auto checks = trashChecks();
+    for (const QString& path : lastCopies)
+        checks.insert(path, {Risk::Warn, kLastCopy});
+    trashChecks.set(checks);  // tells only when a verdict is new
+    if (m_batchRunning)
+        return;  // the running batch calls again when it ends
     QList<TrashItem> batch;
-    for (const TrashItem& item : items) {
-        if (isLastCopyAfterShrinking(item)) {
-            checks.insert(item.path(), {Risk::Warn, kLastCopy});
-            continue;
-        }
-        if (batch.size() < kBatch && item.node && !trashChecked.contains(checkKey(item)) && !shrunkOriginal(item))
+    for (const TrashItem& item : candidates) {
+        if (batch.size() == kBatch)
+            break;
+        if (!trashChecked.contains(checkKey(item)))
             batch.append(item);
     }
-    trashChecks.set(checks);
-    if (batch.isEmpty() || trashChecking())
+    if (batch.isEmpty()) {
+        trashChecking.set(false);  // the round is over
         return;
+    }
+    startCheckBatch(batch);
+}
 
-    for (const TrashItem& item : std::as_const(batch))
+void TrashState::startCheckBatch(const QList<TrashItem>& batch)
+{
+    for (const TrashItem& item : batch)
         trashChecked.insert(checkKey(item));
+    m_batchRunning = true;
     trashChecking.set(true);
     std::shared_ptr<AIBackend> backend;
     if (!context().services().noAI) {
@@ -182,7 +230,8 @@ void TrashState::checkTrashItems()
                               {jobs[i].risk, jobs[i].warnings.isEmpty() ? QString() : jobs[i].warnings.first()});
         }
         trash.trashChecks.set(checks);
-        trash.trashChecking.set(false);
+        // The flag stays on while the next batch is looked for.
+        trash.m_batchRunning = false;
         trash.checkTrashItems();
     };
 

@@ -17,6 +17,7 @@
 #include "model/state/Observable.h"
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryEntry.h"
+#include "model/trash/TrashIndex.h"
 #include "model/trash/TrashItem.h"
 
 #include <QHash>
@@ -157,8 +158,16 @@ public:
     // the newest one started is applied. Ends by running the risk check.
     void measureTrash();
     // A local look at every item not yet checked, then the AI's second look
-    // in batches of at most 60, one batch at a time.
+    // in batches of at most 60, one batch at a time. Matching the items with
+    // the history (last copies, shrunk originals, what is left to check)
+    // runs on the pool; only the newest call's matching is applied, on the
+    // main thread. `trashChecking` stays on from the first batch of a round
+    // to the end of its last.
     void checkTrashItems();
+
+    // The history and the removed items by Trash path, built once per
+    // change of either list (cheap to call again while they stay as they are).
+    std::shared_ptr<const TrashIndex> trashIndex() const;
 
     // The history entry of a shrunk file whose original this Trash item is,
     // while the smaller version is still in its place.
@@ -198,11 +207,18 @@ private:
                     const std::optional<QString>& trashPath);
     void finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& outcome);
     void publishError(const QString& sentence);
+    // The check's steps on the main thread once the items are matched: the
+    // last-copy verdicts, then the next batch of what is left to check.
+    void applyCheckMatch(const QStringList& lastCopies, const QList<TrashItem>& candidates);
+    void startCheckBatch(const QList<TrashItem>& batch);
     void markRestored(const QString& trashPath);
 
     AdvisorState& m_advisor;
     CloudState& m_cloud;
     int m_generation = 0;  // only the newest measuring is applied
+    int m_checkGeneration = 0;  // only the newest check matching is applied
+    bool m_batchRunning = false;  // one check batch at a time
+    mutable std::shared_ptr<const TrashIndex> m_index;
     QList<TreeHandle> m_queueTrees;  // keeps the queued nodes readable
 };
 
