@@ -30,31 +30,41 @@ QString checkKey(const TrashItem& item)
     return item.path() + QLatin1Char('|') + QString::number(item.node ? item.node->size : 0);
 }
 
-// Which items the check sees how, matched against the history's index:
-// the last copies of shrunk files, and the next batch of items still to be
-// checked, in Trash order (not checked yet, neither a shrunk original nor
-// a last copy).
+using ShrunkOriginals = QList<std::pair<QString, std::optional<QString>>>;
+
+// Which items the check sees how, matched against the history's index: the
+// shrunk originals (Trash path, smaller version), the last copies among
+// them, and the items still to be checked, in Trash order (not checked
+// yet, neither a shrunk original nor a last copy).
 struct TrashCheckMatch {
+    ShrunkOriginals shrunk;
     QStringList lastCopies;
     QList<TrashItem> candidates;
 };
 
-// Blocks on the disk for every shrunk original (does its smaller version
-// still exist?); run on the pool.
+// The shrunk originals whose smaller version is gone. Asks the disk once
+// per original; run on the pool.
+QStringList trashLastCopies(const ShrunkOriginals& shrunk)
+{
+    QStringList out;
+    for (const auto& [path, smaller] : shrunk)
+        if (!smaller || !platform::existsNoFollow(*smaller))
+            out.append(path);
+    return out;
+}
+
 TrashCheckMatch matchTrashCheck(const QList<TrashItem>& items, const TrashIndex& index, const QSet<QString>& checked)
 {
     TrashCheckMatch match;
     for (const TrashItem& item : items) {
         const QString path = item.path();
         const HistoryEntry* e = index.latestAt(path);
-        if (e && e->kind == HistoryEntry::Kind::Shrunk) {
-            if (!e->replacement || !platform::existsNoFollow(*e->replacement))
-                match.lastCopies.append(path);
-            continue;  // a shrunk original or its last copy: never sent to the check
-        }
-        if (match.candidates.size() < kBatch && item.node && !checked.contains(checkKey(item)))
+        if (e && e->kind == HistoryEntry::Kind::Shrunk)
+            match.shrunk.append({path, e->replacement});  // never sent to the check
+        else if (item.node && !checked.contains(checkKey(item)))
             match.candidates.append(item);
     }
+    match.lastCopies = trashLastCopies(match.shrunk);
     return match;
 }
 }  // namespace
@@ -169,6 +179,7 @@ void TrashState::checkTrashItems()
     // Each call matches every item once against the index, off this
     // thread; a newer call makes an older matching moot.
     const int generation = ++m_checkGeneration;
+    m_matching = true;
     const QList<TrashItem> items = trashItems();
     const std::shared_ptr<const TrashIndex> index = trashIndex();
     const QSet<QString> checked = trashChecked;
@@ -177,11 +188,36 @@ void TrashState::checkTrashItems()
                  [self, generation](const TrashCheckMatch& match) {
                      if (!self || generation != self->trash().m_checkGeneration)
                          return;
-                     self->trash().applyCheckMatch(match.lastCopies, match.candidates);
+                     TrashState& trash = self->trash();
+                     trash.m_matching = false;
+                     trash.m_checkQueue = match.candidates;
+                     trash.m_checkQueueHead = 0;
+                     trash.m_checkShrunk = match.shrunk;
+                     trash.applyCheckMatch(match.lastCopies);
                  });
 }
 
-void TrashState::applyCheckMatch(const QStringList& lastCopies, const QList<TrashItem>& candidates)
+void TrashState::continueCheck()
+{
+    if (m_matching)
+        return;  // the matching under way takes the next batch
+    if (m_checkShrunk.isEmpty()) {
+        applyCheckMatch({});
+        return;
+    }
+    const int generation = m_checkGeneration;
+    const ShrunkOriginals shrunk = m_checkShrunk;
+    const Self self(*this);
+    whenFinished(notifier(), QtConcurrent::run([shrunk] { return trashLastCopies(shrunk); }),
+                 [self, generation](const QStringList& lastCopies) {
+                     // A matching started meanwhile has the newer list.
+                     if (!self || generation != self->trash().m_checkGeneration || self->trash().m_matching)
+                         return;
+                     self->trash().applyCheckMatch(lastCopies);
+                 });
+}
+
+void TrashState::applyCheckMatch(const QStringList& lastCopies)
 {
     auto checks = trashChecks();
     for (const QString& path : lastCopies)
@@ -190,13 +226,14 @@ void TrashState::applyCheckMatch(const QStringList& lastCopies, const QList<Tras
     if (m_batchRunning)
         return;  // the running batch calls again when it ends
     QList<TrashItem> batch;
-    for (const TrashItem& item : candidates) {
-        if (batch.size() == kBatch)
-            break;
+    while (batch.size() < kBatch && m_checkQueueHead < m_checkQueue.size()) {
+        const TrashItem& item = m_checkQueue.at(m_checkQueueHead++);
         if (!trashChecked.contains(checkKey(item)))
             batch.append(item);
     }
     if (batch.isEmpty()) {
+        m_checkQueue.clear();
+        m_checkQueueHead = 0;
         trashChecking.set(false);  // the round is over
         return;
     }
@@ -232,7 +269,7 @@ void TrashState::startCheckBatch(const QList<TrashItem>& batch)
         trash.trashChecks.set(checks);
         // The flag stays on while the next batch is looked for.
         trash.m_batchRunning = false;
-        trash.checkTrashItems();
+        trash.continueCheck();
     };
 
     whenFinished(notifier(),

@@ -95,6 +95,8 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
     // About four screens of rows at once; more as the person scrolls.
     m_list = new LazyRowList(40, content);
     m_list->setColumn(QMargins(0, 0, Space::s8, 0), Space::s4);
+    // It takes the height the parts above leave, never the sheet's whole height.
+    m_list->setPreferredHeight(240);
     m_column->addWidget(m_list, 1);
     m_column->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
                                   Token::text3, content));

@@ -28,6 +28,14 @@ void LazyRowList::setColumn(const QMargins& margins, int spacing)
     m_layout->setSpacing(spacing);
 }
 
+QSize LazyRowList::sizeHint() const
+{
+    QSize hint = QScrollArea::sizeHint();
+    if (m_preferredHeight > 0)
+        hint.setHeight(m_preferredHeight);
+    return hint;
+}
+
 void LazyRowList::setRows(Source source)
 {
     m_source = std::move(source);

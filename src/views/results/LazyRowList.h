@@ -38,6 +38,10 @@ public:
     void setRows(Source source);
     // The column's margins and the space between rows.
     void setColumn(const QMargins& margins, int spacing);
+    // The height asked of the layout (it may give more); unset: as many rows
+    // as are made, up to QScrollArea's own limit.
+    void setPreferredHeight(int px) { m_preferredHeight = px; updateGeometry(); }
+    QSize sizeHint() const override;
     // The rows present now, in list order.
     const QList<QWidget*>& rows() const { return m_order; }
     // How many rows were made since the list was created (tests count
@@ -60,6 +64,7 @@ private:
     QList<QWidget*> m_order;
     int m_made = 0;
     bool m_filling = false;
+    int m_preferredHeight = 0;
 };
 
 }  // namespace korvane
