@@ -179,7 +179,7 @@ void EmptyTrashReview::tick(const TrashItem& item, bool on)
 {
     if (!m_review.tick(item, on))
         askName(item, false);
-    showList();  // puts a refused tick's box back
+    showTicks();  // puts a refused tick's box back
     showCounts();
 }
 
@@ -217,7 +217,7 @@ void EmptyTrashReview::askName(const TrashItem& item, bool forSingle)
             m_review.choice.insert(item.path(), true);
         else if (!refuseSingleDelete())
             m_actions->deleteForGood({item});
-        showList();
+        showTicks();
         showCounts();
     });
     TypeToConfirm* prompt = m_prompt;
@@ -404,7 +404,7 @@ void EmptyTrashReview::buildFrame()
     all->setContentsMargins(0, 0, 0, 0);
     m_toggle = new SelectAllToggle(0, 0, [this](bool on) {
         m_review.setAllSelectable(on);
-        showList();
+        showTicks();
         showCounts();
     }, m_allLine);
     all->addWidget(m_toggle);
@@ -471,6 +471,14 @@ void EmptyTrashReview::showList()
     m_allLine->setVisible(!m_listed.isEmpty());
     m_list->setVisible(!m_listed.isEmpty());
     m_list->setMinimumHeight(std::min(420, std::max(260, m_list->widget()->sizeHint().height())));
+}
+
+void EmptyTrashReview::showTicks()
+{
+    // Ticks never move a row: the rows made are the first of m_listed.
+    const QList<QWidget*>& rows = m_list->rows();
+    for (qsizetype i = 0; i < rows.size() && i < m_listed.size(); ++i)
+        static_cast<ReviewRow*>(rows.at(i))->box->setChecked(m_review.isTicked(m_listed.at(i)));
 }
 
 void EmptyTrashReview::showCounts()

@@ -79,6 +79,8 @@ private:
     void showAll();
     void showHeader();
     void showList();
+    // The made rows' boxes after a change of the person's ticks.
+    void showTicks();
     void showCounts();
     RowLook look(const TrashItem& item) const;
     static size_t stampOf(const TrashItem& item, const RowLook& look);

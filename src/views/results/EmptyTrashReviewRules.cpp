@@ -108,17 +108,28 @@ QList<TrashItem> TrashReview::selectable() const
     return out;
 }
 
-std::pair<int, int> TrashReview::selectableCounts() const
+TrashReview::Counts TrashReview::counts() const
 {
     const Facts& f = facts();
-    int total = 0, on = 0;
+    Counts c;
     for (qsizetype i = 0; i < f.items.size(); ++i) {
-        if (f.risks.at(i) == Risk::Danger)
-            continue;
-        ++total;
-        on += tickedAt(f, int(i)) ? 1 : 0;
+        const bool on = tickedAt(f, int(i));
+        if (on) {
+            ++c.ticked;
+            c.tickedSize += sizeOf(f.items.at(i));
+        }
+        if (f.risks.at(i) != Risk::Danger) {
+            ++c.selectable;
+            c.selectableTicked += on ? 1 : 0;
+        }
     }
-    return {total, on};
+    return c;
+}
+
+std::pair<int, int> TrashReview::selectableCounts() const
+{
+    const Counts c = counts();
+    return {c.selectable, c.selectableTicked};
 }
 
 void TrashReview::setAllSelectable(bool on)
@@ -159,12 +170,7 @@ int64_t TrashReview::listedSize() const
 
 int64_t TrashReview::tickedSize() const
 {
-    const Facts& f = facts();
-    int64_t sum = 0;
-    for (qsizetype i = 0; i < f.items.size(); ++i)
-        if (tickedAt(f, int(i)))
-            sum += sizeOf(f.items.at(i));
-    return sum;
+    return counts().tickedSize;
 }
 
 int TrashReview::flaggedCount() const
@@ -229,14 +235,11 @@ QString TrashReview::deleteLabel(bool checking) const
 {
     if (checking)
         return QStringLiteral("Checking…");
-    const Facts& f = facts();
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < f.items.size(); ++i)
-        k += tickedAt(f, int(i)) ? 1 : 0;
-    if (k == 0)
+    const Counts c = counts();
+    if (c.ticked == 0)
         return QStringLiteral("Tick what to delete");
-    return QStringLiteral("Delete ") + (k == items.size() ? QStringLiteral("all") : QString::number(k))
-           + QStringLiteral(" for good · ") + Fmt::bytes(tickedSize()) + QStringLiteral("…");
+    return QStringLiteral("Delete ") + (c.ticked == items.size() ? QStringLiteral("all") : QString::number(c.ticked))
+           + QStringLiteral(" for good · ") + Fmt::bytes(c.tickedSize) + QStringLiteral("…");
 }
 
 bool TrashReview::deleteEnabled(bool checking, bool cleaning, bool unreadable) const

@@ -113,8 +113,14 @@ private:
         QList<bool> shrunk;  // by item
         QList<int> order;    // the list order, as item indexes
     };
+    // The ticked items' number and size, and the selectable ones' (one pass).
+    struct Counts {
+        int ticked = 0, selectable = 0, selectableTicked = 0;
+        int64_t tickedSize = 0;
+    };
     const Facts& facts() const;
     bool tickedAt(const Facts& f, int i) const;
+    Counts counts() const;
     mutable Facts m_facts;
 };
 
