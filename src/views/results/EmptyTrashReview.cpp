@@ -257,7 +257,8 @@ EmptyTrashReview::RowLook EmptyTrashReview::look(const TrashItem& item) const
 size_t EmptyTrashReview::stampOf(const TrashItem& item, const RowLook& l)
 {
     const QString smaller = l.shrunk ? l.shrunk->replacement.value_or(l.shrunk->name) : QString();
-    return qHashMulti(0, item.path(), quintptr(item.node), item.node ? qint64(item.node->size) : -1,
+    // Not the node itself: every measuring makes new nodes for the same items.
+    return qHashMulti(0, item.path(), item.node && item.node->isDirectory(), item.node ? qint64(item.node->size) : -1,
                       item.added.toMSecsSinceEpoch(), l.check ? int(l.check->risk) : -1,
                       l.check ? l.check->note : QString(), l.shrunk.has_value(), smaller, l.compare, l.target,
                       l.unknownOrigin);
@@ -274,7 +275,13 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item, const RowLook& look)
     row->box = new QCheckBox(row);
     row->box->setChecked(m_review.isTicked(item));
     row->box->setAccessibleName(QStringLiteral("Delete ") + name);
-    connect(row->box, &QCheckBox::clicked, this, [this, item](bool on) { tick(item, on); });
+    // A kept row outlives the measuring it was made from: its actions act on
+    // the item now listed at its path (nothing once it has gone).
+    const QString path = item.path();
+    connect(row->box, &QCheckBox::clicked, this, [this, path](bool on) {
+        if (const auto now = listedAt(path))
+            tick(*now, on);
+    });
     h->addWidget(row->box, 0, Qt::AlignTop);
     auto* icon = new QLabel(row);
     icon->setPixmap(FileIcon::pixmap(item.node, 24));
@@ -341,7 +348,10 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item, const RowLook& look)
     Style::setRole(putBack, Style::Role::Secondary);
     Style::setSize(putBack, Style::Size::Small);
     putBack->setToolTip(QStringLiteral("Moves it back to ") + Fmt::tilde(look.target));
-    connect(putBack, &QPushButton::clicked, this, [this, item] { m_actions->putBackTrash(item); });
+    connect(putBack, &QPushButton::clicked, this, [this, path] {
+        if (const auto now = listedAt(path))
+            m_actions->putBackTrash(*now);
+    });
     h->addWidget(putBack, 0, Qt::AlignTop);
 
     auto* more = new QPushButton(row);
@@ -352,9 +362,12 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item, const RowLook& look)
     more->setAccessibleName(QStringLiteral("More actions for ") + name);
     auto* menu = new QMenu(more);
     menu->setToolTipsVisible(true);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [item] { FileManagerReveal::show(item.path()); });
+    menu->addAction(QStringLiteral("Show in Folder"), this, [path] { FileManagerReveal::show(path); });
     menu->addSeparator();
-    row->forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
+    row->forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, path] {
+        if (const auto now = listedAt(path))
+            deleteOne(*now);
+    });
     row->setCleaning(m_state.trash().cleaning());
     more->setMenu(menu);
     h->addWidget(more, 0, Qt::AlignTop);
@@ -471,6 +484,14 @@ void EmptyTrashReview::showList()
     m_allLine->setVisible(!m_listed.isEmpty());
     m_list->setVisible(!m_listed.isEmpty());
     m_list->setMinimumHeight(std::min(420, std::max(260, m_list->widget()->sizeHint().height())));
+}
+
+std::optional<TrashItem> EmptyTrashReview::listedAt(const QString& path) const
+{
+    for (const TrashItem& item : m_listed)
+        if (item.path() == path)
+            return item;
+    return std::nullopt;
 }
 
 void EmptyTrashReview::showTicks()

@@ -83,6 +83,8 @@ private:
     void showTicks();
     void showCounts();
     RowLook look(const TrashItem& item) const;
+    // The item listed now at a Trash path.
+    std::optional<TrashItem> listedAt(const QString& path) const;
     static size_t stampOf(const TrashItem& item, const RowLook& look);
     QWidget* makeRow(const TrashItem& item, const RowLook& look);
     void askName(const TrashItem& item, bool forSingle);

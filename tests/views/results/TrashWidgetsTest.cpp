@@ -338,6 +338,17 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
     }
     EXPECT_EQ(sheet.list()->madeCount(), made);
     EXPECT_EQ(sheet.list()->rows(), rows);
+    // Measured again: new nodes for the same items change no row.
+    QList<TrashItem> again;
+    for (const TrashItem& t : items) {
+        TrashItem copy = t;
+        copy.node = f.b.tree->makeNode(t.node->name(), t.node->size, false, 0);
+        again.append(copy);
+    }
+    f.state->trash().trashItems.set(again);
+    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(sheet.list()->rows(), rows);
+    EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());  // the person's choice stays
 
     // A verdict for item005: its row is made anew and goes on top.
     f.state->trash().trashChecks.set({{items[5].path(), {Risk::Warn, QStringLiteral("Your own notes")}}});
