@@ -584,19 +584,11 @@ TrashState::TrashOrigin TrashState::origin(const TrashItem& item) const
 {
     TrashOrigin o;
     const QString path = item.path();
-    for (const RemovedItem& r : removed()) {
-        if (r.trashURL && r.trashURL->toLocalFile() == path) {
-            o.removed = r;
-            break;
-        }
-    }
-    const QList<HistoryEntry> all = history();
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        if (it->trashPath && *it->trashPath == path && !it->restored) {
-            o.entry = *it;
-            break;
-        }
-    }
+    const std::shared_ptr<const TrashIndex> index = trashIndex();
+    if (const RemovedItem* r = index->removedAt(path))
+        o.removed = *r;
+    if (const HistoryEntry* e = index->latestAt(path))
+        o.entry = *e;
     return o;
 }
 

@@ -54,20 +54,33 @@ HistoryEntry HistoryEntry::make(const QString& name, const QString& path, int64_
     return e;
 }
 
+bool HistoryEntry::mayBeInTrash() const
+{
+    return (kind == Kind::Trashed || kind == Kind::Shrunk) && !restored && trashPath;
+}
+
 bool HistoryEntry::isInTrash() const
 {
-    if (kind != Kind::Trashed && kind != Kind::Shrunk)
-        return false;
-    return !restored && trashPath && somethingAt(*trashPath);
+    return mayBeInTrash() && somethingAt(*trashPath);
 }
 
 QString HistoryEntry::kindLabel() const
+{
+    return kindLabel(isInTrash());
+}
+
+QString HistoryEntry::symbol() const
+{
+    return symbol(isInTrash());
+}
+
+QString HistoryEntry::kindLabel(bool inTrash) const
 {
     switch (kind) {
     case Kind::Trashed:
         if (restored)
             return QStringLiteral("Put back");
-        return isInTrash() ? QStringLiteral("In the Trash") : QStringLiteral("Deleted");
+        return inTrash ? QStringLiteral("In the Trash") : QStringLiteral("Deleted");
     case Kind::Cleaned:
         return QStringLiteral("Cleaned up");
     case Kind::Merged:
@@ -81,20 +94,20 @@ QString HistoryEntry::kindLabel() const
     case Kind::Shrunk:
         if (restored)
             return QStringLiteral("Original put back");
-        return isInTrash() ? QStringLiteral("Shrunk · original in the Trash") : QStringLiteral("Shrunk");
+        return inTrash ? QStringLiteral("Shrunk · original in the Trash") : QStringLiteral("Shrunk");
     case Kind::Compressed:
         return QStringLiteral("Compressed");
     }
     return {};
 }
 
-QString HistoryEntry::symbol() const
+QString HistoryEntry::symbol(bool inTrash) const
 {
     switch (kind) {
     case Kind::Trashed:
         if (restored)
             return QStringLiteral("arrow.uturn.backward.circle");
-        return isInTrash() ? QStringLiteral("trash") : QStringLiteral("trash.slash");
+        return inTrash ? QStringLiteral("trash") : QStringLiteral("trash.slash");
     case Kind::Cleaned:
         return QStringLiteral("sparkles");
     case Kind::Merged:

@@ -56,9 +56,16 @@ struct HistoryEntry {
     // Trashed or shrunk, not restored, with a Trash path at which something
     // (a dangling link included) exists right now.
     bool isInTrash() const;
+    // Trashed or shrunk, not restored, with a Trash path: whether the disk
+    // needs asking at all.
+    bool mayBeInTrash() const;
     // The short text and the symbol name the history window shows.
     QString kindLabel() const;
     QString symbol() const;
+    // The same for an answer of isInTrash() already asked (a list asks the
+    // disk once per entry, not once per text).
+    QString kindLabel(bool inTrash) const;
+    QString symbol(bool inTrash) const;
 
     bool operator==(const HistoryEntry&) const = default;
 };

@@ -29,14 +29,42 @@ QString checkKey(const TrashItem& item)
     return item.path() + QLatin1Char('|') + QString::number(item.node ? item.node->size : 0);
 }
 
-// The latest unrestored history entry placing something at a Trash path.
-const HistoryEntry* latestFor(const QList<HistoryEntry>& history, const QString& trashPath)
+using ShrunkOriginals = QList<std::pair<QString, std::optional<QString>>>;
+
+// Which items the check sees how, matched against the history's index: the
+// shrunk originals (Trash path, smaller version), the last copies among
+// them, and the items still to be checked, in Trash order (not checked
+// yet, neither a shrunk original nor a last copy).
+struct TrashCheckMatch {
+    ShrunkOriginals shrunk;
+    QStringList lastCopies;
+    QList<TrashItem> candidates;
+};
+
+// The shrunk originals whose smaller version is gone. Asks the disk once
+// per original; run on the pool.
+QStringList trashLastCopies(const ShrunkOriginals& shrunk)
 {
-    for (auto it = history.crbegin(); it != history.crend(); ++it) {
-        if (it->trashPath && *it->trashPath == trashPath && !it->restored)
-            return &*it;
+    QStringList out;
+    for (const auto& [path, smaller] : shrunk)
+        if (!smaller || !platform::existsNoFollow(*smaller))
+            out.append(path);
+    return out;
+}
+
+TrashCheckMatch matchTrashCheck(const QList<TrashItem>& items, const TrashIndex& index, const QSet<QString>& checked)
+{
+    TrashCheckMatch match;
+    for (const TrashItem& item : items) {
+        const QString path = item.path();
+        const HistoryEntry* e = index.latestAt(path);
+        if (e && e->kind == HistoryEntry::Kind::Shrunk)
+            match.shrunk.append({path, e->replacement});  // never sent to the check
+        else if (item.node && !checked.contains(checkKey(item)))
+            match.candidates.append(item);
     }
-    return nullptr;
+    match.lastCopies = trashLastCopies(match.shrunk);
+    return match;
 }
 }  // namespace
 
@@ -75,10 +103,16 @@ void TrashState::countCleanResult(StateNotifier& owner, const std::optional<Clea
         FeatureContext::of(owner).countFreed(*v);
 }
 
+std::shared_ptr<const TrashIndex> TrashState::trashIndex() const
+{
+    if (!m_index || !m_index->builtFrom(history(), removed()))
+        m_index = std::make_shared<const TrashIndex>(history(), removed());
+    return m_index;
+}
+
 std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
+    const HistoryEntry* e = trashIndex()->latestAt(item.path());
     if (e && e->kind == HistoryEntry::Kind::Shrunk && e->replacement && platform::existsNoFollow(*e->replacement))
         return *e;
     return std::nullopt;
@@ -86,8 +120,7 @@ std::optional<HistoryEntry> TrashState::shrunkOriginal(const TrashItem& item) co
 
 bool TrashState::isLastCopyAfterShrinking(const TrashItem& item) const
 {
-    const QList<HistoryEntry> all = history();
-    const HistoryEntry* e = latestFor(all, item.path());
+    const HistoryEntry* e = trashIndex()->latestAt(item.path());
     return e && e->kind == HistoryEntry::Kind::Shrunk &&
            (!e->replacement || !platform::existsNoFollow(*e->replacement));
 }
@@ -139,23 +172,75 @@ void TrashState::measureTrash()
 
 void TrashState::checkTrashItems()
 {
+    // Each call matches every item once against the index, off this
+    // thread; a newer call makes an older matching moot.
+    const int generation = ++m_checkGeneration;
+    m_matching = true;
     const QList<TrashItem> items = trashItems();
+    const std::shared_ptr<const TrashIndex> index = trashIndex();
+    const QSet<QString> checked = trashChecked;
+    const Self self(*this);
+    whenFinished(notifier(), QtConcurrent::run([items, index, checked] { return matchTrashCheck(items, *index, checked); }),
+                 [self, generation](const TrashCheckMatch& match) {
+                     if (!self || generation != self->trash().m_checkGeneration)
+                         return;
+                     TrashState& trash = self->trash();
+                     trash.m_matching = false;
+                     trash.m_checkQueue = match.candidates;
+                     trash.m_checkQueueHead = 0;
+                     trash.m_checkShrunk = match.shrunk;
+                     trash.applyCheckMatch(match.lastCopies);
+                 });
+}
+
+void TrashState::continueCheck()
+{
+    if (m_matching)
+        return;  // the matching under way takes the next batch
+    if (m_checkShrunk.isEmpty()) {
+        applyCheckMatch({});
+        return;
+    }
+    const int generation = m_checkGeneration;
+    const ShrunkOriginals shrunk = m_checkShrunk;
+    const Self self(*this);
+    whenFinished(notifier(), QtConcurrent::run([shrunk] { return trashLastCopies(shrunk); }),
+                 [self, generation](const QStringList& lastCopies) {
+                     // A matching started meanwhile has the newer list.
+                     if (!self || generation != self->trash().m_checkGeneration || self->trash().m_matching)
+                         return;
+                     self->trash().applyCheckMatch(lastCopies);
+                 });
+}
+
+void TrashState::applyCheckMatch(const QStringList& lastCopies)
+{
     auto checks = trashChecks();
+    for (const QString& path : lastCopies)
+        checks.insert(path, {Risk::Warn, kLastCopy});
+    trashChecks.set(checks);  // tells only when a verdict is new
+    if (m_batchRunning)
+        return;  // the running batch calls again when it ends
     QList<TrashItem> batch;
-    for (const TrashItem& item : items) {
-        if (isLastCopyAfterShrinking(item)) {
-            checks.insert(item.path(), {Risk::Warn, kLastCopy});
-            continue;
-        }
-        if (batch.size() < kBatch && item.node && !trashChecked.contains(checkKey(item)) && !shrunkOriginal(item))
+    while (batch.size() < kBatch && m_checkQueueHead < m_checkQueue.size()) {
+        const TrashItem& item = m_checkQueue.at(m_checkQueueHead++);
+        if (!trashChecked.contains(checkKey(item)))
             batch.append(item);
     }
-    trashChecks.set(checks);
-    if (batch.isEmpty() || trashChecking())
+    if (batch.isEmpty()) {
+        m_checkQueue.clear();
+        m_checkQueueHead = 0;
+        trashChecking.set(false);  // the round is over
         return;
+    }
+    startCheckBatch(batch);
+}
 
-    for (const TrashItem& item : std::as_const(batch))
+void TrashState::startCheckBatch(const QList<TrashItem>& batch)
+{
+    for (const TrashItem& item : batch)
         trashChecked.insert(checkKey(item));
+    m_batchRunning = true;
     trashChecking.set(true);
     std::shared_ptr<AIBackend> backend;
     if (!context().services().noAI) {
@@ -178,8 +263,9 @@ void TrashState::checkTrashItems()
                               {jobs[i].risk, jobs[i].warnings.isEmpty() ? QString() : jobs[i].warnings.first()});
         }
         trash.trashChecks.set(checks);
-        trash.trashChecking.set(false);
-        trash.checkTrashItems();
+        // The flag stays on while the next batch is looked for.
+        trash.m_batchRunning = false;
+        trash.continueCheck();
     };
 
     whenFinished(notifier(),

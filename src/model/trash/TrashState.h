@@ -18,6 +18,7 @@
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryBook.h"
 #include "model/trash/HistoryEntry.h"
+#include "model/trash/TrashIndex.h"
 #include "model/trash/TrashItem.h"
 
 #include <QHash>
@@ -163,8 +164,17 @@ public:
     // the newest one started is applied. Ends by running the risk check.
     void measureTrash();
     // A local look at every item not yet checked, then the AI's second look
-    // in batches of at most 60, one batch at a time.
+    // in batches of at most 60, one batch at a time. Matching the items with
+    // the history (last copies, shrunk originals, what is left to check)
+    // runs on the pool; only the newest call's matching is applied, on the
+    // main thread; a finished batch takes the next from what that matching
+    // left. `trashChecking` stays on from the first batch of a round to the
+    // end of its last.
     void checkTrashItems();
+
+    // The history and the removed items by Trash path, built once per
+    // change of either list (cheap to call again while they stay as they are).
+    std::shared_ptr<const TrashIndex> trashIndex() const;
 
     // The history entry of a shrunk file whose original this Trash item is,
     // while the smaller version is still in its place.
@@ -204,12 +214,30 @@ private:
                     const std::optional<QString>& trashPath);
     void finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& outcome);
     void publishError(const QString& sentence);
+    // The check's steps on the main thread once the items are matched: the
+    // last-copy verdicts, then the next batch of what is left to check.
+    void applyCheckMatch(const QStringList& lastCopies);
+    // After a batch: the shrunk originals asked again (on the pool), then
+    // the next batch from what the newest matching left, without matching
+    // every item again.
+    void continueCheck();
+    void startCheckBatch(const QList<TrashItem>& batch);
     void markRestored(const QString& trashPath);
 
     AdvisorState& m_advisor;
     CloudState& m_cloud;
     HistoryBook m_historyBook;
     int m_generation = 0;  // only the newest measuring is applied
+    int m_checkGeneration = 0;  // only the newest check matching is applied
+    bool m_batchRunning = false;  // one check batch at a time
+    bool m_matching = false;      // a matching of every item is under way
+    // What the newest matching left to check, in Trash order, from
+    // m_checkQueueHead on; and the shrunk originals it found (Trash path,
+    // smaller version), whose last copies are looked for after every batch.
+    QList<TrashItem> m_checkQueue;
+    qsizetype m_checkQueueHead = 0;
+    QList<std::pair<QString, std::optional<QString>>> m_checkShrunk;
+    mutable std::shared_ptr<const TrashIndex> m_index;
     QList<TreeHandle> m_queueTrees;  // keeps the queued nodes readable
 };
 

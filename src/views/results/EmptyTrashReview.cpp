@@ -7,6 +7,7 @@
 #include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/results/FileListRules.h"
+#include "views/results/LazyRowList.h"
 #include "views/results/ResultsActions.h"
 #include "views/shell/SmallViews.h"
 #include "views/shell/SelectAllToggle.h"
@@ -59,6 +60,22 @@ public:
     }
 };
 
+// One row of the list; what changes in place (the tick, whether deleting
+// waits for a clean) is set on it without making it anew.
+class ReviewRow : public QWidget {
+public:
+    QCheckBox* box = nullptr;
+    QAction* forGood = nullptr;
+
+    void setCleaning(bool cleaning)
+    {
+        // Deleting waits for a running clean; say so rather than do nothing.
+        const auto refused = TrashReview::singleDeleteRefusal(cleaning);
+        forGood->setEnabled(!refused);
+        forGood->setToolTip(refused.value_or(QString()));
+    }
+};
+
 }  // namespace
 
 TypeToConfirm::TypeToConfirm(const TrashItem& item, const QString& note, const QString& action, QWidget* parent)
@@ -105,13 +122,23 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
     m_delete->setDefault(false);
     m_delete->setAutoDefault(false);
     connect(m_delete, &QPushButton::clicked, this, &EmptyTrashReview::confirmBulk);
-    refresh();
+    buildFrame();
+    readItems();
+    showAll();
+    // Each change redoes only what it touches: the rows are kept unless
+    // what they show changed.
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
-        if (which == &trash.trashItems || which == &trash.trashChecks || which == &trash.trashChecking
-            || which == &trash.trashUnreadable || which == &trash.trashNotice || which == &m_state.trash().cleaning
-            || which == &m_state.trash().history)
-            refresh();
+        if (which == &trash.trashItems || which == &trash.history) {
+            readItems();
+            showAll();
+        } else if (which == &trash.trashChecks) {
+            m_review.checks = trash.trashChecks();
+            showAll();
+        } else if (which == &trash.trashChecking || which == &trash.trashUnreadable || which == &trash.cleaning
+                   || which == &trash.trashNotice) {
+            showAll();
+        }
     });
 }
 
@@ -129,26 +156,31 @@ void EmptyTrashReview::done(int result)
     Sheet::done(result);
 }
 
-void EmptyTrashReview::refresh()
+void EmptyTrashReview::readItems()
 {
     m_review.items = m_state.trash().trashItems();
     m_review.checks = m_state.trash().trashChecks();
-    auto actions = m_actions;
-    m_review.isShrunkOriginal = [actions](const TrashItem& i) { return actions->shrunkOriginal(i).has_value(); };
-    rebuild();
+    // Asked once per item here, so the order and the rows read a table.
+    m_shrunk.clear();
+    for (const TrashItem& item : std::as_const(m_review.items)) {
+        if (auto entry = m_actions->shrunkOriginal(item))
+            m_shrunk.insert(item.path(), *entry);
+    }
+    m_review.isShrunkOriginal = [this](const TrashItem& i) { return m_shrunk.contains(i.path()); };
 }
 
 void EmptyTrashReview::setOpenCompare(std::function<void(const HistoryEntry&)> open)
 {
     m_openCompare = std::move(open);
-    rebuild();
+    showList();
 }
 
 void EmptyTrashReview::tick(const TrashItem& item, bool on)
 {
     if (!m_review.tick(item, on))
         askName(item, false);
-    rebuild();
+    showTicks();  // puts a refused tick's box back
+    showCounts();
 }
 
 void EmptyTrashReview::deleteOne(const TrashItem& item)
@@ -185,7 +217,8 @@ void EmptyTrashReview::askName(const TrashItem& item, bool forSingle)
             m_review.choice.insert(item.path(), true);
         else if (!refuseSingleDelete())
             m_actions->deleteForGood({item});
-        rebuild();
+        showTicks();
+        showCounts();
     });
     TypeToConfirm* prompt = m_prompt;
     connect(prompt, &QObject::destroyed, this, [this, prompt] {
@@ -207,19 +240,49 @@ void EmptyTrashReview::confirmBulk()
     }
 }
 
-QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
+EmptyTrashReview::RowLook EmptyTrashReview::look(const TrashItem& item) const
 {
-    auto* row = new QWidget;
+    RowLook l;
+    l.check = m_review.check(item);
+    const auto shrunk = m_shrunk.constFind(item.path());
+    if (shrunk != m_shrunk.constEnd()) {
+        l.shrunk = *shrunk;
+        l.compare = m_openCompare && ShrunkPairs::comparable(*shrunk);
+    }
+    l.target = m_actions->putBackTarget(item);
+    l.unknownOrigin = !item.originalPath && !m_actions->origin(item);
+    return l;
+}
+
+size_t EmptyTrashReview::stampOf(const TrashItem& item, const RowLook& l)
+{
+    const QString smaller = l.shrunk ? l.shrunk->replacement.value_or(l.shrunk->name) : QString();
+    // Not the node itself: every measuring makes new nodes for the same items.
+    return qHashMulti(0, item.path(), item.node && item.node->isDirectory(), item.node ? qint64(item.node->size) : -1,
+                      item.added.toMSecsSinceEpoch(), l.check ? int(l.check->risk) : -1,
+                      l.check ? l.check->note : QString(), l.shrunk.has_value(), smaller, l.compare, l.target,
+                      l.unknownOrigin);
+}
+
+QWidget* EmptyTrashReview::makeRow(const TrashItem& item, const RowLook& look)
+{
+    auto* row = new ReviewRow;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 3, 0, 3);
     h->setSpacing(Space::s10);
     const QString name = item.node ? item.node->name() : item.url.fileName();
 
-    auto* box = new QCheckBox(row);
-    box->setChecked(m_review.isTicked(item));
-    box->setAccessibleName(QStringLiteral("Delete ") + name);
-    connect(box, &QCheckBox::clicked, this, [this, item](bool on) { tick(item, on); });
-    h->addWidget(box, 0, Qt::AlignTop);
+    row->box = new QCheckBox(row);
+    row->box->setChecked(m_review.isTicked(item));
+    row->box->setAccessibleName(QStringLiteral("Delete ") + name);
+    // A kept row outlives the measuring it was made from: its actions act on
+    // the item now listed at its path (nothing once it has gone).
+    const QString path = item.path();
+    connect(row->box, &QCheckBox::clicked, this, [this, path](bool on) {
+        if (const auto now = listedAt(path))
+            tick(*now, on);
+    });
+    h->addWidget(row->box, 0, Qt::AlignTop);
     auto* icon = new QLabel(row);
     icon->setPixmap(FileIcon::pixmap(item.node, 24));
     icon->setFixedSize(24, 24);
@@ -233,12 +296,11 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     title->setTextStyle(TextStyle::body, QFont::Medium);
     title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideMiddle, 300));
     first->addWidget(title);
-    const auto check = m_review.check(item);
-    const bool shrunk = m_review.shrunkOriginal(item);
+    const auto& check = look.check;
     if (check)
         first->addWidget(symbol(TrashReview::riskSymbol(check->risk), 14,
                                 check->risk == Risk::Danger ? Token::red : Token::orange, row));
-    if (shrunk) {
+    if (look.shrunk) {
         first->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 12, Token::green, row));
         auto* safe = new Label(QStringLiteral("Safe"), TextStyle::caption, Token::green, row);
         safe->setTextStyle(TextStyle::caption, QFont::DemiBold);
@@ -246,10 +308,9 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     }
     first->addStretch(1);
     col->addLayout(first);
-    if (shrunk) {
-        const auto entry = m_actions->shrunkOriginal(item);
-        const QString smaller = entry && entry->replacement ? entry->replacement->section(QLatin1Char('/'), -1)
-                                                            : (entry ? entry->name : QString());
+    if (look.shrunk) {
+        const QString smaller = look.shrunk->replacement ? look.shrunk->replacement->section(QLatin1Char('/'), -1)
+                                                         : look.shrunk->name;
         auto* l = new Label(QStringLiteral("Original of a file you shrunk. The smaller “") + smaller
                                 + QStringLiteral("” is in its place."),
                             TextStyle::caption, Token::green, row);
@@ -261,9 +322,8 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
         l->setWordWrap(true);
         col->addWidget(l);
     }
-    const QString target = m_actions->putBackTarget(item);
-    auto* where = new FromLine(FileListRules::holdingFolder(target, Fmt::home()),
-                               !item.originalPath && !m_actions->origin(item), Fmt::dateAndTime(item.added), row);
+    auto* where = new FromLine(FileListRules::holdingFolder(look.target, Fmt::home()), look.unknownOrigin,
+                               Fmt::dateAndTime(item.added), row);
     where->setObjectName(QStringLiteral("fromLine"));
     col->addWidget(where);
     h->addLayout(col, 1);
@@ -272,26 +332,26 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     size->setFont(Theme::digits(TextStyle::callout));
     h->addWidget(size, 0, Qt::AlignTop);
 
-    if (shrunk && m_openCompare) {
-        const auto entry = m_actions->shrunkOriginal(item);
-        if (entry && ShrunkPairs::comparable(*entry)) {
-            auto* compare = new QPushButton(QStringLiteral("Compare"), row);
-            Style::setRole(compare, Style::Role::Secondary);
-            Style::setSize(compare, Style::Size::Small);
-            compare->setToolTip(QStringLiteral("See the original next to the smaller version before deleting it"));
-            connect(compare, &QPushButton::clicked, this, [this, e = *entry] {
-                if (m_openCompare)
-                    m_openCompare(e);
-            });
-            h->addWidget(compare, 0, Qt::AlignTop);
-        }
+    if (look.compare) {
+        auto* compare = new QPushButton(QStringLiteral("Compare"), row);
+        Style::setRole(compare, Style::Role::Secondary);
+        Style::setSize(compare, Style::Size::Small);
+        compare->setToolTip(QStringLiteral("See the original next to the smaller version before deleting it"));
+        connect(compare, &QPushButton::clicked, this, [this, e = *look.shrunk] {
+            if (m_openCompare)
+                m_openCompare(e);
+        });
+        h->addWidget(compare, 0, Qt::AlignTop);
     }
 
     auto* putBack = new QPushButton(QStringLiteral("Put back"), row);
     Style::setRole(putBack, Style::Role::Secondary);
     Style::setSize(putBack, Style::Size::Small);
-    putBack->setToolTip(QStringLiteral("Moves it back to ") + Fmt::tilde(target));
-    connect(putBack, &QPushButton::clicked, this, [this, item] { m_actions->putBackTrash(item); });
+    putBack->setToolTip(QStringLiteral("Moves it back to ") + Fmt::tilde(look.target));
+    connect(putBack, &QPushButton::clicked, this, [this, path] {
+        if (const auto now = listedAt(path))
+            m_actions->putBackTrash(*now);
+    });
     h->addWidget(putBack, 0, Qt::AlignTop);
 
     auto* more = new QPushButton(row);
@@ -302,110 +362,155 @@ QWidget* EmptyTrashReview::makeRow(const TrashItem& item)
     more->setAccessibleName(QStringLiteral("More actions for ") + name);
     auto* menu = new QMenu(more);
     menu->setToolTipsVisible(true);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [item] { FileManagerReveal::show(item.path()); });
+    menu->addAction(QStringLiteral("Show in Folder"), this, [path] { FileManagerReveal::show(path); });
     menu->addSeparator();
-    QAction* forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, item] { deleteOne(item); });
-    // Deleting waits for a running clean; say so rather than do nothing.
-    const auto refused = TrashReview::singleDeleteRefusal(m_state.trash().cleaning());
-    forGood->setEnabled(!refused);
-    if (refused)
-        forGood->setToolTip(*refused);
+    row->forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, path] {
+        if (const auto now = listedAt(path))
+            deleteOne(*now);
+    });
+    row->setCleaning(m_state.trash().cleaning());
     more->setMenu(menu);
     h->addWidget(more, 0, Qt::AlignTop);
     return row;
 }
 
-void EmptyTrashReview::rebuild()
+void EmptyTrashReview::buildFrame()
 {
-    // Rebuilt from a button's own click: the old content goes once that returns.
     auto* col = renewContent(Space::s12);
-    const bool checking = m_state.trash().trashChecking(), unreadable = m_state.trash().trashUnreadable();
-
-    // Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(Space::s12);
-    const bool flagged = m_review.flaggedCount() > 0;
-    header->addWidget(symbol(flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash.circle.fill"), 30,
-                             flagged ? Token::orange : Token::text2, content()),
-                      0, Qt::AlignTop);
+    m_icon = new QLabel(content());
+    m_icon->setFixedSize(30, 30);
+    header->addWidget(m_icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Space::s2);
-    auto* title = new Label(m_review.title(), TextStyle::title3, Token::text, content());
-    title->setTextStyle(TextStyle::title3, QFont::Bold);
-    titles->addWidget(title);
-    const QString sub = m_review.subtitle(checking, unreadable);
-    if (!sub.isEmpty()) {
-        auto* s = new Label(sub, TextStyle::callout, Token::text2, content());
-        s->setWordWrap(true);
-        titles->addWidget(s);
-    }
+    m_title = new Label(QString(), TextStyle::title3, Token::text, content());
+    m_title->setTextStyle(TextStyle::title3, QFont::Bold);
+    titles->addWidget(m_title);
+    m_subtitle = new Label(QString(), TextStyle::callout, Token::text2, content());
+    m_subtitle->setWordWrap(true);
+    titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
-    if (checking)
-        header->addWidget(new Spinner(16, content()), 0, Qt::AlignTop);
+    m_spinner = new Spinner(16, content());
+    header->addWidget(m_spinner, 0, Qt::AlignTop);
     col->addLayout(header);
 
-    if (const auto notice = m_state.trash().trashNotice()) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("arrow.uturn.backward.circle"), 14, Token::text2, content()));
-        line->addWidget(new Label(*notice, TextStyle::callout, Token::text2, content()), 1);
-        col->addLayout(line);
-    }
-    if (const QString note = m_review.shrunkNote(); !note.isEmpty()) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 14, Token::green, content()), 0, Qt::AlignTop);
-        auto* l = new Label(note, TextStyle::callout, Token::green, content());
-        l->setWordWrap(true);
-        line->addWidget(l, 1);
-        col->addLayout(line);
-    }
+    m_notice = new QWidget(content());
+    auto* notice = new QHBoxLayout(m_notice);
+    notice->setContentsMargins(0, 0, 0, 0);
+    notice->addWidget(symbol(QStringLiteral("arrow.uturn.backward.circle"), 14, Token::text2, m_notice));
+    m_noticeText = new Label(QString(), TextStyle::callout, Token::text2, m_notice);
+    notice->addWidget(m_noticeText, 1);
+    col->addWidget(m_notice);
 
-    const QList<TrashItem> listed = m_review.listed();
-    if (!listed.isEmpty()) {
-        auto* all = new QHBoxLayout;
-        const QList<TrashItem> selectable = m_review.selectable();
-        if (!selectable.isEmpty()) {
-            int on = 0;
-            for (const TrashItem& i : selectable)
-                on += m_review.isTicked(i) ? 1 : 0;
-            all->addWidget(new SelectAllToggle(int(selectable.size()), on,
-                                               [this](bool tick) {
-                                                   m_review.setAllSelectable(tick);
-                                                   rebuild();
-                                               },
-                                               content()));
-        }
-        all->addStretch(1);
-        if (m_review.anyDanger())
-            all->addWidget(new Label(QStringLiteral("Items in red have to be ticked one by one."), TextStyle::caption,
-                                     Token::text2, content()));
-        col->addLayout(all);
+    m_shrunkLine = new QWidget(content());
+    auto* shrunk = new QHBoxLayout(m_shrunkLine);
+    shrunk->setContentsMargins(0, 0, 0, 0);
+    shrunk->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 14, Token::green, m_shrunkLine), 0, Qt::AlignTop);
+    m_shrunkText = new Label(QString(), TextStyle::callout, Token::green, m_shrunkLine);
+    m_shrunkText->setWordWrap(true);
+    shrunk->addWidget(m_shrunkText, 1);
+    col->addWidget(m_shrunkLine);
 
-        auto* scroll = new QScrollArea(content());
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* rows = new QWidget;
-        auto* rowsCol = new QVBoxLayout(rows);
-        rowsCol->setContentsMargins(0, 0, 0, 0);
-        rowsCol->setSpacing(Space::s4);
-        for (const TrashItem& item : listed)
-            rowsCol->addWidget(makeRow(item));
-        rowsCol->addStretch(1);
-        scroll->setWidget(rows);
-        rows->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setMinimumHeight(std::min(420, std::max(260, rows->sizeHint().height())));
-        scroll->setMaximumHeight(420);
-        col->addWidget(scroll);
-    }
+    m_allLine = new QWidget(content());
+    auto* all = new QHBoxLayout(m_allLine);
+    all->setContentsMargins(0, 0, 0, 0);
+    m_toggle = new SelectAllToggle(0, 0, [this](bool on) {
+        m_review.setAllSelectable(on);
+        showTicks();
+        showCounts();
+    }, m_allLine);
+    all->addWidget(m_toggle);
+    all->addStretch(1);
+    m_redNote = new Label(QStringLiteral("Items in red have to be ticked one by one."), TextStyle::caption, Token::text2,
+                          m_allLine);
+    all->addWidget(m_redNote);
+    col->addWidget(m_allLine);
+
+    // About three screens of rows at once; more as the person scrolls.
+    m_list = new LazyRowList(30, content());
+    m_list->setColumn(QMargins(), Space::s4);
+    m_list->setMaximumHeight(420);
+    col->addWidget(m_list);
     auto* foot = new Label(QStringLiteral("Put back sends things to where they were. Deleting for good can't be undone."),
                            TextStyle::caption, Token::text3, content());
     foot->setWordWrap(true);
     col->addWidget(foot);
+}
 
-    m_delete->setVisible(!listed.isEmpty());
+void EmptyTrashReview::showAll()
+{
+    showHeader();
+    showList();
+    showCounts();
+}
+
+void EmptyTrashReview::showHeader()
+{
+    const TrashState& trash = m_state.trash();
+    const bool checking = trash.trashChecking(), unreadable = trash.trashUnreadable();
+    const bool flagged = m_review.flaggedCount() > 0;
+    Icons::bind(m_icon, flagged ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("trash.circle.fill"),
+                30, flagged ? Token::orange : Token::text2);
+    m_title->setText(m_review.title());
+    const QString sub = m_review.subtitle(checking, unreadable);
+    m_subtitle->setText(sub);
+    m_subtitle->setVisible(!sub.isEmpty());
+    m_spinner->setVisible(checking);
+    const auto notice = trash.trashNotice();
+    m_noticeText->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    const QString note = m_review.shrunkNote();
+    m_shrunkText->setText(note);
+    m_shrunkLine->setVisible(!note.isEmpty());
+    m_redNote->setVisible(m_review.anyDanger());
+}
+
+void EmptyTrashReview::showList()
+{
+    m_listed = m_review.listed();
+    const bool cleaning = m_state.trash().cleaning();
+    LazyRowList::Source source;
+    source.count = int(m_listed.size());
+    source.key = [this](int i) { return m_listed.at(i).path(); };
+    source.stamp = [this](int i) { return stampOf(m_listed.at(i), look(m_listed.at(i))); };
+    source.make = [this](int i) { return makeRow(m_listed.at(i), look(m_listed.at(i))); };
+    source.update = [this, cleaning](QWidget* row, int i) {
+        auto* r = static_cast<ReviewRow*>(row);
+        r->box->setChecked(m_review.isTicked(m_listed.at(i)));
+        r->setCleaning(cleaning);
+    };
+    m_list->setRows(std::move(source));
+    m_allLine->setVisible(!m_listed.isEmpty());
+    m_list->setVisible(!m_listed.isEmpty());
+    m_list->setMinimumHeight(std::min(420, std::max(260, m_list->widget()->sizeHint().height())));
+}
+
+std::optional<TrashItem> EmptyTrashReview::listedAt(const QString& path) const
+{
+    for (const TrashItem& item : m_listed)
+        if (item.path() == path)
+            return item;
+    return std::nullopt;
+}
+
+void EmptyTrashReview::showTicks()
+{
+    // Ticks never move a row: the rows made are the first of m_listed.
+    const QList<QWidget*>& rows = m_list->rows();
+    for (qsizetype i = 0; i < rows.size() && i < m_listed.size(); ++i)
+        static_cast<ReviewRow*>(rows.at(i))->box->setChecked(m_review.isTicked(m_listed.at(i)));
+}
+
+void EmptyTrashReview::showCounts()
+{
+    const TrashState& trash = m_state.trash();
+    const bool checking = trash.trashChecking();
+    const auto [total, on] = m_review.selectableCounts();
+    m_toggle->setCounts(total, on);
+    m_delete->setVisible(!m_review.items.isEmpty());
     m_delete->setText(m_review.deleteLabel(checking));
-    m_delete->setEnabled(m_review.deleteEnabled(checking, m_state.trash().cleaning(), unreadable));
+    m_delete->setEnabled(m_review.deleteEnabled(checking, trash.cleaning(), trash.trashUnreadable()));
     m_delete->setToolTip(checking ? QStringLiteral("Wait until the check is done") : QString());
 }
 

@@ -8,9 +8,14 @@
 #include "views/results/EmptyTrashReviewRules.h"
 #include "views/style/Sheet.h"
 
+#include "model/trash/HistoryEntry.h"
+
+#include <QHash>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -18,7 +23,9 @@ class QVBoxLayout;
 namespace korvane {
 
 class AppState;
-struct HistoryEntry;
+class Label;
+class LazyRowList;
+class SelectAllToggle;
 struct ResultsActions;
 
 // Asks for an item's name before a risky tick or deletion.
@@ -41,6 +48,8 @@ public:
 
     const TrashReview& review() const { return m_review; }
     QPushButton* deleteButton() const { return m_delete; }
+    // The list of rows (made as they come into view; tests count them).
+    const LazyRowList* list() const { return m_list; }
     // The row's tick as the person clicks it (may ask for the name).
     void tick(const TrashItem& item, bool on);
     void deleteOne(const TrashItem& item);
@@ -55,9 +64,29 @@ protected:
     void done(int result) override;
 
 private:
-    void refresh();
-    void rebuild();
-    QWidget* makeRow(const TrashItem& item);
+    // What one row shows beside the item itself.
+    struct RowLook {
+        std::optional<TrashCheck> check;
+        std::optional<HistoryEntry> shrunk;  // the entry of a shrunk original
+        QString target;                      // where put back sends it
+        bool unknownOrigin = false;
+        bool compare = false;
+    };
+    void buildFrame();
+    // The Trash or the history changed: the items and their shrunk originals.
+    void readItems();
+    // Everything shown, from the inputs; rows are made only where they changed.
+    void showAll();
+    void showHeader();
+    void showList();
+    // The made rows' boxes after a change of the person's ticks.
+    void showTicks();
+    void showCounts();
+    RowLook look(const TrashItem& item) const;
+    // The item listed now at a Trash path.
+    std::optional<TrashItem> listedAt(const QString& path) const;
+    static size_t stampOf(const TrashItem& item, const RowLook& look);
+    QWidget* makeRow(const TrashItem& item, const RowLook& look);
     void askName(const TrashItem& item, bool forSingle);
     void confirmBulk();
     // True (after saying why) when a single deletion can't run now.
@@ -66,9 +95,24 @@ private:
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
     TrashReview m_review;
+    QHash<QString, HistoryEntry> m_shrunk;  // by Trash path
+    QList<TrashItem> m_listed;              // in list order
     QPushButton* m_delete = nullptr;
     TypeToConfirm* m_prompt = nullptr;
     std::function<void(const HistoryEntry&)> m_openCompare;
+
+    QLabel* m_icon = nullptr;
+    Label* m_title = nullptr;
+    Label* m_subtitle = nullptr;
+    QWidget* m_spinner = nullptr;
+    QWidget* m_notice = nullptr;
+    Label* m_noticeText = nullptr;
+    QWidget* m_shrunkLine = nullptr;
+    Label* m_shrunkText = nullptr;
+    QWidget* m_allLine = nullptr;
+    SelectAllToggle* m_toggle = nullptr;
+    QWidget* m_redNote = nullptr;
+    LazyRowList* m_list = nullptr;
 };
 
 }  // namespace korvane

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace korvane {
 
@@ -40,6 +42,46 @@ Risk TrashReview::risk(const TrashItem& item) const
     return c ? c->risk : Risk::Ok;
 }
 
+const TrashReview::Facts& TrashReview::facts() const
+{
+    Facts& f = m_facts;
+    if (f.valid && items.isSharedWith(f.items) && checks.isSharedWith(f.checks)
+        && isShrunkOriginal.revision() == f.shrunkRevision)
+        return f;
+    f = Facts{items, checks, isShrunkOriginal.revision(), true, {}, {}, {}, {}};
+    const qsizetype n = items.size();
+    f.paths.reserve(n);
+    f.risks.reserve(n);
+    f.shrunk.reserve(n);
+    std::vector<int> ranks;
+    ranks.reserve(size_t(n));
+    for (const TrashItem& item : items) {
+        const QString path = item.path();
+        const bool shrunk = shrunkOriginal(item);
+        const auto it = shrunk ? checks.constEnd() : checks.constFind(path);
+        const Risk risk = it == checks.constEnd() ? Risk::Ok : it->first;
+        f.paths.append(path);
+        f.risks.append(risk);
+        f.shrunk.append(shrunk);
+        ranks.push_back(rank(risk));
+    }
+    // Each item's risk is worked out once above; the sort compares numbers.
+    f.order.resize(n);
+    std::iota(f.order.begin(), f.order.end(), 0);
+    std::stable_sort(f.order.begin(), f.order.end(), [&](int a, int b) {
+        if (ranks[size_t(a)] != ranks[size_t(b)])
+            return ranks[size_t(a)] > ranks[size_t(b)];
+        return items.at(a).added > items.at(b).added;
+    });
+    return f;
+}
+
+bool TrashReview::tickedAt(const Facts& f, int i) const
+{
+    const auto it = choice.constFind(f.paths.at(i));
+    return it != choice.constEnd() ? *it : f.risks.at(i) == Risk::Ok;
+}
+
 bool TrashReview::isTicked(const TrashItem& item) const
 {
     const auto it = choice.constFind(item.path());
@@ -58,37 +100,63 @@ bool TrashReview::tick(const TrashItem& item, bool on)
 
 QList<TrashItem> TrashReview::selectable() const
 {
+    const Facts& f = facts();
     QList<TrashItem> out;
-    for (const TrashItem& item : listed())
-        if (!isDanger(item))
-            out.append(item);
+    for (int i : f.order)
+        if (f.risks.at(i) != Risk::Danger)
+            out.append(f.items.at(i));
     return out;
+}
+
+TrashReview::Counts TrashReview::counts() const
+{
+    const Facts& f = facts();
+    Counts c;
+    for (qsizetype i = 0; i < f.items.size(); ++i) {
+        const bool on = tickedAt(f, int(i));
+        if (on) {
+            ++c.ticked;
+            c.tickedSize += sizeOf(f.items.at(i));
+        }
+        if (f.risks.at(i) != Risk::Danger) {
+            ++c.selectable;
+            c.selectableTicked += on ? 1 : 0;
+        }
+    }
+    return c;
+}
+
+std::pair<int, int> TrashReview::selectableCounts() const
+{
+    const Counts c = counts();
+    return {c.selectable, c.selectableTicked};
 }
 
 void TrashReview::setAllSelectable(bool on)
 {
-    for (const TrashItem& item : selectable())
-        choice.insert(item.path(), on);
+    const Facts& f = facts();
+    for (int i : f.order)
+        if (f.risks.at(i) != Risk::Danger)
+            choice.insert(f.paths.at(i), on);
 }
 
 QList<TrashItem> TrashReview::listed() const
 {
-    QList<TrashItem> out = items;
-    std::stable_sort(out.begin(), out.end(), [this](const TrashItem& a, const TrashItem& b) {
-        const int ra = rank(risk(a)), rb = rank(risk(b));
-        if (ra != rb)
-            return ra > rb;
-        return a.added > b.added;
-    });
+    const Facts& f = facts();
+    QList<TrashItem> out;
+    out.reserve(f.order.size());
+    for (int i : f.order)
+        out.append(f.items.at(i));
     return out;
 }
 
 QList<TrashItem> TrashReview::ticked() const
 {
+    const Facts& f = facts();
     QList<TrashItem> out;
-    for (const TrashItem& item : listed())
-        if (isTicked(item))
-            out.append(item);
+    for (int i : f.order)
+        if (tickedAt(f, i))
+            out.append(f.items.at(i));
     return out;
 }
 
@@ -102,25 +170,25 @@ int64_t TrashReview::listedSize() const
 
 int64_t TrashReview::tickedSize() const
 {
-    int64_t sum = 0;
-    for (const TrashItem& item : ticked())
-        sum += sizeOf(item);
-    return sum;
+    return counts().tickedSize;
 }
 
 int TrashReview::flaggedCount() const
 {
-    return int(std::count_if(items.begin(), items.end(), [this](const TrashItem& i) { return isFlagged(i); }));
+    const Facts& f = facts();
+    return int(std::count_if(f.risks.begin(), f.risks.end(), [](Risk r) { return r != Risk::Ok; }));
 }
 
 int TrashReview::shrunkCount() const
 {
-    return int(std::count_if(items.begin(), items.end(), [this](const TrashItem& i) { return shrunkOriginal(i); }));
+    const Facts& f = facts();
+    return int(std::count(f.shrunk.begin(), f.shrunk.end(), true));
 }
 
 bool TrashReview::anyDanger() const
 {
-    return std::any_of(items.begin(), items.end(), [this](const TrashItem& i) { return isDanger(i); });
+    const Facts& f = facts();
+    return std::find(f.risks.begin(), f.risks.end(), Risk::Danger) != f.risks.end();
 }
 
 QString TrashReview::title() const
@@ -167,16 +235,22 @@ QString TrashReview::deleteLabel(bool checking) const
 {
     if (checking)
         return QStringLiteral("Checking…");
-    const qsizetype k = ticked().size();
-    if (k == 0)
+    const Counts c = counts();
+    if (c.ticked == 0)
         return QStringLiteral("Tick what to delete");
-    return QStringLiteral("Delete ") + (k == items.size() ? QStringLiteral("all") : QString::number(k))
-           + QStringLiteral(" for good · ") + Fmt::bytes(tickedSize()) + QStringLiteral("…");
+    return QStringLiteral("Delete ") + (c.ticked == items.size() ? QStringLiteral("all") : QString::number(c.ticked))
+           + QStringLiteral(" for good · ") + Fmt::bytes(c.tickedSize) + QStringLiteral("…");
 }
 
 bool TrashReview::deleteEnabled(bool checking, bool cleaning, bool unreadable) const
 {
-    return !checking && !cleaning && !unreadable && !ticked().isEmpty();
+    if (checking || cleaning || unreadable)
+        return false;
+    const Facts& f = facts();
+    for (qsizetype i = 0; i < f.items.size(); ++i)
+        if (tickedAt(f, int(i)))
+            return true;
+    return false;
 }
 
 QString TrashReview::bulkTitle() const

@@ -21,12 +21,33 @@ struct TrashCheck {
     QString note;
 };
 
+// Whether an item is the original of a shrunk file. Assigning a new test
+// counts as a change of the review's inputs.
+class ShrunkOriginalTest {
+public:
+    ShrunkOriginalTest& operator=(std::function<bool(const TrashItem&)> test)
+    {
+        m_test = std::move(test);
+        ++m_revision;
+        return *this;
+    }
+    bool operator()(const TrashItem& item) const { return m_test && m_test(item); }
+    explicit operator bool() const { return bool(m_test); }
+    quint64 revision() const { return m_revision; }
+
+private:
+    std::function<bool(const TrashItem&)> m_test;
+    quint64 m_revision = 0;
+};
+
 class TrashReview {
 public:
-    // Inputs, read anew on every redraw.
+    // Inputs. What the order and the counts need of each item (its path,
+    // risk, whether it is a shrunk original) is worked out once per value of
+    // these three and kept until one of them is replaced or changed.
     QList<TrashItem> items;
     QHash<QString, std::pair<Risk, QString>> checks;  // by the item's path in the Trash
-    std::function<bool(const TrashItem&)> isShrunkOriginal;
+    ShrunkOriginalTest isShrunkOriginal;
 
     // The person's explicit ticks by path; cleared when the sheet closes.
     QHash<QString, bool> choice;
@@ -46,6 +67,9 @@ public:
 
     QList<TrashItem> listed() const;  // highest risk first, then newest first
     QList<TrashItem> ticked() const;  // in list order
+    // The tick-all control's counts: the selectable items, and how many of
+    // them are ticked.
+    std::pair<int, int> selectableCounts() const;
     int64_t listedSize() const;
     int64_t tickedSize() const;
     int flaggedCount() const;
@@ -77,6 +101,27 @@ public:
     // The typed name matches: spaces and tabs around it ignored, letters and
     // case exact, canonically equivalent Unicode forms equal.
     static bool nameMatches(const QString& typed, const QString& name);
+
+private:
+    struct Facts {
+        QList<TrashItem> items;  // shared with the inputs they were worked out from
+        QHash<QString, std::pair<Risk, QString>> checks;
+        quint64 shrunkRevision = 0;
+        bool valid = false;
+        QStringList paths;   // by item
+        QList<Risk> risks;   // by item: the check's risk, ok without one
+        QList<bool> shrunk;  // by item
+        QList<int> order;    // the list order, as item indexes
+    };
+    // The ticked items' number and size, and the selectable ones' (one pass).
+    struct Counts {
+        int ticked = 0, selectable = 0, selectableTicked = 0;
+        int64_t tickedSize = 0;
+    };
+    const Facts& facts() const;
+    bool tickedAt(const Facts& f, int i) const;
+    Counts counts() const;
+    mutable Facts m_facts;
 };
 
 }  // namespace korvane

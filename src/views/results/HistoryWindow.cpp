@@ -5,6 +5,7 @@
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "views/results/HistoryWindowRules.h"
+#include "views/results/LazyRowList.h"
 #include "views/results/ResultsActions.h"
 #include "views/style/Card.h"
 #include "views/style/EmptyState.h"
@@ -82,18 +83,52 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
 {
     setMinimumHeight(std::min(kHeight, parent ? parent->height() - 80 : kHeight));
     connect(setPrimary(QStringLiteral("Done")), &QPushButton::clicked, this, &QDialog::accept);
-    rebuild();
+    auto* content = new QWidget(this);
+    body()->addWidget(content, 1);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(Space::s16);
+    for (QWidget** part : {&m_header, &m_card, &m_breakdown, &m_empty}) {
+        *part = new QWidget(content);
+        m_column->addWidget(*part);
+    }
+    // About four screens of rows at once; more as the person scrolls.
+    m_list = new LazyRowList(40, content);
+    m_list->setColumn(QMargins(0, 0, Space::s8, 0), Space::s4);
+    // It takes the height the parts above leave, never the sheet's whole height.
+    m_list->setPreferredHeight(240);
+    m_column->addWidget(m_list, 1);
+    m_column->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
+                                  Token::text3, content));
+    readHistory();
+    showHeader();
+    showTrashCard();
+    showBreakdown();
+    showList();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
-        if (which == &m_state.trash().history || which == &trash.trashSize || which == &trash.trashUnreadable
-            || which == &m_state.totalFreed || which == &m_state.sessionFreed || which == &m_state.trash().cleaning)
-            rebuild();
+        if (which == &trash.history) {
+            readHistory();
+            showHeader();
+            showTrashCard();
+            showBreakdown();
+            showList();
+        } else if (which == &trash.trashSize || which == &trash.trashUnreadable) {
+            showTrashCard();
+        } else if (which == &m_state.totalFreed || which == &m_state.sessionFreed) {
+            showHeader();
+            if (trash.history().isEmpty())
+                showList();  // the empty list's words follow the total
+        } else if (which == &trash.cleaning && m_openTrash) {
+            m_openTrash->setEnabled(!trash.cleaning());
+        }
     });
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     Sheet::showEvent(event);
+    showList();  // "Compare" is offered once the comparison is installed
     m_actions->measureTrash();
 }
 
@@ -103,16 +138,46 @@ void HistoryWindow::done(int result)
     Sheet::done(result);
 }
 
-QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDateTime>& emptiedAt, QWidget* parent)
+void HistoryWindow::readHistory()
 {
-    auto* row = new QWidget(parent);
+    const QList<HistoryEntry>& history = m_state.trash().history();
+    m_present = H::presentInTrash(history);
+    const auto folding = H::emptied(history);
+    m_lines.clear();
+    for (const auto& day : H::days(history, folding.hidden)) {
+        m_lines.append(Line{day.day, std::nullopt, std::nullopt});
+        for (const HistoryEntry& e : day.entries) {
+            std::optional<QDateTime> at;
+            if (folding.emptiedAt.contains(e.id))
+                at = folding.emptiedAt.value(e.id);
+            m_lines.append(Line{day.day, e, at});
+        }
+    }
+}
+
+bool HistoryWindow::inTrash(const HistoryEntry& e) const
+{
+    return e.mayBeInTrash() && m_present.contains(*e.trashPath);
+}
+
+void HistoryWindow::replacePart(QWidget*& slot, QWidget* fresh)
+{
+    delete m_column->replaceWidget(slot, fresh);
+    slot->hide();
+    slot->deleteLater();
+    slot = fresh;
+}
+
+QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDateTime>& emptiedAt)
+{
+    auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, Space::s2, 0, Space::s2);
     h->setSpacing(Space::s10);
-    const bool inTrash = e.isInTrash();
-    const Token tone = e.restored ? Token::text2 : inTrash ? Token::orange : Token::green;
+    const bool there = inTrash(e);
+    const Token tone = e.restored ? Token::text2 : there ? Token::orange : Token::green;
     auto* icon = new QLabel(row);
-    icon->setPixmap(Icons::pixmap(e.symbol(), 16, Theme::color(tone)));
+    icon->setPixmap(Icons::pixmap(e.symbol(there), 16, Theme::color(tone)));
     icon->setFixedWidth(20);
     h->addWidget(icon);
     auto* col = new QVBoxLayout;
@@ -122,7 +187,7 @@ QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDate
     nf.setStrikeOut(e.restored);
     name->setFont(nf);
     col->addWidget(name);
-    const QString detail = H::detail(e, emptiedAt, Fmt::home());
+    const QString detail = H::detail(e, emptiedAt, Fmt::home(), there);
     auto* d = new Label(QString(), TextStyle::caption, Token::text2, row);
     d->setText(QFontMetrics(d->font()).elidedText(detail, Qt::ElideMiddle, 340));
     d->setToolTip(detail);
@@ -131,7 +196,7 @@ QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDate
     auto* size = new Label(Fmt::bytes(e.size), TextStyle::callout, e.restored ? Token::text2 : Token::text, row);
     size->setFont(Theme::digits(TextStyle::callout));
     h->addWidget(size);
-    if (inTrash) {
+    if (there) {
         if (openCompare && ShrunkPairs::comparable(e)) {
             auto* cmp = new QPushButton(QStringLiteral("Compare"), row);
             Style::setRole(cmp, Style::Role::Secondary);
@@ -150,68 +215,83 @@ QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDate
     return row;
 }
 
-void HistoryWindow::rebuild()
+QWidget* HistoryWindow::makeDay(const QDate& day, bool first)
 {
-    // Rebuilt from a button's own click: the old content goes once that returns.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_openTrash = nullptr;
-    m_content = new QWidget(this);
-    body()->addWidget(m_content, 1);
-    auto* col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(Space::s16);
-    const QList<HistoryEntry> history = m_state.trash().history();
+    auto* head = new Label(QLocale().toString(day, QLocale::LongFormat), TextStyle::caption, Token::text2);
+    head->setTextStyle(TextStyle::caption, QFont::DemiBold);
+    // The gap between one day's rows and the next day's heading.
+    head->setContentsMargins(0, first ? 0 : Space::s8, 0, 0);
+    return head;
+}
 
-    addHeader(col, history);
-    addTrashCard(col, history);
-    // Breakdown.
-    const auto groups = H::breakdown(history);
-    if (!groups.isEmpty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(Space::s8);
-        for (const auto& g : groups)
-            chips->addWidget(new Chip(g, m_content));
-        chips->addStretch(1);
-        col->addLayout(chips);
+size_t HistoryWindow::stampOf(const Line& line) const
+{
+    if (!line.entry)
+        return size_t(line.day.toJulianDay());
+    const HistoryEntry& e = *line.entry;
+    const bool there = inTrash(e);
+    return qHashMulti(qHash(e), there, line.emptiedAt ? line.emptiedAt->toSecsSinceEpoch() : -1,
+                      there && openCompare && ShrunkPairs::comparable(e));
+}
+
+void HistoryWindow::showList()
+{
+    if (m_state.trash().history().isEmpty()) {
+        replacePart(m_empty, new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing listed yet"),
+                                            H::emptyListText(m_state.totalFreed()), m_empty->parentWidget()));
+        m_column->setStretchFactor(m_empty, 1);
+        m_column->setAlignment(m_empty, Qt::AlignCenter);
     }
-    addDays(col, history);
-    col->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
-                             Token::text3, m_content));
+    m_empty->setVisible(m_state.trash().history().isEmpty());
+    m_list->setVisible(!m_state.trash().history().isEmpty());
+    LazyRowList::Source source;
+    source.count = int(m_lines.size());
+    source.key = [this](int i) {
+        const Line& l = m_lines.at(i);
+        return l.entry ? l.entry->id.toString() : QStringLiteral("day ") + l.day.toString(Qt::ISODate);
+    };
+    source.stamp = [this](int i) { return stampOf(m_lines.at(i)); };
+    source.make = [this](int i) -> QWidget* {
+        const Line& l = m_lines.at(i);
+        return l.entry ? makeRow(*l.entry, l.emptiedAt) : makeDay(l.day, i == 0);
+    };
+    m_list->setRows(std::move(source));
 }
 
 // The total freed, large, and what this session added.
-void HistoryWindow::addHeader(QVBoxLayout* col, const QList<HistoryEntry>& history)
+void HistoryWindow::showHeader()
 {
-    auto* header = new QHBoxLayout;
+    auto* part = new QWidget(m_header->parentWidget());
+    auto* header = new QHBoxLayout(part);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(Space::s10);
-    auto* leaf = new QLabel(m_content);
+    auto* leaf = new QLabel(part);
     Icons::bind(leaf, QStringLiteral("leaf.fill"), Theme::font(TextStyle::title).pixelSize(), Token::green);
     header->addWidget(leaf, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Space::s2);
     auto* total = new Label(Fmt::bytes(m_state.totalFreed()) + QStringLiteral(" freed with Korvane"), TextStyle::title,
-                            Token::text, m_content);
+                            Token::text, part);
     QFont tf = Theme::font(TextStyle::title, QFont::Bold);
     tf.setPixelSize(Theme::scaled(26));
     total->setFont(tf);
     titles->addWidget(total);
-    titles->addWidget(new Label(H::subtitle(m_state.sessionFreed(), history), TextStyle::body, Token::text2, m_content));
+    titles->addWidget(
+        new Label(H::subtitle(m_state.sessionFreed(), m_state.trash().history()), TextStyle::body, Token::text2, part));
     header->addLayout(titles, 1);
-    col->addLayout(header);
+    replacePart(m_header, part);
 }
 
 // What the Trash holds now and how much of it is ours, with "Open Trash…".
-void HistoryWindow::addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& history)
+void HistoryWindow::showTrashCard()
 {
-    auto* card = new Card(m_content);
+    auto* card = new Card(m_card->parentWidget());
     card->setTinted(Token::orange);
     auto* ch = new QHBoxLayout(card);
     ch->setContentsMargins(Space::s12, Space::s12, Space::s12, Space::s12);
     ch->setSpacing(Space::s12);
-    const auto lines = H::trashCard(m_state.trash().trashUnreadable(), m_state.trash().trashSize(), H::ownShare(history));
+    const int64_t own = H::ownShare(m_state.trash().history(), [this](const HistoryEntry& e) { return inTrash(e); });
+    const auto lines = H::trashCard(m_state.trash().trashUnreadable(), m_state.trash().trashSize(), own);
     auto* bin = new QLabel(card);
     Icons::bind(bin, lines.symbol, Theme::font(TextStyle::title2).pixelSize(), Token::orange);
     bin->setFixedWidth(30);
@@ -232,6 +312,7 @@ void HistoryWindow::addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& hi
         }
     }
     ch->addLayout(lcol, 1);
+    m_openTrash = nullptr;
     if (lines.openButton) {
         m_openTrash = new QPushButton(QStringLiteral("Open Trash…"), card);
         Style::setRole(m_openTrash, Style::Role::Secondary);
@@ -245,44 +326,24 @@ void HistoryWindow::addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& hi
         });
         ch->addWidget(m_openTrash);
     }
-    col->addWidget(card);
+    replacePart(m_card, card);
 }
 
-// The list by day, or the empty state.
-void HistoryWindow::addDays(QVBoxLayout* col, const QList<HistoryEntry>& history)
+// The sums by kind, one chip each.
+void HistoryWindow::showBreakdown()
 {
-    if (history.isEmpty()) {
-        col->addWidget(new EmptyState(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Nothing listed yet"),
-                                      H::emptyListText(m_state.totalFreed()), m_content),
-                       1, Qt::AlignCenter);
-    } else {
-        auto* scroll = new QScrollArea(m_content);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* list = new QWidget;
-        auto* lc = new QVBoxLayout(list);
-        lc->setContentsMargins(0, 0, Space::s8, 0);
-        lc->setSpacing(Space::s4);
-        const auto folding = H::emptied(history);
-        for (const auto& day : H::days(history, folding.hidden)) {
-            auto* head = new Label(QLocale().toString(day.day, QLocale::LongFormat), TextStyle::caption, Token::text2, list);
-            head->setTextStyle(TextStyle::caption, QFont::DemiBold);
-            lc->addWidget(head);
-            for (const HistoryEntry& e : day.entries) {
-                std::optional<QDateTime> at;
-                if (folding.emptiedAt.contains(e.id))
-                    at = folding.emptiedAt.value(e.id);
-                lc->addWidget(makeRow(e, at, list));
-            }
-            lc->addSpacing(Space::s8);
-        }
-        lc->addStretch(1);
-        scroll->setWidget(list);
-        list->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        col->addWidget(scroll, 1);
-    }
+    auto* part = new QWidget(m_breakdown->parentWidget());
+    auto* chips = new QHBoxLayout(part);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(Space::s8);
+    const auto groups = H::breakdown(
+        m_state.trash().history(), [this](const HistoryEntry& e) { return inTrash(e); },
+        [this](const QString& path) { return m_present.contains(path); });
+    for (const auto& g : groups)
+        chips->addWidget(new Chip(g, part));
+    chips->addStretch(1);
+    part->setVisible(!groups.isEmpty());
+    replacePart(m_breakdown, part);
 }
 
 }  // namespace korvane

@@ -6,7 +6,12 @@
 //     auto* sheet = new HistoryWindow(state, ResultsActions::defaults(state), window);
 #include "views/style/Sheet.h"
 
+#include "model/trash/HistoryEntry.h"
+
+#include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QSet>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -17,7 +22,7 @@ class QVBoxLayout;
 namespace korvane {
 
 class AppState;
-struct HistoryEntry;
+class LazyRowList;
 struct ResultsActions;
 
 class HistoryWindow : public Sheet {
@@ -28,23 +33,47 @@ public:
     // Opens the before/after comparison of one shrunk entry (shrink area).
     std::function<void(const HistoryEntry&)> openCompare;
     QPushButton* openTrashButton() const { return m_openTrash; }
+    // The list of changes (rows made as they come into view; tests count them).
+    const LazyRowList* list() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
-    void rebuild();
-    // rebuild()'s parts, top to bottom.
-    void addHeader(QVBoxLayout* col, const QList<HistoryEntry>& history);
-    void addTrashCard(QVBoxLayout* col, const QList<HistoryEntry>& history);
-    void addDays(QVBoxLayout* col, const QList<HistoryEntry>& history);
-    QWidget* makeRow(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, QWidget* parent);
+    // One line of the list: a day's heading or an entry of that day.
+    struct Line {
+        QDate day;
+        std::optional<HistoryEntry> entry;  // absent: the day's heading
+        std::optional<QDateTime> emptiedAt;
+    };
+    // The history changed: what the list and the sums read of it, the disk
+    // asked once per entry that may lie in the Trash.
+    void readHistory();
+    bool inTrash(const HistoryEntry& e) const;
+    // Each part is redone only on the changes it shows.
+    void showHeader();
+    void showTrashCard();
+    void showBreakdown();
+    void showList();
+    // Puts `fresh` where `slot` was in the column (the old part goes once
+    // the event that replaced it returns).
+    void replacePart(QWidget*& slot, QWidget* fresh);
+    QWidget* makeDay(const QDate& day, bool first);
+    QWidget* makeRow(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt);
+    size_t stampOf(const Line& line) const;
 
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
-    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_card = nullptr;
+    QWidget* m_breakdown = nullptr;
+    QWidget* m_empty = nullptr;
+    LazyRowList* m_list = nullptr;
     QPushButton* m_openTrash = nullptr;
+    QList<Line> m_lines;
+    QSet<QString> m_present;  // Trash paths where something lay when last asked
 };
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "model/scan/Fmt.h"
 #include "views/results/FileListRules.h"
+#include "platform/NoReplaceMove.h"
 #include "views/style/Theme.h"
 
 #include <QFileInfo>
@@ -74,6 +75,17 @@ int64_t ownShare(const QList<HistoryEntry>& history, std::function<bool(const Hi
     return sum;
 }
 
+QSet<QString> presentInTrash(const QList<HistoryEntry>& history, std::function<bool(const QString&)> exists)
+{
+    if (!exists)
+        exists = [](const QString& p) { return platform::existsNoFollow(p); };
+    QSet<QString> present;
+    for (const HistoryEntry& e : history)
+        if (e.mayBeInTrash() && !present.contains(*e.trashPath) && exists(*e.trashPath))
+            present.insert(*e.trashPath);
+    return present;
+}
+
 CardLines trashCard(bool unreadable, const std::optional<TrashSize>& measured, int64_t own)
 {
     CardLines c;
@@ -134,14 +146,15 @@ QList<Day> days(const QList<HistoryEntry>& history, const QSet<QUuid>& hidden)
     return out;
 }
 
-QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, const QString& home)
+QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, const QString& home,
+               std::optional<bool> inTrash)
 {
     const QString folder = FileListRules::holdingFolder(entry.path, home);
     const QDateTime local = entry.date.toLocalTime();
     const QString time = Fmt::shortTime(local.time());
     const QString dot = QStringLiteral(" · ");
     if (!emptiedAt || entry.restored)
-        return entry.kindLabel() + dot + folder + dot + time;
+        return (inTrash ? entry.kindLabel(*inTrash) : entry.kindLabel()) + dot + folder + dot + time;
     const QDateTime gone = emptiedAt->toLocalTime();
     QString when = Fmt::shortTime(gone.time());
     if (gone.date() != local.date())

@@ -29,6 +29,11 @@ QList<Group> breakdown(const QList<HistoryEntry>& history,
                        std::function<bool(const HistoryEntry&)> inTrash = {},
                        std::function<bool(const QString&)> exists = {});
 int64_t ownShare(const QList<HistoryEntry>& history, std::function<bool(const HistoryEntry&)> inTrash = {});
+// The Trash paths of the entries that may lie in the Trash (HistoryEntry::
+// mayBeInTrash) at which something exists now: the disk is asked once per
+// such entry, and the breakdown, the card and the rows read the answer.
+// `exists` asks the file system (no link followed) when not given.
+QSet<QString> presentInTrash(const QList<HistoryEntry>& history, std::function<bool(const QString&)> exists = {});
 
 struct CardLines {
     QString symbol, title, text;
@@ -49,7 +54,9 @@ struct Day {
 };
 QList<Day> days(const QList<HistoryEntry>& history, const QSet<QUuid>& hidden);
 
-QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, const QString& home);
+// `inTrash`: isInTrash() already asked (asked here when absent).
+QString detail(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt, const QString& home,
+               std::optional<bool> inTrash = std::nullopt);
 QString emptyListText(int64_t totalFreed);
 
 }  // namespace korvane::HistoryWindowRules

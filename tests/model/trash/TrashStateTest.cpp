@@ -59,6 +59,76 @@ private:
     QByteArray m_answer;
 };
 
+// The check's round: the flag goes on once and off once however many
+// batches it takes; shrunk originals are never sent and the last copies of
+// shrunk files get the fixed warning, both found through the history.
+TEST(TrashCheck, OneRoundFlagsOnceAndMatchesTheHistory)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    auto log = std::make_shared<FakeBackend::Log>();
+    state->trash().makeTrashBackend = [log] { return std::make_unique<FakeBackend>(log, SafetyReport{}.encode()); };
+    const QString home = korvane::test::home();
+    const QString smaller = home + QStringLiteral("/clip.small.mov");
+    QFile file(smaller);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    TreeBuilder b(QStringLiteral("/trash/files"));
+    for (int i = 0; i < 125; ++i)
+        b.file(QStringLiteral("cache%1.tmp").arg(i), 1000 + i);
+    b.file(QStringLiteral("kept.mov"), 10);
+    b.file(QStringLiteral("lost.mov"), 10);
+    b.finish();
+    QList<TrashItem> items;
+    auto item = [&](const QString& name) {
+        TrashItem t;
+        t.url = QUrl::fromLocalFile(QStringLiteral("/trash/files/") + name);
+        t.node = b.find(name);
+        t.tree = b.tree;
+        items.append(t);
+        return t;
+    };
+    const TrashItem kept = item(QStringLiteral("kept.mov"));
+    const TrashItem lost = item(QStringLiteral("lost.mov"));
+    for (int i = 0; i < 125; ++i)
+        item(QStringLiteral("cache%1.tmp").arg(i));
+    // Older entries at the same places were put back: only the latest counts.
+    HistoryEntry old = HistoryEntry::make("lost.mov", home + "/lost.mov", 10, HistoryEntry::Kind::Trashed, lost.path());
+    old.restored = true;
+    state->trash().history.set(
+        {old,
+         HistoryEntry::make("kept.mov", home + "/kept.mov", 10, HistoryEntry::Kind::Shrunk, kept.path(), false, smaller),
+         HistoryEntry::make("lost.mov", home + "/lost.mov", 10, HistoryEntry::Kind::Shrunk, lost.path(), false,
+                            home + "/lost.small.mov")});
+    QList<bool> flags;
+    QObject::connect(state.get(), &StateNotifier::changed, [&](const StateValueBase* which) {
+        if (which == &state->trash().trashChecking)
+            flags.append(state->trash().trashChecking());
+    });
+    state->trash().trashItems.set(items);
+    state->trash().checkTrashItems();
+    ASSERT_TRUE(waitUntil([&] { return !state->trash().trashChecking() && state->trash().trashChecked.size() == 125; }));
+    spinEvents(50);
+    EXPECT_EQ(log->batchSizes, (QList<int>{60, 60, 5}));
+    EXPECT_EQ(flags, (QList<bool>{true, false}));
+    EXPECT_TRUE(state->trash().shrunkOriginal(kept).has_value());
+    EXPECT_FALSE(state->trash().isLastCopyAfterShrinking(kept));
+    EXPECT_TRUE(state->trash().isLastCopyAfterShrinking(lost));
+    const auto checks = state->trash().trashChecks();
+    EXPECT_FALSE(checks.contains(kept.path()));
+    ASSERT_TRUE(checks.contains(lost.path()));
+    EXPECT_EQ(checks.value(lost.path()).first, Risk::Warn);
+    EXPECT_TRUE(checks.value(lost.path()).second.startsWith(QStringLiteral("You shrunk this file")));
+
+    // Where an item came from follows the history as it changes.
+    EXPECT_EQ(state->trash().origin(kept).entry->kind, HistoryEntry::Kind::Shrunk);
+    state->trash().history.update([](QList<HistoryEntry>& h) { h[1].restored = true; });
+    EXPECT_FALSE(state->trash().origin(kept).entry.has_value());
+    EXPECT_FALSE(state->trash().shrunkOriginal(kept).has_value());
+    QFile::remove(smaller);
+}
+
 }  // namespace
 
 TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)

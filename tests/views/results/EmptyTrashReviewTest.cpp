@@ -4,6 +4,9 @@
 #include "views/style/Theme.h"
 
 #include <QFontMetrics>
+#include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +176,43 @@ TEST(TrashReview, NameMatching)
     };
     for (const Case& c : table)
         EXPECT_EQ(TrashReview::nameMatches(c.typed, name), c.ok) << c.typed.toStdString();
+}
+
+// The order worked out once per input change is the order of comparing
+// each pair's risk afresh: highest risk first, newest first, ties kept in
+// Trash order; shrunk originals count as unchecked. It follows each change
+// of the checks, the items and the shrunk-original test.
+TEST(TrashReview, OrderMatchesComparingRisksAfresh)
+{
+    TrashFixture f;
+    QSet<QString> shrunk;
+    for (int i = 0; i < 200; ++i) {
+        const Risk risk = i % 7 == 0 ? Risk::Danger : i % 3 == 0 ? Risk::Warn : Risk::Ok;
+        const TrashItem t = f.add(QStringLiteral("item%1").arg(i), i, (i * 37) % 50, risk, "note");
+        if (i % 11 == 0)
+            shrunk.insert(t.path());
+    }
+    auto expected = [&] {
+        QList<TrashItem> out = f.review.items;
+        auto riskOf = [&](const TrashItem& t) {
+            if (f.review.isShrunkOriginal(t))
+                return 0;
+            const auto it = f.review.checks.constFind(t.path());
+            return it == f.review.checks.constEnd() ? 0 : it->first == Risk::Danger ? 2 : it->first == Risk::Warn ? 1 : 0;
+        };
+        std::stable_sort(out.begin(), out.end(), [&](const TrashItem& a, const TrashItem& b) {
+            return riskOf(a) != riskOf(b) ? riskOf(a) > riskOf(b) : a.added > b.added;
+        });
+        return names(out);
+    };
+    EXPECT_EQ(names(f.review.listed()), expected());
+    f.review.isShrunkOriginal = [&](const TrashItem& t) { return shrunk.contains(t.path()); };
+    EXPECT_EQ(names(f.review.listed()), expected());
+    f.review.checks.remove(f.review.items[7].path());
+    f.review.checks.insert(f.review.items[8].path(), {Risk::Danger, "key"});
+    EXPECT_EQ(names(f.review.listed()), expected());
+    f.add("newest", 1, 0, Risk::Warn);
+    EXPECT_EQ(names(f.review.listed()), expected());
+    EXPECT_EQ(f.review.flaggedCount(), int(std::count_if(f.review.items.begin(), f.review.items.end(),
+                                                          [&](const TrashItem& t) { return f.review.isFlagged(t); })));
 }

@@ -3,11 +3,14 @@
 #include "model/trash/TrashState.h"
 #include "views/results/AfterCleanupSheet.h"
 #include "views/results/EmptyTrashReview.h"
+#include "views/results/HistoryWindow.h"
+#include "views/results/LazyRowList.h"
 #include "views/results/TrashBar.h"
 #include "views/results/TrashBarRules.h"
 #include "views/shell/SelectAllToggle.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -331,4 +334,100 @@ TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
     EXPECT_EQ(compareButtons().first()->toolTip(), "See the original next to the smaller version before deleting it");
     compareButtons().first()->click();
     EXPECT_EQ(opened, QStringList{"clip.mov"});
+}
+
+// A long Trash: rows are made as they come into view, and a tick, the
+// check starting and stopping, or a cleaning run make no row anew; a check
+// result remakes the one row it changes, which moves to the top while the
+// other rows stay the same widgets.
+TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
+{
+    ResultsFixture f;
+    f.actions->onMeasureTrash = [] {};
+    QList<TrashItem> items;
+    for (int i = 0; i < 300; ++i) {
+        TrashItem t = makeItem(f.b.tree, QStringLiteral("item%1.bin").arg(i, 3, 10, QLatin1Char('0')), 10 + i);
+        t.added = QDateTime::currentDateTimeUtc().addSecs(-i);  // newest first: item000 on top
+        items.append(t);
+    }
+    f.state->trash().trashItems.set(items);
+    QWidget parent;
+    EmptyTrashReview sheet(*f.state, f.actions, &parent);
+    const int made = sheet.list()->madeCount();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 100);  // not one per item
+    const QList<QWidget*> rows = sheet.list()->rows();
+    auto firstBoxName = [&sheet] {
+        return sheet.list()->rows().first()->findChild<QCheckBox*>()->accessibleName();
+    };
+    EXPECT_EQ(firstBoxName(), "Delete item000.bin");
+
+    sheet.tick(items[1], false);
+    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(sheet.list()->rows(), rows);
+    EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());
+    EXPECT_EQ(sheet.deleteButton()->text(),
+              "Delete 299 for good · " + Fmt::bytes(items.size() * 10 + 299 * 300 / 2 - 11) + "…");
+    for (const bool on : {true, false}) {
+        f.state->trash().trashChecking.set(on);
+        f.state->trash().cleaning.set(on);
+    }
+    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(sheet.list()->rows(), rows);
+    // Measured again: new nodes for the same items change no row.
+    QList<TrashItem> again;
+    for (const TrashItem& t : items) {
+        TrashItem copy = t;
+        copy.node = f.b.tree->makeNode(t.node->name(), t.node->size, false, 0);
+        again.append(copy);
+    }
+    f.state->trash().trashItems.set(again);
+    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(sheet.list()->rows(), rows);
+    EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());  // the person's choice stays
+
+    // A verdict for item005: its row is made anew and goes on top.
+    f.state->trash().trashChecks.set({{items[5].path(), {Risk::Warn, QStringLiteral("Your own notes")}}});
+    settle();
+    EXPECT_EQ(sheet.list()->madeCount(), made + 1);
+    EXPECT_EQ(firstBoxName(), "Delete item005.bin");
+    EXPECT_EQ(sheet.list()->rows().mid(1, 5), rows.mid(0, 5));
+    EXPECT_EQ(sheet.review().listed().first().path(), items[5].path());
+}
+
+// The History window: rows for what is in view only, and a put back
+// remakes only the row of the entry it changed.
+TEST(HistoryWindow, ChangesRemakeOnlyTheRowsTheyTouch)
+{
+    ResultsFixture f;
+    f.actions->onMeasureTrash = [] {};
+    QList<HistoryEntry> history;
+    // All on one day, so the only heading stays first.
+    const QDateTime evening(QDate(2026, 3, 4), QTime(20, 0), Qt::LocalTime);
+    for (int i = 0; i < 500; ++i) {
+        HistoryEntry e = HistoryEntry::make(QStringLiteral("file%1").arg(i), QStringLiteral("/home/u/file%1").arg(i),
+                                            100, HistoryEntry::Kind::Cleaned);
+        e.date = evening.addSecs(-10 * i).toUTC();
+        history.append(e);
+    }
+    f.state->trash().history.set(history);
+    QWidget parent;
+    HistoryWindow window(*f.state, f.actions, &parent);
+    const int made = window.list()->madeCount();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 100);
+    const QList<QWidget*> rows = window.list()->rows();
+
+    f.state->trash().trashSize.set(TrashSize{100, 1});
+    f.state->trash().cleaning.set(true);
+    f.state->sessionFreed.set(1000);
+    EXPECT_EQ(window.list()->madeCount(), made);
+
+    f.state->trash().history.update([](QList<HistoryEntry>& h) { h[0].restored = true; });
+    settle();
+    EXPECT_EQ(window.list()->madeCount(), made + 1);
+    const QList<QWidget*> now2 = window.list()->rows();
+    ASSERT_EQ(now2.size(), rows.size());
+    EXPECT_NE(now2[1], rows[1]);                  // the newest entry's row (after its day's heading)
+    EXPECT_EQ(now2.mid(2), rows.mid(2));          // the rest kept
 }
