@@ -347,7 +347,8 @@ TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
     DuplicatesPanel panel(state);
     state.duplicates().mergeDuplicates({g});
     ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
-    EXPECT_EQ(panel.face(), DuplicatesPanel::Face::Empty);
+    // Changes during the merge reach the panel in a batch, just after the job ends.
+    EXPECT_TRUE(waitUntil([&] { return panel.face() == DuplicatesPanel::Face::Empty; }));
     auto* empty = panel.findChild<EmptyState*>();
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->titleLabel()->text(), T::sharedCopiesTitle());
