@@ -2,8 +2,8 @@
 
 #include "model/addons/AddonHost.h"
 #include "model/state/AppState.h"
-#include "model/state/InAppNotifications.h"
 #include "platform/PrivateFiles.h"
+#include "views/AISettingsLink.h"
 #include "views/addons/AddonPageModel.h"
 #include "views/addons/AddonTexts.h"
 #include "views/addons/EditInClaudeCodeSheet.h"
@@ -259,13 +259,7 @@ QWidget* AddonPage::reviewCard(QWidget* parent)
         row->addWidget(again);
         // What fixes a failed review (no AI chosen, a refused key) is in the
         // AI settings; offer the way there.
-        auto* settings = new QPushButton(QStringLiteral("AI settings\u2026"), card);
-        settings->setObjectName(QStringLiteral("aiSettings"));
-        Style::setRole(settings, Style::Role::Link);
-        connect(settings, &QPushButton::clicked, this, [] {
-            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
-        });
-        row->addWidget(settings);
+        row->addWidget(aiSettingsLink(card, false));
         row->addStretch(1);
         v->addLayout(row);
         break;

@@ -2,7 +2,7 @@
 
 #include "model/advisor/AdvisorState.h"
 #include "model/state/AppState.h"
-#include "model/state/InAppNotifications.h"
+#include "views/AISettingsLink.h"
 #include "views/advisor/AddRuleModel.h"
 #include "views/shell/MultilineInput.h"
 #include "views/style/Card.h"
@@ -100,15 +100,7 @@ void AddRuleSheet::refresh()
     if (m_model->error()) {
         line(*m_model->error(), Token::orange);
         // What fixes a failed request is in the AI settings; offer the way there.
-        auto* settings = new QPushButton(QStringLiteral("AI settings\u2026"), m_dynamic);
-        settings->setObjectName(QStringLiteral("aiSettings"));
-        Style::setRole(settings, Style::Role::Link);
-        Style::setSize(settings, Style::Size::Small);
-        settings->setAutoDefault(false);
-        connect(settings, &QPushButton::clicked, this, [] {
-            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
-        });
-        dyn->addWidget(settings, 0, Qt::AlignLeft);
+        dyn->addWidget(aiSettingsLink(m_dynamic), 0, Qt::AlignLeft);
     }
     if (const auto& parsed = m_model->parsed()) {
         if (const auto problem = m_model->problem()) {

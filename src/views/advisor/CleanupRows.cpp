@@ -7,8 +7,8 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
-#include "model/state/InAppNotifications.h"
 #include "model/trash/TrashState.h"
+#include "views/AISettingsLink.h"
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/FeatureViews.h"
 #include "views/advisor/ExplainView.h"
@@ -331,7 +331,7 @@ AINote::AINote(const QString& text, QWidget* parent) : QFrame(parent)
     col->addWidget(wrapped(text, TextStyle::caption2, Token::text2, card, 3));
     auto* setUp = rowLink(QStringLiteral("Set up AI\u2026"), card);
     connect(setUp, &QPushButton::clicked, card, [] {
-        InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
+        openAISettings();
     });
     col->addWidget(setUp, 0, Qt::AlignLeft);
 }

@@ -14,7 +14,7 @@
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
 #include "model/state/FutureWatch.h"
-#include "model/state/InAppNotifications.h"
+#include "views/AISettingsLink.h"
 #include "views/FeatureViews.h"
 #include "views/results/ItemActions.h"
 #include "views/results/ResultsActions.h"
@@ -287,13 +287,7 @@ void ExplainView::rebuild()
         Style::setSize(again, Style::Size::Small);
         connect(again, &QPushButton::clicked, this, [this] { m_app.advisor().explain(m_node, true); });
         buttons->addWidget(again);
-        auto* settings = new QPushButton(QStringLiteral("AI settings\u2026"), box);
-        Style::setRole(settings, Style::Role::Link);
-        Style::setSize(settings, Style::Size::Small);
-        connect(settings, &QPushButton::clicked, this, [] {
-            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
-        });
-        buttons->addWidget(settings);
+        buttons->addWidget(aiSettingsLink(box));
         buttons->addStretch(1);
         col->addLayout(buttons);
         m_content->addWidget(box);

@@ -8,7 +8,7 @@
 #include "model/scan/FileNode.h"
 #include "model/scan/Fmt.h"
 #include "model/state/AppState.h"
-#include "model/state/InAppNotifications.h"
+#include "views/AISettingsLink.h"
 #include "views/insights/GlanceModel.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/insights/MailAccountLinesModel.h"
@@ -481,7 +481,7 @@ void GlancePanel::rebuild()
         QPushButton* settings = InsightsWidgets::link(QStringLiteral("AI settings\u2026"), TextStyle::callout, m_content);
         settings->setObjectName(QStringLiteral("aiSettings"));
         connect(settings, &QPushButton::clicked, this, [] {
-            InAppNotifications::instance().post(InAppEvent::OpenSettings, {{QStringLiteral("tab"), QStringLiteral("ai")}});
+            openAISettings();
         });
         m_column->addWidget(settings, 0, Qt::AlignLeft);
         break;
