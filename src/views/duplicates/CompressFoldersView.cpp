@@ -17,6 +17,7 @@
 #include "views/style/Icons.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -239,10 +239,7 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     m_rowsColumn->setSpacing(2);
     m_rowsColumn->addStretch();
     m_scroll->setWidget(inner);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (v >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
-            fillRows();
-    });
+    makeRowList();
     listColumn->addWidget(m_scroll, 1);
     column->addWidget(m_listHost, 1);
     m_footerLine = hairline(this);
@@ -259,8 +256,8 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
             rebuildList();
             rebuild();
         } else if (which == &s.compressSelected) {
-            for (CompressRow* r : std::as_const(m_rows))
-                r->refreshTick();
+            for (QWidget* r : m_rows->rows())
+                static_cast<CompressRow*>(r)->refreshTick();
             rebuild();
         } else if (which == &s.shrinkChecking || which == &m_state.jobs) {
             rebuild();
@@ -298,34 +295,56 @@ void CompressFoldersView::rebuild()
     rebuildFooter();
 }
 
+CompressFoldersView::~CompressFoldersView() = default;
+
+// Rows: those of folders gone go, the rest stay in the list's order and
+// only those whose folder changed are made anew. A row that goes while its
+// own button ("Leave as it is") is still delivering its click is freed
+// later, not now.
 void CompressFoldersView::rebuildList()
 {
-    // Later, not now: the list changes while a row's own button ("Leave as
-    // it is") is still delivering its click.
-    for (CompressRow* r : std::as_const(m_rows)) {
-        r->hide();
-        m_rowsColumn->removeWidget(r);
-        r->deleteLater();
-    }
-    m_rows.clear();
-    fillRows();
+    m_items = m_state.shrink().compressItems();
+    QList<QString> keys;
+    keys.reserve(m_items.size());
+    for (const CompressFolder& f : std::as_const(m_items))
+        keys.append(f.id.toString(QUuid::WithoutBraces));
+    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
 }
 
-void CompressFoldersView::fillRows()
+// What a row shows of its folder: a row is made anew only when this changed.
+static size_t compressRowStamp(const CompressFolder& f)
 {
-    int position = 0, added = 0;
-    for (const CompressFolder& f : m_state.shrink().compressItems()) {
-        if (m_rows.contains(f.id)) {
-            ++position;
-            continue;
-        }
-        if (added >= kRowBatch && position >= kRowBatch)
-            break;
-        auto* r = new CompressRow(m_state, f, m_scroll->widget());
-        m_rows.insert(f.id, r);
-        m_rowsColumn->insertWidget(position++, r);
-        ++added;
-    }
+    return qHashMulti(0, quintptr(f.node), f.node ? f.node->size : 0, f.compressible, f.lastChanged);
+}
+
+// The rows are made as they scroll into view and kept while their folder is listed.
+void CompressFoldersView::makeRowList()
+{
+    LazyRows::Hooks hooks;
+    hooks.make = [this](int i) -> QWidget* { return new CompressRow(m_state, m_items.at(i), m_scroll->widget()); };
+    hooks.stamp = [this](int i) { return compressRowStamp(m_items.at(i)); };
+    m_rows = std::make_unique<LazyRows>(m_rowsColumn, 0, std::move(hooks));
+    LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
+}
+
+CompressRow* CompressFoldersView::row(const QUuid& id) const
+{
+    return static_cast<CompressRow*>(m_rows->rowAt(m_rows->indexOf(id.toString(QUuid::WithoutBraces))));
+}
+
+int CompressFoldersView::rowCount() const
+{
+    return m_rows->made();
+}
+
+int CompressFoldersView::rowConstructions() const
+{
+    return m_rows->constructions();
+}
+
+int CompressFoldersView::rowUpdates() const
+{
+    return m_rows->updates();
 }
 
 void CompressFoldersView::rebuildFooter()

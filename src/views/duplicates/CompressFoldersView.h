@@ -4,9 +4,10 @@
 // (the ticks live in the state) and compressed as one job after a
 // confirmation. Rows are made as they scroll in. Off btrfs the tab says
 // plainly that compression isn't available. Main thread.
-#include <QHash>
+#include <QList>
 #include <QUuid>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QMessageBox;
@@ -20,6 +21,7 @@ class AppState;
 class FileNode;
 class EmptyState;
 class Label;
+class LazyRows;
 class SelectAllToggle;
 struct CompressFolder;
 
@@ -53,6 +55,7 @@ class CompressFoldersView : public QWidget {
     Q_OBJECT
 public:
     explicit CompressFoldersView(AppState& state, QWidget* parent = nullptr);
+    ~CompressFoldersView() override;
 
     QString summary() const;
     QString listText() const;  // the sentence in an empty list, else ""
@@ -60,17 +63,19 @@ public:
     bool summaryShown() const;  // the count and saving above the list
     QPushButton* button() const { return m_button; }
     QWidget* footer() const { return m_footer; }
-    int rowCount() const { return int(m_rows.size()); }
-    CompressRow* row(const QUuid& id) const { return m_rows.value(id); }
+    int rowCount() const;  // rows made so far
+    CompressRow* row(const QUuid& id) const;
+    int rowConstructions() const;
+    int rowUpdates() const;
     QMessageBox* openAlert();
 
-    static constexpr int kRowBatch = 25;
+    static constexpr int kMinRowHeight = 56;
 
 private:
     void rebuild();
     void rebuildList();
     void rebuildFooter();
-    void fillRows();
+    void makeRowList();
 
     AppState& m_state;
     QWidget* m_searching = nullptr;
@@ -84,7 +89,8 @@ private:
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_button = nullptr;
-    QHash<QUuid, CompressRow*> m_rows;
+    QList<CompressFolder> m_items;  // what the rows show, in order
+    std::unique_ptr<LazyRows> m_rows;
     bool m_canCompress = true;
     const FileNode* m_checkedRoot = nullptr;
 };

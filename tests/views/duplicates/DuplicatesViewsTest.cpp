@@ -588,6 +588,93 @@ TEST_F(DupViews, FoldersLeaveAsItIs)
     EXPECT_EQ(state.shrink().compressItems().first().id, old.id);
 }
 
+// A change of the folder list touches only the rows of folders that
+// changed: the other rows stay the same widgets, and however many changes
+// come no row is made beyond what the view needs; scrolling down makes more.
+TEST_F(DupViews, FoldersChangesTouchOnlyTheRowsThatChanged)
+{
+    for (int i = 0; i < 100; ++i)
+        b.file(QString("f%1/a.txt").arg(i), 10);
+    state.setTree(b.tree, b.finish());
+    QList<CompressFolder> folders;
+    for (int i = 0; i < 100; ++i) {
+        CompressFolder f;
+        f.node = state.node(home() + QString("/f%1").arg(i));
+        f.compressible = 1'000'000 + i;
+        folders.append(f);
+    }
+    state.shrink().compressItems.set(folders);
+    state.shrink().compressSelected.set({folders[2].id});  // the footer as tall as it stays
+    CompressFoldersView view(state);
+    view.resize(420, 700);
+    view.show();
+    spinEvents(20);
+    const int count = view.rowCount();
+    ASSERT_GT(count, 5);
+    ASSERT_LT(count, 60);
+    QList<QPointer<CompressRow>> held;
+    for (const CompressFolder& f : folders)
+        held.append(view.row(f.id));
+    const int made = view.rowConstructions();
+
+    // Twenty changes of the list (the last folder leaves each time) and of
+    // the ticks: no row is made or remade, the made rows stay as many.
+    for (int i = 0; i < 20; ++i) {
+        QList<CompressFolder> now = state.shrink().compressItems();
+        now.removeLast();
+        state.shrink().compressItems.set(now);
+        state.shrink().compressSelected.set({folders[i % 3].id});
+        spinEvents(5);
+    }
+    EXPECT_EQ(view.rowCount(), count);
+    EXPECT_EQ(view.rowConstructions(), made);
+    EXPECT_EQ(view.rowUpdates(), 0);
+    EXPECT_TRUE(view.row(folders[19 % 3].id)->tick()->isChecked());
+    EXPECT_FALSE(view.row(folders[0].id)->tick()->isChecked());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
+
+    // The second folder found again with another saving: only its row is remade.
+    QList<CompressFolder> again = state.shrink().compressItems();
+    again[1].id = QUuid::createUuid();
+    again[1].compressible += 1000;
+    state.shrink().compressItems.set(again);
+    spinEvents(5);
+    // The one remade, and at most one more that moved into view.
+    EXPECT_LE(view.rowConstructions(), made + 2);
+    ASSERT_NE(view.row(again[1].id), nullptr);
+    EXPECT_NE(view.row(again[1].id), held[1].data());
+    for (int i = 0; i < count; ++i) {
+        if (i != 1) {
+            EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
+        }
+    }
+
+    // Three folders leave the list: their rows go, the rest stay.
+    QList<CompressFolder> rest = state.shrink().compressItems();
+    rest.removeAt(4);
+    rest.removeAt(2);
+    rest.removeAt(0);
+    state.shrink().compressItems.set(rest);
+    spinEvents(5);
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == 2 || i == 4) {
+            EXPECT_EQ(view.row(folders[i].id), nullptr);
+        } else if (i != 1) {
+            EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
+        }
+    }
+    EXPECT_EQ(view.rowUpdates(), 0);
+    EXPECT_LE(view.rowConstructions(), made + 2 + 3);  // at most the rows that moved into view
+    EXPECT_LE(view.rowCount(), count + 1);
+
+    // Scrolled to the end, the lower rows are made.
+    QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    spinEvents(20);
+    EXPECT_GT(view.rowCount(), count);
+}
+
 // A scan of a cloud drive (or a cloud client's folder) offers no Folders
 // segment: its files live online and are not compressed here. Any other scan
 // offers it again.
