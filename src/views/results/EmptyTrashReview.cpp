@@ -7,13 +7,13 @@
 #include "model/trash/TrashState.h"
 #include "platform/FileManagerReveal.h"
 #include "views/results/FileListRules.h"
-#include "views/results/LazyRowList.h"
 #include "views/results/ResultsActions.h"
 #include "views/shell/SmallViews.h"
 #include "views/shell/SelectAllToggle.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
@@ -141,6 +141,8 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
         }
     });
 }
+
+EmptyTrashReview::~EmptyTrashReview() = default;
 
 void EmptyTrashReview::showEvent(QShowEvent* event)
 {
@@ -427,9 +429,14 @@ void EmptyTrashReview::buildFrame()
     all->addWidget(m_redNote);
     col->addWidget(m_allLine);
 
-    // About three screens of rows at once; more as the person scrolls.
-    m_list = new LazyRowList(30, content());
-    m_list->setColumn(QMargins(), Space::s4);
+    // The rows in view and one more view's height; more as the person scrolls.
+    m_list = new QScrollArea(content());
+    LazyRows::Hooks hooks;
+    hooks.make = [this](int i) { return makeRow(m_listed.at(i), look(m_listed.at(i))); };
+    hooks.stamp = [this](int i) { return stampOf(m_listed.at(i), look(m_listed.at(i))); };
+    // No `update`: a row whose stamp changed is made anew.
+    m_rows = std::make_unique<LazyRows>(LazyRows::scrollColumn(m_list, QMargins(), Space::s4), 0, std::move(hooks));
+    LazyRows::follow(m_list, m_list, [this] { m_rows->grow(LazyRows::wanted(m_list, kMinRowHeight)); });
     m_list->setMaximumHeight(420);
     col->addWidget(m_list);
     auto* foot = new Label(QStringLiteral("Put back sends things to where they were. Deleting for good can't be undone."),
@@ -469,18 +476,16 @@ void EmptyTrashReview::showHeader()
 void EmptyTrashReview::showList()
 {
     m_listed = m_review.listed();
+    QList<QString> keys;
+    keys.reserve(m_listed.size());
+    for (const TrashItem& item : std::as_const(m_listed))
+        keys.append(item.path());
+    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_list, kMinRowHeight));
+    // Rows kept follow the ticks and a cleaning run in place.
+    showTicks();
     const bool cleaning = m_state.trash().cleaning();
-    LazyRowList::Source source;
-    source.count = int(m_listed.size());
-    source.key = [this](int i) { return m_listed.at(i).path(); };
-    source.stamp = [this](int i) { return stampOf(m_listed.at(i), look(m_listed.at(i))); };
-    source.make = [this](int i) { return makeRow(m_listed.at(i), look(m_listed.at(i))); };
-    source.update = [this, cleaning](QWidget* row, int i) {
-        auto* r = static_cast<ReviewRow*>(row);
-        r->box->setChecked(m_review.isTicked(m_listed.at(i)));
-        r->setCleaning(cleaning);
-    };
-    m_list->setRows(std::move(source));
+    for (QWidget* row : m_rows->rows())
+        static_cast<ReviewRow*>(row)->setCleaning(cleaning);
     m_allLine->setVisible(!m_listed.isEmpty());
     m_list->setVisible(!m_listed.isEmpty());
     m_list->setMinimumHeight(std::min(420, std::max(260, m_list->widget()->sizeHint().height())));
@@ -497,7 +502,7 @@ std::optional<TrashItem> EmptyTrashReview::listedAt(const QString& path) const
 void EmptyTrashReview::showTicks()
 {
     // Ticks never move a row: the rows made are the first of m_listed.
-    const QList<QWidget*>& rows = m_list->rows();
+    const QList<QWidget*> rows = m_rows->rows();
     for (qsizetype i = 0; i < rows.size() && i < m_listed.size(); ++i)
         static_cast<ReviewRow*>(rows.at(i))->box->setChecked(m_review.isTicked(m_listed.at(i)));
 }

@@ -18,13 +18,14 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppState;
 class Label;
-class LazyRowList;
+class LazyRows;
 class SelectAllToggle;
 struct ResultsActions;
 
@@ -45,11 +46,12 @@ class EmptyTrashReview : public Sheet {
     Q_OBJECT
 public:
     EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActions> actions, QWidget* parent);
+    ~EmptyTrashReview() override;
 
     const TrashReview& review() const { return m_review; }
     QPushButton* deleteButton() const { return m_delete; }
     // The list of rows (made as they come into view; tests count them).
-    const LazyRowList* list() const { return m_list; }
+    const LazyRows* list() const { return m_rows.get(); }
     // The row's tick as the person clicks it (may ask for the name).
     void tick(const TrashItem& item, bool on);
     void deleteOne(const TrashItem& item);
@@ -112,7 +114,10 @@ private:
     QWidget* m_allLine = nullptr;
     SelectAllToggle* m_toggle = nullptr;
     QWidget* m_redNote = nullptr;
-    LazyRowList* m_list = nullptr;
+    QScrollArea* m_list = nullptr;
+    std::unique_ptr<LazyRows> m_rows;
+    // Below the height of any row: how many rows fill the view.
+    static constexpr int kMinRowHeight = 28;
 };
 
 }  // namespace korvane

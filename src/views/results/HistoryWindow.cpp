@@ -5,12 +5,12 @@
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "views/results/HistoryWindowRules.h"
-#include "views/results/LazyRowList.h"
 #include "views/results/ResultsActions.h"
 #include "views/style/Card.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
+#include "views/style/LazyRows.h"
 #include "views/style/Paint.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
@@ -76,6 +76,15 @@ protected:
 private:
     H::Group m_group;
 };
+
+// The list asks for a modest height: it takes what the parts above leave,
+// never the sheet's whole height.
+class HistoryListScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), 240}; }
+};
+
 }  // namespace
 
 HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> actions, QWidget* parent)
@@ -92,11 +101,18 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
         *part = new QWidget(content);
         m_column->addWidget(*part);
     }
-    // About four screens of rows at once; more as the person scrolls.
-    m_list = new LazyRowList(40, content);
-    m_list->setColumn(QMargins(0, 0, Space::s8, 0), Space::s4);
-    // It takes the height the parts above leave, never the sheet's whole height.
-    m_list->setPreferredHeight(240);
+    // The rows in view and one more view's height; more as the person scrolls.
+    m_list = new HistoryListScroll(content);
+    LazyRows::Hooks hooks;
+    hooks.make = [this](int i) -> QWidget* {
+        const Line& l = m_lines.at(i);
+        return l.entry ? makeRow(*l.entry, l.emptiedAt) : makeDay(l.day, i == 0);
+    };
+    hooks.stamp = [this](int i) { return stampOf(m_lines.at(i)); };
+    // No `update`: a row whose stamp changed is made anew.
+    m_rows = std::make_unique<LazyRows>(LazyRows::scrollColumn(m_list, QMargins(0, 0, Space::s8, 0), Space::s4), 0,
+                                        std::move(hooks));
+    LazyRows::follow(m_list, m_list, [this] { m_rows->grow(LazyRows::wanted(m_list, kMinRowHeight)); });
     m_column->addWidget(m_list, 1);
     m_column->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
                                   Token::text3, content));
@@ -124,6 +140,8 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
         }
     });
 }
+
+HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::showEvent(QShowEvent* event)
 {
@@ -244,18 +262,11 @@ void HistoryWindow::showList()
     }
     m_empty->setVisible(m_state.trash().history().isEmpty());
     m_list->setVisible(!m_state.trash().history().isEmpty());
-    LazyRowList::Source source;
-    source.count = int(m_lines.size());
-    source.key = [this](int i) {
-        const Line& l = m_lines.at(i);
-        return l.entry ? l.entry->id.toString() : QStringLiteral("day ") + l.day.toString(Qt::ISODate);
-    };
-    source.stamp = [this](int i) { return stampOf(m_lines.at(i)); };
-    source.make = [this](int i) -> QWidget* {
-        const Line& l = m_lines.at(i);
-        return l.entry ? makeRow(*l.entry, l.emptiedAt) : makeDay(l.day, i == 0);
-    };
-    m_list->setRows(std::move(source));
+    QList<QString> keys;
+    keys.reserve(m_lines.size());
+    for (const Line& l : std::as_const(m_lines))
+        keys.append(l.entry ? l.entry->id.toString() : QStringLiteral("day ") + l.day.toString(Qt::ISODate));
+    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_list, kMinRowHeight));
 }
 
 // The total freed, large, and what this session added.

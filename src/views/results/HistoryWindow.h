@@ -17,24 +17,26 @@
 #include <memory>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppState;
-class LazyRowList;
+class LazyRows;
 struct ResultsActions;
 
 class HistoryWindow : public Sheet {
     Q_OBJECT
 public:
     HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> actions, QWidget* parent);
+    ~HistoryWindow() override;
 
     // Opens the before/after comparison of one shrunk entry (shrink area).
     std::function<void(const HistoryEntry&)> openCompare;
     QPushButton* openTrashButton() const { return m_openTrash; }
     // The list of changes (rows made as they come into view; tests count them).
-    const LazyRowList* list() const { return m_list; }
+    const LazyRows* list() const { return m_rows.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,7 +72,10 @@ private:
     QWidget* m_card = nullptr;
     QWidget* m_breakdown = nullptr;
     QWidget* m_empty = nullptr;
-    LazyRowList* m_list = nullptr;
+    QScrollArea* m_list = nullptr;
+    std::unique_ptr<LazyRows> m_rows;
+    // Below the height of any row: how many rows fill the view.
+    static constexpr int kMinRowHeight = 20;
     QPushButton* m_openTrash = nullptr;
     QList<Line> m_lines;
     QSet<QString> m_present;  // Trash paths where something lay when last asked

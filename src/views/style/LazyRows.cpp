@@ -155,4 +155,20 @@ void LazyRows::follow(QScrollArea* scroll, QObject* context, std::function<void(
     new LazyRowsFollower(scroll, context, std::move(need));
 }
 
+QVBoxLayout* LazyRows::scrollColumn(QScrollArea* scroll, const QMargins& margins, int spacing)
+{
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    layout->addStretch(1);
+    scroll->setWidget(column);
+    column->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return layout;
+}
+
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 
+class QMargins;
 class QObject;
 class QScrollArea;
 class QVBoxLayout;
@@ -63,6 +64,10 @@ public:
     // Calls `need` whenever more of the list may have come into view
     // (scrolled, the content or the view resized). `context` ends it.
     static void follow(QScrollArea* scroll, QObject* context, std::function<void()> need);
+    // Gives `scroll` a see-through column for rows (no frame, no sideways
+    // bar, a closing stretch below the rows) and returns its layout; the
+    // rows go from item 0 on.
+    static QVBoxLayout* scrollColumn(QScrollArea* scroll, const QMargins& margins, int spacing);
 
 private:
     QWidget* makeRow(int index);

@@ -4,10 +4,10 @@
 #include "views/results/AfterCleanupSheet.h"
 #include "views/results/EmptyTrashReview.h"
 #include "views/results/HistoryWindow.h"
-#include "views/results/LazyRowList.h"
 #include "views/results/TrashBar.h"
 #include "views/results/TrashBarRules.h"
 #include "views/shell/SelectAllToggle.h"
+#include "views/style/LazyRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +38,13 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+// Rows made since the view opened: first made, or made anew for a change
+// (these lists bring no row up to date in place).
+template <typename View>
+int rowsMade(const View& view)
+{
+    return view.list()->constructions() + view.list()->updates();
 }
 }  // namespace
 
@@ -353,7 +360,7 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
     f.state->trash().trashItems.set(items);
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
-    const int made = sheet.list()->madeCount();
+    const int made = rowsMade(sheet);
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 100);  // not one per item
     const QList<QWidget*> rows = sheet.list()->rows();
@@ -363,7 +370,7 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
     EXPECT_EQ(firstBoxName(), "Delete item000.bin");
 
     sheet.tick(items[1], false);
-    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(rowsMade(sheet), made);
     EXPECT_EQ(sheet.list()->rows(), rows);
     EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());
     EXPECT_EQ(sheet.deleteButton()->text(),
@@ -372,7 +379,7 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
         f.state->trash().trashChecking.set(on);
         f.state->trash().cleaning.set(on);
     }
-    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(rowsMade(sheet), made);
     EXPECT_EQ(sheet.list()->rows(), rows);
     // Measured again: new nodes for the same items change no row.
     QList<TrashItem> again;
@@ -382,14 +389,14 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
         again.append(copy);
     }
     f.state->trash().trashItems.set(again);
-    EXPECT_EQ(sheet.list()->madeCount(), made);
+    EXPECT_EQ(rowsMade(sheet), made);
     EXPECT_EQ(sheet.list()->rows(), rows);
     EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());  // the person's choice stays
 
     // A verdict for item005: its row is made anew and goes on top.
     f.state->trash().trashChecks.set({{items[5].path(), {Risk::Warn, QStringLiteral("Your own notes")}}});
     settle();
-    EXPECT_EQ(sheet.list()->madeCount(), made + 1);
+    EXPECT_EQ(rowsMade(sheet), made + 1);
     EXPECT_EQ(firstBoxName(), "Delete item005.bin");
     EXPECT_EQ(sheet.list()->rows().mid(1, 5), rows.mid(0, 5));
     EXPECT_EQ(sheet.review().listed().first().path(), items[5].path());
@@ -413,7 +420,7 @@ TEST(HistoryWindow, ChangesRemakeOnlyTheRowsTheyTouch)
     f.state->trash().history.set(history);
     QWidget parent;
     HistoryWindow window(*f.state, f.actions, &parent);
-    const int made = window.list()->madeCount();
+    const int made = rowsMade(window);
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 100);
     const QList<QWidget*> rows = window.list()->rows();
@@ -421,11 +428,11 @@ TEST(HistoryWindow, ChangesRemakeOnlyTheRowsTheyTouch)
     f.state->trash().trashSize.set(TrashSize{100, 1});
     f.state->trash().cleaning.set(true);
     f.state->sessionFreed.set(1000);
-    EXPECT_EQ(window.list()->madeCount(), made);
+    EXPECT_EQ(rowsMade(window), made);
 
     f.state->trash().history.update([](QList<HistoryEntry>& h) { h[0].restored = true; });
     settle();
-    EXPECT_EQ(window.list()->madeCount(), made + 1);
+    EXPECT_EQ(rowsMade(window), made + 1);
     const QList<QWidget*> now2 = window.list()->rows();
     ASSERT_EQ(now2.size(), rows.size());
     EXPECT_NE(now2[1], rows[1]);                  // the newest entry's row (after its day's heading)
