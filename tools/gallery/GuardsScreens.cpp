@@ -93,11 +93,13 @@ QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const
         if (!clickAfter.isEmpty()) {
             if (QPushButton* b = sheet->button(clickAfter))
                 b->click();
-            QCoreApplication::processEvents();
         }
-        if (act) {
+        if (act)
             act(sheet);
-            // The sheet fits its height to the rebuilt content on a later turn.
+        if (!clickAfter.isEmpty() || act) {
+            // The sheet shows rebuilt content and fits its height to it over
+            // the next few turns; painted before, its rows are still laid
+            // out at the old content's height (wrapped lines cut).
             QEventLoop settle;
             QTimer::singleShot(300, &settle, &QEventLoop::quit);
             settle.exec();

@@ -18,6 +18,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include "views/style/Style.h"
@@ -280,4 +282,44 @@ TEST(PreventSheetModel, UnappliedAgeNamesItsButton)
     folder.folderGuarded = true;
     folder.guardDays = 90;
     EXPECT_EQ(M::unappliedChoice(folder), "");  // what is stored
+}
+
+// Every wrapped text in the sheet gets the height of all its lines at the
+// width it has, also where the body scrolls (a window too short for it) and
+// once a click has rebuilt the content with a note below: a box's rows never
+// cover a text's last line.
+TEST_F(PreventSheetTest, WrappedTextsGetAllTheirLines)
+{
+    FileNode* log = serverLog();
+    SettingChange change;
+    change.domain = QStringLiteral("org.example.SpaceMiner");
+    change.key = QStringLiteral("verbose-logging");
+    change.isBool = true;
+    change.oldValue = 1;
+    change.newValue = 0;
+    FixProposal proposal;
+    proposal.setting = change;
+    app->guards().preventProposal.set(proposal);
+    host->resize(960, 400);
+    host->show();
+    PreventSheet sheet(*app, log, host.get());
+    sheet.show();
+    const auto settle = [] {
+        // The sheet fits its height to rebuilt content on a later turn.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    settle();
+    ASSERT_TRUE(sheet.button("Set it to off"));
+    sheet.button("Set it to off")->click();  // no settings store here: an error note shows below
+    settle();
+    int wrapped = 0;
+    for (QLabel* l : sheet.content()->findChildren<QLabel*>()) {
+        if (!l->wordWrap() || !l->isVisible())
+            continue;
+        ++wrapped;
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+    }
+    EXPECT_GE(wrapped, 4);
 }
