@@ -283,4 +283,10 @@ bool appendPrivateFile(const QString& path, const QByteArray& data)
     return ok;
 }
 
+ScratchFile::~ScratchFile()
+{
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
 }  // namespace korvane::platform

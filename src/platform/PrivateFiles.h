@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace korvane::platform {
 
@@ -42,6 +43,18 @@ struct WrittenIdentity {
 };
 bool replacePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr,
                         unsigned mode = 0600, WrittenIdentity* written = nullptr);
+// A scratch file Korvane makes in its own private folder, removed when the
+// scope ends, however it ends. Removing a name never follows a link at it, and
+// the folder is ours and closed to others, so the path can't be redirected.
+struct ScratchFile {
+    QString path;
+    ScratchFile() = default;
+    explicit ScratchFile(QString at) : path(std::move(at)) {}
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile();
+};
+
 // Test hook: runs after the new file is written and synced, before it is
 // renamed over the name (where a kill would strike). Not thread-safe to change
 // while a write runs.

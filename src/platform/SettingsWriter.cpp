@@ -22,15 +22,6 @@ std::mutex& settingsWriterLock()
     return lock;
 }
 
-struct SettingsScratchFile {
-    QString path;
-    ~SettingsScratchFile()
-    {
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-};
-
 // The settings as stored now; a file the checked reader refuses is moved
 // aside and counts as empty.
 QByteArray currentSettingsBytes(const QString& path)
@@ -56,7 +47,7 @@ bool changeSettingsFile(const QString& path, const std::function<void(QSettings&
     const QString folder = AppPaths::privateTempDir();
     if (folder.isEmpty())
         return fail(QStringLiteral("Korvane's private folder could not be made, so the settings were not saved."));
-    SettingsScratchFile scratch{folder + QStringLiteral("/korvane-settings-")
+    ScratchFile scratch{folder + QStringLiteral("/korvane-settings-")
                                 + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".conf")};
     QString why;
     if (!writeNewPrivateFile(scratch.path, currentSettingsBytes(path), effectiveUserId(), std::nullopt, &why)) {

@@ -384,11 +384,6 @@ const QString kDeleteLoop = QStringLiteral(
     "case $k_e in ''|*[!\\\\0-7]*) echo BAD:$k_i;; *) case $k_x in *[!0-9:]*|'') echo BAD:$k_i;; "
     "*) k_del \"$k_e\" \"$k_x\" $k_i;; esac;; esac; k_i=$((k_i+1)); done < ");
 
-struct RemoveListFile {
-    QString path;
-    ~RemoveListFile() { QFile::remove(path); }
-};
-
 }  // namespace
 
 QStringList deleteFromTrash(const QList<Item>& items)
@@ -425,7 +420,7 @@ QStringList deleteFromTrash(const QList<Item>& items)
     const QString folder = AppPaths::privateTempDir();
     if (folder.isEmpty())
         throw Failure::failed(QStringLiteral("Korvane's private folder could not be made, so nothing was deleted."));
-    RemoveListFile listFile{folder + QStringLiteral("/korvane-admin-delete-")
+    platform::ScratchFile listFile{folder + QStringLiteral("/korvane-admin-delete-")
                             + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".txt")};
     QString why;
     if (!platform::writeNewPrivateFile(listFile.path, list, platform::effectiveUserId(), std::nullopt, &why))

@@ -35,11 +35,6 @@ QString scanExecutable()
     return exe.isEmpty() ? QCoreApplication::applicationFilePath() : exe;
 }
 
-struct RemoveOnExit {
-    QString path;
-    ~RemoveOnExit() { QFile::remove(path); }
-};
-
 }  // namespace
 
 void setScanExecutableForTesting(const QString& path)
@@ -62,7 +57,7 @@ ScanResult scan(const QStringList& paths)
         words << quote(p);
     run(words.join(QLatin1Char(' ')));
 
-    RemoveOnExit cleanup{out};
+    platform::ScratchFile cleanup{out};
     const qint64 limit = std::min<qint64>(kMaxResultBytes, qint64(std::max<qsizetype>(1, paths.size())) * 256 * 1024 * 1024);
     const platform::CheckedRead read = platform::readCheckedFile(out, limit);
     if (!read.ok())
