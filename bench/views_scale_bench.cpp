@@ -13,8 +13,9 @@
 // one frame (16 ms), every action at most 4.5× slower at 4N than at N.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
-// Usage: views_scale_bench [--n N] [--shots DIR]   (default N = 250; DIR gets
-// each panel's picture at its size, as it is before its action)
+// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates]
+// (default N = 250; DIR gets each panel's picture at its size, as it is
+// before its action; --only times one view, for a profile of it)
 #include "Goal.h"
 #include "ScratchFolder.h"
 #include "app/RealServices.h"
@@ -66,6 +67,12 @@ void viewsBenchFreshData(const QString& name)
     qputenv("XDG_DATA_HOME", data.toUtf8());
 }
 QString g_shots;  // --shots DIR: each panel's picture at its size, before its action
+QString g_only;   // --only VIEW: that view's figures alone
+
+bool viewsBenchTimes(const char* view)
+{
+    return g_only.isEmpty() || g_only == QLatin1String(view);
+}
 
 void viewsBenchShot(QWidget& panel, const char* name, int n)
 {
@@ -390,6 +397,8 @@ int main(int argc, char** argv)
             n = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--shots") == 0)
             g_shots = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--only") == 0)
+            g_only = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir scratch(bench::privateScratchBase() + QStringLiteral("/views-bench-XXXXXX"));
     if (!scratch.isValid()) {
@@ -409,27 +418,33 @@ int main(int argc, char** argv)
 
     std::printf("%-34s %13s %13s\n", "", QByteArray::number(n).append(" items").constData(),
                 QByteArray::number(4 * n).append(" items").constData());
-    const CleanFigures c1 = viewsBenchCleanUp(n);
-    const CleanFigures c4 = viewsBenchCleanUp(4 * n);
-    std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: bare moves to the Trash", c1.bare, c4.bare);
-    std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: the run, no panel", c1.alone, c4.alone);
-    viewsBenchLine("Clean Up: the run, panel shown", c1.shown, c4.shown);
-    std::printf("%-34s %10.1f ms %10.1f ms  (the panel's share of the run)\n", "Clean Up: shown minus no panel",
-                c1.shown - c1.alone, c4.shown - c4.alone);
-    std::printf("%-34s %13s %13s  4N against the bare moves %s\n", "", "", "",
-                bench::goalText(c4.shown / std::max(c4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
-    std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", "Clean Up: a tick (median of 20)", c1.tick, c4.tick,
-                bench::goalText(c4.tick, bench::Goal::AtMost, 16, " ms").c_str());
-    viewsBenchLine("Clean Up: a list refresh (median)", c1.refresh, c4.refresh);
-    const double w1 = viewsBenchWorth(n);
-    const double w4 = viewsBenchWorth(4 * n);
-    viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
-    const DupFigures d1 = viewsBenchDuplicates(n);
-    const DupFigures d4 = viewsBenchDuplicates(4 * n);
-    viewsBenchLine("Duplicates: merge all", d1.merge, d4.merge);
-    viewsBenchLine("Duplicates: kept copy, clicks 1-10", d1.keeperFirst, d4.keeperFirst);
-    std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
-                d1.keeperLast, d4.keeperLast,
-                bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
+    if (viewsBenchTimes("cleanup")) {
+        const CleanFigures c1 = viewsBenchCleanUp(n);
+        const CleanFigures c4 = viewsBenchCleanUp(4 * n);
+        std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: bare moves to the Trash", c1.bare, c4.bare);
+        std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: the run, no panel", c1.alone, c4.alone);
+        viewsBenchLine("Clean Up: the run, panel shown", c1.shown, c4.shown);
+        std::printf("%-34s %10.1f ms %10.1f ms  (the panel's share of the run)\n", "Clean Up: shown minus no panel",
+                    c1.shown - c1.alone, c4.shown - c4.alone);
+        std::printf("%-34s %13s %13s  4N against the bare moves %s\n", "", "", "",
+                    bench::goalText(c4.shown / std::max(c4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
+        std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", "Clean Up: a tick (median of 20)", c1.tick, c4.tick,
+                    bench::goalText(c4.tick, bench::Goal::AtMost, 16, " ms").c_str());
+        viewsBenchLine("Clean Up: a list refresh (median)", c1.refresh, c4.refresh);
+    }
+    if (viewsBenchTimes("worth")) {
+        const double w1 = viewsBenchWorth(n);
+        const double w4 = viewsBenchWorth(4 * n);
+        viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
+    }
+    if (viewsBenchTimes("duplicates")) {
+        const DupFigures d1 = viewsBenchDuplicates(n);
+        const DupFigures d4 = viewsBenchDuplicates(4 * n);
+        viewsBenchLine("Duplicates: merge all", d1.merge, d4.merge);
+        viewsBenchLine("Duplicates: kept copy, clicks 1-10", d1.keeperFirst, d4.keeperFirst);
+        std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
+                    d1.keeperLast, d4.keeperLast,
+                    bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
+    }
     return 0;
 }

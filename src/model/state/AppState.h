@@ -71,6 +71,15 @@ struct TreeEffect;
 class SunburstLayout;
 struct Suggestion;
 
+// A node leaving the tree (with what lies below it, or only what lies below
+// when not `including`), as every list is told of it.
+struct ForgottenNode {
+    FileNode* node = nullptr;
+    bool including = true;
+    FileNode* focusFallback = nullptr;
+    QString path;
+};
+
 class AppState : public StateNotifier {
     Q_OBJECT
 public:
@@ -231,6 +240,8 @@ private:
     void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
     void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
+    void forgetAll(const QList<ForgottenNode>& gone);
+    void treeChanged();
     void applyRemove(FileNode* node);
     void applyResize(FileNode* node, int64_t change, const std::optional<QByteArray>& newName);
     void applyFree(FileNode* node);
@@ -240,6 +251,14 @@ private:
     void applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
     void takeFreshChildren(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree);
     void keepGraftedArena(const TreeHandle& freshTree);
+    // While a batch of effects is applied: what left, and the folders whose
+    // children are sorted again once the batch is in.
+    struct EffectBatch {
+        QList<ForgottenNode> gone;
+        QSet<FileNode*> unsorted;
+        bool changed = false;
+    };
+    std::optional<EffectBatch> m_batch;
 
     StateServices m_services;
     bool m_reportStarted = false;  // see printReportIfTesting
@@ -265,6 +284,7 @@ private:
     // (trash()) is the main caller.
 public:
     void apply(const TreeEffect& effect);
+    void apply(const QList<TreeEffect>& effects);
     void pruneVanished();
     // Rescans the folder in place (a Replace effect); `done` runs on the
     // main thread once the tree is updated.

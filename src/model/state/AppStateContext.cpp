@@ -47,6 +47,7 @@ public:
     void reveal(FileNode* node) override { m_s.reveal(node); }
 
     void apply(const TreeEffect& effect) override { m_s.apply(effect); }
+    void apply(const QList<TreeEffect>& effects) override { m_s.apply(effects); }
     void refresh(FileNode* folder, std::function<void()> done) override { m_s.refresh(folder, std::move(done)); }
     const std::vector<TreeHandle>& graftedTrees() const override { return m_s.graftedTrees(); }
 

@@ -27,15 +27,6 @@ int64_t filesOf(const FileNode* node)
     return node->isDirectory() ? node->fileCount : 1;
 }
 
-bool hasAncestor(const FileNode* node, const FileNode* ancestor)
-{
-    for (const FileNode* n = node ? node->parent : nullptr; n; n = n->parent) {
-        if (n == ancestor)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void AppState::propagate(FileNode* from, int64_t dSize, int64_t dFiles)
@@ -51,8 +42,20 @@ void AppState::propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles)
     for (FileNode* n = from; n; n = n->parent) {
         n->size += dSize;
         n->fileCount += dFiles;
-        n->sortChildren();
+        if (m_batch)
+            m_batch->unsorted.insert(n);  // once, when the batch is in
+        else
+            n->sortChildren();
     }
+}
+
+// The tree's shape or sizes changed: views read it again (once per batch).
+void AppState::treeChanged()
+{
+    if (m_batch)
+        m_batch->changed = true;
+    else
+        treeVersion.set(treeVersion() + 1);
 }
 
 FileNode* AppState::nodeForPath(const QString& path) const
@@ -95,6 +98,29 @@ void AppState::apply(const TreeEffect& effect)
     }
 }
 
+void AppState::apply(const QList<TreeEffect>& effects)
+{
+    if (m_batch) {  // a batch inside a batch joins it
+        for (const TreeEffect& e : effects)
+            apply(e);
+        return;
+    }
+    m_batch.emplace();
+    for (const TreeEffect& e : effects)
+        apply(e);
+    EffectBatch batch = std::move(*m_batch);
+    m_batch.reset();
+    if (!batch.unsorted.isEmpty()) {
+        auto lock = lockTree();
+        for (FileNode* n : std::as_const(batch.unsorted))
+            n->sortChildren();
+    }
+    if (!batch.gone.isEmpty())
+        forgetAll(batch.gone);
+    else if (batch.changed)
+        treeChanged();
+}
+
 // Holds the tree's lock exclusively while the shape changes (nothing when
 // no tree is published yet).
 std::unique_lock<std::shared_mutex> AppState::lockTree()
@@ -116,7 +142,6 @@ void AppState::applyRemove(FileNode* node)
         node->parent = nullptr;
     }
     forget(node, true, parent, path);
-    treeVersion.set(treeVersion() + 1);
 }
 
 void AppState::applyResize(FileNode* node, int64_t change, const std::optional<QByteArray>& newName)
@@ -129,7 +154,7 @@ void AppState::applyResize(FileNode* node, int64_t change, const std::optional<Q
         node->size = std::max<int64_t>(0, node->size + change);
         propagateLocked(node->parent, change, 0);
     }
-    treeVersion.set(treeVersion() + 1);
+    treeChanged();
 }
 
 void AppState::applyFree(FileNode* node)
@@ -169,7 +194,7 @@ void AppState::applyReturn(FileNode* parent, FileNode* node)
         m_tree->appendChild(parent, node);
         propagateLocked(parent, node->size, filesOf(node));
     }
-    treeVersion.set(treeVersion() + 1);
+    treeChanged();
 }
 
 void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
@@ -225,27 +250,75 @@ void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, c
 {
     if (!node)
         return;
-    const QString p = path.value_or(node->path());
-    const QString prefix = p == QLatin1String("/") ? p : p + QLatin1Char('/');
-    // A node held by a list may belong to an older arena; only read the
-    // paths of nodes whose memory is still held by that list.
-    auto covered = [&](const FileNode* x) {
+    ForgottenNode f{node, including, focusFallback, path.value_or(node->path())};
+    if (m_batch)
+        m_batch->gone.append(std::move(f));
+    else
+        forgetAll({f});
+}
+
+namespace {
+
+// Whether `x` leaves with the forgotten nodes: it is one of them (when
+// included), lies below one, or (a node of an older arena a list still
+// holds) its path is or lies below one of their paths. The paths are only
+// read when the nodes don't answer.
+class ForgottenCover {
+public:
+    explicit ForgottenCover(const QList<ForgottenNode>& gone)
+    {
+        for (const ForgottenNode& f : gone) {
+            m_below.insert(f.node);
+            m_belowPaths.insert(f.path == QLatin1String("/") ? QString() : f.path);
+            if (f.including) {
+                m_nodes.insert(f.node);
+                m_paths.insert(f.path);
+            }
+        }
+    }
+    bool operator()(const FileNode* x) const
+    {
         if (!x)
             return false;
-        if (including && x == node)
+        if (m_nodes.contains(x))
             return true;
-        if (hasAncestor(x, node))
-            return true;
+        for (const FileNode* n = x->parent; n; n = n->parent) {
+            if (m_below.contains(n))
+                return true;
+        }
         const QString xp = x->path();
-        return (including && xp == p) || xp.startsWith(prefix);
-    };
+        if (m_paths.contains(xp))
+            return true;
+        // Every folder above, "" standing for the root folder.
+        for (qsizetype i = xp.indexOf(QLatin1Char('/')); i >= 0; i = xp.indexOf(QLatin1Char('/'), i + 1)) {
+            if (i + 1 < xp.size() && m_belowPaths.contains(QStringView(xp).left(i).toString()))
+                return true;
+        }
+        return false;
+    }
 
+private:
+    QSet<const FileNode*> m_nodes, m_below;
+    QSet<QString> m_paths, m_belowPaths;
+};
+
+}  // namespace
+
+void AppState::forgetAll(const QList<ForgottenNode>& gone)
+{
+    // A node held by a list may belong to an older arena; only read the
+    // paths of nodes whose memory is still held by that list.
+    const ForgottenCover covered(gone);
     for (FeatureState* part : m_parts)
-        part->forget(covered);
+        part->forget(std::cref(covered));
 
-    if (FileNode* f = focus(); f && f != focusFallback) {
-        if (covered(f) || (!f->parent && f != root()))
-            focus.set(focusFallback);
+    // The focus moves up as each node leaves, in the order they left.
+    for (const ForgottenNode& f : gone) {
+        FileNode* now = focus();
+        if (!now || now == f.focusFallback)
+            continue;
+        if (ForgottenCover({f})(now) || (!now->parent && now != root()))
+            focus.set(f.focusFallback);
     }
     if (covered(hovered()))
         hovered.set(nullptr);

@@ -81,6 +81,9 @@ public:
     // Carries out a declared change (TreeEffect.h): the one way a part
     // changes the tree's sizes or children.
     virtual void apply(const TreeEffect& effect) = 0;
+    // Carries out many changes as one (a run's batch of items): the tree
+    // changes as each says, and every list lets go of what left in one pass.
+    virtual void apply(const QList<TreeEffect>& effects) = 0;
     // Rescans a folder in place; `done` runs on the main thread once the
     // tree is updated.
     virtual void refresh(FileNode* folder, std::function<void()> done = {}) = 0;

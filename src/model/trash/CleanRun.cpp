@@ -68,6 +68,41 @@ struct PerformOutcome {
     bool vanished = false;  // the file was no longer there
 };
 
+// One step on the pool: the item by its exact bytes and the identity the
+// scan saw, never a decoded name, never another file that took its place.
+PerformOutcome cleanRunPerform(CleanAction action, const Cleaner::CleanTarget& target)
+{
+    PerformOutcome o;
+    try {
+        o.performed = Cleaner::perform(action, target);
+        o.ok = true;
+    } catch (const CleanError& e) {
+        o.sentence = e.description();
+        o.vanished = !platform::existsNoFollow(target.path.toStdString());
+    }
+    return o;
+}
+
+// A plain move: an item of the person's own to the Trash, which leaves the
+// tree and is recorded as trashed. A run carries out the plain moves that
+// follow one another together, at most this many, and hands back what it
+// did at least every kPlainMovesMs, so the window shows the run going on
+// and the lists change once per batch rather than once per item.
+constexpr int kPlainMovesMax = 512;
+constexpr int kPlainMovesMs = 100;
+
+bool isPlainMove(const CleanStep& w)
+{
+    return w.action == CleanAction::Trash && w.effect == TreeEffect::Kind::Remove;
+}
+
+// What a step's item was when its batch started.
+struct PlainMove {
+    QString path;
+    QString name;
+    int64_t before = 0;
+};
+
 // One line per failed item: its name once, then why. The move's own sentence
 // already names the item; another sentence gets the name in front.
 QString cleanRunFailureLine(const QString& name, const QString& sentence)
@@ -366,9 +401,16 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
 void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
     while (run->next < run->plan.steps.size()) {
-        const CleanStep w = run->plan.steps[run->next++];
-        if (w.action == CleanAction::None || !context().isInTree(w.node))
+        const CleanStep w = run->plan.steps[run->next];
+        if (w.action == CleanAction::None || !context().isInTree(w.node)) {
+            ++run->next;
             continue;
+        }
+        if (const QList<int> moves = plainMovesFrom(run); !moves.isEmpty()) {
+            runPlainMoves(run, moves);
+            return;
+        }
+        ++run->next;
         showCleanRunStatus(cleanStatus, notifier(), run->status,
                            (w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
                                w.node->name() + QStringLiteral("…"));
@@ -390,23 +432,11 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         }
 
         const CleanAction action = w.action;
-        // The item by its exact bytes and the identity the scan saw: never a
-        // decoded name, never another file that took its place.
         const Cleaner::CleanTarget target = w.target();
         const bool logical = m_cloud.cloudDrive().has_value();
-        const Self self(*this);
         whenFinished(notifier(),
-                     QtConcurrent::run(QThreadPool::globalInstance(), [action, target] {
-                         PerformOutcome o;
-                         try {
-                             o.performed = Cleaner::perform(action, target);
-                             o.ok = true;
-                         } catch (const CleanError& e) {
-                             o.sentence = e.description();
-                             o.vanished = !platform::existsNoFollow(target.path.toStdString());
-                         }
-                         return o;
-                     }),
+                     QtConcurrent::run(QThreadPool::globalInstance(),
+                                       [action, target] { return cleanRunPerform(action, target); }),
                      [this, run, w, path, before, name, logical](PerformOutcome o) {
                          if (o.ok) {
                              run->keptByLinks = logical ? o.performed.keptLength : o.performed.keptAllocated;
@@ -429,6 +459,104 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         return;
     }
     finishRun(run);
+}
+
+// The plain moves from the run's next step on, in order, up to the first
+// step of another kind; none lies inside another of the batch (it waits for
+// the next batch, which sees whether its folder went).
+QList<int> TrashState::plainMovesFrom(const std::shared_ptr<CleanRun>& run) const
+{
+    QList<int> out;
+    QSet<const FileNode*> taken;
+    QSet<const FileNode*> above;  // every folder above a taken item
+    const QList<CleanStep>& steps = run->plan.steps;
+    for (int i = run->next; i < steps.size() && out.size() < kPlainMovesMax; ++i) {
+        const CleanStep& w = steps[i];
+        if (w.action == CleanAction::None || !context().isInTree(w.node))
+            continue;
+        if (!isPlainMove(w) || above.contains(w.node))
+            break;
+        bool nested = false;
+        for (const FileNode* n = w.node->parent; n && !nested; n = n->parent)
+            nested = taken.contains(n);
+        if (nested)
+            break;
+        out.append(i);
+        taken.insert(w.node);
+        for (const FileNode* n = w.node->parent; n; n = n->parent)
+            above.insert(n);
+    }
+    return out;
+}
+
+void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps)
+{
+    QList<Cleaner::CleanTarget> targets;
+    QList<PlainMove> moves;
+    for (int i : steps) {
+        const CleanStep& w = run->plan.steps[i];
+        targets.append(w.target());
+        moves.append({w.node->path(), w.node->name(), w.node->size});
+    }
+    showCleanRunStatus(cleanStatus, notifier(), run->status, QStringLiteral("Removing ") + moves.first().name + QStringLiteral("…"));
+    const bool logical = m_cloud.cloudDrive().has_value();
+    whenFinished(notifier(),
+                 QtConcurrent::run(QThreadPool::globalInstance(),
+                                   [targets] {
+                                       QList<PerformOutcome> out;
+                                       QElapsedTimer spent;
+                                       spent.start();
+                                       for (const Cleaner::CleanTarget& target : targets) {
+                                           out.append(cleanRunPerform(CleanAction::Trash, target));
+                                           if (spent.elapsed() >= kPlainMovesMs)
+                                               break;
+                                       }
+                                       return out;
+                                   }),
+                 [this, run, steps, moves, logical](const QList<PerformOutcome>& outcomes) {
+                     QList<TreeEffect> effects;
+                     QList<RemovedItem> removedNow;
+                     QList<HistoryEntry> entries;
+                     for (int k = 0; k < outcomes.size(); ++k) {
+                         const CleanStep& w = run->plan.steps[steps[k]];
+                         const PerformOutcome& o = outcomes[k];
+                         const PlainMove& m = moves[k];
+                         if (!o.ok) {
+                             if (o.vanished) {
+                                 if (!w.childOfEmptied)
+                                     run->goneNames.append(m.name);
+                                 effects.append(TreeEffect::removal(w.node));
+                             } else if (w.childOfEmptied) {
+                                 ++run->inUseByOS;
+                             } else {
+                                 run->result.errors.append(cleanRunFailureLine(m.name, o.sentence));
+                             }
+                             continue;
+                         }
+                         const QStringList& trashPaths = o.performed.trashPaths;
+                         for (const QString& p : trashPaths)
+                             run->result.trashed.append(QUrl::fromLocalFile(p));
+                         const std::optional<QString> trashPath =
+                             trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
+                         if (w.node->parent)
+                             removedNow.append(removedItemOf(w, m.path, w.node->parent, trashPath, m.before));
+                         effects.append(TreeEffect::removal(w.node));
+                         // Files other hard links keep release nothing.
+                         const int64_t kept = logical ? o.performed.keptLength : o.performed.keptAllocated;
+                         const int64_t bytes = std::max<int64_t>(0, m.before - kept);
+                         run->freed += bytes;
+                         run->result.freed = run->freed;
+                         entries.append(HistoryEntry::make(m.name, m.path, bytes, HistoryEntry::Kind::Trashed, trashPath, false));
+                     }
+                     run->next = outcomes.size() < steps.size() ? steps[outcomes.size()] : steps.last() + 1;
+                     if (!removedNow.isEmpty())
+                         removed.update([&](QList<RemovedItem>& list) { list.append(removedNow); });
+                     context().apply(effects);
+                     record(entries);
+                     // The next batch starts from the event loop, so the tree
+                     // and the status line are shown between batches.
+                     QTimer::singleShot(0, notifier(), [this, run] { runNext(run); });
+                 });
 }
 
 void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
@@ -490,6 +618,13 @@ void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const Clean
 void TrashState::addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
                             const std::optional<QString>& trashPath, int64_t size)
 {
+    const RemovedItem r = removedItemOf(step, path, parent, trashPath, size);
+    removed.update([&](QList<RemovedItem>& list) { list.append(r); });
+}
+
+RemovedItem TrashState::removedItemOf(const CleanStep& step, const QString& path, FileNode* parent,
+                                      const std::optional<QString>& trashPath, int64_t size) const
+{
     RemovedItem r;
     r.node = step.node;
     r.parent = parent;
@@ -500,7 +635,7 @@ void TrashState::addRemoved(const CleanStep& step, const QString& path, FileNode
         r.trashURL = QUrl::fromLocalFile(*trashPath);
     r.action = step.action;
     r.size = size;
-    removed.update([&](QList<RemovedItem>& list) { list.append(r); });
+    return r;
 }
 
 void TrashState::recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,

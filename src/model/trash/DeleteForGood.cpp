@@ -25,6 +25,16 @@ void TrashState::record(const HistoryEntry& entry)
     history.update([&](QList<HistoryEntry>& list) { m_historyBook.record(list, entry); });
 }
 
+void TrashState::record(const QList<HistoryEntry>& entries)
+{
+    if (entries.isEmpty())
+        return;
+    history.update([&](QList<HistoryEntry>& list) {
+        for (const HistoryEntry& e : entries)
+            m_historyBook.record(list, e);
+    });
+}
+
 void TrashState::saveHistory()
 {
     QList<HistoryEntry> list = history();

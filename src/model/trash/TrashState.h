@@ -131,6 +131,8 @@ public:
     // history file in batches (HistoryBook). Every route that records an
     // item of a run comes here; the run's end calls saveHistory(). Main thread.
     void record(const HistoryEntry& entry);
+    // Many entries at once (a run's batch of items): the history changes once.
+    void record(const QList<HistoryEntry>& entries);
     // Saves the history merged with what other Korvane processes recorded
     // meanwhile, and shows the merged list. Main thread.
     void saveHistory();
@@ -203,6 +205,10 @@ private:
     QList<Job> runningJobsNow() const;
     void runTrashQueue();
     void runNext(const std::shared_ptr<CleanRun>& run);
+    // Plain moves to the Trash, from the run's next step on, carried out
+    // together on the pool and recorded together.
+    QList<int> plainMovesFrom(const std::shared_ptr<CleanRun>& run) const;
+    void runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps);
     void finishRun(const std::shared_ptr<CleanRun>& run);
     // A step that worked: its effect on the tree, the removed item it
     // leaves, the freed bytes and its history entry.
@@ -210,6 +216,8 @@ private:
                        int64_t sizeBefore, const QStringList& trashPaths);
     void addRemoved(const CleanStep& step, const QString& path, FileNode* parent,
                     const std::optional<QString>& trashPath, int64_t size);
+    RemovedItem removedItemOf(const CleanStep& step, const QString& path, FileNode* parent,
+                              const std::optional<QString>& trashPath, int64_t size) const;
     void recordStep(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path, int64_t bytes,
                     const std::optional<QString>& trashPath);
     void finishDeleteForGood(const QList<TrashItem>& items, CleanResult result, const DeleteOutcome& outcome);
