@@ -312,13 +312,21 @@ void AppState::forgetAll(const QList<ForgottenNode>& gone)
     for (FeatureState* part : m_parts)
         part->forget(std::cref(covered));
 
-    // The focus moves up as each node leaves, in the order they left.
+    // The focus moves up as each node leaves, in the order they left; a
+    // focus left outside the tree another way (a folder emptied under it)
+    // goes to the first place that is still in it.
     for (const ForgottenNode& f : gone) {
         FileNode* now = focus();
-        if (!now || now == f.focusFallback)
-            continue;
-        if (ForgottenCover({f})(now) || (!now->parent && now != root()))
+        if (now && now != f.focusFallback && ForgottenCover({f})(now))
             focus.set(f.focusFallback);
+    }
+    if (FileNode* now = focus(); now && !now->parent && now != root()) {
+        for (const ForgottenNode& f : gone) {
+            if (f.focusFallback && isInTree(f.focusFallback)) {
+                focus.set(f.focusFallback);
+                break;
+            }
+        }
     }
     if (covered(hovered()))
         hovered.set(nullptr);

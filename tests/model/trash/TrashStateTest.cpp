@@ -155,7 +155,7 @@ TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)
     const int version = state->treeVersion();
     FileNode* big = b.find(QStringLiteral("q/big"));
     state->apply(TreeEffect::removal(big));
-    EXPECT_EQ(state->treeVersion(), version + 2);
+    EXPECT_EQ(state->treeVersion(), version + 1);  // one change, read once by the views
     EXPECT_EQ(root->size, 9);
     EXPECT_EQ(root->fileCount, 4);
     EXPECT_EQ(big->size, 150);  // keeps its own figures to be put back
@@ -163,7 +163,56 @@ TEST(TreeChanges, PropagateResortsStablyAndRemoveLowersAncestors)
     EXPECT_EQ(big->parent, nullptr);
     state->apply(TreeEffect::removal(big));  // already out: nothing changes
     state->apply(TreeEffect::removal(root));
-    EXPECT_EQ(state->treeVersion(), version + 2);
+    EXPECT_EQ(state->treeVersion(), version + 1);
+}
+
+// A run's batch of removals is one change: sizes and order as if removed one
+// by one, every list lets go of what left (a node of an older scan by its
+// path too), and the focus climbs out of a folder that left.
+TEST(TreeChanges, ABatchOfRemovalsIsOneChange)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    TreeBuilder b(QStringLiteral("/data"));
+    b.file(QStringLiteral("a/x"), 10);
+    b.file(QStringLiteral("a/y"), 20);
+    b.file(QStringLiteral("b/z"), 3);
+    b.file(QStringLiteral("b/deep/w"), 5);
+    b.file(QStringLiteral("b/deep/v"), 4);
+    b.file(QStringLiteral("c/keep"), 1);
+    FileNode* root = b.finish();
+    state->setTree(b.tree, root);
+    TreeBuilder older(QStringLiteral("/data"));  // an earlier scan a list still holds
+    older.file(QStringLiteral("b/deep/w"), 5);
+    older.file(QStringLiteral("b/deeper/u"), 5);
+    older.finish();
+    auto suggest = [&](FileNode* node, const TreeHandle& tree) {
+        Suggestion s;
+        s.id = QUuid::createUuid();
+        s.node = node;
+        s.tree = tree;
+        state->advisor().baseSuggestions.append(s);
+    };
+    for (const char* p : {"a/x", "b/deep/w", "c/keep", "b/z"})
+        suggest(b.find(QString::fromLatin1(p)), b.tree);
+    suggest(older.find(QStringLiteral("b/deep/w")), older.tree);
+    suggest(older.find(QStringLiteral("b/deeper/u")), older.tree);  // "deeper" is not below "deep"
+    FileNode* deep = b.find(QStringLiteral("b/deep"));
+    state->focus.set(deep);
+
+    const int version = state->treeVersion();
+    state->apply(QList<TreeEffect>{TreeEffect::removal(b.find(QStringLiteral("a/x"))), TreeEffect::removal(deep),
+                                   TreeEffect::removal(b.find(QStringLiteral("b/deep/v")))});
+    EXPECT_EQ(state->treeVersion(), version + 1);
+    EXPECT_EQ(root->size, 20 + 3 + 1);
+    EXPECT_EQ(root->fileCount, 3);
+    EXPECT_EQ(childNames(root), (QStringList{"a", "b", "c"}));  // sorted again by the new sizes
+    EXPECT_EQ(childNames(b.find(QStringLiteral("b"))), QStringList{"z"});
+    EXPECT_EQ(state->focus(), b.find(QStringLiteral("b")));
+    QStringList left;
+    for (const Suggestion& s : state->advisor().baseSuggestions)
+        left.append(s.node->path());
+    EXPECT_EQ(left, (QStringList{"/data/c/keep", "/data/b/z", "/data/b/deeper/u"}));
 }
 
 TEST(TreeChanges, PruneVanishedActsOnlyOnMissingFiles)
