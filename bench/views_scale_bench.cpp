@@ -4,7 +4,8 @@
 //   Clean Up: N ticked items cleaned through the real run (real files moved
 //   to the freedesktop Trash), timed beside the bare moves of as many files
 //   (Cleaner::perform one after the other: the run's own floor) and beside
-//   the same run without the panel; a tick in the list of 4N rows.
+//   the same run without the panel, each the median of three rounds; a tick
+//   in the list of 4N rows.
 //   Worth a Look: N ticked items moved to the Trash with its button.
 //   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
 //   clone is made, so the figure is the bookkeeping and the views), and
@@ -121,6 +122,22 @@ void viewsBenchSettle()
     }
 }
 
+// Rows made as the list was scrolled down to them, then back to the top.
+void viewsBenchScrolledShot(QWidget& panel, int n)
+{
+    if (g_shots.isEmpty())
+        return;
+    if (auto* scroll = panel.findChild<QScrollArea*>()) {
+        for (int i = 1; i <= 5; ++i) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            viewsBenchSettle();
+        }
+        viewsBenchShot(panel, "cleanup-scrolled", n);
+        scroll->verticalScrollBar()->setValue(0);
+        viewsBenchSettle();
+    }
+}
+
 // One state over a fresh folder of `n` files (`n` files of a second set
 // in `<name>-b` when `pairs`): the scan's nodes of the files, in order.
 struct ViewsBenchState {
@@ -192,31 +209,29 @@ double viewsBenchClean(ViewsBenchState& s)
     return ms;
 }
 
-CleanFigures viewsBenchCleanUp(int n)
+double viewsBenchMedian(std::vector<double> v)
 {
-    CleanFigures f;
-    {
-        // The floor: the same moves, one after the other, nothing else.
-        viewsBenchFreshData(QStringLiteral("bare-%1").arg(n));
-        const QStringList paths = viewsBenchFiles(g_home + QStringLiteral("/bare-%1").arg(n), n);
-        QElapsedTimer t;
-        t.start();
-        for (const QString& p : paths)
-            Cleaner::perform(CleanAction::Trash, p);
-        f.bare = double(t.nsecsElapsed()) / 1e6;
-    }
-    {
-        ViewsBenchState s(QStringLiteral("alone-%1").arg(n), n, false);
-        viewsBenchSuggest(s);
-        f.alone = viewsBenchClean(s);
-    }
-    ViewsBenchState s(QStringLiteral("cleanup-%1").arg(n), n, false);
-    viewsBenchSuggest(s);
-    CleanupPanel panel(*s.state);
-    panel.resize(420, 820);
-    panel.show();
-    viewsBenchSettle();
-    // A tick: the box, the refresh it asks for and the paint.
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The floor: the same moves, one after the other, nothing else.
+double viewsBenchBareMoves(int n, int round)
+{
+    const QString name = QStringLiteral("bare-%1-%2").arg(n).arg(round);
+    viewsBenchFreshData(name);
+    const QStringList paths = viewsBenchFiles(g_home + QLatin1Char('/') + name, n);
+    QElapsedTimer t;
+    t.start();
+    for (const QString& p : paths)
+        Cleaner::perform(CleanAction::Trash, p);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A tick (the box, the refresh it asks for and the paint) and a whole
+// refresh of the list, medians; every item ticked again afterwards.
+void viewsBenchTicks(ViewsBenchState& s, CleanupPanel& panel, CleanFigures& f)
+{
     std::vector<double> ticks;
     for (int i = 0; i < 20; ++i) {
         const QList<SuggestionRow*> rows = panel.rows();  // a list rebuilt whole has new rows
@@ -228,8 +243,7 @@ CleanFigures viewsBenchCleanUp(int n)
         viewsBenchSettle();
         ticks.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(ticks.begin(), ticks.end());
-    f.tick = ticks.empty() ? 0 : ticks[ticks.size() / 2];
+    f.tick = viewsBenchMedian(ticks);
     // What one step of a run costs the panel: the whole list read again.
     std::vector<double> refreshes;
     for (int i = 0; i < 10; ++i) {
@@ -239,27 +253,43 @@ CleanFigures viewsBenchCleanUp(int n)
         viewsBenchSettle();
         refreshes.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(refreshes.begin(), refreshes.end());
-    f.refresh = refreshes[refreshes.size() / 2];
+    f.refresh = viewsBenchMedian(refreshes);
     QSet<QUuid> all;
     for (const Suggestion& g : s.state->advisor().suggestions())
         all.insert(g.id);
     s.state->advisor().selected.set(all);
     viewsBenchSettle();
-    viewsBenchShot(panel, "cleanup", n);
-    if (!g_shots.isEmpty()) {
-        // Rows made as the list was scrolled down to them, then back to the top.
-        if (auto* scroll = panel.findChild<QScrollArea*>()) {
-            for (int i = 1; i <= 5; ++i) {
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-                viewsBenchSettle();
-            }
-            viewsBenchShot(panel, "cleanup-scrolled", n);
-            scroll->verticalScrollBar()->setValue(0);
-            viewsBenchSettle();
+}
+
+// Each figure is the median of three rounds: on a shared machine one
+// round's moves alone can jump by half.
+CleanFigures viewsBenchCleanUp(int n)
+{
+    CleanFigures f;
+    std::vector<double> bare, alone, shown;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(viewsBenchBareMoves(n, round));
+        {
+            ViewsBenchState s(QStringLiteral("alone-%1-%2").arg(n).arg(round), n, false);
+            viewsBenchSuggest(s);
+            alone.push_back(viewsBenchClean(s));
         }
+        ViewsBenchState s(QStringLiteral("cleanup-%1-%2").arg(n).arg(round), n, false);
+        viewsBenchSuggest(s);
+        CleanupPanel panel(*s.state);
+        panel.resize(420, 820);
+        panel.show();
+        viewsBenchSettle();
+        if (round == 0) {
+            viewsBenchTicks(s, panel, f);
+            viewsBenchShot(panel, "cleanup", n);
+            viewsBenchScrolledShot(panel, n);
+        }
+        shown.push_back(viewsBenchClean(s));
     }
-    f.shown = viewsBenchClean(s);
+    f.bare = viewsBenchMedian(bare);
+    f.alone = viewsBenchMedian(alone);
+    f.shown = viewsBenchMedian(shown);
     return f;
 }
 

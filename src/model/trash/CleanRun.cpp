@@ -31,6 +31,21 @@
 
 namespace korvane {
 
+// What one step on the pool did.
+struct CleanRunOutcome {
+    bool ok = false;
+    Cleaner::Performed performed;
+    QString sentence;
+    bool vanished = false;  // the file was no longer there
+};
+
+// What a plain move's item was when its batch started.
+struct CleanRunPlainMove {
+    QString path;
+    QString name;
+    int64_t before = 0;
+};
+
 namespace {
 
 const QString kInUse = QStringLiteral("A running task is still working on this. Try again once it's done.");
@@ -61,18 +76,12 @@ bool pathsOverlap(const QString& a, const QString& b)
     return a == b || a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
 }
 
-struct PerformOutcome {
-    bool ok = false;
-    Cleaner::Performed performed;
-    QString sentence;
-    bool vanished = false;  // the file was no longer there
-};
 
 // One step on the pool: the item by its exact bytes and the identity the
 // scan saw, never a decoded name, never another file that took its place.
-PerformOutcome cleanRunPerform(CleanAction action, const Cleaner::CleanTarget& target)
+CleanRunOutcome cleanRunPerform(CleanAction action, const Cleaner::CleanTarget& target)
 {
-    PerformOutcome o;
+    CleanRunOutcome o;
     try {
         o.performed = Cleaner::perform(action, target);
         o.ok = true;
@@ -85,23 +94,31 @@ PerformOutcome cleanRunPerform(CleanAction action, const Cleaner::CleanTarget& t
 
 // A plain move: an item of the person's own to the Trash, which leaves the
 // tree and is recorded as trashed. A run carries out the plain moves that
-// follow one another together, at most this many, and hands back what it
-// did at least every kPlainMovesMs, so the window shows the run going on
-// and the lists change once per batch rather than once per item.
-constexpr int kPlainMovesMax = 512;
-constexpr int kPlainMovesMs = 100;
+// follow one another in batches, one after the other on a pool of one
+// thread, and records each batch at once (the lists change once per batch,
+// not once per item) while the next batch moves. A batch is sized to take
+// about kPlainBatchMs at the pace the last one went, so the window shows
+// the run going on; the first is small, so the first items leave at once.
+constexpr int kPlainBatchFirst = 16;
+constexpr int kPlainBatchMax = 512;
+constexpr int kPlainBatchMs = 50;
+constexpr int kPlainBatchesAhead = 2;  // moving, and queued behind it
+
+QThreadPool& cleanRunMover()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);  // one move at a time, in the run's order
+        return p;
+    }();
+    return *pool;
+}
 
 bool isPlainMove(const CleanStep& w)
 {
     return w.action == CleanAction::Trash && w.effect == TreeEffect::Kind::Remove;
 }
 
-// What a step's item was when its batch started.
-struct PlainMove {
-    QString path;
-    QString name;
-    int64_t before = 0;
-};
 
 // One line per failed item: its name once, then why. The move's own sentence
 // already names the item; another sentence gets the name in front.
@@ -162,6 +179,9 @@ struct TrashState::CleanRun {
     CleanPlan plan;  // the steps carried out, one after the other
     QStringList openApps;
     int next = 0;
+    // Batches of plain moves on their way: the nodes of each.
+    QList<QList<const FileNode*>> movesAhead;
+    int batchSize = kPlainBatchFirst;
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
     std::shared_ptr<CleanRunStatus> status = std::make_shared<CleanRunStatus>();
 };
@@ -326,7 +346,9 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
     // once the password prompt is answered: the person may quit an application
     // while the prompt waits, and its cache is then theirs to clean.
     auto startWork = [this](const std::shared_ptr<CleanRun>& run) {
-        const RunningApps apps = RunningApps::now();
+        // Asked only when a folder is emptied: reading every process costs
+        // a moment a run of plain moves need not spend.
+        std::optional<RunningApps> apps;
         QSet<QString> openApps;
         for (int i = 0; i < run->items.size(); ++i) {
             if (run->gone[i])
@@ -336,7 +358,9 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
                 for (FileNode* child : it.first->children()) {
                     if (child->isSynthetic())
                         continue;
-                    if (const auto owner = apps.owner(child->path())) {
+                    if (!apps)
+                        apps = RunningApps::now();
+                    if (const auto owner = apps->owner(child->path())) {
                         openApps.insert(*owner);
                         continue;
                     }
@@ -406,10 +430,17 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
             ++run->next;
             continue;
         }
-        if (const QList<int> moves = plainMovesFrom(run); !moves.isEmpty()) {
+        if (isPlainMove(w)) {
+            if (run->movesAhead.size() >= kPlainBatchesAhead)
+                return;  // the batch that comes back asks again
+            const QList<int> moves = plainMovesFrom(run);
+            if (moves.isEmpty())
+                return;  // inside an item still on its way: once it is recorded
             runPlainMoves(run, moves);
-            return;
+            continue;
         }
+        if (!run->movesAhead.isEmpty())
+            return;  // any other step waits until every move before it is recorded
         ++run->next;
         showCleanRunStatus(cleanStatus, notifier(), run->status,
                            (w.action == CleanAction::Trash ? QStringLiteral("Removing ") : QStringLiteral("Cleaning ")) +
@@ -437,7 +468,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
         whenFinished(notifier(),
                      QtConcurrent::run(QThreadPool::globalInstance(),
                                        [action, target] { return cleanRunPerform(action, target); }),
-                     [this, run, w, path, before, name, logical](PerformOutcome o) {
+                     [this, run, w, path, before, name, logical](CleanRunOutcome o) {
                          if (o.ok) {
                              run->keptByLinks = logical ? o.performed.keptLength : o.performed.keptAllocated;
                              recordSuccess(run, w, path, before, o.performed.trashPaths);
@@ -458,19 +489,29 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                      });
         return;
     }
-    finishRun(run);
+    if (run->movesAhead.isEmpty())
+        finishRun(run);
 }
 
 // The plain moves from the run's next step on, in order, up to the first
-// step of another kind; none lies inside another of the batch (it waits for
-// the next batch, which sees whether its folder went).
+// step of another kind; none lies inside another one on its way (it waits
+// for that one to be recorded, and then sees whether its folder went).
 QList<int> TrashState::plainMovesFrom(const std::shared_ptr<CleanRun>& run) const
 {
     QList<int> out;
     QSet<const FileNode*> taken;
     QSet<const FileNode*> above;  // every folder above a taken item
+    auto take = [&](const FileNode* node) {
+        taken.insert(node);
+        for (const FileNode* n = node->parent; n; n = n->parent)
+            above.insert(n);
+    };
+    for (const QList<const FileNode*>& batch : std::as_const(run->movesAhead)) {
+        for (const FileNode* node : batch)
+            take(node);
+    }
     const QList<CleanStep>& steps = run->plan.steps;
-    for (int i = run->next; i < steps.size() && out.size() < kPlainMovesMax; ++i) {
+    for (int i = run->next; i < steps.size() && out.size() < run->batchSize; ++i) {
         const CleanStep& w = steps[i];
         if (w.action == CleanAction::None || !context().isInTree(w.node))
             continue;
@@ -482,9 +523,7 @@ QList<int> TrashState::plainMovesFrom(const std::shared_ptr<CleanRun>& run) cons
         if (nested)
             break;
         out.append(i);
-        taken.insert(w.node);
-        for (const FileNode* n = w.node->parent; n; n = n->parent)
-            above.insert(n);
+        take(w.node);
     }
     return out;
 }
@@ -492,71 +531,86 @@ QList<int> TrashState::plainMovesFrom(const std::shared_ptr<CleanRun>& run) cons
 void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps)
 {
     QList<Cleaner::CleanTarget> targets;
-    QList<PlainMove> moves;
+    QList<CleanRunPlainMove> moves;
+    QList<const FileNode*> nodes;
     for (int i : steps) {
         const CleanStep& w = run->plan.steps[i];
         targets.append(w.target());
         moves.append({w.node->path(), w.node->name(), w.node->size});
+        nodes.append(w.node);
     }
+    run->next = steps.last() + 1;
+    run->movesAhead.append(nodes);
     showCleanRunStatus(cleanStatus, notifier(), run->status, QStringLiteral("Removing ") + moves.first().name + QStringLiteral("…"));
     const bool logical = m_cloud.cloudDrive().has_value();
+    struct Batch {
+        QList<CleanRunOutcome> outcomes;
+        qint64 ms = 0;
+    };
     whenFinished(notifier(),
-                 QtConcurrent::run(QThreadPool::globalInstance(),
+                 QtConcurrent::run(&cleanRunMover(),
                                    [targets] {
-                                       QList<PerformOutcome> out;
+                                       Batch b;
                                        QElapsedTimer spent;
                                        spent.start();
-                                       for (const Cleaner::CleanTarget& target : targets) {
-                                           out.append(cleanRunPerform(CleanAction::Trash, target));
-                                           if (spent.elapsed() >= kPlainMovesMs)
-                                               break;
-                                       }
-                                       return out;
+                                       for (const Cleaner::CleanTarget& target : targets)
+                                           b.outcomes.append(cleanRunPerform(CleanAction::Trash, target));
+                                       b.ms = spent.elapsed();
+                                       return b;
                                    }),
-                 [this, run, steps, moves, logical](const QList<PerformOutcome>& outcomes) {
-                     QList<TreeEffect> effects;
-                     QList<RemovedItem> removedNow;
-                     QList<HistoryEntry> entries;
-                     for (int k = 0; k < outcomes.size(); ++k) {
-                         const CleanStep& w = run->plan.steps[steps[k]];
-                         const PerformOutcome& o = outcomes[k];
-                         const PlainMove& m = moves[k];
-                         if (!o.ok) {
-                             if (o.vanished) {
-                                 if (!w.childOfEmptied)
-                                     run->goneNames.append(m.name);
-                                 effects.append(TreeEffect::removal(w.node));
-                             } else if (w.childOfEmptied) {
-                                 ++run->inUseByOS;
-                             } else {
-                                 run->result.errors.append(cleanRunFailureLine(m.name, o.sentence));
-                             }
-                             continue;
-                         }
-                         const QStringList& trashPaths = o.performed.trashPaths;
-                         for (const QString& p : trashPaths)
-                             run->result.trashed.append(QUrl::fromLocalFile(p));
-                         const std::optional<QString> trashPath =
-                             trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
-                         if (w.node->parent)
-                             removedNow.append(removedItemOf(w, m.path, w.node->parent, trashPath, m.before));
-                         effects.append(TreeEffect::removal(w.node));
-                         // Files other hard links keep release nothing.
-                         const int64_t kept = logical ? o.performed.keptLength : o.performed.keptAllocated;
-                         const int64_t bytes = std::max<int64_t>(0, m.before - kept);
-                         run->freed += bytes;
-                         run->result.freed = run->freed;
-                         entries.append(HistoryEntry::make(m.name, m.path, bytes, HistoryEntry::Kind::Trashed, trashPath, false));
-                     }
-                     run->next = outcomes.size() < steps.size() ? steps[outcomes.size()] : steps.last() + 1;
-                     if (!removedNow.isEmpty())
-                         removed.update([&](QList<RemovedItem>& list) { list.append(removedNow); });
-                     context().apply(effects);
-                     record(entries);
-                     // The next batch starts from the event loop, so the tree
+                 [this, run, steps, moves, logical](const Batch& b) {
+                     run->movesAhead.removeFirst();
+                     // The next batch takes about kPlainBatchMs at this pace.
+                     const qint64 perItemUs = std::max<qint64>(1, b.ms * 1000 / std::max<qsizetype>(1, steps.size()));
+                     run->batchSize = int(std::clamp<qint64>(kPlainBatchMs * 1000 / perItemUs, 1, kPlainBatchMax));
+                     recordPlainMoves(run, steps, moves, b.outcomes, logical);
+                     // The next steps start from the event loop, so the tree
                      // and the status line are shown between batches.
                      QTimer::singleShot(0, notifier(), [this, run] { runNext(run); });
                  });
+}
+
+void TrashState::recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps,
+                                  const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes, bool logical)
+{
+    QList<TreeEffect> effects;
+    QList<RemovedItem> removedNow;
+    QList<HistoryEntry> entries;
+    for (int k = 0; k < outcomes.size(); ++k) {
+        const CleanStep& w = run->plan.steps[steps[k]];
+        const CleanRunOutcome& o = outcomes[k];
+        const CleanRunPlainMove& m = moves[k];
+        if (!o.ok) {
+            if (o.vanished) {
+                if (!w.childOfEmptied)
+                    run->goneNames.append(m.name);
+                effects.append(TreeEffect::removal(w.node));
+            } else if (w.childOfEmptied) {
+                ++run->inUseByOS;
+            } else {
+                run->result.errors.append(cleanRunFailureLine(m.name, o.sentence));
+            }
+            continue;
+        }
+        const QStringList& trashPaths = o.performed.trashPaths;
+        for (const QString& p : trashPaths)
+            run->result.trashed.append(QUrl::fromLocalFile(p));
+        const std::optional<QString> trashPath =
+            trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
+        if (w.node->parent)
+            removedNow.append(removedItemOf(w, m.path, w.node->parent, trashPath, m.before));
+        effects.append(TreeEffect::removal(w.node));
+        // Files other hard links keep release nothing.
+        const int64_t kept = logical ? o.performed.keptLength : o.performed.keptAllocated;
+        const int64_t bytes = std::max<int64_t>(0, m.before - kept);
+        run->freed += bytes;
+        run->result.freed = run->freed;
+        entries.append(HistoryEntry::make(m.name, m.path, bytes, HistoryEntry::Kind::Trashed, trashPath, false));
+    }
+    if (!removedNow.isEmpty())
+        removed.update([&](QList<RemovedItem>& list) { list.append(removedNow); });
+    context().apply(effects);
+    record(entries);
 }
 
 void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,

@@ -29,10 +29,7 @@ void TrashState::record(const QList<HistoryEntry>& entries)
 {
     if (entries.isEmpty())
         return;
-    history.update([&](QList<HistoryEntry>& list) {
-        for (const HistoryEntry& e : entries)
-            m_historyBook.record(list, e);
-    });
+    history.update([&](QList<HistoryEntry>& list) { m_historyBook.record(list, entries); });
 }
 
 void TrashState::saveHistory()

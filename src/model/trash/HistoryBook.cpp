@@ -7,17 +7,39 @@
 
 namespace korvane {
 
+HistoryBook::HistoryBook(qint64 minGapMs) : m_minGapMs(minGapMs)
+{
+    m_lastSave.start();
+}
+
 bool HistoryBook::record(QList<HistoryEntry>& list, const HistoryEntry& entry)
 {
-    list.append(entry);
-    if (entry.madeUp)
-        return false;  // shown, never saved
-    HistoryJournal::recordEntry(entry);
-    ++m_pending;
-    if (m_pending < std::max(kMinBatch, list.size() / 8))
+    return record(list, QList<HistoryEntry>{entry});
+}
+
+bool HistoryBook::record(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries)
+{
+    QList<HistoryEntry> real;
+    for (const HistoryEntry& e : entries) {
+        list.append(e);
+        if (!e.madeUp)  // a made-up entry is shown, never saved
+            real.append(e);
+    }
+    if (real.isEmpty())
+        return false;
+    HistoryJournal::recordEntries(real);
+    m_pending += real.size();
+    if (!batchDue(list))
         return false;
     flush(list);
     return true;
+}
+
+bool HistoryBook::batchDue(const QList<HistoryEntry>& list) const
+{
+    if (m_pending < std::max(kMinBatch, list.size() / 8))
+        return false;
+    return m_lastSave.elapsed() >= m_minGapMs;
 }
 
 void HistoryBook::flush(QList<HistoryEntry>& list)
@@ -30,6 +52,7 @@ void HistoryBook::flush(QList<HistoryEntry>& list)
     list = History::save(real) + madeUp;
     HistoryJournal::saved(m_pending);
     m_pending = 0;
+    m_lastSave.start();
     HistoryJournal::clearIfSettled();
 }
 

@@ -3,13 +3,16 @@
 // process's journal at once (HistoryJournal: one short line, so a kill loses
 // nothing) and into "history.json" in batches, and whenever the owner
 // flushes (a run's end, a put back). A batch is at least kMinBatch entries
-// and at least an eighth of the list: saving costs in proportion to the
-// whole history, so per entry it stays the same however long the history
-// and the run grow. Every save merges with what other processes wrote, under
-// the history's lock (History::save).
+// and at least an eighth of the list, and at most one is saved every
+// kMinGapMs: saving costs in proportion to the whole history (and a
+// sync of the disk), so per entry it stays the same however long the
+// history and the run grow, and a fast run doesn't spend its time saving
+// what the journal already keeps. Every save merges with what other
+// processes wrote, under the history's lock (History::save).
 // Thread: the owner's (the main thread for the cleaning part).
 #include "model/trash/HistoryEntry.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
 namespace korvane {
@@ -17,17 +20,26 @@ namespace korvane {
 class HistoryBook {
 public:
     static constexpr qsizetype kMinBatch = 64;
+    static constexpr qint64 kMinGapMs = 2000;
+
+    explicit HistoryBook(qint64 minGapMs = kMinGapMs);
 
     // Appends `entry` to `list` and to the journal; saves the list when a
     // batch is due. True when it saved (the list is then the merged one).
     bool record(QList<HistoryEntry>& list, const HistoryEntry& entry);
+    // The same for many entries, written to the journal at once.
+    bool record(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries);
     // Saves now: `list` becomes what the file holds merged with it, and the
     // journal is emptied when nothing in it is left unsaved or under way.
     void flush(QList<HistoryEntry>& list);
     qsizetype pending() const { return m_pending; }
 
 private:
+    bool batchDue(const QList<HistoryEntry>& list) const;
+
     qsizetype m_pending = 0;
+    qint64 m_minGapMs;
+    QElapsedTimer m_lastSave;  // since the last save, or since the book was made
 };
 
 }  // namespace korvane

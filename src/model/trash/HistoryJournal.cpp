@@ -49,10 +49,10 @@ QString journalId(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// One line at the end of this process's journal, made on first use (and
+// Lines at the end of this process's journal, made on first use (and
 // anew in a forked child, or when the data folder is another one). The
 // caller holds the lock.
-void journalAppend(JournalState& s, const QJsonObject& record, bool durable)
+void journalAppendLines(JournalState& s, const QByteArray& lines, bool durable)
 {
     const QString dir = AppPaths::appSupportDir();
     if (!s.file.madeHere() || dir != s.dir) {
@@ -62,8 +62,13 @@ void journalAppend(JournalState& s, const QJsonObject& record, bool durable)
         s.open.clear();
         s.unsaved = 0;
     }
-    if (!s.file.append(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durable))
+    if (!s.file.append(lines, durable))
         qWarning("Korvane: the history journal %s could not be written", qUtf8Printable(s.file.path()));
+}
+
+void journalAppend(JournalState& s, const QJsonObject& record, bool durable)
+{
+    journalAppendLines(s, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durable);
 }
 
 QJsonObject journalIdentity(const platform::FileIdentity& id)
@@ -214,11 +219,20 @@ void mergeJournal(const QString& path, QStringList& bad)
 
 void recordEntry(const HistoryEntry& entry)
 {
+    recordEntries({entry});
+}
+
+void recordEntries(const QList<HistoryEntry>& entries)
+{
+    QByteArray lines;
+    for (const HistoryEntry& e : entries)
+        lines += QJsonDocument(QJsonObject{{QStringLiteral("entry"), History::entryJson(e)}}).toJson(QJsonDocument::Compact) + '\n';
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
-    journalAppend(s, {{QStringLiteral("entry"), History::entryJson(entry)}}, false);
-    s.open.remove(entry.id);
-    ++s.unsaved;
+    journalAppendLines(s, lines, false);
+    for (const HistoryEntry& e : entries)
+        s.open.remove(e.id);
+    s.unsaved += entries.size();
 }
 
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)

@@ -28,6 +28,8 @@ namespace korvane::HistoryJournal {
 
 // An entry of the history in memory, recorded on the main thread.
 void recordEntry(const HistoryEntry& entry);
+// Many at once, in one write.
+void recordEntries(const QList<HistoryEntry>& entries);
 // Before a swap: the entry it will become. Waits until it is on the disk.
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
 // The swap put the original (or its copy) at `trashPath` in the Trash.

@@ -37,6 +37,8 @@ namespace korvane {
 class AIBackend;
 class AdvisorState;
 class CloudState;
+struct CleanRunOutcome;
+struct CleanRunPlainMove;
 struct CleanStep;
 struct PendingClean;
 enum class CleanOrigin;
@@ -206,9 +208,11 @@ private:
     void runTrashQueue();
     void runNext(const std::shared_ptr<CleanRun>& run);
     // Plain moves to the Trash, from the run's next step on, carried out
-    // together on the pool and recorded together.
+    // together on the run's mover and recorded together.
     QList<int> plainMovesFrom(const std::shared_ptr<CleanRun>& run) const;
     void runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps);
+    void recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps,
+                          const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes, bool logical);
     void finishRun(const std::shared_ptr<CleanRun>& run);
     // A step that worked: its effect on the tree, the removed item it
     // leaves, the freed bytes and its history entry.

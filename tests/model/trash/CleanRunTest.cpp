@@ -250,7 +250,8 @@ TEST(CleanRun, EmptyingCachesLeavesOpenAppsAlone)
 
 // A dismissed password prompt: its sentence first, then every administrator
 // item on its own line; the other items are still cleaned. The running
-// applications are looked at once the prompt is answered, not before.
+// applications are never looked at before the prompt is answered (and only
+// when a folder is emptied, which this run doesn't).
 TEST(CleanRun, DismissedPromptNamesEveryAdministratorItem)
 {
     CleanFixture f;
@@ -280,7 +281,7 @@ TEST(CleanRun, DismissedPromptNamesEveryAdministratorItem)
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("a-root.bin"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("b-root.bin"))));
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("mine.bin"))));
-    EXPECT_EQ(*events, (QStringList{QStringLiteral("prompt"), QStringLiteral("snapshot")}));
+    EXPECT_EQ(*events, QStringList{QStringLiteral("prompt")});
 }
 
 // The move with the administrator password names items by text, so a name
@@ -576,4 +577,60 @@ TEST(CleanRun, TheStatusLineFollowsTheRunInBatches)
     spinEvents(250);  // a status held back never shows after the end
     EXPECT_EQ(f.state->trash().cleanStatus(), QString());
     EXPECT_EQ(shown.last(), QString());
+}
+
+// A run of many plain moves changes the lists in batches: the history, the
+// removed items and the tree change a few times, not once per item, and
+// every item is recorded once, in the run's order.
+TEST(CleanRun, ManyMovesChangeTheListsInBatches)
+{
+    CleanFixture f;
+    const int count = 200;
+    for (int i = 0; i < count; ++i)
+        writeFileOfSize(f.path(QStringLiteral("logs/part%1/old%2.log").arg(i / 50).arg(i)), 100);
+    f.scan();
+    QList<FileNode*> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes.append(f.at(QStringLiteral("logs/part%1/old%2.log").arg(i / 50).arg(i)));
+    QHash<const StateValueBase*, int> changes;
+    const auto c = QObject::connect(f.state.get(), &StateNotifier::changed,
+                                    [&](const StateValueBase* which) { ++changes[which]; });
+    const CleanResult result = f.trash(nodes);
+    QObject::disconnect(c);
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(result.trashed.size(), count);
+    // The first batch is small and each one after takes a moment: far fewer
+    // batches than items, however fast the disk.
+    for (const StateValueBase* which : {static_cast<const StateValueBase*>(&f.state->trash().history),
+                                        static_cast<const StateValueBase*>(&f.state->trash().removed),
+                                        static_cast<const StateValueBase*>(&f.state->treeVersion)})
+        EXPECT_LE(changes.value(which), count / 8);
+    const QList<HistoryEntry> history = f.state->trash().history();
+    ASSERT_EQ(history.size(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(history.at(i).name, QStringLiteral("old%1.log").arg(i));
+    EXPECT_EQ(f.state->trash().removed().size(), count);
+    EXPECT_EQ(f.at(QStringLiteral("logs"))->fileCount, 0);
+}
+
+// Items inside one another in one run: whichever comes first moves, an item
+// inside a folder that already went is left out without a word, and a
+// folder waits until the item inside it that moves first is recorded.
+TEST(CleanRun, NestedItemsInOneRunMoveOnceEach)
+{
+    CleanFixture f;
+    f.write({{"one/a.bin", 100}, {"one/more.bin", 100}, {"two/b.bin", 100}, {"two/c.bin", 100}, {"other.bin", 100}});
+    f.scan();
+    const CleanResult result =
+        f.trash({f.at(QStringLiteral("one/a.bin")), f.at(QStringLiteral("one")), f.at(QStringLiteral("other.bin")),
+                 f.at(QStringLiteral("two")), f.at(QStringLiteral("two/b.bin"))});
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(result.note.has_value()) << result.note->toStdString();  // nothing "already gone"
+    QStringList names;
+    for (const HistoryEntry& e : f.state->trash().history())
+        names.append(e.name);
+    EXPECT_EQ(names, (QStringList{"a.bin", "one", "other.bin", "two"}));
+    for (const char* gone : {"one", "two", "other.bin"})
+        EXPECT_FALSE(QFileInfo::exists(f.path(QString::fromLatin1(gone)))) << gone;
+    EXPECT_EQ(f.state->root()->fileCount, 0);
 }

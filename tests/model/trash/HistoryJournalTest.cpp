@@ -62,7 +62,7 @@ bool inChild(const std::function<void()>& work, bool killed)
 
 TEST(HistoryJournal, BatchesReachTheFileOnlyEveryFewEntries)
 {
-    HistoryBook book;
+    HistoryBook book(0);  // no gap between saves: the count alone decides
     QList<HistoryEntry> list;
     for (int i = 0; i < HistoryBook::kMinBatch - 1; ++i)
         EXPECT_FALSE(book.record(list, journalEntry(QStringLiteral("e%1").arg(i))));
@@ -70,6 +70,28 @@ TEST(HistoryJournal, BatchesReachTheFileOnlyEveryFewEntries)
     EXPECT_TRUE(book.record(list, journalEntry(QStringLiteral("last"))));
     EXPECT_EQ(History::load().size(), HistoryBook::kMinBatch);
     EXPECT_EQ(list.size(), HistoryBook::kMinBatch);
+}
+
+// A fast run's batches wait for the gap between saves: the journal keeps
+// them meanwhile, and a flush saves them all.
+TEST(HistoryJournal, AFastRunSavesAtMostOncePerGap)
+{
+    HistoryBook book;
+    QList<HistoryEntry> list;
+    QList<HistoryEntry> many;
+    for (int i = 0; i < 3 * HistoryBook::kMinBatch; ++i)
+        many.append(journalEntry(QStringLiteral("fast%1").arg(i)));
+    EXPECT_FALSE(book.record(list, many));
+    EXPECT_EQ(book.pending(), 3 * HistoryBook::kMinBatch);
+    EXPECT_TRUE(History::load().isEmpty());
+    book.flush(list);
+    EXPECT_EQ(History::load().size(), 3 * HistoryBook::kMinBatch);
+    EXPECT_EQ(book.pending(), 0);
+    QList<HistoryEntry> more;
+    for (int i = 0; i < HistoryBook::kMinBatch; ++i)
+        more.append(journalEntry(QStringLiteral("more%1").arg(i)));
+    EXPECT_FALSE(book.record(list, more));  // the gap starts again with the save
+    EXPECT_EQ(book.pending(), HistoryBook::kMinBatch);
 }
 
 // A run killed between batches: its entries are only in its journal, and
