@@ -4,9 +4,14 @@
 #include "support/LocalHttpServer.h"
 #include "ai/HttpClient.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -23,7 +28,113 @@ std::optional<HttpClient::Response> exchange(LocalHttpServer& server, const QByt
     spinUntil([&] { return got->has_value(); });
     return *got;
 }
+
+// Answers with the start of an answer and then bytes without end, from its
+// own thread, so it keeps sending while the test's main thread reads
+// nothing (after a same-origin redirect first, when asked). Counts what the
+// client's side took off the connection, and stops once that passes
+// `enough`, or once nothing was taken for a second (the client holding back).
+class ReadAheadFloodServer {
+public:
+    ReadAheadFloodServer(qint64 enough, bool redirectFirst)
+    {
+        std::promise<quint16> port;
+        m_port = port.get_future();
+        m_thread = std::thread([this, enough, redirectFirst, port = std::move(port)]() mutable {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            port.set_value(server.serverPort());
+            if (redirectFirst)
+                redirect(nextRequest(server).get());
+            if (auto socket = nextRequest(server))
+                flood(socket.get(), enough);
+        });
+    }
+    ~ReadAheadFloodServer() { takenWhenDone(); }
+    QUrl url() { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(m_port.get())); }
+    bool answering() const { return m_answering; }
+    qint64 takenWhenDone()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_taken;
+    }
+
+private:
+    static std::unique_ptr<QTcpSocket> nextRequest(QTcpServer& server)
+    {
+        if (!server.waitForNewConnection(30000))
+            return nullptr;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+            head += socket->readAll();
+        return socket;
+    }
+    static void redirect(QTcpSocket* socket)
+    {
+        if (!socket)
+            return;
+        socket->write("HTTP/1.1 302 Found\r\nLocation: /v1/models/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->waitForBytesWritten(30000);
+        socket->disconnectFromHost();
+    }
+    void flood(QTcpSocket* socket, qint64 enough)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"data\":[");
+        m_answering = true;
+        const QByteArray chunk(256 * 1024, ' ');
+        qint64 queued = 0;
+        while (queued - socket->bytesToWrite() < enough) {
+            if (socket->bytesToWrite() < chunk.size()) {
+                socket->write(chunk);
+                queued += chunk.size();
+            }
+            if (!socket->waitForBytesWritten(1000))
+                break;
+        }
+        m_taken = queued - socket->bytesToWrite();
+        socket->abort();
+    }
+
+    std::future<quint16> m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_answering = false;
+    std::atomic<qint64> m_taken = 0;
+};
 }  // namespace
+
+// While this thread reads nothing of an answer, Qt's network thread takes
+// only a bounded amount off the connection (the rest waits in the
+// connection itself), for a request with a body, one without and one
+// redirected: an answer that never ends can't pile up in memory ahead of the
+// cap's check.
+TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    const struct {
+        const char* label;
+        QByteArray verb;
+        QByteArray body;
+        bool redirected;
+    } cases[] = {
+        {"with a body", "POST", R"({"a":1})", false},
+        {"without a body", "GET", {}, false},
+        {"without a body, redirected", "GET", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReadAheadFloodServer server(48 * kMB, c.redirected);
+        auto owner = std::make_unique<QObject>();
+        HttpClient::send(HttpClient::Request(server.url()), c.verb, c.body, 600000, owner.get(),
+                         [](const HttpClient::Response&) {});
+        ASSERT_TRUE(spinUntil([&] { return server.answering(); }));
+        // What the client took beyond its own read-ahead sits in the kernel's
+        // socket buffers on both ends (a few MB on loopback).
+        EXPECT_LT(server.takenWhenDone(), 24 * kMB);
+        owner.reset();  // ends the exchange
+    }
+}
 
 // A time-out says so, instead of Qt's "Operation canceled".
 TEST(HttpClient, TimeOutIsToldAsATimeOut)
