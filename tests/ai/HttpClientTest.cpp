@@ -29,25 +29,57 @@ std::optional<HttpClient::Response> exchange(LocalHttpServer& server, const QByt
     return *got;
 }
 
-// Answers with the start of an answer and then bytes without end, from its
-// own thread, so it keeps sending while the test's main thread reads
-// nothing (after a same-origin redirect first, when asked). Counts what the
-// client's side took off the connection, and stops once that passes
-// `enough`, or once nothing was taken for a second (the client holding back).
+// One deflate block (not the last) that unpacks to 2 MB of spaces from
+// 13 KB: a space, then 8006 copies of 258 bytes from one back, in the fixed
+// codes. That count makes the block a whole number of bytes, so blocks can
+// follow one another without end.
+QByteArray packedSpacesBlock()
+{
+    QByteArray out;
+    int bits = 0;
+    auto code = [&](unsigned value, int length) {  // Huffman codes go in from their top bit
+        for (int i = length - 1; i >= 0; --i, ++bits) {
+            if (bits % 8 == 0)
+                out.append('\0');
+            out[out.size() - 1] = char(out.back() | (((value >> i) & 1) << (bits % 8)));
+        }
+    };
+    code(0b010, 3);    // not the last block; fixed codes (type 1, written low bit first)
+    code(0x30 + ' ', 8);
+    for (int i = 0; i < 8006; ++i) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    code(0, 7);  // end of block
+    return out;
+}
+
+// What the flood server does.
+struct FloodPlan {
+    qint64 enough = 0;           // stops once the client took this much
+    int stallMs = 1000;          // or once it took nothing for this long
+    bool redirectFirst = false;  // answers the first request with a same-origin redirect
+    bool packWhenAsked = false;  // packs the bytes with gzip when the request accepts it
+};
+
+// Answers with bytes without end, from its own thread, so it keeps sending
+// while the test's main thread reads nothing. Counts what the client's side
+// took off the connection.
 class ReadAheadFloodServer {
 public:
-    ReadAheadFloodServer(qint64 enough, bool redirectFirst)
+    explicit ReadAheadFloodServer(FloodPlan plan)
     {
         std::promise<quint16> port;
         m_port = port.get_future();
-        m_thread = std::thread([this, enough, redirectFirst, port = std::move(port)]() mutable {
+        m_thread = std::thread([this, plan, port = std::move(port)]() mutable {
             QTcpServer server;
             server.listen(QHostAddress::LocalHost);
             port.set_value(server.serverPort());
-            if (redirectFirst)
-                redirect(nextRequest(server).get());
-            if (auto socket = nextRequest(server))
-                flood(socket.get(), enough);
+            QByteArray head;
+            if (plan.redirectFirst)
+                redirect(nextRequest(server, head).get());
+            if (auto socket = nextRequest(server, head))
+                flood(socket.get(), plan, plan.packWhenAsked && acceptsGzip(head));
         });
     }
     ~ReadAheadFloodServer() { takenWhenDone(); }
@@ -61,12 +93,20 @@ public:
     }
 
 private:
-    static std::unique_ptr<QTcpSocket> nextRequest(QTcpServer& server)
+    static bool acceptsGzip(const QByteArray& head)
+    {
+        for (const QByteArray& line : head.toLower().split('\n')) {
+            if (line.startsWith("accept-encoding:"))
+                return line.contains("gzip");
+        }
+        return false;
+    }
+    static std::unique_ptr<QTcpSocket> nextRequest(QTcpServer& server, QByteArray& head)
     {
         if (!server.waitForNewConnection(30000))
             return nullptr;
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-        QByteArray head;
+        head.clear();
         while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
             head += socket->readAll();
         return socket;
@@ -79,18 +119,21 @@ private:
         socket->waitForBytesWritten(30000);
         socket->disconnectFromHost();
     }
-    void flood(QTcpSocket* socket, qint64 enough)
+    void flood(QTcpSocket* socket, const FloodPlan& plan, bool packed)
     {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"data\":[");
+        static const char gzipHead[] = "\x1f\x8b\x08\0\0\0\0\0\0\x03";
+        socket->write(packed ? "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n"
+                                   + QByteArray(gzipHead, sizeof gzipHead - 1)
+                             : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
         m_answering = true;
-        const QByteArray chunk(256 * 1024, ' ');
+        const QByteArray chunk = packed ? packedSpacesBlock().repeated(20) : QByteArray(256 * 1024, ' ');
         qint64 queued = 0;
-        while (queued - socket->bytesToWrite() < enough) {
+        while (queued - socket->bytesToWrite() < plan.enough) {
             if (socket->bytesToWrite() < chunk.size()) {
                 socket->write(chunk);
                 queued += chunk.size();
             }
-            if (!socket->waitForBytesWritten(1000))
+            if (!socket->waitForBytesWritten(plan.stallMs))
                 break;
         }
         m_taken = queued - socket->bytesToWrite();
@@ -124,14 +167,17 @@ TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ReadAheadFloodServer server(48 * kMB, c.redirected);
+        ReadAheadFloodServer server({.enough = 256 * kMB, .redirectFirst = c.redirected});
         auto owner = std::make_unique<QObject>();
         HttpClient::send(HttpClient::Request(server.url()), c.verb, c.body, 600000, owner.get(),
                          [](const HttpClient::Response&) {});
         ASSERT_TRUE(spinUntil([&] { return server.answering(); }));
-        // What the client took beyond its own read-ahead sits in the kernel's
-        // socket buffers on both ends (a few MB on loopback).
-        EXPECT_LT(server.takenWhenDone(), 24 * kMB);
+        // Beyond its own read-ahead the client holds at most one read of what
+        // its kernel buffered, and the rest waits in the kernel's socket
+        // buffers on both ends: a few MB as a rule, at most some tens (a
+        // receive buffer grows up to tcp_rmem's maximum, 32 MB by default).
+        // Without the limit, the network thread takes all it is sent.
+        EXPECT_LT(server.takenWhenDone(), 128 * kMB);
         owner.reset();  // ends the exchange
     }
 }
@@ -242,4 +288,20 @@ TEST(HttpClient, WithoutTheNetPartTheExchangeFailsWithASentence)
             return QStringLiteral("a request was sent");
         return QString();
     });
+}
+
+// An endless answer ends at the cap however well it packs: the exchange asks
+// for it unpacked, so what is counted is what is held. (Left to ask for gzip,
+// Qt unpacked gigabytes of it without this side seeing a byte, until the
+// time-out.)
+TEST(HttpClient, AnEndlessAnswerThatPacksWellEndsAtTheCap)
+{
+    ReadAheadFloodServer server({.enough = qint64(1) << 40, .stallMs = 60000, .packWhenAsked = true});
+    QObject owner;
+    std::optional<HttpClient::Response> got;
+    HttpClient::send(HttpClient::Request(server.url()), "POST", R"({"a":1})", 20000, &owner,
+                     [&](const HttpClient::Response& r) { got = r; });
+    ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(got->errorText, QStringLiteral("The AI's answer was larger than 64 MB, so it was not read."));
+    EXPECT_TRUE(got->tooLarge);
 }

@@ -137,6 +137,11 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
           std::function<void(const Response&)> done)
 {
     QNetworkRequest req(request.url);
+    // The answer comes as it is held, never compressed: the cap then counts
+    // the bytes themselves. Qt would otherwise ask for gzip and unpack it
+    // beside a copy of the packed bytes, and an endless answer that packs
+    // well was unpacked (gigabytes of it) without ever reaching this side.
+    req.setRawHeader("Accept-Encoding", "identity");
     for (const auto& [name, value] : request.rawHeaders)
         req.setRawHeader(name, value);
     // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
