@@ -70,7 +70,7 @@ public:
     explicit ReadAheadFloodServer(FloodPlan plan)
     {
         std::promise<quint16> port;
-        m_port = port.get_future();
+        std::future<quint16> listening = port.get_future();
         m_thread = std::thread([this, plan, port = std::move(port)]() mutable {
             QTcpServer server;
             server.listen(QHostAddress::LocalHost);
@@ -81,9 +81,10 @@ public:
             if (auto socket = nextRequest(server, head))
                 flood(socket.get(), plan, plan.packWhenAsked && acceptsGzip(head));
         });
+        m_port = listening.get();
     }
     ~ReadAheadFloodServer() { takenWhenDone(); }
-    QUrl url() { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(m_port.get())); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(m_port)); }
     bool answering() const { return m_answering; }
     qint64 takenWhenDone()
     {
@@ -140,8 +141,8 @@ private:
         socket->abort();
     }
 
-    std::future<quint16> m_port;
     std::thread m_thread;
+    quint16 m_port = 0;
     std::atomic<bool> m_answering = false;
     std::atomic<qint64> m_taken = 0;
 };
