@@ -2,9 +2,14 @@
 // so its own buffers are not counted) answers every request with the start
 // of a JSON answer and then bytes without end, as fast as they are taken;
 // the exchange (HttpClient::send, the one under every AI backend) must stop
-// at its cap. Prints the peak resident growth over the size before the
-// exchange, beside the cap; the peak is the kernel's high-water mark, reset
-// after a first exchange has loaded the net module.
+// at its cap. Each run asks twice, with a request body (an answer) and
+// without (a model list), since Qt starts the two kinds at different moments.
+// Prints the peak resident growth over the size before each exchange and
+// over the size before the first one (so memory an exchange keeps after it
+// ends counts too), beside the cap; the peak is the kernel's high-water mark,
+// reset after a first exchange has loaded the net module. The server says how much it sent
+// before the client hung up: the cap, plus what the client read ahead, plus
+// the kernel's socket buffers (which are not the client's memory).
 // Goal: at most the cap (64 MB) plus 16 MB.
 // Usage: ai_reply_memory [--runs N]
 #include "BenchArgs.h"
@@ -92,14 +97,14 @@ std::optional<std::pair<int, int>> listenLocally()
     return std::make_pair(fd, int(ntohs(addr.sin_port)));
 }
 
-HttpClient::Response exchange(int port)
+HttpClient::Response exchange(int port, const QByteArray& verb)
 {
     QObject owner;
     std::optional<HttpClient::Response> got;
     HttpClient::Request request(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(port)));
     request.setRawHeader("content-type", "application/json");
-    HttpClient::send(request, "POST", R"({"model":"m"})", 600000, &owner,
-                     [&](const HttpClient::Response& r) { got = r; });
+    const QByteArray body = verb == "POST" ? QByteArray(R"({"model":"m"})") : QByteArray();
+    HttpClient::send(request, verb, body, 600000, &owner, [&](const HttpClient::Response& r) { got = r; });
     while (!got)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return *got;
@@ -123,24 +128,27 @@ int main(int argc, char** argv)
     ::close(listener->first);
     QCoreApplication app(argc, argv);
 
-    const HttpClient::Response warm = exchange(listener->second);  // loads the net module
+    const HttpClient::Response warm = exchange(listener->second, "POST");  // loads the net module
     std::printf("answer: %s\n", qPrintable(warm.errorText));
+    const auto mb = [](long long bytes) { return double(bytes) / (1024 * 1024); };
+    const long long start = statusBytes("VmRSS");
     long long worst = 0;
     for (int i = 0; i < args.runs; ++i) {
-        const long long before = statusBytes("VmRSS");
-        resetPeak();
-        exchange(listener->second);
-        const long long peak = statusBytes("VmHWM");
-        const long long growth = peak - before;
-        std::printf("run %d: resident peak %.1f MB, %.1f MB over the %.1f MB before\n", i + 1,
-                    double(peak) / (1024 * 1024), double(growth) / (1024 * 1024), double(before) / (1024 * 1024));
-        std::fflush(stdout);
-        worst = std::max(worst, growth);
+        for (const char* verb : {"POST", "GET"}) {
+            const long long before = statusBytes("VmRSS");
+            resetPeak();
+            exchange(listener->second, verb);
+            const long long peak = statusBytes("VmHWM");
+            std::printf("run %d, %s: resident peak %.1f MB, %.1f MB over the %.1f MB before, %.1f MB over the start\n",
+                        i + 1, verb, mb(peak), mb(peak - before), mb(before), mb(peak - start));
+            std::fflush(stdout);
+            worst = std::max({worst, peak - before, peak - start});
+        }
     }
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     const double cap = double(HttpClient::kMaxReplyBytes) / (1024 * 1024);
-    const double peakMB = double(worst) / (1024 * 1024);
+    const double peakMB = mb(worst);
     std::printf("peak growth for an endless answer (cap %.0f MB): %s\n", cap,
                 bench::goalText(peakMB, bench::Goal::AtMost, cap + 16, " MB").c_str());
     return 0;

@@ -4,9 +4,14 @@
 #include "support/LocalHttpServer.h"
 #include "ai/HttpClient.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -23,7 +28,160 @@ std::optional<HttpClient::Response> exchange(LocalHttpServer& server, const QByt
     spinUntil([&] { return got->has_value(); });
     return *got;
 }
+
+// One deflate block (not the last) that unpacks to 2 MB of spaces from
+// 13 KB: a space, then 8006 copies of 258 bytes from one back, in the fixed
+// codes. That count makes the block a whole number of bytes, so blocks can
+// follow one another without end.
+QByteArray packedSpacesBlock()
+{
+    QByteArray out;
+    int bits = 0;
+    auto code = [&](unsigned value, int length) {  // Huffman codes go in from their top bit
+        for (int i = length - 1; i >= 0; --i, ++bits) {
+            if (bits % 8 == 0)
+                out.append('\0');
+            out[out.size() - 1] = char(out.back() | (((value >> i) & 1) << (bits % 8)));
+        }
+    };
+    code(0b010, 3);    // not the last block; fixed codes (type 1, written low bit first)
+    code(0x30 + ' ', 8);
+    for (int i = 0; i < 8006; ++i) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    code(0, 7);  // end of block
+    return out;
+}
+
+// What the flood server does.
+struct FloodPlan {
+    qint64 enough = 0;           // stops once the client took this much
+    int stallMs = 1000;          // or once it took nothing for this long
+    bool redirectFirst = false;  // answers the first request with a same-origin redirect
+    bool packWhenAsked = false;  // packs the bytes with gzip when the request accepts it
+};
+
+// Answers with bytes without end, from its own thread, so it keeps sending
+// while the test's main thread reads nothing. Counts what the client's side
+// took off the connection.
+class ReadAheadFloodServer {
+public:
+    explicit ReadAheadFloodServer(FloodPlan plan)
+    {
+        std::promise<quint16> port;
+        std::future<quint16> listening = port.get_future();
+        m_thread = std::thread([this, plan, port = std::move(port)]() mutable {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            port.set_value(server.serverPort());
+            QByteArray head;
+            if (plan.redirectFirst)
+                redirect(nextRequest(server, head).get());
+            if (auto socket = nextRequest(server, head))
+                flood(socket.get(), plan, plan.packWhenAsked && acceptsGzip(head));
+        });
+        m_port = listening.get();
+    }
+    ~ReadAheadFloodServer() { takenWhenDone(); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(m_port)); }
+    bool answering() const { return m_answering; }
+    qint64 takenWhenDone()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_taken;
+    }
+
+private:
+    static bool acceptsGzip(const QByteArray& head)
+    {
+        for (const QByteArray& line : head.toLower().split('\n')) {
+            if (line.startsWith("accept-encoding:"))
+                return line.contains("gzip");
+        }
+        return false;
+    }
+    static std::unique_ptr<QTcpSocket> nextRequest(QTcpServer& server, QByteArray& head)
+    {
+        if (!server.waitForNewConnection(30000))
+            return nullptr;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        head.clear();
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+            head += socket->readAll();
+        return socket;
+    }
+    static void redirect(QTcpSocket* socket)
+    {
+        if (!socket)
+            return;
+        socket->write("HTTP/1.1 302 Found\r\nLocation: /v1/models/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->waitForBytesWritten(30000);
+        socket->disconnectFromHost();
+    }
+    void flood(QTcpSocket* socket, const FloodPlan& plan, bool packed)
+    {
+        static const char gzipHead[] = "\x1f\x8b\x08\0\0\0\0\0\0\x03";
+        socket->write(packed ? "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n"
+                                   + QByteArray(gzipHead, sizeof gzipHead - 1)
+                             : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        m_answering = true;
+        const QByteArray chunk = packed ? packedSpacesBlock().repeated(20) : QByteArray(256 * 1024, ' ');
+        qint64 queued = 0;
+        while (queued - socket->bytesToWrite() < plan.enough) {
+            if (socket->bytesToWrite() < chunk.size()) {
+                socket->write(chunk);
+                queued += chunk.size();
+            }
+            if (!socket->waitForBytesWritten(plan.stallMs))
+                break;
+        }
+        m_taken = queued - socket->bytesToWrite();
+        socket->abort();
+    }
+
+    std::thread m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_answering = false;
+    std::atomic<qint64> m_taken = 0;
+};
 }  // namespace
+
+// While this thread reads nothing of an answer, Qt's network thread takes
+// only a bounded amount off the connection (the rest waits in the
+// connection itself), for a request with a body, one without and one
+// redirected: an answer that never ends can't pile up in memory ahead of the
+// cap's check.
+TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    const struct {
+        const char* label;
+        QByteArray verb;
+        QByteArray body;
+        bool redirected;
+    } cases[] = {
+        {"with a body", "POST", R"({"a":1})", false},
+        {"without a body", "GET", {}, false},
+        {"without a body, redirected", "GET", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReadAheadFloodServer server({.enough = 256 * kMB, .redirectFirst = c.redirected});
+        auto owner = std::make_unique<QObject>();
+        HttpClient::send(HttpClient::Request(server.url()), c.verb, c.body, 600000, owner.get(),
+                         [](const HttpClient::Response&) {});
+        ASSERT_TRUE(spinUntil([&] { return server.answering(); }));
+        // Beyond its own read-ahead the client holds at most one read of what
+        // its kernel buffered, and the rest waits in the kernel's socket
+        // buffers on both ends: a few MB as a rule, at most some tens (a
+        // receive buffer grows up to tcp_rmem's maximum, 32 MB by default).
+        // Without the limit, the network thread takes all it is sent.
+        EXPECT_LT(server.takenWhenDone(), 128 * kMB);
+        owner.reset();  // ends the exchange
+    }
+}
 
 // A time-out says so, instead of Qt's "Operation canceled".
 TEST(HttpClient, TimeOutIsToldAsATimeOut)
@@ -131,4 +289,20 @@ TEST(HttpClient, WithoutTheNetPartTheExchangeFailsWithASentence)
             return QStringLiteral("a request was sent");
         return QString();
     });
+}
+
+// An endless answer ends at the cap however well it packs: the exchange asks
+// for it unpacked, so what is counted is what is held. (Left to ask for gzip,
+// Qt unpacked gigabytes of it without this side seeing a byte, until the
+// time-out.)
+TEST(HttpClient, AnEndlessAnswerThatPacksWellEndsAtTheCap)
+{
+    ReadAheadFloodServer server({.enough = qint64(1) << 40, .stallMs = 60000, .packWhenAsked = true});
+    QObject owner;
+    std::optional<HttpClient::Response> got;
+    HttpClient::send(HttpClient::Request(server.url()), "POST", R"({"a":1})", 20000, &owner,
+                     [&](const HttpClient::Response& r) { got = r; });
+    ASSERT_TRUE(spinUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(got->errorText, QStringLiteral("The AI's answer was larger than 64 MB, so it was not read."));
+    EXPECT_TRUE(got->tooLarge);
 }

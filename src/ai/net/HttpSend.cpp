@@ -88,11 +88,23 @@ struct Exchange {
     bool tooLarge = false;
 };
 
-// How much the reply may hold for us. Qt's network thread still reads ahead
-// of this thread on a fast link: against a local server that never stops,
-// 76 to 200 MB were sent before the exchange hung up at the 64 MB cap
-// (bench/ai_reply_memory); over a real network this thread keeps up.
+// How far Qt's network thread may read ahead of this thread: past it, the
+// network thread stops taking bytes off the connection until this thread
+// has read them, so a server that never stops is held back by the
+// connection itself instead of piling up in memory.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+// Qt hands the read-ahead limit to its network thread only for a transfer
+// already started, and drops it otherwise. A request without a body starts
+// while the reply is made; one with a body, and one sent again after a
+// redirect, starts from the event loop a moment later. Set now and again
+// queued behind that start, the limit reaches every transfer.
+void limitHttpSendReadAhead(QNetworkReply* reply)
+{
+    reply->setReadBufferSize(kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
+}
 
 // The block an answer of unknown length starts in; nearly every answer fits.
 constexpr qint64 kFirstBlockBytes = 1024 * 1024;
@@ -125,6 +137,11 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
           std::function<void(const Response&)> done)
 {
     QNetworkRequest req(request.url);
+    // The answer comes as it is held, never compressed: the cap then counts
+    // the bytes themselves. Qt would otherwise ask for gzip and unpack it
+    // beside a copy of the packed bytes, and an endless answer that packs
+    // well was unpacked (gigabytes of it) without ever reaching this side.
+    req.setRawHeader("Accept-Encoding", "identity");
     for (const auto& [name, value] : request.rawHeaders)
         req.setRawHeader(name, value);
     // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
@@ -160,7 +177,8 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
     // The answer is taken in as it comes, so its size is known all along: the
     // body holds at most the cap, once, and an answer past the cap is let go
     // and ends the exchange at once.
-    reply->setReadBufferSize(kReadBufferBytes);
+    limitHttpSendReadAhead(reply);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply] { limitHttpSendReadAhead(reply); });
     auto tooLarge = [reply, state] {
         state->tooLarge = true;
         state->body = QByteArray();
