@@ -28,6 +28,10 @@ struct Response {
     QByteArray body;
     QString errorText;    // the network layer's description when status is 0
     bool tooLarge = false;  // status 0: an answer came but was past kMaxReplyBytes
+    // Status 0: the service answered (its headers came) but the answer did
+    // not come whole or in time; `errorText` says which, and the service
+    // was reached.
+    bool answerBegan = false;
 };
 
 // The largest answer read. A real answer is far smaller (a 3.6 MB answer

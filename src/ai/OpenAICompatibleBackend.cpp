@@ -27,11 +27,12 @@ QString lossyUtf8Text(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-// No HTTP answer to read: the connection failed, or an answer came that was
-// too large to read, which its own sentence says as it is.
+// No HTTP answer to read: the connection failed, or an answer began that
+// was too large, cut off or too slow, which its own sentence says as it is
+// (the service was reached).
 void failWithoutOpenAIAnswer(AnswerPromise* answer, const HttpClient::Response& r)
 {
-    if (r.tooLarge)
+    if (r.tooLarge || r.answerBegan)
         answer->fail(AIPlatformError(r.errorText));
     else
         answer->fail(AIError::http(0, r.errorText));

@@ -193,6 +193,21 @@ TEST(OpenAICompatibleBackend, DroppedConnectionIsOneRequest)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+// An answer that began but did not come whole: the service was reached, so
+// the sentence says what happened to the answer, and it is asked once.
+TEST(OpenAICompatibleBackend, AnAnswerCutOffIsNotAnUnreachableService)
+{
+    LocalHttpServer server;
+    HttpReply cut = HttpReply::json(200, R"({"choices":[)");
+    cut.declaredLength = 1000;
+    cut.after = HttpReply::After::Close;
+    server.replyInOrder({cut});
+    const Outcome o = ask(server);
+    ASSERT_FALSE(o.ok);
+    EXPECT_EQ(o.error, QStringLiteral("The answer was cut off before it was complete."));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST(OpenAICompatibleBackend, Labels)
 {
     EXPECT_EQ(OpenAICompatibleBackend("Korvane AI", QUrl("http://x"), std::nullopt, "").label(), "Korvane AI");

@@ -207,8 +207,10 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
             state->tooLarge = true;
             state->body = QByteArray();
         }
+        r.answerBegan = status != 0;
         if (state->tooLarge) {
             r.tooLarge = true;
+            r.answerBegan = true;
             r.errorText = QStringLiteral("The AI's answer was larger than %1 MB, so it was not read.")
                               .arg(kMaxReplyBytes / (1024 * 1024));
         } else if (state->timedOut) {
@@ -219,6 +221,7 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
                               ? QStringLiteral("The request timed out.")
                               : QStringLiteral("The answer was cut off before it was complete.");
         } else {
+            r.answerBegan = false;
             r.status = status;
             state->body.squeeze();  // gives back the address space the bytes did not fill
             r.body = std::move(state->body);
