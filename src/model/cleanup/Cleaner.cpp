@@ -110,11 +110,6 @@ Performed emptyThroughTrash(const CleanTarget& target)
     return {{m.trashPath}, m.keptAllocated, m.keptLength};
 }
 
-QStringList emptyThroughTrash(const QString& path)
-{
-    return emptyThroughTrash(CleanTarget{QFile::encodeName(path), {}}).trashPaths;
-}
-
 QStringList viaShell(const QString& tool, const QString& command, const QString& fallbackPath, bool fallbackOnFailure)
 {
     const QString shell = loginShell();
