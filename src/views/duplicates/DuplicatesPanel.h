@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QPushButton;
@@ -88,6 +89,7 @@ private:
     void rebuild();
     void buildResults(bool cloud);
     void rebuildFooter();
+    size_t footerStamp() const;
     void makeRowList();
     bool busy() const;
     void measureDownloads();
@@ -107,6 +109,7 @@ private:
     QVBoxLayout* m_rowsColumn = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
+    std::optional<size_t> m_footerStamp;  // what the footer was made for
     QPushButton* m_merge = nullptr;
     Label* m_mergeNote = nullptr;
     QPushButton* m_trash = nullptr;
@@ -151,6 +154,8 @@ protected:
 
 private:
     void rebuildBody();
+    // Shows whether files[index] is the kept copy (its star and its role).
+    void styleCopy(int index);
 
     AppState& m_state;
     struct Data;
