@@ -66,6 +66,13 @@ struct DupViews : ::testing::Test {
         state.duplicates().dupDidRun.set(true);
         return groups;
     }
+    // Shows the panel at `width` × 700 and lets its first rows be made.
+    static void showAt(DuplicatesPanel& panel, int width)
+    {
+        panel.resize(width, 700);
+        panel.show();
+        spinEvents(20);
+    }
 };
 
 template <typename W>
@@ -366,9 +373,7 @@ TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
     const QList<DuplicateGroup> groups = listPairs(120);
     DuplicatesPanel panel(state);
-    panel.resize(400, 700);
-    panel.show();
-    spinEvents(20);
+    showAt(panel, 400);
     const int first = panel.rowCount();
     EXPECT_GT(first, 5);
     EXPECT_LT(first, 60);
@@ -387,9 +392,7 @@ TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
     state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
     state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
     DuplicatesPanel panel(state);
-    panel.resize(420, 700);
-    panel.show();
-    spinEvents(20);
+    showAt(panel, 420);
     const int count = panel.rowCount();
     ASSERT_GT(count, 5);
     QList<QPointer<DuplicateGroupRow>> held;
@@ -433,9 +436,7 @@ TEST_F(DupViews, KeptCopyClicksRestyleInPlace)
 {
     const QList<DuplicateGroup> groups = listPairs(40);
     DuplicatesPanel panel(state);
-    panel.resize(420, 700);
-    panel.show();
-    spinEvents(20);
+    showAt(panel, 420);
     DuplicateGroupRow* open = panel.row(groups[1].id);
     ASSERT_TRUE(open);
     open->setOpen(true);
