@@ -228,7 +228,7 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
     m_resultsPage = new QWidget(m_faces);
     m_faces->addWidget(m_resultsPage);
 
-    // A merge or a move changes the groups once per group: while one runs the
+    // A merge or a move changes the groups again and again: while one runs the
     // list follows in batches; a single change (a click) shows at once.
     m_refresh = new CoalescedRefresh(this, [this](int) { rebuild(); }, [this] { return busy(); }, kRunRefreshMs);
     connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {

@@ -7,8 +7,10 @@
 // look-alike results, compared by download. Holds no data: everything is
 // read from the state's duplicates part and every action is one of its
 // operations. A change of the groups touches only the rows of the groups
-// that changed; while a merge or a move runs (a change per group) the list
-// follows in batches, at most every kRunRefreshMs. Main thread.
+// that changed (a new kept copy restyles its open row in place), and the
+// footer is made again only when what it shows changed; while a merge or a
+// move runs the list follows in batches, at most every kRunRefreshMs.
+// Main thread.
 #include "model/duplicates/DuplicateGroup.h"
 #include "views/style/Theme.h"
 
