@@ -83,6 +83,15 @@ QPushButton* dupLink(const QString& text, TextStyle style, QWidget* parent)
     return b;
 }
 
+// Takes a widget out of the view at once and frees it once the event that
+// asked for it returns (it may be the button being clicked).
+void dupDropWidget(QWidget* w)
+{
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 int64_t dupSum(const QList<DuplicateGroup>& groups)
 {
     int64_t sum = 0;
@@ -219,7 +228,7 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
     m_resultsPage = new QWidget(m_faces);
     m_faces->addWidget(m_resultsPage);
 
-    // A merge or a move changes the groups once per group: while one runs the
+    // A merge or a move changes the groups again and again: while one runs the
     // list follows in batches; a single change (a click) shows at once.
     m_refresh = new CoalescedRefresh(this, [this](int) { rebuild(); }, [this] { return busy(); }, kRunRefreshMs);
     connect(&state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
@@ -380,6 +389,7 @@ void DuplicatesPanel::buildResults(bool cloud)
         m_footerColumn = new QVBoxLayout(m_footer);
         m_footerColumn->setContentsMargins(Space::s14, Space::s14, Space::s14, Space::s14);
         m_footerColumn->setSpacing(Space::s8);
+        m_footerStamp.reset();
         column->addWidget(m_footer);
     }
 
@@ -443,13 +453,43 @@ void DuplicatesPanel::makeRowList()
     LazyRows::follow(m_scroll, m_scroll, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 }
 
+// What the footer shows: it is made again only when this changed, so a
+// click on a row or a job's progress (its strip follows the job itself)
+// leaves it as it is.
+size_t DuplicatesPanel::footerStamp() const
+{
+    const DuplicatesState& d = m_state.duplicates();
+    const size_t h = qHashMulti(0, m_cloudShown, d.dupReclaimable());
+    if (m_cloudShown) {
+        if (const auto c = d.dupComparing())
+            return qHashMulti(h, 1, c->total, c->done, c->status, c->stopping);
+        int verified = 0, lookAlikes = 0, extras = 0;
+        for (const DuplicateGroup& g : d.dupGroups()) {
+            (g.verified ? verified : lookAlikes)++;
+            if (g.verified)
+                extras += int(g.files.size()) - 1;
+        }
+        const QString service = m_state.cloud().cloudDrive() ? m_state.cloud().cloudDrive()->service : QString();
+        return qHashMulti(h, 2, verified, lookAlikes, extras, service, m_toDownload);
+    }
+    if (const auto job = activity::runningJob(m_state.jobs(), Job::Area::duplicates()))
+        return qHashMulti(h, 3, job->id);
+    const QList<DuplicateGroup> mergeable = d.dupMergeable();
+    return qHashMulti(h, 4, mergeable.size(), dupSum(mergeable),
+                      mergeable.isEmpty() ? T::mergeUnavailable(d.dupGroups()) : QString());
+}
+
 void DuplicatesPanel::rebuildFooter()
 {
     if (!m_footerColumn)
         return;
+    const size_t stamp = footerStamp();
+    if (m_footerStamp == stamp)
+        return;
+    m_footerStamp = stamp;
     while (QLayoutItem* item = m_footerColumn->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget* w = item->widget())
+            dupDropWidget(w);
         delete item;
     }
     m_merge = m_trash = m_compare = nullptr;
@@ -637,6 +677,9 @@ struct DuplicateGroupRow::Data {
     FileIcon* icon = nullptr;
     const FileNode* iconNode = nullptr;
     QHBoxLayout* headerRow = nullptr;
+    // What the open body was made for, the kept copy aside: a change of the
+    // kept copy alone restyles the stars and roles in place.
+    std::optional<size_t> bodyStamp;
 };
 
 DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& group, bool cloud, bool open,
@@ -738,16 +781,49 @@ void DuplicateGroupRow::setOpen(bool open)
     Q_EMIT openChanged(open);
 }
 
+// What the body shows of its group but the kept copy.
+static size_t duplicatesBodyStamp(const DuplicateGroup& g, bool cloud, bool comparing)
+{
+    size_t h = qHashMulti(0, g.size, g.reclaimable, g.canMerge, g.oneDrive, g.verified, cloud, comparing);
+    for (const FileNode* f : g.files)
+        h = qHashMulti(h, quintptr(f));
+    return h;
+}
+
+void DuplicateGroupRow::styleCopy(int index)
+{
+    const bool kept = index == d->group.keeperIndex;
+    QPushButton* star = d->stars.at(index);
+    Icons::bind(star, kept ? QStringLiteral("star.fill") : QStringLiteral("star"), 14, kept ? Token::orange : Token::text2);
+    star->setToolTip(kept ? QStringLiteral("This copy stays if you trash the others. (For “keep every file” it "
+                                           "doesn't matter: all copies stay and are equal.)")
+                          : QStringLiteral("Keep this copy instead when trashing the others"));
+    star->setAccessibleName(kept ? QStringLiteral("Kept copy") : QStringLiteral("Keep this copy"));
+    Label* role = d->roles.at(index);
+    role->setText(kept ? QStringLiteral("stays") : QStringLiteral("goes to the Trash if you trash the others"));
+    role->setToken(kept ? Token::orange : Token::text2);
+}
+
 void DuplicateGroupRow::rebuildBody()
 {
+    m_body->setVisible(m_open);
+    const std::optional<size_t> stamp =
+        m_open ? std::optional(duplicatesBodyStamp(d->group, m_cloud, m_state.duplicates().dupComparing().has_value()))
+               : std::nullopt;
+    if (stamp && stamp == d->bodyStamp) {
+        for (int i = 0; i < d->stars.size(); ++i)
+            styleCopy(i);
+        return;
+    }
+    d->bodyStamp = stamp;
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* w = item->widget())
-            w->deleteLater();
+            dupDropWidget(w);
         else if (QLayout* l = item->layout()) {
             while (QLayoutItem* inner = l->takeAt(0)) {
                 if (inner->widget())
-                    inner->widget()->deleteLater();
+                    dupDropWidget(inner->widget());
                 delete inner;
             }
         }
@@ -757,7 +833,6 @@ void DuplicateGroupRow::rebuildBody()
     d->roles.clear();
     d->actions.clear();
     d->actionNote.clear();
-    m_body->setVisible(m_open);
     if (!m_open)
         return;
     const DuplicateGroup& g = d->group;
@@ -765,19 +840,12 @@ void DuplicateGroupRow::rebuildBody()
                                 Token::text2, m_body));
     for (int i = 0; i < g.files.size(); ++i) {
         FileNode* f = g.files.at(i);
-        const bool kept = i == g.keeperIndex;
         auto* line = new QWidget(m_body);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Space::s6);
         auto* star = new QPushButton(line);
         Style::setRole(star, Style::Role::Borderless);
-        Icons::bind(star, kept ? QStringLiteral("star.fill") : QStringLiteral("star"), 14,
-                    kept ? Token::orange : Token::text2);
-        star->setToolTip(kept ? QStringLiteral("This copy stays if you trash the others. (For “keep every file” it "
-                                               "doesn't matter: all copies stay and are equal.)")
-                              : QStringLiteral("Keep this copy instead when trashing the others"));
-        star->setAccessibleName(kept ? QStringLiteral("Kept copy") : QStringLiteral("Keep this copy"));
         star->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
         connect(star, &QPushButton::clicked, this, [this, i] { m_state.duplicates().setKeeper(d->group, i); });
         row->addWidget(star);
@@ -788,10 +856,10 @@ void DuplicateGroupRow::rebuildBody()
         auto* where = new Label(folder, TextStyle::caption, Token::text, line);
         where->setText(QFontMetrics(where->font()).elidedText(folder, Qt::ElideMiddle, 240));
         texts->addWidget(where);
-        auto* role = new Label(kept ? QStringLiteral("stays") : QStringLiteral("goes to the Trash if you trash the others"),
-                               TextStyle::caption2, kept ? Token::orange : Token::text2, line);
+        auto* role = new Label(QString(), TextStyle::caption2, Token::text2, line);
         texts->addWidget(role);
         d->roles.append(role);
+        styleCopy(i);
         row->addLayout(texts, 1);
         auto* show = new QPushButton(line);
         Style::setRole(show, Style::Role::Borderless);

@@ -7,8 +7,10 @@
 // look-alike results, compared by download. Holds no data: everything is
 // read from the state's duplicates part and every action is one of its
 // operations. A change of the groups touches only the rows of the groups
-// that changed; while a merge or a move runs (a change per group) the list
-// follows in batches, at most every kRunRefreshMs. Main thread.
+// that changed (a new kept copy restyles its open row in place), and the
+// footer is made again only when what it shows changed; while a merge or a
+// move runs the list follows in batches, at most every kRunRefreshMs.
+// Main thread.
 #include "model/duplicates/DuplicateGroup.h"
 #include "views/style/Theme.h"
 
@@ -18,6 +20,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QPushButton;
@@ -88,6 +91,7 @@ private:
     void rebuild();
     void buildResults(bool cloud);
     void rebuildFooter();
+    size_t footerStamp() const;
     void makeRowList();
     bool busy() const;
     void measureDownloads();
@@ -107,6 +111,7 @@ private:
     QVBoxLayout* m_rowsColumn = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
+    std::optional<size_t> m_footerStamp;  // what the footer was made for
     QPushButton* m_merge = nullptr;
     Label* m_mergeNote = nullptr;
     QPushButton* m_trash = nullptr;
@@ -151,6 +156,8 @@ protected:
 
 private:
     void rebuildBody();
+    // Shows whether files[index] is the kept copy (its star and its role).
+    void styleCopy(int index);
 
     AppState& m_state;
     struct Data;

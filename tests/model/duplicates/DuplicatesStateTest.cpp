@@ -276,6 +276,40 @@ TEST(DuplicatesState, MergeStopsBetweenGroups)
     EXPECT_EQ(f.dup().dupGroups().first().id, groups.at(1).id);
 }
 
+// A merge of many groups is applied in batches: the list, the count of
+// shared groups, the history and the job's progress change once per batch
+// of groups, not once per group, and every group and entry still arrives.
+// (60 groups take a few batches at most: a batch lasts up to 100 ms; the
+// bound leaves room for a slow disk.)
+TEST(DuplicatesState, MergeChangesTheStateOncePerBatch)
+{
+    DupStateFixture f;
+    QList<DuplicateGroup> groups;
+    for (int i = 0; i < 60; ++i)
+        groups.append(dupGroupOf({f.add(QString("A/%1.bin").arg(i), "x"), f.add(QString("B/%1.bin").arg(i), "x")}));
+    f.publish();
+    f.dup().dupGroups.set(groups);
+    f.dup().privateSizeOf = [](const QByteArray&, int64_t) { return int64_t(10); };
+    std::atomic<int> calls{0};
+    f.dup().mergeCopy = [&](const QByteArray&, const QByteArray&, double) { ++calls; };
+    QHash<const StateValueBase*, int> changes;
+    QObject::connect(&f.state, &StateNotifier::changed, &f.state,
+                     [&](const StateValueBase* which) { ++changes[which]; });
+    f.dup().mergeDuplicates(groups);
+    ASSERT_TRUE(waitUntil([&] { return !f.state.jobs().first().running(); }));
+
+    EXPECT_EQ(calls, 60);
+    EXPECT_TRUE(f.dup().dupGroups().isEmpty());
+    EXPECT_EQ(f.dup().dupSharedGroups(), 60);
+    EXPECT_EQ(f.state.jobs().first().done, 60);
+    EXPECT_EQ(f.state.jobs().first().result->freed, 600);
+    EXPECT_EQ(savedHistory().size(), 60);
+    EXPECT_LE(changes[&f.dup().dupGroups], 15);
+    EXPECT_LE(changes[&f.dup().dupSharedGroups], 15);
+    EXPECT_LE(changes[&f.state.trash().history], 16);  // and the save at the end
+    EXPECT_LE(changes[&f.state.jobs], 17);             // and the job's start and end
+}
+
 // Only the extra copies of verified groups go to the Trash.
 TEST(DuplicatesState, TrashExtrasOfVerifiedGroups)
 {

@@ -66,6 +66,13 @@ struct DupViews : ::testing::Test {
         state.duplicates().dupDidRun.set(true);
         return groups;
     }
+    // Shows the panel at `width` × 700 and lets its first rows be made.
+    static void showAt(DuplicatesPanel& panel, int width)
+    {
+        panel.resize(width, 700);
+        panel.show();
+        spinEvents(20);
+    }
 };
 
 template <typename W>
@@ -366,9 +373,7 @@ TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
 {
     const QList<DuplicateGroup> groups = listPairs(120);
     DuplicatesPanel panel(state);
-    panel.resize(400, 700);
-    panel.show();
-    spinEvents(20);
+    showAt(panel, 400);
     const int first = panel.rowCount();
     EXPECT_GT(first, 5);
     EXPECT_LT(first, 60);
@@ -387,9 +392,7 @@ TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
     state.duplicates().mergeCopy = [](const QByteArray&, const QByteArray&, double) {};
     state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
     DuplicatesPanel panel(state);
-    panel.resize(420, 700);
-    panel.show();
-    spinEvents(20);
+    showAt(panel, 420);
     const int count = panel.rowCount();
     ASSERT_GT(count, 5);
     QList<QPointer<DuplicateGroupRow>> held;
@@ -422,6 +425,56 @@ TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
     }
     EXPECT_EQ(panel.rowUpdates(), 20);
     EXPECT_LE(panel.rowConstructions(), made + 3);
+}
+
+// Choosing the kept copy, in an open row and in closed ones, restyles what
+// changed in place: the open row keeps its stars and lines, the footer its
+// buttons, no row is made, and the panel holds as many widgets after 40
+// clicks as before (a rebuilt part would leave its old widgets behind until
+// the event loop frees them).
+TEST_F(DupViews, KeptCopyClicksRestyleInPlace)
+{
+    const QList<DuplicateGroup> groups = listPairs(40);
+    DuplicatesPanel panel(state);
+    showAt(panel, 420);
+    DuplicateGroupRow* open = panel.row(groups[1].id);
+    ASSERT_TRUE(open);
+    open->setOpen(true);
+    spinEvents(5);
+    const QPointer<QPushButton> star0 = open->star(0), star1 = open->star(1);
+    const QPointer<QPushButton> merge = panel.mergeButton(), trash = panel.trashLink();
+    ASSERT_TRUE(star0 && star1 && merge && trash);
+    const qsizetype widgets = panel.findChildren<QWidget*>().size();
+    const int made = panel.rowConstructions();
+
+    for (int i = 0; i < 40; ++i) {
+        const DuplicateGroup g = state.duplicates().dupGroups().at(i % 10);
+        if (i % 10 == 1)
+            open->star(1 - g.keeperIndex)->click();
+        else
+            state.duplicates().setKeeper(g, 1 - g.keeperIndex);
+        spinEvents(2);
+        ASSERT_EQ(panel.row(g.id)->headerKeeperLine(),
+                  g.keeperIndex == 0 ? "★ if trashing: keeps the one in ~/b" : "★ if trashing: keeps the one in ~/a")
+            << i;
+    }
+    EXPECT_EQ(state.duplicates().dupGroups().at(1).keeperIndex, 0);  // four clicks: back where it was
+    EXPECT_EQ(open->star(0), star0.data());
+    EXPECT_EQ(open->star(1), star1.data());
+    EXPECT_EQ(open->star(0)->accessibleName(), "Kept copy");
+    EXPECT_EQ(open->copyRole(0), "stays");
+    EXPECT_EQ(open->copyRole(1), "goes to the Trash if you trash the others");
+    EXPECT_EQ(panel.mergeButton(), merge.data());
+    EXPECT_EQ(panel.trashLink(), trash.data());
+    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_EQ(panel.rowUpdates(), 40);
+    EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgets);
+
+    // A click that changes the keeper shows at once on the open row.
+    open->star(1)->click();
+    EXPECT_EQ(open->copyRole(1), "stays");
+    EXPECT_EQ(open->star(1)->accessibleName(), "Kept copy");
+    EXPECT_EQ(open->star(0)->accessibleName(), "Keep this copy");
 }
 
 // Progress, empty and start faces follow the state.
