@@ -42,7 +42,7 @@ std::optional<QByteArray> dupStateDiskDigest(const QByteArray& path, int64_t exp
 }  // namespace
 
 DuplicatesState::DuplicatesState(FeatureContext& context, ShrinkState& shrink, CloudState& cloud, TrashState& trash)
-    : FeatureState(context), m_shrink(shrink), m_cloud(cloud), m_trash(trash)
+    : FeatureState(context), m_trash(trash), m_shrink(shrink), m_cloud(cloud)
 {
     mergeCopy = [](const QByteArray& keeper, const QByteArray& copy, double mtime) {
         DuplicateResolver::merge(keeper, copy, mtime);
