@@ -207,13 +207,7 @@ void BigOldPanel::setFilter(Filter filter)
 
 QList<BigItem> BigOldPanel::shown() const
 {
-    QList<BigItem> out;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const BigItem& b : m_app.insights().bigItems()) {
-        if (BigOldPanelModel::matches(m_filter, b, now))
-            out.append(b);
-    }
-    return out;
+    return BigOldPanelModel::filtered(m_filter, m_app.insights().bigItems());
 }
 
 void BigOldPanel::showEvent(QShowEvent* event)
