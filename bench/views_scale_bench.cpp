@@ -6,7 +6,8 @@
 //   (Cleaner::perform one after the other: the run's own floor) and beside
 //   the same run without the panel, each the median of three rounds; a tick
 //   in the list of 4N rows.
-//   Worth a Look: N ticked items moved to the Trash with its button.
+//   Worth a Look: N ticked items moved to the Trash with its button, and
+//   N moved into the archive on another drive.
 //   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
 //   clone is made, so the figure is the bookkeeping and the views), and
 //   choosing the kept copy 40 times in a row.
@@ -33,6 +34,7 @@
 #include "views/advisor/CleanupRows.h"
 #include "views/duplicates/DuplicatesPanel.h"
 #include "views/insights/BigOldPanel.h"
+#include "views/jobs/ActivityModel.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
@@ -293,10 +295,12 @@ CleanFigures viewsBenchCleanUp(int n)
     return f;
 }
 
-// Worth a Look: every file listed and ticked, then "Move to Trash".
-double viewsBenchWorth(int n)
+// Worth a Look: every file listed and ticked, then "Move to Trash" (or,
+// with `toDrive`, moved into the archive on another drive: a scratch folder
+// beside the home).
+double viewsBenchWorth(int n, bool toDrive = false)
 {
-    ViewsBenchState s(QStringLiteral("worth-%1").arg(n), n, false);
+    ViewsBenchState s(QStringLiteral("worth-%1%2").arg(n).arg(toDrive ? "-drive" : ""), n, false);
     QList<BigItem> items;
     QSet<QUuid> ids;
     for (FileNode* node : std::as_const(s.files)) {
@@ -309,6 +313,12 @@ double viewsBenchWorth(int n)
         ids.insert(b.id);
     }
     InsightsState& part = s.state->insights();
+    Destination drive;
+    drive.id = drive.url = g_scratch + QStringLiteral("/drive-%1").arg(n);
+    drive.name = QStringLiteral("Backup");
+    QDir().mkpath(drive.url);
+    part.listDestinations = [drive] { return QList<Destination>{drive}; };
+    part.moveOptions.freeSpace = [](const QString&) { return std::optional<int64_t>(int64_t(1) << 50); };
     part.bigItems.set(items);
     part.bigDidRun.set(true);
     part.bigSelected.set(ids);
@@ -316,15 +326,21 @@ double viewsBenchWorth(int n)
     panel.resize(420, 820);
     panel.show();
     viewsBenchSettle();
-    viewsBenchShot(panel, "worth", n);
+    viewsBenchShot(panel, toDrive ? "worth-drive" : "worth", n);
     if (!panel.trashButton()) {
         std::fprintf(stderr, "no Move to Trash button\n");
         return 0;
     }
     QElapsedTimer t;
     t.start();
-    panel.trashButton()->click();
-    if (!viewsBenchWait([&] { return !s.state->trash().cleaning() && s.state->trash().trashQueue.isEmpty(); }))
+    if (toDrive)
+        part.move(part.bigSelectedItems(), drive, false);  // what the move sheet's button does
+    else
+        panel.trashButton()->click();
+    if (!viewsBenchWait([&] {
+            return !s.state->trash().cleaning() && s.state->trash().trashQueue.isEmpty()
+                   && !activity::runningJob(s.state->jobs(), Job::Area::worth());
+        }))
         std::fprintf(stderr, "the move did not end\n");
     viewsBenchSettle();
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -466,6 +482,9 @@ int main(int argc, char** argv)
         const double w1 = viewsBenchWorth(n);
         const double w4 = viewsBenchWorth(4 * n);
         viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
+        const double d1 = viewsBenchWorth(n, true);
+        const double d4 = viewsBenchWorth(4 * n, true);
+        viewsBenchLine("Worth a Look: Move to a drive", d1, d4);
     }
     if (viewsBenchTimes("duplicates")) {
         const DupFigures d1 = viewsBenchDuplicates(n);

@@ -1,7 +1,7 @@
 // The "Worth a Look" jobs: moving ticked items into "Korvane Archive" on
 // another drive or in a cloud folder, and freeing the local copies of cloud
-// files. One item at a time on the pool; the tree, the lists and the
-// history change here on the main thread after each item.
+// files. The items go to the pool in batches; the tree, the lists and the
+// history change here on the main thread once per batch.
 #include "model/insights/InsightsState.h"
 
 #include "model/cleanup/Cleaner.h"
@@ -16,15 +16,28 @@
 #include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvane {
 
 namespace {
 
-struct WorthRun {
+// A job carries out the items that follow one another together, at most
+// kWorthBatchMax, and hands back what it did at least every kWorthBatchMs:
+// the window shows the job going on, and the tree, the lists and the
+// history change once per batch rather than once per item.
+constexpr int kWorthBatchMax = 512;
+constexpr int kWorthBatchMs = 100;
+
+}  // namespace
+
+struct InsightsState::WorthRun {
     QUuid job;
+    bool freeing = false;  // freeing cloud copies rather than moving
     QList<BigItem> items;
     Destination to;
     bool leaveLink = false;
@@ -34,7 +47,23 @@ struct WorthRun {
     CleanResult result;
     int64_t freedNow = 0;
     int64_t waiting = 0;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
+
+namespace {
+
+// What an item was when its batch started.
+struct WorthItem {
+    QByteArray bytes;
+    QString path;
+    QString name;
+    int64_t size = 0;
+    FileIdentity identity;
+};
+
+// A moved item's outcome, and for a cloud folder whether its local copy
+// could be freed.
+using WorthMoved = std::pair<Mover::Outcome, std::optional<bool>>;
 
 QStringList worthPaths(const QList<BigItem>& items)
 {
@@ -46,11 +75,57 @@ QStringList worthPaths(const QList<BigItem>& items)
 
 // Skips the items gone since they were ticked (a new scan, a clean) and
 // answers whether the job is over: no item left, or a stop was asked.
-bool worthFinished(const FeatureContext& state, WorthRun& run)
+template <typename Run>
+bool worthFinished(const FeatureContext& state, Run& run)
 {
     while (run.index < run.items.size() && !state.shouldStop(run.job) && !state.isInTree(run.items[run.index].node))
         ++run.index;
     return run.index >= run.items.size() || state.shouldStop(run.job);
+}
+
+// The items from the run's next one on that go in one batch, in order: those
+// still in the tree, up to the first inside or above an item taken (it waits
+// for the next batch, which sees whether its folder went).
+template <typename Run>
+QList<int> worthBatchOf(const FeatureContext& state, const Run& run)
+{
+    QList<int> out;
+    QSet<const FileNode*> taken;
+    QSet<const FileNode*> above;
+    for (int i = run.index; i < run.items.size() && out.size() < kWorthBatchMax; ++i) {
+        const FileNode* node = run.items[i].node;
+        if (!state.isInTree(node))
+            continue;
+        bool nested = above.contains(node);
+        for (const FileNode* n = node->parent; n && !nested; n = n->parent)
+            nested = taken.contains(n);
+        if (nested)
+            break;
+        out.append(i);
+        taken.insert(node);
+        for (const FileNode* n = node->parent; n; n = n->parent)
+            above.insert(n);
+    }
+    return out;
+}
+
+// Carries out `one` for each item on the calling (pool) thread, in order,
+// until a stop is asked or kWorthBatchMs have passed: the outcomes of the
+// items done, a prefix of `items`.
+template <typename Out, typename One>
+QList<Out> worthCarryOut(const QList<WorthItem>& items, const std::shared_ptr<std::atomic<bool>>& stop, const One& one)
+{
+    QList<Out> out;
+    QElapsedTimer spent;
+    spent.start();
+    for (const WorthItem& item : items) {
+        if (stop->load())
+            break;
+        out.append(one(item));
+        if (spent.elapsed() >= kWorthBatchMs)
+            break;
+    }
+    return out;
 }
 
 // How to free a cloud file's copy by hand when Korvane could not: Nextcloud's
@@ -68,13 +143,6 @@ QString worthFreeByHand(const std::optional<QString>& cloud)
 bool worthSpelledExactly(const Mover::Outcome& moved)
 {
     return moved.target && QFile::encodeName(*moved.target) == moved.targetBytes;
-}
-
-void worthRecord(TrashState& trash, const FileNode* node, const QString& path, int64_t size, HistoryEntry::Kind kind)
-{
-    if (size <= 0)
-        return;
-    trash.record(HistoryEntry::make(node->name(), path, size, kind));
 }
 
 }  // namespace
@@ -166,72 +234,15 @@ void InsightsState::move(const QList<BigItem>& items, const Destination& to, boo
     job.title = Mover::jobTitle(int(list.size()), to);
     job.total = int(list.size());
     job.paths = worthPaths(list);
-    context().addJob(job);
-    unselect(list);
 
     auto run = std::make_shared<WorthRun>();
-    run->job = job.id;
     run->items = list;
     run->to = to;
     run->leaveLink = leaveLink;
     run->options = worthOptions(moveOptions);
     run->removeDownload = removeDownload;
     run->result.changedDisk = true;
-
-    // One item, then the next from its completion, until done or stopped.
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [this, run, next] {
-        FeatureContext& state = context();
-        if (worthFinished(state, *run)) {
-            const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
-            run->result.headline = s.headline;
-            run->result.note = s.note;
-            run->result.freed = s.freed;
-            m_trash.saveHistory();  // the run's entries, merged at its end
-            state.finishJob(run->job, run->result, run->index);
-            state.refreshVolumes();
-            *next = nullptr;  // breaks the self-reference
-            return;
-        }
-        FileNode* node = run->items[run->index].node;
-        state.updateJob(run->job, Mover::itemStatus(node->name(), run->to), run->index);
-        const QByteArray bytes = node->pathBytes();
-        const QString path = node->path();
-        const int64_t size = node->size;
-        const bool cloud = run->to.kind == Destination::Kind::Cloud;
-        const FileIdentity identity = node->identity();
-        auto work = [bytes, identity, size, run, cloud] {
-            std::pair<Mover::Outcome, std::optional<bool>> r;
-            r.first = Mover::move(bytes, size, run->to, run->leaveLink, run->options, identity);
-            // The cloud client is asked by text: only a name that text
-            // spells exactly, never a look-alike of one that isn't UTF-8.
-            if (r.first.ok() && cloud)
-                r.second = run->removeDownload && worthSpelledExactly(r.first)
-                               ? run->removeDownload(*r.first.target)
-                               : false;
-            return r;
-        };
-        whenFinished(notifier(), QtConcurrent::run(work),
-                     [this, run, next, node, path, size](const std::pair<Mover::Outcome, std::optional<bool>>& r) {
-                         if (!r.first.ok()) {
-                             run->result.errors.append(r.first.error);
-                         } else {
-                             if (r.second && !*r.second) {
-                                 PendingUploads::add(r.first.targetBytes);
-                                 run->waiting += size;
-                             } else {
-                                 run->freedNow += size;
-                                 run->result.freed = run->freedNow;
-                             }
-                             worthRecord(m_trash, node, path, size, HistoryEntry::Kind::Moved);
-                             context().apply(TreeEffect::removal(node));
-                         }
-                         ++run->index;
-                         if (*next)
-                             (*next)();
-                     });
-    };
-    (*next)();
+    startWorth(run, job);
 }
 
 void InsightsState::freeDownloads(const QList<BigItem>& items)
@@ -250,49 +261,167 @@ void InsightsState::freeDownloads(const QList<BigItem>& items)
         + (n == 1 ? QStringLiteral(" downloaded item") : QStringLiteral(" downloaded items"));
     job.total = n;
     job.paths = worthPaths(list);
-    context().addJob(job);
-    unselect(list);
 
     auto run = std::make_shared<WorthRun>();
-    run->job = job.id;
+    run->freeing = true;
     run->items = list;
     run->removeDownload = removeDownload;
     run->result.headline = QStringLiteral("freed, still safe in the cloud");
     run->result.changedDisk = true;
+    startWorth(run, job);
+}
 
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [this, run, next] {
-        FeatureContext& state = context();
-        if (worthFinished(state, *run)) {
-            m_trash.saveHistory();  // the run's entries, merged at its end
-            state.finishJob(run->job, run->result, run->index);
-            state.refreshVolumes();
-            *next = nullptr;
-            return;
-        }
-        const BigItem item = run->items[run->index];
-        FileNode* node = item.node;
-        state.updateJob(run->job, QStringLiteral("Freeing ") + node->name() + QStringLiteral("…"), run->index);
-        const QString path = node->path();
-        auto work = [path, run] { return run->removeDownload ? run->removeDownload(path) : false; };
-        whenFinished(notifier(), QtConcurrent::run(work), [this, run, next, item, path](bool freed) {
-            FileNode* node = item.node;
-            if (freed) {
-                const int64_t size = node->size;
-                run->result.freed += size;
-                worthRecord(m_trash, node, path, size, HistoryEntry::Kind::Offloaded);
-                context().apply(TreeEffect::freed(node));
+void InsightsState::startWorth(const std::shared_ptr<WorthRun>& run, const Job& job)
+{
+    run->job = job.id;
+    context().addJob(job);
+    unselect(run->items);
+    m_worthJob = job.id;
+    m_worthStop = run->stop;
+    worthStep(run);
+}
+
+void InsightsState::jobStopping(const Job& job)
+{
+    if (m_worthStop && job.id == m_worthJob)
+        m_worthStop->store(true);
+}
+
+// One batch, then the next from its completion, until done or stopped.
+void InsightsState::worthStep(const std::shared_ptr<WorthRun>& run)
+{
+    if (worthFinished(context(), *run)) {
+        worthFinish(run);
+        return;
+    }
+    const QList<int> batch = worthBatchOf(context(), *run);  // not empty: the next item is in the tree
+    const QString name = run->items[batch.first()].node->name();
+    context().updateJob(run->job,
+                        run->freeing ? QStringLiteral("Freeing ") + name + QStringLiteral("…")
+                                     : Mover::itemStatus(name, run->to),
+                        run->index);
+    if (run->freeing)
+        worthFreeBatch(run, batch);
+    else
+        worthMoveBatch(run, batch);
+}
+
+namespace {
+
+QList<WorthItem> worthItemsOf(const QList<BigItem>& items, const QList<int>& batch)
+{
+    QList<WorthItem> out;
+    out.reserve(batch.size());
+    for (int i : batch) {
+        const FileNode* node = items[i].node;
+        out.append({node->pathBytes(), node->path(), node->name(), node->size, node->identity()});
+    }
+    return out;
+}
+
+}  // namespace
+
+void InsightsState::worthMoveBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch)
+{
+    const QList<WorthItem> items = worthItemsOf(run->items, batch);
+    const bool cloud = run->to.kind == Destination::Kind::Cloud;
+    auto work = [items, run, cloud] {
+        return worthCarryOut<WorthMoved>(items, run->stop, [&](const WorthItem& item) {
+            WorthMoved r;
+            r.first = Mover::move(item.bytes, item.size, run->to, run->leaveLink, run->options, item.identity);
+            // The cloud client is asked by text: only a name that text
+            // spells exactly, never a look-alike of one that isn't UTF-8.
+            if (r.first.ok() && cloud)
+                r.second = run->removeDownload && worthSpelledExactly(r.first)
+                               ? run->removeDownload(*r.first.target)
+                               : false;
+            return r;
+        });
+    };
+    whenFinished(notifier(), QtConcurrent::run(work), [this, run, batch, items](const QList<WorthMoved>& done) {
+        QList<HistoryEntry> entries;
+        QList<TreeEffect> effects;
+        for (qsizetype k = 0; k < done.size(); ++k) {
+            const WorthMoved& r = done[k];
+            const WorthItem& item = items[k];
+            if (!r.first.ok()) {
+                run->result.errors.append(r.first.error);
+                continue;
+            }
+            if (r.second && !*r.second) {
+                PendingUploads::add(r.first.targetBytes);
+                run->waiting += item.size;
             } else {
+                run->freedNow += item.size;
+                run->result.freed = run->freedNow;
+            }
+            if (item.size > 0)
+                entries.append(HistoryEntry::make(item.name, item.path, item.size, HistoryEntry::Kind::Moved));
+            effects.append(TreeEffect::removal(run->items[batch[k]].node));
+        }
+        worthApply(run, batch, done.size(), entries, effects);
+    });
+}
+
+void InsightsState::worthFreeBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch)
+{
+    const QList<WorthItem> items = worthItemsOf(run->items, batch);
+    auto work = [items, run] {
+        return worthCarryOut<bool>(items, run->stop, [&](const WorthItem& item) {
+            return run->removeDownload ? run->removeDownload(item.path) : false;
+        });
+    };
+    whenFinished(notifier(), QtConcurrent::run(work), [this, run, batch, items](const QList<bool>& done) {
+        QList<HistoryEntry> entries;
+        QList<TreeEffect> effects;
+        for (qsizetype k = 0; k < done.size(); ++k) {
+            const BigItem& item = run->items[batch[k]];
+            FileNode* node = item.node;
+            if (!done[k]) {
                 run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
                                           + item.cloud.value_or(QStringLiteral("the provider"))
                                           + QStringLiteral(" doesn't allow it. ") + worthFreeByHand(item.cloud));
+                continue;
             }
-            ++run->index;
-            if (*next)
-                (*next)();
-        });
-    };
-    (*next)();
+            const int64_t size = node->size;
+            run->result.freed += size;
+            if (size > 0)
+                entries.append(HistoryEntry::make(node->name(), items[k].path, size, HistoryEntry::Kind::Offloaded));
+            effects.append(TreeEffect::freed(node));
+        }
+        worthApply(run, batch, done.size(), entries, effects);
+    });
+}
+
+// A batch's results: the history, then the tree and every list, each
+// changed once; the next batch starts from the event loop, so the tree and
+// the job's line are shown between batches.
+void InsightsState::worthApply(const std::shared_ptr<WorthRun>& run, const QList<int>& batch, qsizetype done,
+                               const QList<HistoryEntry>& entries, const QList<TreeEffect>& effects)
+{
+    run->index = done < batch.size() ? batch[done] : batch.last() + 1;
+    if (!entries.isEmpty())
+        m_trash.record(entries);
+    if (!effects.isEmpty())
+        context().apply(effects);
+    QTimer::singleShot(0, notifier(), [this, run] { worthStep(run); });
+}
+
+void InsightsState::worthFinish(const std::shared_ptr<WorthRun>& run)
+{
+    if (!run->freeing) {
+        const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
+        run->result.headline = s.headline;
+        run->result.note = s.note;
+        run->result.freed = s.freed;
+    }
+    if (m_worthJob == run->job) {
+        m_worthJob = QUuid();
+        m_worthStop.reset();
+    }
+    m_trash.saveHistory();  // the run's entries, merged at its end
+    context().finishJob(run->job, run->result, run->index);
+    context().refreshVolumes();
 }
 
 }  // namespace korvane

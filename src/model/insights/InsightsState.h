@@ -6,8 +6,9 @@
 //
 // Threads: main thread only. The finders run on the thread pool and hand
 // their results back here; every write checks that its scan is still the
-// current tree. Moves run one item at a time on the pool as a job of area
-// "worth", at most one at a time.
+// current tree. Moves run on the pool in batches as a job of area "worth",
+// at most one at a time; each batch changes the tree, the lists and the
+// history once.
 #include "ai/BackendFactory.h"
 #include "model/cleanup/Suggestion.h"
 #include "model/cleanup/UserRule.h"
@@ -21,7 +22,9 @@
 #include <QList>
 #include <QSet>
 #include <QUuid>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <optional>
 
@@ -33,6 +36,9 @@ class CloudState;
 class DuplicatesState;
 class GuardsState;
 class ShrinkState;
+
+struct HistoryEntry;
+struct TreeEffect;
 
 class InsightsState : public FeatureState {
 public:
@@ -106,6 +112,9 @@ public:
 
     void reset() override;
     void forget(const Covered& covered) override;
+    // A stop asked of the running move or free job reaches its batch on the
+    // pool, which ends before its next item.
+    void jobStopping(const Job& job) override;
     void heldNodes(QList<FileNode*>& out) const override;
     // The big and old files (with the media search), the glance summary
     // without AI, and with AI the overview.
@@ -123,11 +132,24 @@ private:
     bool runningWorthJob() const;
     QList<BigItem> usable(const QList<BigItem>& items) const;
     void unselect(const QList<BigItem>& items);
+    // The move and free jobs (InsightsMoves.cpp): a batch of items on the
+    // pool at a time, its results applied with one change of each list.
+    struct WorthRun;
+    void startWorth(const std::shared_ptr<WorthRun>& run, const Job& job);
+    void worthStep(const std::shared_ptr<WorthRun>& run);
+    void worthMoveBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch);
+    void worthFreeBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch);
+    void worthApply(const std::shared_ptr<WorthRun>& run, const QList<int>& batch, qsizetype done,
+                    const QList<HistoryEntry>& entries, const QList<TreeEffect>& effects);
+    void worthFinish(const std::shared_ptr<WorthRun>& run);
     void askOverview(FileNode* root);
 
     // The keep rules as of the last rule change: a change prunes the list
     // only by the keep rules it added.
     std::vector<UserRule> m_keepRules;
+    // The running move or free job and its batches' stop flag.
+    QUuid m_worthJob;
+    std::shared_ptr<std::atomic<bool>> m_worthStop;
     AdvisorState& m_advisor;
     DuplicatesState& m_duplicates;
     ShrinkState& m_shrink;

@@ -145,7 +145,8 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 
     // A move to the Trash or to another drive changes the list once per
-    // item: while one runs, the rows follow in batches.
+    // batch of items: while one runs, the rows follow at most every
+    // kRunRefreshMs.
     m_refresh = new CoalescedRefresh(this, [this](int parts) { refresh(parts); },
                                      [this] {
                                          return m_app.trash().cleaning() ||
@@ -206,13 +207,7 @@ void BigOldPanel::setFilter(Filter filter)
 
 QList<BigItem> BigOldPanel::shown() const
 {
-    QList<BigItem> out;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const BigItem& b : m_app.insights().bigItems()) {
-        if (BigOldPanelModel::matches(m_filter, b, now))
-            out.append(b);
-    }
-    return out;
+    return BigOldPanelModel::filtered(m_filter, m_app.insights().bigItems());
 }
 
 void BigOldPanel::showEvent(QShowEvent* event)

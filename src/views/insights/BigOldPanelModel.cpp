@@ -71,12 +71,18 @@ std::optional<Filter> filterFromTitle(const QString& text)
     return std::nullopt;
 }
 
-bool matches(Filter f, const BigItem& item, const QDateTime& now)
+namespace {
+
+constexpr qint64 kBigOldYearSecs = 31'536'000;
+
+// Whether `item` is in filter `f`, with "a year ago" worked out once by the
+// caller: a list's count asks it for every item.
+bool bigOldMatchesSince(Filter f, const BigItem& item, const QDateTime& yearAgo)
 {
     using K = BigItem::Kind;
     switch (f) {
     case Filter::All: return true;
-    case Filter::Old: return item.lastUsed < now.addSecs(-31'536'000);
+    case Filter::Old: return item.lastUsed < yearAgo;
     case Filter::Leftovers: return item.leftoverReason.has_value();
     case Filter::Cloud: return item.cloud.has_value();
     case Filter::Video: return item.kind == K::Video;
@@ -90,9 +96,29 @@ bool matches(Filter f, const BigItem& item, const QDateTime& now)
     return false;
 }
 
+}  // namespace
+
+bool matches(Filter f, const BigItem& item, const QDateTime& now)
+{
+    return bigOldMatchesSince(f, item, f == Filter::Old ? now.addSecs(-kBigOldYearSecs) : now);
+}
+
 int count(Filter f, const QList<BigItem>& items, const QDateTime& now)
 {
-    return int(std::count_if(items.begin(), items.end(), [&](const BigItem& i) { return matches(f, i, now); }));
+    const QDateTime yearAgo = now.addSecs(-kBigOldYearSecs);
+    return int(std::count_if(items.begin(), items.end(),
+                             [&](const BigItem& i) { return bigOldMatchesSince(f, i, yearAgo); }));
+}
+
+QList<BigItem> filtered(Filter f, const QList<BigItem>& items, const QDateTime& now)
+{
+    const QDateTime yearAgo = now.addSecs(-kBigOldYearSecs);
+    QList<BigItem> out;
+    for (const BigItem& b : items) {
+        if (bigOldMatchesSince(f, b, yearAgo))
+            out.append(b);
+    }
+    return out;
 }
 
 QList<Filter> visible(const QList<Filter>& group, Filter chosen, const QList<BigItem>& items, const QDateTime& now)

@@ -24,6 +24,8 @@ QString title(Filter f);
 std::optional<Filter> filterFromTitle(const QString& title);
 bool matches(Filter f, const BigItem& item, const QDateTime& now = QDateTime::currentDateTime());
 int count(Filter f, const QList<BigItem>& items, const QDateTime& now = QDateTime::currentDateTime());
+// The items in filter `f`, in order.
+QList<BigItem> filtered(Filter f, const QList<BigItem>& items, const QDateTime& now = QDateTime::currentDateTime());
 // The filters of a group that match something, and the chosen one always.
 QList<Filter> visible(const QList<Filter>& group, Filter chosen, const QList<BigItem>& items,
                       const QDateTime& now = QDateTime::currentDateTime());

@@ -16,6 +16,8 @@
 
 #include <QFileInfo>
 #include <QPromise>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -362,6 +364,107 @@ TEST(InsightsStateMove, AnUnfreedCopyNamesTheWayToFreeItByHand)
     EXPECT_EQ(result.errors[1].toStdString(),
               "Dropbox.mov: not uploaded yet, or Dropbox doesn't allow it. Choose what stays on this computer in "
               "Dropbox's own app.");
+}
+
+namespace {
+
+// How often each list a job touches told the views it changed.
+struct InsightsChangeCount {
+    int bigItems = 0, history = 0, tree = 0, jobs = 0;
+    QMetaObject::Connection link;
+
+    explicit InsightsChangeCount(AppState& state)
+    {
+        link = QObject::connect(&state, &StateNotifier::changed, [this, &state](const StateValueBase* which) {
+            bigItems += which == &state.insights().bigItems ? 1 : 0;
+            history += which == &state.trash().history ? 1 : 0;
+            tree += which == &state.treeVersion ? 1 : 0;
+            jobs += which == &state.jobs ? 1 : 0;
+        });
+    }
+    ~InsightsChangeCount() { QObject::disconnect(link); }
+};
+
+}  // namespace
+
+// A job of many items changes the list, the history, the tree and its own
+// line once per batch, not once per item; every item still gets its own
+// history entry and leaves the list.
+TEST(InsightsStateMove, ManyItemsChangeEachListOncePerBatch)
+{
+    for (const bool freeing : {false, true}) {
+        SCOPED_TRACE(freeing ? "freeing" : "moving");
+        StateMoveFixture f;
+        QList<BigItem> items;
+        for (int i = 0; i < 50; ++i) {
+            BigItem it = f.item(QStringLiteral("Many/part%1/clip%2.mov").arg(i / 10).arg(i), 1000 + i);
+            it.cloud = QStringLiteral("pCloud");
+            items.append(it);
+        }
+        f.state->setTree(f.b.tree, f.b.finish());
+        f.part().bigItems.set(items);
+        f.part().removeDownload = [](const QString&) { return true; };
+        const qsizetype historyBefore = f.state->trash().history().size();
+        const QString lastPath = items.last().node->path();
+
+        InsightsChangeCount count(*f.state);
+        if (freeing)
+            f.part().freeDownloads(items);
+        else
+            f.part().move(items, f.to(), false);
+        ASSERT_TRUE(f.job());
+        ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+
+        const CleanResult result = *f.job()->result;
+        EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(f.job()->done, 50);
+        ASSERT_EQ(f.state->trash().history().size(), historyBefore + 50);
+        EXPECT_EQ(f.state->trash().history().last().path, lastPath);
+        EXPECT_EQ(f.state->trash().history().last().kind,
+                  freeing ? HistoryEntry::Kind::Offloaded : HistoryEntry::Kind::Moved);
+        if (!freeing)
+            EXPECT_TRUE(f.part().bigItems().isEmpty());
+        // 50 items done one by one would change each 50 times or more.
+        EXPECT_LE(count.bigItems, 4);
+        EXPECT_LE(count.history, 6);
+        EXPECT_GE(count.tree, 1);
+        EXPECT_LE(count.tree, 4);
+        EXPECT_LE(count.jobs, 8);
+    }
+}
+
+// A stop asked while a batch is on the pool ends it before its next item:
+// the items done are recorded and leave the list; the rest stay in place.
+TEST(InsightsStateMove, AStopEndsTheBatchBeforeItsNextItem)
+{
+    StateMoveFixture f;
+    QList<BigItem> items;
+    for (int i = 0; i < 20; ++i)
+        items.append(f.item(QStringLiteral("Stop/clip%1.mov").arg(i, 2, 10, QLatin1Char('0')), 1000));
+    f.state->setTree(f.b.tree, f.b.finish());
+    f.part().bigItems.set(items);
+    std::atomic<bool> reached = false;
+    std::atomic<bool> release = false;
+    f.part().moveOptions.refusal = [&](const QString& path) -> std::optional<QString> {
+        if (path.endsWith(QLatin1String("clip05.mov"))) {
+            reached = true;
+            while (!release)
+                QThread::msleep(1);
+        }
+        return std::nullopt;
+    };
+    f.part().move(items, f.to(), false);
+    ASSERT_TRUE(f.job());
+    ASSERT_TRUE(waitUntil([&] { return reached.load(); }));
+    f.state->stopJob(f.job()->id);
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+
+    EXPECT_EQ(f.job()->done, 6);
+    EXPECT_EQ(f.part().bigItems().size(), 14);
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Stop/clip05.mov")));
+    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/Stop/clip06.mov")));
+    EXPECT_TRUE(QFileInfo::exists(f.drive + QStringLiteral("/Korvane Archive/Stop/clip05.mov")));
 }
 
 // "Always keep" and "Undo" from this area's rows are the advisor's: the

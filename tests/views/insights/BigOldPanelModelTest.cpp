@@ -35,8 +35,13 @@ TEST(BigOldPanelFilters, CountsVisibilityAndMenuEntries)
     };
     for (const Row& r : {Row{Filter::All, 6}, Row{Filter::Old, 1}, Row{Filter::Leftovers, 1}, Row{Filter::Cloud, 1},
                          Row{Filter::Video, 2}, Row{Filter::Photo, 0}, Row{Filter::Installers, 2},
-                         Row{Filter::Folders, 1}, Row{Filter::Other, 1}, Row{Filter::Disks, 0}})
+                         Row{Filter::Folders, 1}, Row{Filter::Other, 1}, Row{Filter::Disks, 0}}) {
         EXPECT_EQ(count(r.filter, items, kPanelNow), r.expected) << title(r.filter).toStdString();
+        const QList<BigItem> in = filtered(r.filter, items, kPanelNow);
+        EXPECT_EQ(in.size(), r.expected) << title(r.filter).toStdString();
+        for (const BigItem& b : in)
+            EXPECT_TRUE(matches(r.filter, b, kPanelNow)) << title(r.filter).toStdString();
+    }
     EXPECT_EQ(visible(byType(), Filter::All, items, kPanelNow),
               (QList<Filter>{Filter::Video, Filter::Installers, Filter::Folders, Filter::Other}));
     EXPECT_EQ(visible(byType(), Filter::Disks, items, kPanelNow),
