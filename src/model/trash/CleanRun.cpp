@@ -46,6 +46,14 @@ struct CleanRunPlainMove {
     int64_t before = 0;
 };
 
+// The status line's pace (see showCleanRunStatus).
+struct CleanRunStatus {
+    QElapsedTimer shown;
+    QString newest;
+    bool queued = false;
+    bool over = false;  // the run ended: nothing more is shown
+};
+
 namespace {
 
 const QString kInUse = QStringLiteral("A running task is still working on this. Try again once it's done.");
@@ -134,12 +142,6 @@ QString cleanRunFailureLine(const QString& name, const QString& sentence)
 // and redraw every view that shows it, once per item. The newest text
 // always comes through (a timer brings what the clock held back).
 constexpr int kCleanRunStatusMs = 100;
-struct CleanRunStatus {
-    QElapsedTimer shown;
-    QString newest;
-    bool queued = false;
-    bool over = false;  // the run ended: nothing more is shown
-};
 
 template <typename Status>
 void showCleanRunStatus(Status& status, QObject* owner, const std::shared_ptr<CleanRunStatus>& s, const QString& text)

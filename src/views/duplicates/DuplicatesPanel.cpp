@@ -632,14 +632,13 @@ void DuplicatesPanel::measureDownloads()
 
 // ---- One group's row ----
 
-namespace {
 // One line that shortens its text (in the middle, or at the end) to the
 // width the row gives it (not to a fixed width), so a wide panel shows the
 // whole line and a narrow one an ellipsis, never a cut. The first `kept`
 // characters (the words before a folder) are never shortened.
-class FitLabel : public FittedLabel {
+class DupRowFitLabel : public FittedLabel {
 public:
-    FitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
+    DupRowFitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
     void setFullText(const QString& text, qsizetype kept = 0, Qt::TextElideMode mode = Qt::ElideMiddle)
     {
         m_full = text;
@@ -660,7 +659,6 @@ public:
 private:
     QString m_full;
 };
-}  // namespace
 
 struct DuplicateGroupRow::Data {
     DuplicateGroup group;
@@ -668,9 +666,9 @@ struct DuplicateGroupRow::Data {
     QList<Label*> roles;
     QList<QPushButton*> actions;
     QString actionNote;
-    FitLabel* name = nullptr;
-    FitLabel* detail = nullptr;
-    FitLabel* keeper = nullptr;
+    DupRowFitLabel* name = nullptr;
+    DupRowFitLabel* detail = nullptr;
+    DupRowFitLabel* keeper = nullptr;
     QString keeperText;
     Label* gain = nullptr;
     QLabel* chevron = nullptr;
@@ -701,11 +699,11 @@ DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& grou
     d->headerRow->addWidget(d->chevron);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    d->name = new FitLabel(TextStyle::callout, m_header);
+    d->name = new DupRowFitLabel(TextStyle::callout, m_header);
     d->name->setToken(Token::text);
     d->name->setTextStyle(TextStyle::callout, QFont::Medium);
-    d->detail = new FitLabel(TextStyle::caption, m_header);
-    d->keeper = new FitLabel(TextStyle::caption, m_header);
+    d->detail = new DupRowFitLabel(TextStyle::caption, m_header);
+    d->keeper = new DupRowFitLabel(TextStyle::caption, m_header);
     for (Label* l : {static_cast<Label*>(d->name), static_cast<Label*>(d->detail), static_cast<Label*>(d->keeper)}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setMinimumWidth(40);
