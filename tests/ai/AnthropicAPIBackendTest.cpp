@@ -49,8 +49,9 @@ TEST(AnthropicAPIBackend, SendsTheMessagesRequest)
         EXPECT_EQ(r.headers.value("x-api-key"), "sk-test");
         EXPECT_EQ(r.headers.value("anthropic-version"), "2026-10-21");
         EXPECT_EQ(r.headers.contains("anthropic-beta"), m.fallback);
-        if (m.fallback)
+        if (m.fallback) {
             EXPECT_EQ(r.headers.value("anthropic-beta"), "server-side-fallback-2026-07-01");
+        }
 
         const QJsonObject body = r.json();
         EXPECT_EQ(body.value("model").toString(), QString::fromLatin1(m.model));
@@ -63,8 +64,9 @@ TEST(AnthropicAPIBackend, SendsTheMessagesRequest)
         EXPECT_EQ(config.value("effort").toString(), "low");
         EXPECT_EQ(config.value("format").toObject(), (QJsonObject{{"type", "json_schema"}, {"schema", kSchema}}));
         EXPECT_EQ(body.contains("fallbacks"), m.fallback);
-        if (m.fallback)
+        if (m.fallback) {
             EXPECT_EQ(body.value("fallbacks").toString(), "default");
+        }
         EXPECT_EQ(body.size(), m.fallback ? 6 : 5);
     }
 }

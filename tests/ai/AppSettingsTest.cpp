@@ -272,8 +272,9 @@ TEST_F(AppSettingsTest, AKeySavedOrRemovedBeforeTheAnswerWins)
         AppSettings s;
         QSignalSpy apiSpy(&s, &AppSettings::hasAPIKeyChanged);
         // The keyring has been read (what it held at start) but not answered.
-        if (c.whileReading)
+        if (c.whileReading) {
             ASSERT_TRUE(held->aReadWaits());
+        }
         s.setAPIKey(QString::fromUtf8(c.typed));
         EXPECT_EQ(s.hasAPIKey(), c.expected);
         const int signalsByThePerson = int(apiSpy.count());

@@ -32,7 +32,7 @@ struct HttpReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    QByteArray extraHeaders;  // full lines, each ending in "\r\n"
+    QByteArray extraHeaders{};  // full lines, each ending in "\r\n"
     // For tests of cut-off, stalling and endless answers:
     qint64 declaredLength = -1;  // the Content-Length sent; -1 the body's size; -2 none (the body runs to the close)
     enum class After {

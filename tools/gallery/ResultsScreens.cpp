@@ -183,9 +183,9 @@ struct Options {
     bool checking = false;
     const char* hoveredName = nullptr;  // renames the hovered folder (long names in the sunburst's centre)
     // Opens the Clean Up tab with this state of the advisor.
-    std::function<void(AppState&, FileNode* root, const TreeHandle&)> cleanup;
+    std::function<void(AppState&, FileNode* root, const TreeHandle&)> cleanup{};
     // Shows the scan as one of this cloud drive (its banner above the panel).
-    std::optional<CloudDrive> cloud;
+    std::optional<CloudDrive> cloud{};
 };
 
 QWidget* makeResults(const Options& o)

@@ -10,7 +10,7 @@ namespace korvane {
 
 struct PhotoItem {
     QString id;        // the picture's id in its library
-    QString name;      // file name; empty when the library gives none
+    QString name{};    // file name; empty when the library gives none
     double date = 0;   // when taken, seconds since 1970
     int64_t size = 0;  // bytes it takes
     int width = 0;

@@ -71,8 +71,9 @@ TEST(GooglePhotosMatch, ListingOnATemporaryTree)
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (QStringList{docs + "/scan.webp", pics + "/Trip/UPPER.JPEG", pics + "/big.jpg"}));
     for (const auto& p : found)
-        if (p.path.endsWith("big.jpg"))
+        if (p.path.endsWith("big.jpg")) {
             EXPECT_EQ(p.size, 30000);
+        }
     EXPECT_EQ(backend->downloads, 0);
     // A folder that is not there is skipped.
     EXPECT_TRUE(GooglePhotos::macPhotos({pics + "/missing"}).isEmpty());

@@ -230,8 +230,9 @@ TEST(GooglePhotosStorage, ReadingTheBin)
         EXPECT_EQ(m.photos->bin(), c.bin) << c.name;
         EXPECT_EQ(m.channel->count(PhotoRequests::kDetails), c.detailCalls) << c.name;
         EXPECT_EQ(m.channel->count(PhotoRequests::kBinList), 1) << c.name;
-        if (c.items == 4500)
+        if (c.items == 4500) {
             EXPECT_EQ(m.channel->calls.last().request.toArray()[0][0][0].toArray().size(), 500) << c.name;
+        }
     }
     Model broken;
     broken.channel->script[PhotoRequests::kBinList] = {Answer::fail("Sign in to Google Photos first.")};
