@@ -78,6 +78,9 @@ struct ForgottenNode {
     bool including = true;
     FileNode* focusFallback = nullptr;
     QString path;
+    // The focus lay below the node when its children left (they are no
+    // longer linked to it, so only this tells where the focus goes).
+    bool heldFocus = false;
 };
 
 class AppState : public StateNotifier {
@@ -239,7 +242,9 @@ private:
     std::unique_lock<std::shared_mutex> lockTree();
     void propagate(FileNode* from, int64_t dSize, int64_t dFiles);
     void propagateLocked(FileNode* from, int64_t dSize, int64_t dFiles);
-    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path);
+    void forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path,
+                bool heldFocus = false);
+    bool focusBelow(const FileNode* folder) const;
     void forgetAll(const QList<ForgottenNode>& gone);
     void treeChanged();
     void applyRemove(FileNode* node);

@@ -170,6 +170,7 @@ void AppState::applyFree(FileNode* node)
 
 void AppState::applyEmpty(FileNode* folder)
 {
+    const bool heldFocus = focusBelow(folder);
     const int64_t size = folder->size;
     const int64_t files = folder->fileCount;
     {
@@ -182,7 +183,7 @@ void AppState::applyEmpty(FileNode* folder)
         folder->fileCount = 0;
         propagateLocked(folder->parent, -size, -files);
     }
-    forget(folder, true, folder, std::nullopt);
+    forget(folder, true, folder, std::nullopt, heldFocus);
 }
 
 void AppState::applyReturn(FileNode* parent, FileNode* node)
@@ -201,8 +202,9 @@ void AppState::applyReplace(FileNode* folder, FileNode* fresh, const TreeHandle&
 {
     if (!fresh || !m_tree)
         return;
+    const bool heldFocus = focusBelow(folder);
     takeFreshChildren(folder, fresh, freshTree);
-    forget(folder, true, folder, std::nullopt);
+    forget(folder, true, folder, std::nullopt, heldFocus);
 }
 
 void AppState::applyGraft(FileNode* folder, FileNode* fresh, const TreeHandle& freshTree)
@@ -246,11 +248,21 @@ void AppState::keepGraftedArena(const TreeHandle& freshTree)
     m_tree->keepAlive(freshTree);
 }
 
-void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path)
+bool AppState::focusBelow(const FileNode* folder) const
+{
+    for (const FileNode* n = focus() ? focus()->parent : nullptr; n; n = n->parent) {
+        if (n == folder)
+            return true;
+    }
+    return false;
+}
+
+void AppState::forget(FileNode* node, bool including, FileNode* focusFallback, const std::optional<QString>& path,
+                      bool heldFocus)
 {
     if (!node)
         return;
-    ForgottenNode f{node, including, focusFallback, path.value_or(node->path())};
+    ForgottenNode f{node, including, focusFallback, path.value_or(node->path()), heldFocus};
     if (m_batch)
         m_batch->gone.append(std::move(f));
     else
@@ -313,11 +325,11 @@ void AppState::forgetAll(const QList<ForgottenNode>& gone)
         part->forget(std::cref(covered));
 
     // The focus moves up as each node leaves, in the order they left; a
-    // focus left outside the tree another way (a folder emptied under it)
-    // goes to the first place that is still in it.
+    // focus left outside the tree by a folder emptied above it goes to that
+    // folder, and one left outside another way to the first place still in it.
     for (const ForgottenNode& f : gone) {
         FileNode* now = focus();
-        if (now && now != f.focusFallback && ForgottenCover({f})(now))
+        if (now && now != f.focusFallback && (ForgottenCover({f})(now) || (f.heldFocus && !now->parent)))
             focus.set(f.focusFallback);
     }
     if (FileNode* now = focus(); now && !now->parent && now != root()) {

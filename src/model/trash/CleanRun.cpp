@@ -184,6 +184,7 @@ struct TrashState::CleanRun {
     // Batches of plain moves on their way: the nodes of each.
     QList<QList<const FileNode*>> movesAhead;
     int batchSize = kPlainBatchFirst;
+    bool nextQueued = false;  // a batch that came back asked for the next steps
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
     std::shared_ptr<CleanRunStatus> status = std::make_shared<CleanRunStatus>();
 };
@@ -517,7 +518,9 @@ QList<int> TrashState::plainMovesFrom(const std::shared_ptr<CleanRun>& run) cons
         const CleanStep& w = steps[i];
         if (w.action == CleanAction::None || !context().isInTree(w.node))
             continue;
-        if (!isPlainMove(w) || above.contains(w.node))
+        // The same item asked for twice moves once: its second step waits
+        // and then finds it gone from the tree, as a single step would.
+        if (!isPlainMove(w) || above.contains(w.node) || taken.contains(w.node))
             break;
         bool nested = false;
         for (const FileNode* n = w.node->parent; n && !nested; n = n->parent)
@@ -567,8 +570,15 @@ void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList
                      run->batchSize = int(std::clamp<qint64>(kPlainBatchMs * 1000 / perItemUs, 1, kPlainBatchMax));
                      recordPlainMoves(run, steps, moves, b.outcomes, logical);
                      // The next steps start from the event loop, so the tree
-                     // and the status line are shown between batches.
-                     QTimer::singleShot(0, notifier(), [this, run] { runNext(run); });
+                     // and the status line are shown between batches; once,
+                     // when two batches come back before it runs (else the
+                     // run would go on, or end, twice).
+                     if (std::exchange(run->nextQueued, true))
+                         return;
+                     QTimer::singleShot(0, notifier(), [this, run] {
+                         run->nextQueued = false;
+                         runNext(run);
+                     });
                  });
 }
 

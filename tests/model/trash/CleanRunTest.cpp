@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <fcntl.h>
@@ -633,4 +634,38 @@ TEST(CleanRun, NestedItemsInOneRunMoveOnceEach)
     for (const char* gone : {"one", "two", "other.bin"})
         EXPECT_FALSE(QFileInfo::exists(f.path(QString::fromLatin1(gone)))) << gone;
     EXPECT_EQ(f.state->root()->fileCount, 0);
+}
+
+// Two batches that come back before the window gets to the next step: the
+// run goes on once and ends once (a quiet run counts what it freed once),
+// and an item asked for twice moves once, without a false "already gone".
+TEST(CleanRun, BatchesComingBackTogetherEndTheRunOnce)
+{
+    CleanFixture f;
+    const int count = 32;  // two first batches, both on their way at once
+    for (int i = 0; i < count; ++i)
+        writeFileOfSize(f.path(QStringLiteral("dl/f%1.bin").arg(i)), 8192);
+    f.scan();
+    QList<TrashState::CleanRequest> items;
+    for (int i = 0; i < count; ++i)
+        items.append({f.at(QStringLiteral("dl/f%1.bin").arg(i)), CleanAction::Trash, QString()});
+    const int64_t freedBefore = f.state->sessionFreed();
+    f.state->trash().requestClean(items, PendingClean::Origin::DeleteList);
+    QThread::msleep(1500);  // the window busy while both batches move
+    ASSERT_TRUE(f.waitIdle());
+    spinEvents(100);
+    int64_t recorded = 0;
+    for (const HistoryEntry& e : f.state->trash().history())
+        recorded += e.size;
+    EXPECT_EQ(f.state->trash().history().size(), count);
+    EXPECT_GT(recorded, 0);
+    EXPECT_EQ(f.state->sessionFreed() - freedBefore, recorded);
+
+    f.write({{"twice.bin", 100}, {"once.bin", 100}});
+    f.scan();
+    FileNode* twice = f.at(QStringLiteral("twice.bin"));
+    const CleanResult result = f.trash({twice, f.at(QStringLiteral("once.bin")), twice});
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_FALSE(result.note.has_value()) << result.note->toStdString();
+    EXPECT_EQ(result.trashed.size(), 2);
 }

@@ -215,6 +215,25 @@ TEST(TreeChanges, ABatchOfRemovalsIsOneChange)
     EXPECT_EQ(left, (QStringList{"/data/c/keep", "/data/b/z", "/data/b/deeper/u"}));
 }
 
+// Folders emptied in one batch while the focus lies inside the second: the
+// focus goes to that folder, as it would with one change after the other.
+TEST(TreeChanges, AFocusInsideAFolderEmptiedInABatchGoesToThatFolder)
+{
+    StateFakes fakes;
+    auto state = makeState(fakes);
+    TreeBuilder b(QStringLiteral("/data"));
+    b.file(QStringLiteral("A/x"), 10);
+    b.file(QStringLiteral("B/sub/y"), 20);
+    b.file(QStringLiteral("C/z"), 5);
+    FileNode* root = b.finish();
+    state->setTree(b.tree, root);
+    FileNode* folderB = b.find(QStringLiteral("B"));
+    state->focus.set(b.find(QStringLiteral("B/sub")));
+    state->apply(QList<TreeEffect>{TreeEffect::emptied(b.find(QStringLiteral("A"))), TreeEffect::emptied(folderB)});
+    EXPECT_EQ(state->focus(), folderB);
+    EXPECT_EQ(root->size, 5);
+}
+
 TEST(TreeChanges, PruneVanishedActsOnlyOnMissingFiles)
 {
     StateFakes fakes;
