@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <QtDebug>
 #include <mutex>
 
 namespace korvane::History {
@@ -279,8 +280,10 @@ QList<HistoryEntry> merged(const QList<HistoryEntry>& stored, const QList<Histor
     return out;
 }
 
-QList<HistoryEntry> save(const QList<HistoryEntry>& entries)
+QList<HistoryEntry> save(const QList<HistoryEntry>& entries, bool* written)
 {
+    if (written)
+        *written = false;
     const QString path = url();
     // Another Korvane (a second window, a report or automation run) may have
     // recorded since this one loaded: re-read and merge under the lock.
@@ -295,7 +298,12 @@ QList<HistoryEntry> save(const QList<HistoryEntry>& entries)
         }
     }
     const qsizetype from = std::max<qsizetype>(0, all.size() - kFileCap);
-    platform::replacePrivateFile(path, encode(all.mid(from)));
+    QString error;
+    const bool ok = platform::replacePrivateFile(path, encode(all.mid(from)), &error);
+    if (!ok)
+        qWarning("Korvane: %s", qUtf8Printable(error));
+    if (written)
+        *written = ok;
     return all;
 }
 

@@ -48,8 +48,9 @@ QString url();
 // beside it, and writes the newest kFileCap entries of the result atomically
 // (a link at the name is replaced, never written through). Returns the
 // merged list for the caller to show; a failed write leaves the previous
-// file as it was.
-QList<HistoryEntry> save(const QList<HistoryEntry>& entries);
+// file as it was, and `written` (when given) says whether the file was
+// written.
+QList<HistoryEntry> save(const QList<HistoryEntry>& entries, bool* written = nullptr);
 
 // The union of the stored entries and ours by id, oldest first: an entry
 // only one side has is kept, and one marked restored on either side stays

@@ -49,10 +49,13 @@ void HistoryBook::flush(QList<HistoryEntry>& list)
     real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
     madeUp.removeIf([](const HistoryEntry& e) { return !e.madeUp; });
     // What other Korvane processes recorded meanwhile comes in with the save.
-    list = History::save(real) + madeUp;
+    bool written = false;
+    list = History::save(real, &written) + madeUp;
+    m_lastSave.start();
+    if (!written)
+        return;  // the journal keeps the entries for the next save, or the next start
     HistoryJournal::saved(m_pending);
     m_pending = 0;
-    m_lastSave.start();
     HistoryJournal::clearIfSettled();
 }
 

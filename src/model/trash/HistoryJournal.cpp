@@ -204,8 +204,11 @@ void mergeJournal(const QString& path, QStringList& bad)
     if (!read.ok())
         problems.append(read.error);
     const QList<HistoryEntry> entries = read.ok() ? journalEntries(read.data, path, problems) : QList<HistoryEntry>();
+    bool written = true;
     if (!entries.isEmpty())
-        History::save(entries);
+        History::save(entries, &written);
+    if (!written)
+        return;  // kept whole for the next start
     if (problems.isEmpty())
         platform::removeEntryNoFollow(QFile::encodeName(path).toStdString());
     else

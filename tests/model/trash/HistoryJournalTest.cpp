@@ -5,10 +5,12 @@
 #include "model/trash/History.h"
 #include "model/trash/HistoryBook.h"
 #include "model/trash/HistoryJournal.h"
+#include "platform/PrivateFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -187,4 +189,32 @@ TEST(HistoryJournal, AnUnreadableLineLosesNothingElseAndIsReported)
     const QStringList aside = QDir(journalFolder()).entryList({QStringLiteral("history-journal-*.unreadable-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(HistoryJournal::mergeOrphans().isEmpty());
+}
+
+// A save that can't write "history.json" (here a folder takes its name just
+// before the new file would) loses nothing: the entries stay pending and in
+// the journal, and the next save writes them.
+TEST(HistoryJournal, AFailedSaveKeepsTheEntriesInTheJournal)
+{
+    HistoryBook book(0);
+    QList<HistoryEntry> list;
+    QList<HistoryEntry> entries;
+    for (int i = 0; i < HistoryBook::kMinBatch; ++i)
+        entries.append(journalEntry(QStringLiteral("kept%1").arg(i)));
+    const QString path = History::url();
+    platform::setBeforePrivateRenameHook([path] {
+        QFile::remove(path);
+        QDir().mkpath(path + QStringLiteral("/in-the-way"));
+    });
+    book.record(list, entries);
+    platform::setBeforePrivateRenameHook({});
+    EXPECT_EQ(book.pending(), HistoryBook::kMinBatch);
+    ASSERT_EQ(journalsLeft().size(), 1);
+    const QString journal = journalFolder() + QLatin1Char('/') + journalsLeft().first();
+    EXPECT_GT(QFileInfo(journal).size(), 0);  // not cleared as if saved
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    book.flush(list);
+    EXPECT_EQ(History::load().size(), HistoryBook::kMinBatch);
+    EXPECT_EQ(book.pending(), 0);
+    EXPECT_EQ(QFileInfo(journal).size(), 0);  // now it is
 }
