@@ -427,6 +427,8 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
 
 void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
+    if (run->status->over)
+        return;  // ended already
     while (run->next < run->plan.steps.size()) {
         const CleanStep w = run->plan.steps[run->next];
         if (w.action == CleanAction::None || !context().isInTree(w.node)) {
@@ -572,9 +574,15 @@ void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList
                      // The next steps start from the event loop, so the tree
                      // and the status line are shown between batches; once,
                      // when two batches come back before it runs (else the
-                     // run would go on, or end, twice).
-                     if (std::exchange(run->nextQueued, true))
+                     // run would go on, or end, twice). The last batch ends
+                     // the run at once: the views then show its end.
+                     if (run->nextQueued)
                          return;
+                     if (run->movesAhead.isEmpty() && run->next >= run->plan.steps.size()) {
+                         runNext(run);
+                         return;
+                     }
+                     run->nextQueued = true;
                      QTimer::singleShot(0, notifier(), [this, run] {
                          run->nextQueued = false;
                          runNext(run);
