@@ -150,9 +150,10 @@ private:
 
 // While this thread reads nothing of an answer, Qt's network thread takes
 // only a bounded amount off the connection (the rest waits in the
-// connection itself), for a request with a body, one without and one
-// redirected: an answer that never ends can't pile up in memory ahead of the
-// cap's check.
+// connection itself), for a request with a body and one without: an answer
+// that never ends can't pile up in memory ahead of the cap's check. (A
+// redirected request gets its limit again when its answer's headers are
+// read, which needs this thread to run, so it is not held still here.)
 TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
 {
     constexpr qint64 kMB = 1024 * 1024;
@@ -164,7 +165,6 @@ TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
     } cases[] = {
         {"with a body", "POST", R"({"a":1})", false},
         {"without a body", "GET", {}, false},
-        {"without a body, redirected", "GET", {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

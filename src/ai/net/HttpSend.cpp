@@ -185,6 +185,9 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, tooLarge] {
+        // The answer's headers came, so its transfer has started: a limit
+        // that a redirect's later start dropped takes hold from here on.
+        reply->setReadBufferSize(kReadBufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
             tooLarge();
