@@ -479,17 +479,8 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
                              recordSuccess(run, w, path, before, o.performed.trashPaths);
                              return;  // recordSuccess continues the run
                          }
-                         if (o.vanished) {
-                             // Removed behind our back since the scan: tell it
-                             // as gone, and let the tree follow the disk.
-                             if (!w.childOfEmptied)
-                                 run->goneNames.append(name);
+                         if (noteFailure(run, w, name, o))
                              context().apply(TreeEffect::removal(w.node));
-                         } else if (w.childOfEmptied) {
-                             ++run->inUseByOS;
-                         } else {
-                             run->result.errors.append(cleanRunFailureLine(name, o.sentence));
-                         }
                          runNext(run);
                      });
         return;
@@ -601,15 +592,8 @@ void TrashState::recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QL
         const CleanRunOutcome& o = outcomes[k];
         const CleanRunPlainMove& m = moves[k];
         if (!o.ok) {
-            if (o.vanished) {
-                if (!w.childOfEmptied)
-                    run->goneNames.append(m.name);
+            if (noteFailure(run, w, m.name, o))
                 effects.append(TreeEffect::removal(w.node));
-            } else if (w.childOfEmptied) {
-                ++run->inUseByOS;
-            } else {
-                run->result.errors.append(cleanRunFailureLine(m.name, o.sentence));
-            }
             continue;
         }
         const QStringList& trashPaths = o.performed.trashPaths;
@@ -631,6 +615,24 @@ void TrashState::recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QL
         removed.update([&](QList<RemovedItem>& list) { list.append(removedNow); });
     context().apply(effects);
     record(entries);
+}
+
+// A step that failed, told in the run's result; true when its item was
+// removed behind our back since the scan (it is then told as gone, and the
+// caller lets the tree follow the disk).
+bool TrashState::noteFailure(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& name,
+                             const CleanRunOutcome& outcome)
+{
+    if (outcome.vanished) {
+        if (!step.childOfEmptied)
+            run->goneNames.append(name);
+        return true;
+    }
+    if (step.childOfEmptied)
+        ++run->inUseByOS;
+    else
+        run->result.errors.append(cleanRunFailureLine(name, outcome.sentence));
+    return false;
 }
 
 void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,

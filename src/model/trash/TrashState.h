@@ -211,6 +211,8 @@ private:
     // together on the run's mover and recorded together.
     QList<int> plainMovesFrom(const std::shared_ptr<CleanRun>& run) const;
     void runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps);
+    bool noteFailure(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& name,
+                     const CleanRunOutcome& outcome);
     void recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps,
                           const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes, bool logical);
     void finishRun(const std::shared_ptr<CleanRun>& run);
