@@ -274,8 +274,10 @@ TEST_F(StateAdminScan, GraftedNodesOutliveAResetWhileASearchHoldsTheTree)
     lock.unlock();
     held.reset();
     // The walk ends, lets the tree go, and the grafted arena goes with it.
-    ASSERT_TRUE(waitUntil([&] { return mainArena.expired(); }));
-    EXPECT_TRUE(graftArena->expired());
+    // The tree's handle expires before its destructor (on the walk's thread)
+    // lets the arena go, so both are waited for.
+    EXPECT_TRUE(waitUntil([&] { return mainArena.expired() && graftArena->expired(); }))
+        << "tree gone: " << mainArena.expired() << ", grafted arena gone: " << graftArena->expired();
 }
 
 TEST_F(StateAdminScan, DismissedPromptReportsAndChangesNothing)
