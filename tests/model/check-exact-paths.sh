@@ -13,7 +13,8 @@
 #  4. the administrator's routes (moving to the Trash, putting back,
 #     deleting for good, emptying) take no text path, and no file that hands
 #     items to the administrator, directly or through the cleaner's
-#     Trash deletion, decodes a path to text without saying why.
+#     Trash deletion, decodes a path (or resolves a real path) to text
+#     without saying why.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root" || exit 2
@@ -72,8 +73,8 @@ found=$(awk '
 [[ -n "$found" ]] && hits+="An administrator route takes a text path (hand it exact bytes and the listed identity):"$'\n'"$found"$'\n'
 admin_files=$( { grep -lE 'Admin::(trash|putBack|deleteFromTrash|run)[[:space:]]*\(|Elevation::current[[:space:]]*\(|->(trash|deleteFromTrash)[[:space:]]*\(|runWithAdminPrompt[[:space:]]*\(|Cleaner::deleteFromTrash[[:space:]]*\(' \
   -r --include='*.cpp' src; ls src/model/scan/Admin*.cpp src/model/cleanup/Cleaner.cpp; } | sort -u)
-found=$(grep -nE 'decodeName[[:space:]]*\(' $admin_files | grep -vE '//[[:space:]]*text only:' || true)
-[[ -n "$found" ]] && hits+="A path decoded to text where items are handed to the administrator (mark it \"// text only: …\" when it is only shown):"$'\n'"$found"$'\n'
+found=$(grep -nE 'decodeName[[:space:]]*\(|canonical(File)?Path[[:space:]]*\(' $admin_files | grep -vE '//[[:space:]]*text only:' || true)
+[[ -n "$found" ]] && hits+="A path decoded or resolved to text where items are handed to the administrator (resolve it by its bytes; mark it \"// text only: …\" when it is only shown or compared):"$'\n'"$found"$'\n'
 
 if [[ -n "$hits" ]]; then
   printf '%s' "$hits"

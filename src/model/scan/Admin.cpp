@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
+#include <cstdlib>
 
 namespace korvane::Admin {
 
@@ -55,7 +56,8 @@ QString entryIdentity(const QString& path)
 // elsewhere, and names used afterwards ("./name") are taken inside it.
 QString enterTrashFiles(const QString& trashFiles, const QString& nothingDone)
 {
-    const QString real = QFileInfo(trashFiles).canonicalFilePath();
+    // A real name that text can't keep never matches what the shell finds.
+    const QString real = QFileInfo(trashFiles).canonicalFilePath();  // text only: compared
     if (real.isEmpty())
         throw Failure::failed(QStringLiteral("The Trash folder could not be found."));
     return QStringLiteral("cd -P -- ") + quote(trashFiles) + QStringLiteral(" || exit 1; if [ \"$(pwd -P)\" != ")
@@ -329,10 +331,18 @@ void putBack(const QByteArray& trashBytes, const QByteArray& formerBytes)
     if (const auto why = Cleaner::adminBlockedReason(formerPath))
         throw refused(*why);
     // The folder it goes back to, with every link resolved, must pass too.
-    const QString parent = formerPath.left(formerPath.lastIndexOf(QLatin1Char('/')));
-    const QString realParent = QFileInfo(parent.isEmpty() ? QStringLiteral("/") : parent).canonicalFilePath();
-    if (realParent.isEmpty())
+    // It is resolved by its bytes: a real name that text can't keep would,
+    // read as text, name a look-alike folder instead.
+    const QByteArray parent = formerBytes.left(formerBytes.lastIndexOf('/'));
+    char* resolved = ::realpath(parent.isEmpty() ? "/" : parent.constData(), nullptr);
+    if (!resolved)
         throw refused(QStringLiteral("the folder it goes back to no longer exists."));
+    const QByteArray realParentBytes(resolved);
+    ::free(resolved);
+    if (!isExactText(realParentBytes))
+        throw refused(QStringLiteral("the folder it goes back to can't be handed exactly to the administrator (its "
+                                     "name is not UTF-8)."));
+    const QString realParent = QString::fromUtf8(realParentBytes);
     const QString realPlace = (realParent == QLatin1String("/") ? QString() : realParent) + QLatin1Char('/') + name;
     if (const auto why = Cleaner::adminBlockedReason(realPlace))
         throw refused(*why);

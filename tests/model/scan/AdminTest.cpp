@@ -570,4 +570,28 @@ TEST(AdminRoutes, ANameThatIsNotUtf8IsRefusedWithASentence)
     EXPECT_THROW(Admin::putBack(QFile::encodeName(homeTrash().files) + "/caf\xe9.log", odd), Admin::Failure);
     EXPECT_EQ(elevator.callCount(), 0);
     EXPECT_TRUE(adminTestExists(odd));
+
+    // A former place whose folder is reached through a link to a folder
+    // named in bytes text can't keep: read as text, its real path would
+    // name the look-alike folder beside it.
+    const QString back = test::makeTempDir() + QStringLiteral("/doc.txt");
+    test::writeFile(back, "mine");
+    const QString inTrash = Admin::trash(items({back})).destinations.value(bytes(back));
+    ASSERT_FALSE(inTrash.isEmpty());
+    const QByteArray realDir = dir + "/dir\xe9";
+    const QByteArray lookAlike = dir + "/dir\xef\xbf\xbd";
+    ASSERT_EQ(::mkdir(realDir.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(lookAlike.constData(), 0700), 0);
+    ASSERT_EQ(::symlink(realDir.constData(), (dir + "/via").constData()), 0);
+    const int prompts = elevator.callCount();
+    try {
+        Admin::putBack(bytes(inTrash), dir + "/via/doc.txt");
+        ADD_FAILURE() << "put back through a folder whose real name isn't UTF-8";
+    } catch (const Admin::Failure& f) {
+        EXPECT_TRUE(f.description().contains(QLatin1String("can't be handed exactly"))) << f.description().toStdString();
+    }
+    EXPECT_EQ(elevator.callCount(), prompts);
+    EXPECT_FALSE(adminTestExists(lookAlike + "/doc.txt"));
+    EXPECT_FALSE(adminTestExists(realDir + "/doc.txt"));
+    EXPECT_EQ(readWholeFile(inTrash), "mine");
 }
