@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QtDebug>
+#include <cstdio>
 #include <mutex>
 
 namespace korvane::History {
@@ -221,12 +222,160 @@ QString url()
     return AppPaths::appSupportDir() + QStringLiteral("/history.json");
 }
 
+namespace {
+
+// The file is written as Qt's compact JSON writer would write the entries'
+// objects (keys in order, the same escapes), byte for byte, without
+// building a document first: with a full history that is most of a save.
+void writeJsonEscape(QByteArray& out, unsigned code)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', hex[(code >> 12) & 0xf], hex[(code >> 8) & 0xf], hex[(code >> 4) & 0xf], hex[code & 0xf]};
+    out.append(escape, sizeof escape);
+}
+
+// Text without lone surrogates, as UTF-8 with JSON's escapes.
+void writeJsonText(QByteArray& out, QStringView text)
+{
+    const QByteArray bytes = text.toUtf8();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        if (b >= 0x20 && b != '"' && b != '\\')
+            continue;
+        out.append(bytes.constData() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: writeJsonEscape(out, b);
+        }
+    }
+    out.append(bytes.constData() + plainFrom, bytes.size() - plainFrom);
+}
+
+// A lone surrogate has no UTF-8: it is written as its escape, so the text
+// reads back the same.
+void writeJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        writeJsonText(out, QStringView(text).mid(from, i - from));
+        writeJsonEscape(out, c);
+        from = i + 1;
+    }
+    writeJsonText(out, QStringView(text).mid(from));
+    out += '"';
+}
+
+void writeJsonKey(QByteArray& out, const char* key, bool& first)
+{
+    if (!first)
+        out += ',';
+    first = false;
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void writeJsonBool(QByteArray& out, bool value)
+{
+    out += value ? "true" : "false";
+}
+
+// "yyyy-MM-ddTHH:mm:ssZ" of a UTC date, as isoDate() writes it.
+QString isoDateFast(const QDateTime& date)
+{
+    if (!date.isValid() || date.timeSpec() != Qt::UTC || date.date().year() < 0 || date.date().year() > 9999)
+        return isoDate(date);
+    const QDate d = date.date();
+    const QTime t = date.time();
+    char text[21];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second());
+    return QString::fromLatin1(text, 20);
+}
+
+void writeEntry(QByteArray& out, const HistoryEntry& e)
+{
+    bool first = true;
+    out += '{';
+    writeJsonKey(out, "admin", first);
+    writeJsonBool(out, e.admin);
+    writeJsonKey(out, "date", first);
+    writeJsonString(out, isoDateFast(e.date));
+    writeJsonKey(out, "id", first);
+    writeJsonString(out, e.id.toString(QUuid::WithoutBraces).toUpper());
+    writeJsonKey(out, "kind", first);
+    writeJsonString(out, rawValue(e.kind));
+    writeJsonKey(out, "name", first);
+    writeJsonString(out, e.name);
+    writeJsonKey(out, "path", first);
+    writeJsonString(out, e.path);
+    if (e.replacement) {
+        writeJsonKey(out, "replacement", first);
+        writeJsonString(out, *e.replacement);
+    }
+    if (e.replacementBytes) {
+        writeJsonKey(out, "replacementBytes", first);
+        writeJsonString(out, QString::fromLatin1(e.replacementBytes->toPercentEncoding("/")));
+    }
+    if (e.replacementMark) {
+        const FileMark& m = *e.replacementMark;
+        writeJsonKey(out, "replacementMark", first);
+        bool inner = true;
+        out += '{';
+        writeJsonKey(out, "device", inner);
+        writeJsonString(out, QString::number(m.device));
+        writeJsonKey(out, "inode", inner);
+        writeJsonString(out, QString::number(m.inode));
+        writeJsonKey(out, "mtime", inner);
+        out += QByteArray::number(qint64(m.mtimeSec));
+        writeJsonKey(out, "mtimeNsec", inner);
+        out += QByteArray::number(qint64(m.mtimeNsec));
+        writeJsonKey(out, "size", inner);
+        out += QByteArray::number(qint64(m.size));
+        out += '}';
+    }
+    writeJsonKey(out, "restored", first);
+    writeJsonBool(out, e.restored);
+    writeJsonKey(out, "size", first);
+    out += QByteArray::number(qint64(e.size));
+    if (e.trashPath) {
+        writeJsonKey(out, "trashPath", first);
+        writeJsonString(out, *e.trashPath);
+    }
+    out += '}';
+}
+
+}  // namespace
+
 QByteArray encode(const QList<HistoryEntry>& entries)
 {
-    QJsonArray array;
-    for (const HistoryEntry& e : entries)
-        array.append(encodeEntry(e));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(2 + entries.size() * 320);
+    out += '[';
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        writeEntry(out, entries.at(i));
+    }
+    out += ']';
+    return out;
 }
 
 std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes)

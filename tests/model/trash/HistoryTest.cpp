@@ -91,6 +91,53 @@ TEST(History, FileFormat)
     EXPECT_EQ(second.value("kind").toString(), "cleaned");
 }
 
+// The file is written by hand for speed: it must be, byte for byte, what
+// Qt's own compact writer makes of the entries' objects, for every field and
+// for names with every kind of character a JSON string escapes or carries.
+TEST(History, TheFileIsWhatQtsJsonWriterWouldWrite)
+{
+    const QString names[] = {
+        QStringLiteral("plain.txt"),
+        QStringLiteral("quote \" and back\\slash / slash"),
+        QStringLiteral("line\nfeed\ttab\rreturn\bback\fform"),
+        QString::fromUtf8("\x01\x02\x1f\x7f control"),
+        QString::fromUtf8("Ünïcode “curly” \xf0\x9f\x98\x80 \xe2\x80\xa8 sep"),
+        QString(QChar(0xD800)) + QStringLiteral(" lone surrogate"),
+        QStringLiteral("low first ") + QChar(0xDC00) + QChar(0xD83D) + QStringLiteral(" then high at the end") + QChar(0xD83D),
+        QString(),
+    };
+    QList<HistoryEntry> list;
+    int k = 0;
+    for (const QString& name : names) {
+        HistoryEntry e = entry(QStringLiteral("x"), Kind(k++ % 8));
+        e.name = name;
+        e.path = QStringLiteral("/home/a/") + name;
+        e.size = k % 2 ? (int64_t(1) << 62) + 1 : -5;
+        if (k % 2)
+            e.trashPath = QStringLiteral("/t/files/") + name;
+        if (k % 3 == 0) {
+            e.replacement = QStringLiteral("/home/a/") + name + QStringLiteral(".small");
+            e.replacementBytes = QByteArrayLiteral("/home/a/v\xe9 %2F.mp4");
+            e.replacementMark = FileMark{0xFD01, (uint64_t(1) << 63) + 5, 123456, 1'700'000'000, 999'999'999};
+        }
+        e.restored = k % 2 == 0;
+        e.admin = k % 4 == 0;
+        list.append(e);
+    }
+    HistoryEntry odd = entry(QStringLiteral("odd date"));
+    odd.date = QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::LocalTime);  // written in UTC all the same
+    list.append(odd);
+    HistoryEntry none = entry(QStringLiteral("no date"));
+    none.date = QDateTime();
+    list.append(none);
+
+    QJsonArray array;
+    for (const HistoryEntry& e : list)
+        array.append(History::entryJson(e));
+    EXPECT_EQ(History::encode(list).toStdString(), QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(History::encode({}), QByteArray("[]"));
+}
+
 TEST(History, RoundTripOfEveryKind)
 {
     const Kind kinds[] = {Kind::Trashed, Kind::Cleaned,  Kind::Merged, Kind::Moved,
