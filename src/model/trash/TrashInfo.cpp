@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace korvane::TrashInfo {
 
@@ -29,6 +31,28 @@ bool inside(const QString& path, const QString& container)
     if (container == QLatin1String("/"))
         return path.size() > 1;
     return path.startsWith(container + QLatin1Char('/'));
+}
+
+// A place as it really is, by its bytes: the deepest folder on the way that
+// exists, resolved with its links, and the missing rest after it (as
+// originalPlace() judges the text of it).
+std::optional<QByteArray> realPlaceBytes(const QByteArray& path)
+{
+    QByteArray existing = path.left(path.lastIndexOf('/'));
+    while (!existing.isEmpty()) {
+        struct stat st {};
+        if (::stat(existing.constData(), &st) == 0)
+            break;
+        existing.truncate(existing.lastIndexOf('/'));
+    }
+    char* resolved = ::realpath(existing.isEmpty() ? "/" : existing.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray real(resolved);
+    ::free(resolved);
+    if (real == "/")
+        real.clear();
+    return real + path.mid(existing.size());
 }
 
 // The items of one Trash folder, in the scan's largest-first order.
@@ -75,14 +99,22 @@ QList<TrashItem> itemsOf(const TrashFolder& folder, const Sources& sources, cons
         }
         if (record)
             item.originalPath = originalPlace(*record, folder, home);
-        // The record's own bytes, when they are the place just judged (no
-        // link on the way resolved differently): put back uses those.
+        // The exact bytes of the place just judged: the record's own, or
+        // where a link on the way resolved, the real place's. Put back uses
+        // those.
         if (item.originalPath && info && info->pathBytes && record == info->path) {
             const QByteArray bytes = info->pathBytes->startsWith('/')
                                          ? *info->pathBytes
                                          : QFile::encodeName(folder.volume) + '/' + *info->pathBytes;
-            if (QFile::decodeName(bytes) == *item.originalPath)
+            if (QFile::decodeName(bytes) == *item.originalPath) {
                 item.originalPathBytes = bytes;
+            } else if (const auto real = realPlaceBytes(bytes);
+                       real && QFile::decodeName(*real) == *item.originalPath) {
+                // A link on the way: the place it leads to by its own bytes,
+                // which its text may not spell (a folder whose name is not
+                // UTF-8 would read as a look-alike).
+                item.originalPathBytes = *real;
+            }
         }
         items.append(std::move(item));
     }

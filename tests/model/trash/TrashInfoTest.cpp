@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -318,6 +319,41 @@ TEST(TrashInfo, InjectedPutBackRecordsAndStableOrder)
     EXPECT_FALSE((*items)[2].originalPath.has_value());  // no record from the lookup
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].base, homeTrashPath());
+}
+
+// A record through a link to a folder whose name is not UTF-8: put back is
+// handed the real folder by its own bytes, never the look-alike its text
+// reads as (which exists beside it here).
+TEST(TrashInfo, APlaceThroughALinkKeepsTheRealFoldersBytes)
+{
+    FakeTrash t(homeTrashPath());
+    const QByteArray home = QFile::encodeName(test::home());
+    const QByteArray real = home + "/dir\xe9";
+    const QByteArray lookAlike = home + "/dir\xef\xbf\xbd";
+    ASSERT_EQ(::mkdir(real.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(lookAlike.constData(), 0700), 0);
+    ASSERT_EQ(::symlink(real.constData(), (home + "/via").constData()), 0);
+    t.add("through.txt", 10, info(home + "/via/through.txt", "2026-01-01T09:00:00"));
+    t.add("missing.txt", 10, info(home + "/via/gone/missing.txt", "2026-01-02T09:00:00"));
+    t.add("plain.txt", 10, info(home + "/dir%E9/plain.txt", "2026-01-03T09:00:00"));
+
+    const auto items = TrashInfo::scan();
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(names(*items), (QStringList{"plain.txt", "missing.txt", "through.txt"}));
+    const struct {
+        const char* what;
+        const TrashItem& item;
+        QByteArray bytes;
+    } cases[] = {
+        {"the record's own bytes", (*items)[0], real + "/plain.txt"},
+        {"the missing rest after the real folder", (*items)[1], real + "/gone/missing.txt"},
+        {"through the link", (*items)[2], real + "/through.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.item.originalPath.has_value());
+        EXPECT_EQ(c.item.originalPathBytes, std::optional<QByteArray>(c.bytes));
+    }
 }
 
 TEST(TrashInfo, OriginalPlaceRules)
