@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <atomic>
 #include <future>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -60,6 +61,7 @@ struct FloodPlan {
     int stallMs = 1000;          // or once it took nothing for this long
     bool redirectFirst = false;  // answers the first request with a same-origin redirect
     bool packWhenAsked = false;  // packs the bytes with gzip when the request accepts it
+    int pauseMs = 0;             // waits this long between the request and the answer
 };
 
 // Answers with bytes without end, from its own thread, so it keeps sending
@@ -78,14 +80,18 @@ public:
             QByteArray head;
             if (plan.redirectFirst)
                 redirect(nextRequest(server, head).get());
-            if (auto socket = nextRequest(server, head))
+            if (auto socket = nextRequest(server, head)) {
+                m_asked = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(plan.pauseMs));
                 flood(socket.get(), plan, plan.packWhenAsked && acceptsGzip(head));
+            }
         });
         m_port = listening.get();
     }
     ~ReadAheadFloodServer() { takenWhenDone(); }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(m_port)); }
     bool answering() const { return m_answering; }
+    bool asked() const { return m_asked; }
     qint64 takenWhenDone()
     {
         if (m_thread.joinable())
@@ -144,16 +150,16 @@ private:
     std::thread m_thread;
     quint16 m_port = 0;
     std::atomic<bool> m_answering = false;
+    std::atomic<bool> m_asked = false;  // the request to answer came (after any redirect)
     std::atomic<qint64> m_taken = 0;
 };
 }  // namespace
 
 // While this thread reads nothing of an answer, Qt's network thread takes
 // only a bounded amount off the connection (the rest waits in the
-// connection itself), for a request with a body and one without: an answer
-// that never ends can't pile up in memory ahead of the cap's check. (A
-// redirected request gets its limit again when its answer's headers are
-// read, which needs this thread to run, so it is not held still here.)
+// connection itself), for a request with a body and one without, and one
+// that a redirect sent again: an answer that never ends can't pile up in
+// memory ahead of the cap's check.
 TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
 {
     constexpr qint64 kMB = 1024 * 1024;
@@ -165,14 +171,18 @@ TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
     } cases[] = {
         {"with a body", "POST", R"({"a":1})", false},
         {"without a body", "GET", {}, false},
+        {"redirected", "GET", {}, true},
+        {"redirected, with a body", "POST", R"({"a":1})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ReadAheadFloodServer server({.enough = 256 * kMB, .redirectFirst = c.redirected});
+        ReadAheadFloodServer server({.enough = 256 * kMB, .redirectFirst = c.redirected, .pauseMs = 300});
         auto owner = std::make_unique<QObject>();
         HttpClient::send(HttpClient::Request(server.url()), c.verb, c.body, 600000, owner.get(),
                          [](const HttpClient::Response&) {});
-        ASSERT_TRUE(spinUntil([&] { return server.answering(); }));
+        // This thread stands still from the moment the request to answer has
+        // come, before its answer's headers do.
+        ASSERT_TRUE(spinUntil([&] { return server.asked(); }));
         // Beyond its own read-ahead the client holds at most one read of what
         // its kernel buffered, and the rest waits in the kernel's socket
         // buffers on both ends: a few MB as a rule, at most some tens (a
@@ -180,6 +190,65 @@ TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
         // Without the limit, the network thread takes all it is sent.
         EXPECT_LT(server.takenWhenDone(), 128 * kMB);
         owner.reset();  // ends the exchange
+    }
+}
+
+// Redirects within the service are followed, each as a request of its own:
+// a 307 or 308 asks again the same way, body and all; a 301, 302 or 303 of a
+// request with a body asks again without it; a redirect to another origin
+// is not followed (keys travel in headers); and a loop ends with a sentence.
+TEST(HttpClient, RedirectsAreFollowedWithinTheServiceOnly)
+{
+    auto movedTo = [](int status, const QByteArray& where) {
+        HttpReply r{status, QByteArray(), "text/plain"};
+        r.extraHeaders = "Location: " + where + "\r\n";
+        return r;
+    };
+    const HttpReply answer = HttpReply::json(200, R"({"ok":true})");
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        LocalHttpServer server;
+        server.replyInOrder({movedTo(status, "/v2/messages"), answer});
+        const auto r = exchange(server, "POST", R"({"a":1})", 60000);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, QByteArray(R"({"ok":true})"));
+        ASSERT_EQ(server.requests().size(), 2);
+        EXPECT_EQ(server.requests()[1].method, QByteArray("POST"));
+        EXPECT_EQ(server.requests()[1].path, QByteArray("/v2/messages"));
+        EXPECT_EQ(server.requests()[1].body, QByteArray(R"({"a":1})"));
+        EXPECT_EQ(server.requests()[1].headers.value("content-type"), QByteArray("application/json"));
+    }
+    for (const int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        LocalHttpServer server;
+        server.replyInOrder({movedTo(status, server.url(QStringLiteral("/elsewhere")).toEncoded()), answer});
+        const auto r = exchange(server, "POST", R"({"a":1})", 60000);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 200);
+        ASSERT_EQ(server.requests().size(), 2);
+        EXPECT_EQ(server.requests()[1].method, QByteArray("GET"));
+        EXPECT_EQ(server.requests()[1].path, QByteArray("/elsewhere"));
+        EXPECT_TRUE(server.requests()[1].body.isEmpty());
+    }
+    {
+        LocalHttpServer elsewhere;
+        elsewhere.answer(200, R"({"ok":true})");
+        LocalHttpServer server;
+        server.replyInOrder({movedTo(307, elsewhere.url(QStringLiteral("/v1/messages")).toEncoded())});
+        const auto r = exchange(server, "POST", R"({"a":1})", 60000);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 307);
+        EXPECT_TRUE(elsewhere.requests().isEmpty());
+    }
+    {
+        LocalHttpServer server;
+        server.replyInOrder({movedTo(302, "/v1/messages")});
+        const auto r = exchange(server, "GET", {}, 60000);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 0);
+        EXPECT_EQ(r->errorText, QStringLiteral("The AI service redirected the request too many times."));
+        EXPECT_EQ(server.requests().size(), 11);
     }
 }
 

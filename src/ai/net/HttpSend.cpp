@@ -10,10 +10,12 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace korvane::HttpClient {
 
@@ -96,9 +98,9 @@ constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 // Qt hands the read-ahead limit to its network thread only for a transfer
 // already started, and drops it otherwise. A request without a body starts
-// while the reply is made; one with a body, and one sent again after a
-// redirect, starts from the event loop a moment later. Set now and again
-// queued behind that start, the limit reaches every transfer.
+// while the reply is made; one with a body starts from the event loop a
+// moment later. Set now and again queued behind that start, the limit
+// reaches every transfer.
 void limitHttpSendReadAhead(QNetworkReply* reply)
 {
     reply->setReadBufferSize(kReadBufferBytes);
@@ -132,11 +134,64 @@ bool takeInReplyBytes(QNetworkReply* reply, QByteArray& body)
     return true;
 }
 
+// How many redirects one exchange follows.
+constexpr int kMaxRedirects = 10;
+
+// One request of an exchange: the first, or one a redirect asked for.
+struct Hop {
+    QUrl url;
+    QByteArray verb;
+    QByteArray body;
+    int redirectsLeft = kMaxRedirects;
+};
+
+// Where a redirect answer sends the request, and how: a 301, 302 or 303
+// of a request with a body asks again without it, as browsers and Qt do; a
+// 307 or 308 asks again the same way. Only within the same origin (the
+// scheme, host and port), since keys travel in headers. Nothing when the
+// answer is no redirect to follow.
+std::optional<Hop> nextHop(QNetworkReply* reply, const Hop& hop, int status)
+{
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!target.isValid())
+        return std::nullopt;
+    Hop next = hop;
+    next.url = hop.url.resolved(target);
+    next.redirectsLeft = hop.redirectsLeft - 1;
+    if (next.url.scheme() != hop.url.scheme() || next.url.host() != hop.url.host()
+        || next.url.port(-1) != hop.url.port(-1))
+        return std::nullopt;
+    if (status != 307 && status != 308 && !next.body.isEmpty()) {
+        next.verb = "GET";
+        next.body.clear();
+    }
+    return next;
+}
+
+void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::shared_ptr<QDeadlineTimer>& until,
+             QPointer<QObject> guard, std::function<void(const Response&)> done);
+
 // Named apart from the light HttpClient::send in the core, which forwards here.
 void sendNow(const Request& request, const QByteArray& verb, const QByteArray& body, int timeoutMs, QObject* owner,
           std::function<void(const Response&)> done)
 {
-    QNetworkRequest req(request.url);
+    // The whole exchange, redirects included, ends by the time-out.
+    auto until = std::make_shared<QDeadlineTimer>(timeoutMs);
+    sendHop(request, Hop{request.url, verb, body}, timeoutMs, until, QPointer<QObject>(owner), std::move(done));
+}
+
+// Redirects are followed here, each as a request of its own, rather than by
+// Qt: a transfer Qt starts again for a redirect drops the read-ahead limit
+// until this thread sees its answer's headers, and a busy window would let
+// an endless answer pile up meanwhile.
+void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::shared_ptr<QDeadlineTimer>& until,
+             QPointer<QObject> guard, std::function<void(const Response&)> done)
+{
+    if (!guard)
+        return;  // the owner went away (a cancelled answer) between two requests
+    QNetworkRequest req(hop.url);
     // The answer comes as it is held, never compressed: the cap then counts
     // the bytes themselves. Qt would otherwise ask for gzip and unpack it
     // beside a copy of the packed bytes, and an endless answer that packs
@@ -146,24 +201,22 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
         req.setRawHeader(name, value);
     // A silence of the whole time-out ends the exchange early; the deadline below bounds the rest.
     req.setTransferTimeout(timeoutMs);
-    // Keys travel in headers: never let a redirect carry them to another host.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = nullptr;
-    if (body.isEmpty()) {
-        reply = manager()->sendCustomRequest(req, verb);
+    if (hop.body.isEmpty()) {
+        reply = manager()->sendCustomRequest(req, hop.verb);
     } else {
         // Streamed from a body that cannot be rewound, so the request is sent
         // once per call (see OneShotBody); the length lets Qt stream it unbuffered.
-        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        req.setHeader(QNetworkRequest::ContentLengthHeader, hop.body.size());
         req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto* device = new OneShotBody(body, nullptr);
-        reply = manager()->sendCustomRequest(req, verb, device);
+        auto* device = new OneShotBody(hop.body, nullptr);
+        reply = manager()->sendCustomRequest(req, hop.verb, device);
         device->setParent(reply);
     }
     auto state = std::make_shared<Exchange>();
-    QPointer<QObject> guard(owner);
     // The owner going away (a cancelled answer) aborts the exchange.
-    QObject::connect(owner, &QObject::destroyed, reply, [reply] { reply->abort(); });
+    QObject::connect(guard.data(), &QObject::destroyed, reply, [reply] { reply->abort(); });
 
     // The whole exchange ends by the time-out, however slowly bytes keep coming.
     auto* deadline = new QTimer(reply);
@@ -172,21 +225,20 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
         state->timedOut = true;
         reply->abort();
     });
-    deadline->start(timeoutMs);
+    deadline->start(int(std::max<qint64>(0, until->remainingTime())));
 
     // The answer is taken in as it comes, so its size is known all along: the
     // body holds at most the cap, once, and an answer past the cap is let go
     // and ends the exchange at once.
     limitHttpSendReadAhead(reply);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply] { limitHttpSendReadAhead(reply); });
     auto tooLarge = [reply, state] {
         state->tooLarge = true;
         state->body = QByteArray();
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, tooLarge] {
-        // The answer's headers came, so its transfer has started: a limit
-        // that a redirect's later start dropped takes hold from here on.
+        // The answer's headers came, so its transfer has started: the limit
+        // holds from here on, whatever became of the two above.
         reply->setReadBufferSize(kReadBufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
@@ -199,13 +251,25 @@ void sendNow(const Request& request, const QByteArray& verb, const QByteArray& b
             tooLarge();
     });
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, state, done = std::move(done)] {
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, guard, state, request, hop, timeoutMs, until, done = std::move(done)]() mutable {
         reply->deleteLater();
         if (!guard)
             return;
         Response r;
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = code.isValid() ? code.toInt() : 0;
+        if (!state->tooLarge && !state->timedOut && !connectionFailed(reply->error())) {
+            if (const std::optional<Hop> next = nextHop(reply, hop, status)) {
+                if (next->redirectsLeft < 0) {
+                    r.errorText = QStringLiteral("The AI service redirected the request too many times.");
+                    done(r);
+                    return;
+                }
+                sendHop(request, *next, timeoutMs, until, guard, std::move(done));
+                return;
+            }
+        }
         if (!state->tooLarge && !takeInReplyBytes(reply, state->body)) {
             state->tooLarge = true;
             state->body = QByteArray();
