@@ -6,7 +6,7 @@
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 
-calls='lstat|stat|fstat|fstatat|statx|statvfs|statfs|open|openat|close|read|write|pread|pwrite|lseek|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|readlink|mkdir|mkdirat|rmdir|chmod|fchmod|chown|access|faccessat|fsync|ioctl|getuid|geteuid|getgid|kill|fork|execv|execvp|pipe|dup|dup2|opendir|readdir|closedir'
+calls='lstat|stat|fstat|fstatat|statx|statvfs|statfs|open|openat|close|read|write|pread|pwrite|lseek|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|readlink|mkdir|mkdirat|rmdir|chmod|fchmod|chown|access|faccessat|fsync|ioctl|getuid|geteuid|getgid|kill|fork|execv|execvp|pipe|dup|dup2|opendir|readdir|closedir|realpath'
 headers='unistd|fcntl|dirent|pwd|grp|sys/[a-z_]+|linux/[a-z_]+'
 
 hits=""

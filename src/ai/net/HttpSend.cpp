@@ -259,10 +259,17 @@ void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::s
         Response r;
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = code.isValid() ? code.toInt() : 0;
-        if (!state->tooLarge && !state->timedOut && !connectionFailed(reply->error())) {
+        // Qt asks to send the body again for a 307 or 308 and, as it can't
+        // (see OneShotBody), reports that as the reply's error: a redirect
+        // all the same.
+        const bool resendAsked = (status == 307 || status == 308)
+                                 && reply->error() == QNetworkReply::ContentReSendError;
+        if (!state->tooLarge && !state->timedOut && (resendAsked || !connectionFailed(reply->error()))) {
             if (const std::optional<Hop> next = nextHop(reply, hop, status)) {
-                if (next->redirectsLeft < 0) {
-                    r.errorText = QStringLiteral("The AI service redirected the request too many times.");
+                if (next->redirectsLeft < 0 || until->hasExpired()) {
+                    r.errorText = until->hasExpired()
+                                      ? QStringLiteral("The request timed out.")
+                                      : QStringLiteral("The AI service redirected the request too many times.");
                     done(r);
                     return;
                 }

@@ -7,6 +7,7 @@
 #include "platform/PermanentDelete.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessInfo.h"
+#include "platform/RealPath.h"
 #include "platform/Trash.h"
 #include "platform/TrashRecord.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
-#include <cstdlib>
 
 namespace korvane::Admin {
 
@@ -79,6 +79,9 @@ QString setBytes(const QByteArray& bytes)
 
 bool isExactText(const QByteArray& bytes)
 {
+    // A NUL ends a name for the system: text would name what comes before it.
+    if (bytes.contains('\0'))
+        return false;
     return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
@@ -334,11 +337,10 @@ void putBack(const QByteArray& trashBytes, const QByteArray& formerBytes)
     // It is resolved by its bytes: a real name that text can't keep would,
     // read as text, name a look-alike folder instead.
     const QByteArray parent = formerBytes.left(formerBytes.lastIndexOf('/'));
-    char* resolved = ::realpath(parent.isEmpty() ? "/" : parent.constData(), nullptr);
+    const std::optional<QByteArray> resolved = platform::realPathBytes(parent.isEmpty() ? QByteArray("/") : parent);
     if (!resolved)
         throw refused(QStringLiteral("the folder it goes back to no longer exists."));
-    const QByteArray realParentBytes(resolved);
-    ::free(resolved);
+    const QByteArray& realParentBytes = *resolved;
     if (!isExactText(realParentBytes))
         throw refused(QStringLiteral("the folder it goes back to can't be handed exactly to the administrator (its "
                                      "name is not UTF-8)."));

@@ -4,6 +4,7 @@
 #include "model/scan/DiskScanner.h"
 #include "model/scan/Fmt.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/RealPath.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
-#include <cstdlib>
-#include <sys/stat.h>
 
 namespace korvane::TrashInfo {
 
@@ -31,28 +30,6 @@ bool inside(const QString& path, const QString& container)
     if (container == QLatin1String("/"))
         return path.size() > 1;
     return path.startsWith(container + QLatin1Char('/'));
-}
-
-// A place as it really is, by its bytes: the deepest folder on the way that
-// exists, resolved with its links, and the missing rest after it (as
-// originalPlace() judges the text of it).
-std::optional<QByteArray> realPlaceBytes(const QByteArray& path)
-{
-    QByteArray existing = path.left(path.lastIndexOf('/'));
-    while (!existing.isEmpty()) {
-        struct stat st {};
-        if (::stat(existing.constData(), &st) == 0)
-            break;
-        existing.truncate(existing.lastIndexOf('/'));
-    }
-    char* resolved = ::realpath(existing.isEmpty() ? "/" : existing.constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    QByteArray real(resolved);
-    ::free(resolved);
-    if (real == "/")
-        real.clear();
-    return real + path.mid(existing.size());
 }
 
 // The items of one Trash folder, in the scan's largest-first order.
@@ -108,7 +85,7 @@ QList<TrashItem> itemsOf(const TrashFolder& folder, const Sources& sources, cons
                                          : QFile::encodeName(folder.volume) + '/' + *info->pathBytes;
             if (QFile::decodeName(bytes) == *item.originalPath) {
                 item.originalPathBytes = bytes;
-            } else if (const auto real = realPlaceBytes(bytes);
+            } else if (const auto real = platform::realPlaceBytes(bytes);
                        real && QFile::decodeName(*real) == *item.originalPath) {
                 // A link on the way: the place it leads to by its own bytes,
                 // which its text may not spell (a folder whose name is not

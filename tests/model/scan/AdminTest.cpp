@@ -386,6 +386,8 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
             {"into the home folder", inTrash, test::home() + QStringLiteral("/.bashrc")},
             {"into another account's keys", inTrash, QStringLiteral("/root/korvane-test-absent/.ssh/authorized_keys")},
             {"a relative place", inTrash, QStringLiteral("relative/x")},
+            // The system reads a name up to a NUL: the place would be cut short.
+            {"a place with a NUL byte", inTrash, outside + QChar(0) + QStringLiteral("/sub/landed")},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -393,6 +395,7 @@ TEST(AdminPutBack, ChecksBothPathsBeforeThePromptAndNeverFollowsALink)
         }
         EXPECT_EQ(elevator.callCount(), promptsBefore);  // refused before any prompt
         EXPECT_EQ(readWholeFile(outside + QStringLiteral("/precious")), "keep");
+        EXPECT_FALSE(entryExists(outside + QStringLiteral("/landed")));
         EXPECT_TRUE(entryExists(inTrash));
     }
     {
