@@ -4,7 +4,7 @@
 //   Clean Up: N ticked items cleaned through the real run (real files moved
 //   to the freedesktop Trash), timed beside the bare moves of as many files
 //   (Cleaner::perform one after the other: the run's own floor) and beside
-//   the same run without the panel, each the median of three rounds; a tick
+//   the same run without the panel, each the median of five rounds; a tick
 //   in the list of 4N rows.
 //   Worth a Look: N ticked items moved to the Trash with its button, and
 //   N moved into the archive on another drive.
@@ -46,6 +46,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,15 @@ void viewsBenchSuggest(ViewsBenchState& s)
     s.state->advisor().selected.set(ids);
 }
 
+// Lets the work a measured action leaves behind (the Trash measured again
+// after a clean, on the pool) end before the next one is timed, so no
+// figure carries another's tail.
+void viewsBenchQuiet()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    viewsBenchSettle();
+}
+
 // Cleans what is ticked; the milliseconds until the run is over.
 double viewsBenchClean(ViewsBenchState& s)
 {
@@ -263,18 +273,19 @@ void viewsBenchTicks(ViewsBenchState& s, CleanupPanel& panel, CleanFigures& f)
     viewsBenchSettle();
 }
 
-// Each figure is the median of three rounds: on a shared machine one
+// Each figure is the median of five rounds: on a shared machine one
 // round's moves alone can jump by half.
 CleanFigures viewsBenchCleanUp(int n)
 {
     CleanFigures f;
     std::vector<double> bare, alone, shown;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         bare.push_back(viewsBenchBareMoves(n, round));
         {
             ViewsBenchState s(QStringLiteral("alone-%1-%2").arg(n).arg(round), n, false);
             viewsBenchSuggest(s);
             alone.push_back(viewsBenchClean(s));
+            viewsBenchQuiet();
         }
         ViewsBenchState s(QStringLiteral("cleanup-%1-%2").arg(n).arg(round), n, false);
         viewsBenchSuggest(s);
@@ -288,6 +299,7 @@ CleanFigures viewsBenchCleanUp(int n)
             viewsBenchScrolledShot(panel, n);
         }
         shown.push_back(viewsBenchClean(s));
+        viewsBenchQuiet();
     }
     f.bare = viewsBenchMedian(bare);
     f.alone = viewsBenchMedian(alone);

@@ -44,7 +44,10 @@ public:
     ~CleanupPanel() override;
 
     // While a clean runs, its progress reaches the list at most this often.
-    static constexpr int kRunRefreshMs = 100;
+    // A refresh during a run remakes the rows that move into the freed
+    // place, about a frame's work: four a second show the run going on
+    // without taking from it.
+    static constexpr int kRunRefreshMs = 250;
     // No row of the list is lower than this (what "in view" is counted in).
     static constexpr int kMinRowHeight = 32;
 

@@ -21,9 +21,16 @@ void CoalescedRefresh::request(int parts)
     if (m_timer->isActive())
         return;
     // While busy, a refresh takes at most a fifth of the main thread, however
-    // long it takes: the run itself goes on at its own pace.
-    const int busyWait = std::max<qint64>(m_busyMs, 4 * m_lastMs);
-    m_timer->start(m_busy && m_busy() ? busyWait : 0);
+    // long it takes: the run itself goes on at its own pace. The wait counts
+    // from the last refresh, so the first change of a run (its start) is
+    // shown at once.
+    int wait = 0;
+    if (m_busy && m_busy()) {
+        const qint64 busyWait = std::max<qint64>(m_busyMs, 4 * m_lastMs);
+        const qint64 since = m_sinceLast.isValid() ? m_sinceLast.elapsed() : busyWait;
+        wait = int(std::max<qint64>(0, busyWait - since));
+    }
+    m_timer->start(wait);
 }
 
 void CoalescedRefresh::flush()
@@ -34,6 +41,7 @@ void CoalescedRefresh::flush()
         took.start();
         m_refresh(parts);
         m_lastMs = took.elapsed();
+        m_sinceLast.start();
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Gathers a view's change requests into one refresh: on the next event-loop
 // turn, or, while `busy` says a long run is going (one change per item of
-// a clean, a move or a merge), at most every `busyMs` (longer when a refresh
-// takes long: it then waits four times what the last one took), so the
-// run's progress reaches the view in batches. Each request names the parts it dirties (a
+// a clean, a move or a merge), at most once every `busyMs` since the last
+// refresh (longer when a refresh takes long: four times what the last one
+// took), so the run's progress reaches the view in batches. Each request names the parts it dirties (a
 // bit mask of the view's own); the refresh is handed all of them at once.
 // Main thread only.
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 
@@ -30,6 +31,7 @@ private:
     int m_busyMs;
     int m_dirty = 0;
     qint64 m_lastMs = 0;  // what the last refresh took
+    QElapsedTimer m_sinceLast;  // since the last refresh
     QTimer* m_timer;
 };
 

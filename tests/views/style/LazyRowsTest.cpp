@@ -145,6 +145,30 @@ TEST(LazyRows, RowsAreMadeAsTheListScrollsTowardThem)
 
 // Requests gather into one refresh with every part asked for; while busy
 // the refresh waits for its interval.
+// The wait while busy counts from the last refresh: the first change of a
+// run long after the last refresh (the run's start) is shown at once, the
+// ones right after it wait their turn.
+TEST(CoalescedRefresh, TheFirstChangeOfARunIsShownAtOnce)
+{
+    QObject owner;
+    QList<int> calls;
+    bool busy = false;
+    CoalescedRefresh r(&owner, [&](int parts) { calls.append(parts); }, [&] { return busy; }, 400);
+    r.request(1);
+    spinEvents(10);
+    ASSERT_EQ(calls, QList<int>{1});
+    spinEvents(450);  // quiet for longer than the busy wait
+    busy = true;
+    r.request(2);
+    spinEvents(10);
+    EXPECT_EQ(calls, (QList<int>{1, 2}));
+    r.request(4);
+    spinEvents(50);
+    EXPECT_EQ(calls.size(), 2);  // waits for its turn
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
+    EXPECT_EQ(calls.last(), 4);
+}
+
 TEST(CoalescedRefresh, OneRefreshPerTurnAndBatchesWhileBusy)
 {
     QObject owner;
