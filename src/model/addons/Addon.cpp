@@ -1,5 +1,6 @@
 #include "model/addons/Addon.h"
 
+#include "model/scan/JsonText.h"
 #include "platform/FileDigest.h"
 
 #include <QJsonArray>
@@ -157,34 +158,10 @@ std::optional<QStringList> addonReadStrings(const QJsonValue& v)
     return out;
 }
 
-// JSON text of one string: standard escapes, "/" escaped as the file
-// format has it, everything else (non-ASCII included) as UTF-8.
+// JSON text of one string: "/" escaped as the file format has it.
 void addonWriteString(QByteArray& out, const QString& s)
 {
-    out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
+    appendJsonString(out, s, true);
 }
 
 void addonWriteValue(QByteArray& out, const QJsonValue& v, int depth);

@@ -1,6 +1,7 @@
 #include "model/scan/NodeDTO.h"
 
 #include "model/scan/Admin.h"
+#include "model/scan/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,33 +13,6 @@
 namespace korvane {
 
 namespace {
-
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    out += '"';
-}
 
 bool appendNumber(QByteArray& out, double value)
 {

@@ -1,5 +1,6 @@
 #include "model/trash/History.h"
 
+#include "model/scan/JsonText.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 #include "platform/FileLock.h"
@@ -227,61 +228,6 @@ namespace {
 // The file is written as Qt's compact JSON writer would write the entries'
 // objects (keys in order, the same escapes), byte for byte, without
 // building a document first: with a full history that is most of a save.
-void writeJsonEscape(QByteArray& out, unsigned code)
-{
-    static const char hex[] = "0123456789abcdef";
-    const char escape[] = {'\\', 'u', hex[(code >> 12) & 0xf], hex[(code >> 8) & 0xf], hex[(code >> 4) & 0xf], hex[code & 0xf]};
-    out.append(escape, sizeof escape);
-}
-
-// Text without lone surrogates, as UTF-8 with JSON's escapes.
-void writeJsonText(QByteArray& out, QStringView text)
-{
-    const QByteArray bytes = text.toUtf8();
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes.at(i));
-        if (b >= 0x20 && b != '"' && b != '\\')
-            continue;
-        out.append(bytes.constData() + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: writeJsonEscape(out, b);
-        }
-    }
-    out.append(bytes.constData() + plainFrom, bytes.size() - plainFrom);
-}
-
-// A lone surrogate has no UTF-8: it is written as its escape, so the text
-// reads back the same.
-void writeJsonString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (!QChar::isSurrogate(c))
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        writeJsonText(out, QStringView(text).mid(from, i - from));
-        writeJsonEscape(out, c);
-        from = i + 1;
-    }
-    writeJsonText(out, QStringView(text).mid(from));
-    out += '"';
-}
-
 void writeJsonKey(QByteArray& out, const char* key, bool& first)
 {
     if (!first)
@@ -317,22 +263,22 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
     writeJsonKey(out, "admin", first);
     writeJsonBool(out, e.admin);
     writeJsonKey(out, "date", first);
-    writeJsonString(out, isoDateFast(e.date));
+    appendJsonString(out, isoDateFast(e.date));
     writeJsonKey(out, "id", first);
-    writeJsonString(out, e.id.toString(QUuid::WithoutBraces).toUpper());
+    appendJsonString(out, e.id.toString(QUuid::WithoutBraces).toUpper());
     writeJsonKey(out, "kind", first);
-    writeJsonString(out, rawValue(e.kind));
+    appendJsonString(out, rawValue(e.kind));
     writeJsonKey(out, "name", first);
-    writeJsonString(out, e.name);
+    appendJsonString(out, e.name);
     writeJsonKey(out, "path", first);
-    writeJsonString(out, e.path);
+    appendJsonString(out, e.path);
     if (e.replacement) {
         writeJsonKey(out, "replacement", first);
-        writeJsonString(out, *e.replacement);
+        appendJsonString(out, *e.replacement);
     }
     if (e.replacementBytes) {
         writeJsonKey(out, "replacementBytes", first);
-        writeJsonString(out, QString::fromLatin1(e.replacementBytes->toPercentEncoding("/")));
+        appendJsonString(out, QString::fromLatin1(e.replacementBytes->toPercentEncoding("/")));
     }
     if (e.replacementMark) {
         const FileMark& m = *e.replacementMark;
@@ -340,9 +286,9 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
         bool inner = true;
         out += '{';
         writeJsonKey(out, "device", inner);
-        writeJsonString(out, QString::number(m.device));
+        appendJsonString(out, QString::number(m.device));
         writeJsonKey(out, "inode", inner);
-        writeJsonString(out, QString::number(m.inode));
+        appendJsonString(out, QString::number(m.inode));
         writeJsonKey(out, "mtime", inner);
         out += QByteArray::number(qint64(m.mtimeSec));
         writeJsonKey(out, "mtimeNsec", inner);
@@ -357,7 +303,7 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
     out += QByteArray::number(qint64(e.size));
     if (e.trashPath) {
         writeJsonKey(out, "trashPath", first);
-        writeJsonString(out, *e.trashPath);
+        appendJsonString(out, *e.trashPath);
     }
     out += '}';
 }
