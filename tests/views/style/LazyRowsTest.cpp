@@ -153,11 +153,11 @@ TEST(CoalescedRefresh, TheFirstChangeOfARunIsShownAtOnce)
     QObject owner;
     QList<int> calls;
     bool busy = false;
-    CoalescedRefresh r(&owner, [&](int parts) { calls.append(parts); }, [&] { return busy; }, 400);
+    CoalescedRefresh r(&owner, [&](int parts) { calls.append(parts); }, [&] { return busy; }, 1000);
     r.request(1);
     spinEvents(10);
     ASSERT_EQ(calls, QList<int>{1});
-    spinEvents(450);  // quiet for longer than the busy wait
+    spinEvents(1100);  // quiet for longer than the busy wait
     busy = true;
     r.request(2);
     spinEvents(10);
