@@ -29,9 +29,18 @@ namespace {
 std::mutex g_asideLock;
 QString g_unreadablePath;
 
+// "yyyy-MM-ddTHH:mm:ssZ"; a UTC date of four-digit years (every entry's) is
+// written directly, which is much cheaper than a formatted QDateTime.
 QString isoDate(const QDateTime& date)
 {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    if (!date.isValid() || date.timeSpec() != Qt::UTC || date.date().year() < 0 || date.date().year() > 9999)
+        return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    const QDate d = date.date();
+    const QTime t = date.time();
+    char text[21];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second());
+    return QString::fromLatin1(text, 20);
 }
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
@@ -243,19 +252,6 @@ void writeJsonBool(QByteArray& out, bool value)
     out += value ? "true" : "false";
 }
 
-// "yyyy-MM-ddTHH:mm:ssZ" of a UTC date, as isoDate() writes it.
-QString isoDateFast(const QDateTime& date)
-{
-    if (!date.isValid() || date.timeSpec() != Qt::UTC || date.date().year() < 0 || date.date().year() > 9999)
-        return isoDate(date);
-    const QDate d = date.date();
-    const QTime t = date.time();
-    char text[21];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
-                  t.minute(), t.second());
-    return QString::fromLatin1(text, 20);
-}
-
 void writeEntry(QByteArray& out, const HistoryEntry& e)
 {
     bool first = true;
@@ -263,7 +259,7 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
     writeJsonKey(out, "admin", first);
     writeJsonBool(out, e.admin);
     writeJsonKey(out, "date", first);
-    appendJsonString(out, isoDateFast(e.date));
+    appendJsonString(out, isoDate(e.date));
     writeJsonKey(out, "id", first);
     appendJsonString(out, e.id.toString(QUuid::WithoutBraces).toUpper());
     writeJsonKey(out, "kind", first);
