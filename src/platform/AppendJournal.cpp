@@ -53,10 +53,22 @@ bool AppendJournal::madeHere() const
     return m_fd >= 0 && m_pid == int(::getpid());
 }
 
+bool AppendJournal::cutBack(long length)
+{
+    // The append failed whether or not the cut takes: always false.
+    if (length >= 0)
+        (void)!::ftruncate(m_fd, length);
+    return false;
+}
+
 bool AppendJournal::append(const QByteArray& bytes, bool durable)
 {
     if (m_fd < 0)
         return false;
+    // Where this write starts: a write cut short (a full disk) is cut back
+    // to it, so the file never ends in a torn line and holds only what
+    // reached it whole.
+    const off_t start = ::lseek(m_fd, 0, SEEK_END);
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
@@ -64,11 +76,11 @@ bool AppendJournal::append(const QByteArray& bytes, bool durable)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return cutBack(start);
         p += n;
         left -= size_t(n);
     }
-    return !durable || ::fdatasync(m_fd) == 0;
+    return !durable || ::fdatasync(m_fd) == 0 || cutBack(start);
 }
 
 bool AppendJournal::clear()

@@ -30,7 +30,8 @@ public:
     bool madeHere() const;
 
     // Writes `bytes` at the end; `durable` also waits until they are on the
-    // disk. False when not all of them were written.
+    // disk. False when not all of them were written (or synced): the file is
+    // then cut back to what it held before, so no torn line stays.
     bool append(const QByteArray& bytes, bool durable);
     // Empties the file; it stays, with its lock.
     bool clear();
@@ -38,6 +39,8 @@ public:
     void remove();
 
 private:
+    bool cutBack(long length);
+
     int m_fd = -1;
     int m_pid = 0;
     QString m_path;

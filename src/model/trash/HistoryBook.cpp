@@ -19,6 +19,16 @@ bool HistoryBook::record(QList<HistoryEntry>& list, const HistoryEntry& entry)
 
 bool HistoryBook::record(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries)
 {
+    return take(list, entries, false);
+}
+
+bool HistoryBook::adopt(QList<HistoryEntry>& list, const QList<HistoryEntry>& journaled)
+{
+    return take(list, journaled, true);
+}
+
+bool HistoryBook::take(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries, bool journaled)
+{
     QList<HistoryEntry> real;
     for (const HistoryEntry& e : entries) {
         list.append(e);
@@ -27,7 +37,9 @@ bool HistoryBook::record(QList<HistoryEntry>& list, const QList<HistoryEntry>& e
     }
     if (real.isEmpty())
         return false;
-    HistoryJournal::recordEntries(real);
+    // Entries the journal could not take stay pending all the same: the
+    // next save (at the latest when the window closes) writes them.
+    m_journalFailed = !journaled && !HistoryJournal::recordEntries(real);
     m_pending += real.size();
     if (!batchDue(list))
         return false;

@@ -29,15 +29,23 @@ public:
     bool record(QList<HistoryEntry>& list, const HistoryEntry& entry);
     // The same for many entries, written to the journal at once.
     bool record(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries);
+    // The same for entries the thread that moved their items has already
+    // written to the journal (HistoryJournal::recordEntry, one per item).
+    bool adopt(QList<HistoryEntry>& list, const QList<HistoryEntry>& journaled);
+    // The last record() could not write its entries to the journal (a full
+    // disk): they are pending in the list only, and a run must stop.
+    bool journalFailed() const { return m_journalFailed; }
     // Saves now: `list` becomes what the file holds merged with it, and the
     // journal is emptied when nothing in it is left unsaved or under way.
     void flush(QList<HistoryEntry>& list);
     qsizetype pending() const { return m_pending; }
 
 private:
+    bool take(QList<HistoryEntry>& list, const QList<HistoryEntry>& entries, bool journaled);
     bool batchDue(const QList<HistoryEntry>& list) const;
 
     qsizetype m_pending = 0;
+    bool m_journalFailed = false;
     qint64 m_minGapMs;
     QElapsedTimer m_lastSave;  // since the last save, or since the book was made
 };

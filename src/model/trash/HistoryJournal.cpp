@@ -52,7 +52,7 @@ QString journalId(const QUuid& id)
 // Lines at the end of this process's journal, made on first use (and
 // anew in a forked child, or when the data folder is another one). The
 // caller holds the lock.
-void journalAppendLines(JournalState& s, const QByteArray& lines, bool durable)
+bool journalAppendLines(JournalState& s, const QByteArray& lines, bool durable)
 {
     const QString dir = AppPaths::appSupportDir();
     if (!s.file.madeHere() || dir != s.dir) {
@@ -62,13 +62,15 @@ void journalAppendLines(JournalState& s, const QByteArray& lines, bool durable)
         s.open.clear();
         s.unsaved = 0;
     }
-    if (!s.file.append(lines, durable))
-        qWarning("Korvane: the history journal %s could not be written", qUtf8Printable(s.file.path()));
+    if (s.file.append(lines, durable))
+        return true;
+    qWarning("Korvane: the history journal %s could not be written", qUtf8Printable(s.file.path()));
+    return false;
 }
 
-void journalAppend(JournalState& s, const QJsonObject& record, bool durable)
+bool journalAppend(JournalState& s, const QJsonObject& record, bool durable)
 {
-    journalAppendLines(s, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durable);
+    return journalAppendLines(s, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durable);
 }
 
 QJsonObject journalIdentity(const platform::FileIdentity& id)
@@ -220,22 +222,25 @@ void mergeJournal(const QString& path, QStringList& bad)
 
 }  // namespace
 
-void recordEntry(const HistoryEntry& entry)
+bool recordEntry(const HistoryEntry& entry)
 {
-    recordEntries({entry});
+    return recordEntries({entry});
 }
 
-void recordEntries(const QList<HistoryEntry>& entries)
+bool recordEntries(const QList<HistoryEntry>& entries)
 {
     QByteArray lines;
     for (const HistoryEntry& e : entries)
         lines += QJsonDocument(QJsonObject{{QStringLiteral("entry"), History::entryJson(e)}}).toJson(QJsonDocument::Compact) + '\n';
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
-    journalAppendLines(s, lines, false);
+    // Only what reached the disk counts as journaled.
+    if (!journalAppendLines(s, lines, false))
+        return false;
     for (const HistoryEntry& e : entries)
         s.open.remove(e.id);
     s.unsaved += entries.size();
+    return true;
 }
 
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)

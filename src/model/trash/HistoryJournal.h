@@ -26,10 +26,13 @@
 
 namespace korvane::HistoryJournal {
 
-// An entry of the history in memory, recorded on the main thread.
-void recordEntry(const HistoryEntry& entry);
-// Many at once, in one write.
-void recordEntries(const QList<HistoryEntry>& entries);
+// An entry of the history, recorded the moment its item moved: on the main
+// thread, or on the thread that moved it (which then hands it over for
+// HistoryBook::adopt). False when it did not reach the journal whole (a full
+// disk): nothing of it counts as journaled, and the run must stop.
+bool recordEntry(const HistoryEntry& entry);
+// Many at once, in one write (all or none).
+bool recordEntries(const QList<HistoryEntry>& entries);
 // Before a swap: the entry it will become. Waits until it is on the disk.
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
 // The swap put the original (or its copy) at `trashPath` in the Trash.
