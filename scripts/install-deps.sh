@@ -18,7 +18,7 @@ PACKAGES=(
   jdupes rdfind fdupes btrfs-compsize libheif-examples faketime
   fonts-noto-core fonts-dejavu-core
   gstreamer1.0-plugins-good gstreamer1.0-libav
-  python3 bc
+  python3 bc time
 )
 
 missing=()

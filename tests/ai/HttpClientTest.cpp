@@ -62,6 +62,7 @@ struct FloodPlan {
     bool redirectFirst = false;  // answers the first request with a same-origin redirect
     bool packWhenAsked = false;  // packs the bytes with gzip when the request accepts it
     int pauseMs = 0;             // waits this long between the request and the answer
+    int holdMs = 0;              // once the client took `enough`, keeps the connection open this long
 };
 
 // Answers with bytes without end, from its own thread, so it keeps sending
@@ -144,6 +145,8 @@ private:
                 break;
         }
         m_taken = queued - socket->bytesToWrite();
+        if (m_taken >= plan.enough)
+            std::this_thread::sleep_for(std::chrono::milliseconds(plan.holdMs));
         socket->abort();
     }
 
@@ -190,6 +193,36 @@ TEST(HttpClient, TheNetworkThreadReadsOnlyALittleAhead)
         // Without the limit, the network thread takes all it is sent.
         EXPECT_LT(server.takenWhenDone(), 128 * kMB);
         owner.reset();  // ends the exchange
+    }
+}
+
+// Answers read at once share the cap, as the advisor and the overview ask
+// side by side: two answers of 40 MB, each within the cap but held at the
+// same time, pass it together, so the larger is let go (its sentence says
+// so) as soon as they do, instead of the process holding both. Without the
+// shared cap both come whole.
+TEST(HttpClient, AnswersReadAtOnceShareTheCap)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    // Each server sends 40 MB, then holds the connection a while: both
+    // answers are then held at once, whatever the order they came in.
+    const FloodPlan plan{.enough = 40 * kMB, .holdMs = 4000};
+    ReadAheadFloodServer first(plan);
+    ReadAheadFloodServer second(plan);
+    auto owner = std::make_unique<QObject>();
+    std::optional<HttpClient::Response> a;
+    std::optional<HttpClient::Response> b;
+    HttpClient::send(HttpClient::Request(first.url()), "GET", {}, 600000, owner.get(),
+                     [&](const HttpClient::Response& r) { a = r; });
+    HttpClient::send(HttpClient::Request(second.url()), "POST", R"({"a":1})", 600000, owner.get(),
+                     [&](const HttpClient::Response& r) { b = r; });
+    ASSERT_TRUE(spinUntil([&] { return a.has_value() && b.has_value(); }));
+    const QString together =
+        QStringLiteral("The AI's answers together were larger than 64 MB, so the largest was not read.");
+    EXPECT_NE(a->tooLarge, b->tooLarge) << "only the larger is let go";
+    for (const auto* r : {&*a, &*b}) {
+        if (r->tooLarge)
+            EXPECT_EQ(r->errorText, together);
     }
 }
 

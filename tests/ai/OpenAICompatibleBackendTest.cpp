@@ -117,9 +117,9 @@ TEST(OpenAICompatibleBackend, WhichFailuresTryTheNextFormat)
         const char* error;
     } cases[] = {
         {"401 ends at once", {HttpReply::json(401, R"({"error":{"message":"Incorrect API key"}})")}, 1, nullptr,
-         "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 401: Incorrect API key)"},
+         "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 401)"},
         {"429 ends at once", {HttpReply::json(429, R"([{"error":{"message":"Quota exceeded"}}])")}, 1, nullptr,
-         "The AI service is getting too many requests, or the account's limit is reached. Try again in a little while. (Error 429: Quota exceeded)"},
+         "The AI service is getting too many requests, or the account's limit is reached. Try again in a little while. (Error 429)"},
         {"refusal ends at once", {chat(QJsonObject{{"role", "assistant"}, {"refusal", "No."}, {"content", QJsonValue()}})},
          1, nullptr, "The AI declined this request. No."},
         {"cut off, then an answer",
@@ -136,7 +136,7 @@ TEST(OpenAICompatibleBackend, WhichFailuresTryTheNextFormat)
          "Could not read the AI's answer: empty answer"},
         {"prose, then JSON in object mode", {content(QStringLiteral("Sorry.")), content(QStringLiteral("{\"a\":3}"))}, 2,
          "{\"a\":3}", nullptr},
-        {"HTML error page", {{502, "<html><body>" + QByteArray(600, 'x') + "</body></html>", "text/html"}}, 1, nullptr,
+        {"HTML error page", {{418, "<html><body>" + QByteArray(600, 'x') + "</body></html>", "text/html"}}, 1, nullptr,
          nullptr},
     };
     for (const auto& c : cases) {
@@ -152,7 +152,7 @@ TEST(OpenAICompatibleBackend, WhichFailuresTryTheNextFormat)
             EXPECT_EQ(o.error, QString::fromUtf8(c.error));
         } else {
             const QByteArray page = c.replies[0].body;
-            EXPECT_EQ(o.error, QStringLiteral("The AI service is busy or down right now. Try again later. (Error 502: ") + QString::fromUtf8(page.left(400)) + u')');
+            EXPECT_EQ(o.error, QStringLiteral("The AI service couldn't handle the request. (Error 418: ") + QString::fromUtf8(page.left(400)) + u')');
         }
     }
 }
@@ -251,7 +251,7 @@ TEST(OpenAICompatibleBackend, ListModels)
     EXPECT_TRUE(error.isEmpty());
 
     listFrom(HttpReply::json(403, R"({"error":{"message":"Permission denied"}})"), "k", server, &error);
-    EXPECT_EQ(error, "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 403: Permission denied)");
+    EXPECT_EQ(error, "The AI service didn't accept the key: it may be mistyped, revoked or without access. (Error 403)");
 }
 
 TEST(OpenAICompatibleBackend, SuggestedModel)

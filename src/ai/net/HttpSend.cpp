@@ -84,11 +84,66 @@ bool connectionFailed(QNetworkReply::NetworkError e)
            || e == QNetworkReply::ProtocolFailure;
 }
 
+struct Exchange;
+
+// The answers being read now. Every exchange runs on the main thread, so
+// no lock: the list is only touched there.
+QList<Exchange*>& answersBeingRead()
+{
+    static QList<Exchange*> live;
+    return live;
+}
+
 struct Exchange {
     QByteArray body;
     bool timedOut = false;
     bool tooLarge = false;
+    bool tooLargeTogether = false;  // let go so that the answers read at once stay within the cap
+    QPointer<QNetworkReply> reply;
+
+    explicit Exchange(QNetworkReply* r) : reply(r) { answersBeingRead().append(this); }
+    ~Exchange() { answersBeingRead().removeOne(this); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Drops what this answer holds and ends its exchange as too large. The
+    // abort waits for the event loop: this may run inside another reply's
+    // handler, and an abort finishes its reply (and calls back) at once.
+    void letGo()
+    {
+        tooLarge = true;
+        body = QByteArray();
+        if (reply)
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    }
 };
+
+// Makes room for `more` bytes of `self`'s answer: the answers being read at
+// once hold at most the cap together, not each, since the advisor and the
+// overview ask side by side and two answers that never end would otherwise
+// cost twice the cap. While they would pass it, the largest other answer is
+// let go; false when `self` is the largest (it is the one past the cap).
+bool roomForAnswerBytes(Exchange* self, qint64 more)
+{
+    qint64 total = 0;
+    for (const Exchange* e : answersBeingRead())
+        total += e->body.size();
+    while (total + more > kMaxReplyBytes) {
+        Exchange* largest = self;
+        for (Exchange* e : answersBeingRead()) {
+            if (!e->tooLarge && e->body.size() > largest->body.size())
+                largest = e;
+        }
+        if (largest == self) {
+            self->tooLargeTogether = true;
+            return false;
+        }
+        total -= largest->body.size();
+        largest->tooLargeTogether = true;
+        largest->letGo();
+    }
+    return true;
+}
 
 // How far Qt's network thread may read ahead of this thread: past it, the
 // network thread stops taking bytes off the connection until this thread
@@ -116,15 +171,17 @@ constexpr qint64 kFirstBlockBytes = 1024 * 1024;
 // block the body takes the whole cap at once: that is address space, which
 // becomes memory only as the bytes land, and no half-full block is ever
 // copied into a bigger one (growing by doubling held 32 and 64 MB side by
-// side). False, with nothing read, when it would go past the cap.
-bool takeInReplyBytes(QNetworkReply* reply, QByteArray& body)
+// side). False, with nothing read, when it would go past the cap (its own,
+// or the one the answers being read share).
+bool takeInReplyBytes(QNetworkReply* reply, Exchange& state)
 {
+    QByteArray& body = state.body;
     const qint64 available = reply->bytesAvailable();
     if (available <= 0)
         return true;
     const qint64 had = body.size();
     const qint64 wanted = had + available;
-    if (wanted > kMaxReplyBytes)
+    if (wanted > kMaxReplyBytes || !roomForAnswerBytes(&state, available))
         return false;
     if (wanted > body.capacity())
         body.reserve(wanted <= kFirstBlockBytes ? kFirstBlockBytes : kMaxReplyBytes);
@@ -214,7 +271,7 @@ void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::s
         reply = manager()->sendCustomRequest(req, hop.verb, device);
         device->setParent(reply);
     }
-    auto state = std::make_shared<Exchange>();
+    auto state = std::make_shared<Exchange>(reply);
     // The owner going away (a cancelled answer) aborts the exchange.
     QObject::connect(guard.data(), &QObject::destroyed, reply, [reply] { reply->abort(); });
 
@@ -247,7 +304,7 @@ void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::s
             state->body.reserve(length.toLongLong());  // one block of the announced size
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, tooLarge] {
-        if (!state->tooLarge && !takeInReplyBytes(reply, state->body))
+        if (!state->tooLarge && !takeInReplyBytes(reply, *state))
             tooLarge();
     });
 
@@ -277,7 +334,7 @@ void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::s
                 return;
             }
         }
-        if (!state->tooLarge && !takeInReplyBytes(reply, state->body)) {
+        if (!state->tooLarge && !takeInReplyBytes(reply, *state)) {
             state->tooLarge = true;
             state->body = QByteArray();
         }
@@ -285,7 +342,10 @@ void sendHop(const Request& request, const Hop& hop, int timeoutMs, const std::s
         if (state->tooLarge) {
             r.tooLarge = true;
             r.answerBegan = true;
-            r.errorText = QStringLiteral("The AI's answer was larger than %1 MB, so it was not read.")
+            r.errorText = (state->tooLargeTogether
+                               ? QStringLiteral("The AI's answers together were larger than %1 MB, so the largest "
+                                                "was not read.")
+                               : QStringLiteral("The AI's answer was larger than %1 MB, so it was not read."))
                               .arg(kMaxReplyBytes / (1024 * 1024));
         } else if (state->timedOut) {
             r.errorText = QStringLiteral("The request timed out.");

@@ -113,7 +113,7 @@ TEST_F(ItemExplainerTest, FailuresAreAskedAgain)
     script->answer(2, answerJson(QStringLiteral("Installer")));
     settle();
     ASSERT_EQ(log.words.size(), 6);
-    EXPECT_EQ(log.words[1], QStringLiteral("failed:The AI service is busy or down right now. Try again later. (Error 529: Overloaded)"));
+    EXPECT_EQ(log.words[1], QStringLiteral("failed:The AI service is busy or down right now. Try again later. (Error 529)"));
     EXPECT_TRUE(log.words[3].startsWith(QStringLiteral("failed:Could not read the AI's answer: ")));
     EXPECT_EQ(log.words[5], QStringLiteral("loaded:Installer"));
 }

@@ -156,7 +156,7 @@ TEST_F(PageFixture, NewCodeCancelsTheRunningAutomaticReviewAndTheFailureShows)
     EXPECT_EQ(page.reviewState(), AddonPageModel::ReviewState::Reviewing);
     ai.fail(true, QStringLiteral("busy"));
     EXPECT_EQ(page.reviewState(), AddonPageModel::ReviewState::Failed);
-    EXPECT_EQ(*page.reviewError(), QStringLiteral("The AI service is busy or down right now. Try again later. (Error 500: busy)"));
+    EXPECT_EQ(*page.reviewError(), QStringLiteral("The AI service is busy or down right now. Try again later. (Error 500)"));
     // "Try again" clears the failure while it runs.
     page.explain();
     EXPECT_EQ(page.reviewState(), AddonPageModel::ReviewState::Reviewing);

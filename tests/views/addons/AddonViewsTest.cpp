@@ -199,7 +199,7 @@ TEST(AddonPageView, SwitchAsksFirstAndSectionsShowTheAddon)
 
     // The review failed: the orange sentence and "Try again".
     ai.fail(true, QStringLiteral("busy"));
-    EXPECT_TRUE(page.showsText(QStringLiteral("The AI couldn't explain it: The AI service is busy or down right now. Try again later. (Error 500: busy)")));
+    EXPECT_TRUE(page.showsText(QStringLiteral("The AI couldn't explain it: The AI service is busy or down right now. Try again later. (Error 500)")));
     ASSERT_NE(page.button(QStringLiteral("Try again")), nullptr);
     // Beside it, the way to the AI settings, where a missing or refused
     // connection is fixed.

@@ -80,7 +80,7 @@ TEST_F(ChatFixture, DraftsAndTheWorkingGate)
     ai.fail(false, QStringLiteral("down"));
     EXPECT_FALSE(c->working());
     ASSERT_EQ(c->messages().size(), 2);
-    EXPECT_EQ(c->messages().last().text, QStringLiteral("Something went wrong: The AI service is busy or down right now. Try again later. (Error 500: down)"));
+    EXPECT_EQ(c->messages().last().text, QStringLiteral("Something went wrong: The AI service is busy or down right now. Try again later. (Error 500)"));
     EXPECT_FALSE(c->messages().last().version);
     EXPECT_FALSE(c->latest());
     c->send();
