@@ -221,8 +221,9 @@ TEST(HttpClient, AnswersReadAtOnceShareTheCap)
         QStringLiteral("The AI's answers together were larger than 64 MB, so the largest was not read.");
     EXPECT_NE(a->tooLarge, b->tooLarge) << "only the larger is let go";
     for (const auto* r : {&*a, &*b}) {
-        if (r->tooLarge)
+        if (r->tooLarge) {
             EXPECT_EQ(r->errorText, together);
+        }
     }
 }
 
