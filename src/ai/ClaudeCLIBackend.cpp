@@ -75,7 +75,7 @@ void run(const std::shared_ptr<CliJob>& job)
                                            .join(QLatin1Char(':')));
     proc->setProcessEnvironment(env);
     const QString work = AppPaths::privateTempDir();
-    proc->setWorkingDirectory(work.isEmpty() ? QDir::homePath() : work);
+    proc->setWorkingDirectory(work.isEmpty() ? AppPaths::home() : work);
     proc->setProgram(job->path);
     proc->setArguments(job->args);
 

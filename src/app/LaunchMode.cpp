@@ -45,24 +45,29 @@ const char* const kHelp =
     "Usage: korvane [OPTION...]\n"
     "Finds what fills your disk and cleans it up safely.\n"
     "\n"
-    "  korvane                          open the window\n"
-    "  korvane --scan FOLDER            open the window and scan FOLDER\n"
-    "  korvane --scan FOLDER --print-report [--clean]\n"
-    "                                   scan without a window and print the Clean Up list;\n"
+    "  korvane [--scan FOLDER] [--no-ai] [--recording]\n"
+    "                                   open the window (and scan FOLDER)\n"
+    "  korvane --scan FOLDER --print-report [--clean] [--no-ai] [--recording]\n"
+    "          [--test-window]          scan without a window and print the Clean Up list;\n"
     "                                   with --clean, clean the ticked entries first\n"
+    "  korvane --test-window [--scan FOLDER] [--no-ai] [--recording]\n"
+    "                                   the window, driven over the session bus\n"
     "  korvane --checkup [--checkup-root FOLDER] [--dry-run]\n"
     "                                   one background check-up of the drive that holds\n"
     "                                   your home folder (or FOLDER); --dry-run prints one\n"
     "                                   line instead of saving and notifying\n"
     "  korvane --watch                  one hourly pass: keeps your guarded files and\n"
     "                                   folders in check, warns of fast growth\n"
-    "  korvane --test-window [--no-ai] [--recording]\n"
-    "                                   the window, driven over the session bus\n"
     "  korvane --admin-scan --out FILE [FOLDER...]\n"
     "                                   the administrator's scan (the window starts it)\n"
     "  korvane --help                   show this help\n"
     "  korvane --version                show the version\n"
     "\n"
+    "--no-ai starts no AI advisor or overview after a scan. --recording sends every\n"
+    "advisor candidate to the AI (no saved answers) and reports one fixed running\n"
+    "application instead of yours. Both work in the window, the report and the\n"
+    "automation mode. With --print-report, --test-window starts no automation: the\n"
+    "report runs as without it.\n"
     "Each mode takes only the options shown with it. FOLDER may start with ~\n"
     "for your home folder.\n"
     "Exit status: 0 done; 1 a folder that can't be read, or started as the\n"
@@ -72,27 +77,32 @@ const char* const kHelp =
 // The command line's modes, as far as their options go: the three modes of
 // their own, and the windowed application's three ways to start.
 enum LaunchUse : unsigned {
-    kUseWindow = 1,       // korvane [--scan FOLDER]
-    kUseReport = 2,       // --scan FOLDER --print-report [--clean]
-    kUseAutomation = 4,   // --test-window [--no-ai] [--recording]
+    kUseWindow = 1,       // korvane [--scan FOLDER] [--no-ai] [--recording]
+    kUseReport = 2,       // --scan FOLDER --print-report [--clean] [--no-ai] [--recording] [--test-window]
+    kUseAutomation = 4,   // --test-window [--scan FOLDER] [--no-ai] [--recording]
     kUseCheckup = 8,      // --checkup [--checkup-root FOLDER] [--dry-run]
     kUseWatch = 16,       // --watch
     kUseAdminScan = 32,   // --admin-scan --out FILE [FOLDER...]
 };
-// The ways that start the application object, which takes Qt's own options.
+// The windowed runs: the ways that start the application object, which
+// takes Qt's own options.
 constexpr unsigned kUsesWithQt = kUseWindow | kUseReport | kUseAutomation;
 
 // Korvane's own options, exactly as written, what follows each (none for a
-// switch) and the modes that take it. Every other mode refuses it.
+// switch) and the modes that take it. Every other mode refuses it. The
+// automation flags are independent of each other: "--no-ai" and
+// "--recording" change what every windowed run does after a scan, and
+// "--test-window" beside "--print-report" is the report run (the report
+// wins, no automation starts).
 struct OwnOption {
     const char* name;
     const char* value;
     unsigned uses;
 };
 constexpr OwnOption kOwnOptions[] = {
-    {"--scan", "a folder", kUseWindow | kUseReport}, {"--print-report", nullptr, kUseReport},
-    {"--clean", nullptr, kUseReport},                {"--test-window", nullptr, kUseAutomation},
-    {"--no-ai", nullptr, kUseAutomation},            {"--recording", nullptr, kUseAutomation},
+    {"--scan", "a folder", kUsesWithQt},             {"--print-report", nullptr, kUseReport},
+    {"--clean", nullptr, kUseReport},                {"--test-window", nullptr, kUseAutomation | kUseReport},
+    {"--no-ai", nullptr, kUsesWithQt},               {"--recording", nullptr, kUsesWithQt},
     {"--checkup", nullptr, kUseCheckup},             {"--checkup-root", "a folder", kUseCheckup},
     {"--dry-run", nullptr, kUseCheckup},             {"--watch", nullptr, kUseWatch},
     {"--admin-scan", nullptr, kUseAdminScan},        {"--out", "a file", kUseAdminScan},

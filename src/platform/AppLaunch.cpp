@@ -1,5 +1,7 @@
 #include "platform/AppLaunch.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -9,7 +11,7 @@ bool launchDesktopEntry(const DesktopEntry& entry)
 {
     if (entry.execArgs.isEmpty() || entry.execArgs.first().isEmpty())
         return false;
-    return QProcess::startDetached(entry.execArgs.first(), entry.execArgs.mid(1), QDir::homePath());
+    return QProcess::startDetached(entry.execArgs.first(), entry.execArgs.mid(1), AppPaths::home());
 }
 
 }  // namespace korvane::platform

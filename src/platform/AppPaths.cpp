@@ -1,10 +1,12 @@
 #include "platform/AppPaths.h"
 
 #include "platform/CheckedRead.h"
+#include "platform/RealPath.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ QString envDir(const char* name, const QString& fallbackUnderHome)
     // The XDG rules ignore relative values.
     if (!v.isEmpty() && v.startsWith('/'))
         return QString::fromLocal8Bit(v);
-    return QDir::homePath() + fallbackUnderHome;
+    return home() + fallbackUnderHome;
 }
 
 QString configHome() { return envDir("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
@@ -37,15 +39,54 @@ bool ensurePrivateDir(const QString& path)
         return false;
     return true;
 }
+
+// $HOME as given, without trailing slashes (the system's answer when unset).
+QByteArray givenHome()
+{
+    QByteArray h = qgetenv("HOME");
+    if (h.isEmpty())
+        h = QFile::encodeName(QDir::homePath());
+    while (h.size() > 1 && h.endsWith('/'))
+        h.chop(1);
+    return h;
+}
 }  // namespace
 
 QString home()
 {
-    const QByteArray env = qgetenv("HOME");
-    QString h = env.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(env);
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/')))
-        h.chop(1);
-    return h;
+    // Resolved once per value of HOME: a tilde path is asked for per row,
+    // and realpath walks every component. Only a home that exists is kept,
+    // so one made later is resolved again; a relative HOME stays as given.
+    static std::mutex lock;
+    static QByteArray cachedGiven, cachedReal;
+    const QByteArray given = givenHome();
+    if (!given.startsWith('/'))
+        return QFile::decodeName(given);
+    {
+        std::lock_guard guard(lock);
+        if (given == cachedGiven)
+            return QFile::decodeName(cachedReal);
+    }
+    if (const std::optional<QByteArray> real = platform::realPathBytes(given)) {
+        std::lock_guard guard(lock);
+        cachedGiven = given;
+        cachedReal = *real;
+        return QFile::decodeName(*real);
+    }
+    // A home that doesn't exist: the folders above it resolved, its own name kept.
+    const std::optional<QByteArray> place = platform::realPlaceBytes(given);
+    return QFile::decodeName(place && !place->isEmpty() ? *place : given);
+}
+
+QString realForm(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QByteArray clean = QFile::encodeName(QDir::cleanPath(path));
+    std::optional<QByteArray> real = platform::realPathBytes(clean);
+    if (!real)
+        real = platform::realPlaceBytes(clean);
+    return QFile::decodeName(real && !real->isEmpty() ? *real : clean);
 }
 
 QString userDefaultsFile()

@@ -6,9 +6,21 @@
 
 namespace korvane::AppPaths {
 
-// The home folder (from HOME, else the system's answer), without a trailing
-// slash. Re-read on every call so tests can point HOME elsewhere.
+// The home folder (from HOME, else the system's answer) in its real form:
+// every link on the way resolved, by its bytes, without a trailing slash. A
+// home reached through a link (a home on another disk) is the folder the
+// scan walks, so every place compared with it (refusals, the catalogue,
+// rules, guards, tilde paths, the history) is in that same form. HOME is
+// re-read on every call so tests can point it elsewhere; its resolution is
+// kept while HOME stays the same. This is the one place the home is read:
+// nothing else asks HOME, QDir::homePath() or the home standard location
+// (a test checks it). A home whose real path is not UTF-8 is not supported:
+// it reads with replacement characters, as before.
 QString home();
+// The real form of any path, as home() is: every link resolved where it
+// exists, else the folders above it that exist resolved and the rest kept
+// (see platform/RealPath); the cleaned path when even that can't be had.
+QString realForm(const QString& path);
 
 // $XDG_CONFIG_HOME/Korvane/Korvane.conf: the user defaults (INI). A file
 // there that is not a regular file within kUserDefaultsMaxBytes (a pipe, a

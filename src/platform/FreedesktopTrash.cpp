@@ -1,5 +1,6 @@
 #include "platform/FreedesktopTrash.h"
 
+#include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ QString homeTrashFolder()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
+        base = AppPaths::home() + QStringLiteral("/.local/share");
     // The real folder, so the Trash is reached by the no-follow walk even
     // where the home folder itself lies behind a link (/home → /var/home).
     if (const QString real = QFileInfo(base).canonicalFilePath(); !real.isEmpty())

@@ -1,5 +1,6 @@
 #include "platform/RunningApplications.h"
 
+#include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ std::vector<QString> applicationFolders()
     std::vector<QString> out;
     QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (dataHome.isEmpty())
-        dataHome = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share");
+        dataHome = AppPaths::home() + QStringLiteral("/.local/share");
     out.push_back(dataHome + QStringLiteral("/applications"));
     QString dirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS"));
     if (dirs.isEmpty())
@@ -127,7 +128,7 @@ std::vector<QString> flatpakApplicationFolders(const QString& id)
 {
     QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (dataHome.isEmpty())
-        dataHome = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share");
+        dataHome = AppPaths::home() + QStringLiteral("/.local/share");
     std::vector<QString> out;
     for (const QString& installation : {dataHome + QStringLiteral("/flatpak"), QStringLiteral("/var/lib/flatpak")}) {
         out.push_back(installation + QStringLiteral("/exports/share/applications"));

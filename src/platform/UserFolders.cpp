@@ -1,5 +1,7 @@
 #include "platform/UserFolders.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <mutex>
@@ -7,16 +9,25 @@
 namespace korvane::platform {
 
 namespace {
+// The desktop expands $HOME in its folder settings as HOME is written; a home
+// reached through a link is compared in its real form everywhere, so the
+// folders are too.
+QString desktopFolder(QStandardPaths::StandardLocation kind)
+{
+    const QString p = QStandardPaths::writableLocation(kind);
+    return p.isEmpty() ? p : AppPaths::realForm(p);
+}
+
 QStringList readUserFolders()
 {
     static const QStandardPaths::StandardLocation kinds[] = {
         QStandardPaths::DesktopLocation,  QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
         QStandardPaths::MusicLocation,    QStandardPaths::PicturesLocation,  QStandardPaths::MoviesLocation,
         QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation};
-    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
+    const QString home = AppPaths::home();
     QStringList out;
     for (auto kind : kinds) {
-        const QString p = QDir::cleanPath(QStandardPaths::writableLocation(kind));
+        const QString p = desktopFolder(kind);
         if (p.isEmpty() || p == home || p == QLatin1String("/") || out.contains(p))
             continue;
         out.append(p);
@@ -32,7 +43,7 @@ QStringList userFolders()
     static std::mutex lock;
     static QString key;
     static QStringList cached;
-    const QString now = QString::fromLocal8Bit(qgetenv("HOME")) + QLatin1Char('\n')
+    const QString now = AppPaths::home() + QLatin1Char('\n')
         + QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     std::lock_guard guard(lock);
     if (key != now || cached.isEmpty()) {
@@ -51,8 +62,8 @@ QString userFolder(UserFolder kind)
     case UserFolder::Downloads: location = QStandardPaths::DownloadLocation; break;
     case UserFolder::Pictures: location = QStandardPaths::PicturesLocation; break;
     }
-    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
-    const QString p = QDir::cleanPath(QStandardPaths::writableLocation(location));
+    const QString home = AppPaths::home();
+    const QString p = desktopFolder(location);
     if (p.isEmpty() || p == home || p == QLatin1String("/"))
         return {};
     return p;

@@ -106,7 +106,11 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
     ASSERT_TRUE(help.has_value());
     EXPECT_EQ(help->status, 0);
     for (const char* mode : {"--scan FOLDER --print-report", "--checkup", "--dry-run", "--watch", "--test-window",
-                             "--admin-scan", "--version"})
+                             "--admin-scan", "--version",
+                             // which options go together in the windowed runs
+                             "korvane [--scan FOLDER] [--no-ai] [--recording]",
+                             "--print-report [--clean] [--no-ai] [--recording]", "[--test-window]",
+                             "korvane --test-window [--scan FOLDER] [--no-ai] [--recording]"})
         EXPECT_TRUE(help->out.contains(QLatin1String(mode))) << mode;
     EXPECT_TRUE(help->err.isEmpty());
     EXPECT_EQ(answerArguments({"korvane", "--checkup", "-h"})->out, help->out);
@@ -125,6 +129,18 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
         {{"korvane", "--admin-scan", "--out", "/run/x/out", "/root", "/var/lib"}, nullptr},
         {{"korvane", "-platform", "offscreen", "--style=fusion", "-reverse"}, nullptr},
         {{"korvane", "--scan", "/data", "--print-report", "-platform", "offscreen"}, nullptr},
+        // The automation flags are independent: "--no-ai" and "--recording"
+        // act in every windowed run, "--scan" starts a scan in any of them,
+        // and a report run with "--test-window" is the report.
+        {{"korvane", "--scan", "/data", "--print-report", "--no-ai"}, nullptr},
+        {{"korvane", "--scan", "/data", "--print-report", "--recording"}, nullptr},
+        {{"korvane", "--scan", "/data", "--print-report", "--test-window"}, nullptr},
+        {{"korvane", "--test-window", "--scan", "/data", "--print-report", "--clean", "--no-ai", "--recording"}, nullptr},
+        {{"korvane", "--no-ai"}, nullptr},
+        {{"korvane", "--recording"}, nullptr},
+        {{"korvane", "--recording", "--no-ai", "--scan", "~"}, nullptr},
+        {{"korvane", "--test-window", "--scan", "/data"}, nullptr},
+        {{"korvane", "--scan", "/data", "--test-window", "--no-ai", "-platform", "offscreen"}, nullptr},
         {{"korvane", "--x"}, "korvane: unknown option '--x'. Try 'korvane --help'.\n"},
         {{"korvane", "--checkup=1"}, "korvane: unknown option '--checkup=1'. Try 'korvane --help'.\n"},
         {{"korvane", "--watch", "-v"}, "korvane: unknown option '-v'. Try 'korvane --help'.\n"},
@@ -143,10 +159,21 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
          "korvane: option '--clean' doesn't go with '--watch'. Try 'korvane --help'.\n"},
         {{"korvane", "--watch", "--admin-scan"},
          "korvane: option '--admin-scan' doesn't go with '--watch'. Try 'korvane --help'.\n"},
-        {{"korvane", "--test-window", "--scan", "/data"},
-         "korvane: option '--scan' doesn't go with '--test-window'. Try 'korvane --help'.\n"},
-        {{"korvane", "--scan", "/data", "--print-report", "--test-window"},
-         "korvane: option '--test-window' doesn't go with '--print-report'. Try 'korvane --help'.\n"},
+        {{"korvane", "--test-window", "--clean"},
+         "korvane: option '--clean' doesn't go with '--test-window'. Try 'korvane --help'.\n"},
+        {{"korvane", "--test-window", "--checkup"},
+         "korvane: option '--test-window' doesn't go with '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--watch", "--no-ai"},
+         "korvane: option '--no-ai' doesn't go with '--watch'. Try 'korvane --help'.\n"},
+        {{"korvane", "--checkup", "--recording", "--dry-run"},
+         "korvane: option '--recording' doesn't go with '--checkup'. Try 'korvane --help'.\n"},
+        {{"korvane", "--admin-scan", "--out", "/run/x/out", "--test-window"},
+         "korvane: option '--test-window' doesn't go with '--admin-scan'. Try 'korvane --help'.\n"},
+        {{"korvane", "--test-window", "--scan"}, "korvane: option '--scan' needs a folder. Try 'korvane --help'.\n"},
+        {{"korvane", "--test-window", "--print-report"},
+         "korvane: '--print-report' needs '--scan FOLDER'. Try 'korvane --help'.\n"},
+        {{"korvane", "--no-ai", "--scan", "/data", "--clean", "--recording"},
+         "korvane: option '--clean' needs '--print-report'. Try 'korvane --help'.\n"},
         {{"korvane", "--checkup", "-platform", "offscreen"},
          "korvane: option '-platform' doesn't go with '--checkup'. Try 'korvane --help'.\n"},
         {{"korvane", "--admin-scan", "--out", "/run/x/out", "--clean"},
@@ -154,7 +181,6 @@ TEST(LaunchMode, HelpVersionAndUnknownArgumentsAreAnsweredBeforeAnyMode)
         // The window itself takes only "--scan": another mode's option names it.
         {{"korvane", "--scan", "/data", "--clean"}, "korvane: option '--clean' needs '--print-report'. Try 'korvane --help'.\n"},
         {{"korvane", "--dry-run"}, "korvane: option '--dry-run' needs '--checkup'. Try 'korvane --help'.\n"},
-        {{"korvane", "--no-ai"}, "korvane: option '--no-ai' needs '--test-window'. Try 'korvane --help'.\n"},
         {{"korvane", "--checkup-root", "/data"},
          "korvane: option '--checkup-root' needs '--checkup'. Try 'korvane --help'.\n"},
         {{"korvane", "--out", "/run/x/out"}, "korvane: option '--out' needs '--admin-scan'. Try 'korvane --help'.\n"},
@@ -462,6 +488,42 @@ TEST(LaunchMode, FoldersNamedThroughALinkAreScannedWhereTheyAre)
     ASSERT_TRUE(checkup.ended);
     EXPECT_EQ(checkup.status, 0) << checkup.err.toStdString();
     EXPECT_TRUE(checkup.out.startsWith("CHECKUP: freeable ")) << checkup.out.toStdString();
+}
+
+// A home reached through a link keeps the built-in rules and the refusals:
+// the report lists the pip cache as "~/.cache/pip" and cleans it, while the
+// key beside it stays. The automation flags go with the report run (it
+// still prints and cleans; no automation mode starts).
+TEST(LaunchMode, AReportThroughALinkedHomeListsAndCleansWithTheFlagsItIsGiven)
+{
+    if (test::runningAsRoot() && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs setpriv to run as another account";
+    ReportHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    const QString cached = home.path("real/home/.cache/pip/http/a/blob.bin");
+    test::writeFileOfSize(cached, 25'000'000);
+    test::writeFile(home.path("real/home/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----");
+    QDir().mkpath(home.path("runtime"));
+    ASSERT_TRUE(QFile::link(home.path("real/home"), home.path("homelink")));
+    home.giveToRunner();
+    home.closeRuntime();
+
+    for (const QStringList& flags : {QStringList{"--no-ai"}, QStringList{"--recording"}, QStringList{"--test-window"}}) {
+        const BackgroundOutcome listed = runInHome(home, QStringList{"--scan", "~", "--print-report"} + flags, "homelink");
+        ASSERT_TRUE(listed.ended);
+        EXPECT_EQ(listed.status, 0) << flags.join(' ').toStdString() << ": " << listed.err.toStdString();
+        EXPECT_TRUE(listed.out.contains("] rule ") && listed.out.contains(" {~/.cache/pip} selected=true"))
+            << flags.join(' ').toStdString() << ": " << listed.out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(cached));
+
+    const BackgroundOutcome cleaned = runInHome(
+        home, {"--test-window", "--scan", "~", "--print-report", "--clean", "--no-ai", "--recording"}, "homelink");
+    ASSERT_TRUE(cleaned.ended);
+    EXPECT_EQ(cleaned.status, 0) << cleaned.err.toStdString();
+    EXPECT_TRUE(cleaned.out.contains("CLEANED: ")) << cleaned.out.toStdString();
+    EXPECT_FALSE(QFile::exists(cached)) << cleaned.out.toStdString();
+    EXPECT_TRUE(QFile::exists(home.path("real/home/.ssh/id_rsa")));
 }
 
 // A core library the account may not open (a checkout closed to it) is

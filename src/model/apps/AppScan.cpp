@@ -3,6 +3,7 @@
 #include "model/cleanup/Cleaner.h"
 #include "model/guards/GrowthCheck.h"
 #include "model/scan/PersonalFiles.h"
+#include "platform/AppPaths.h"
 #include "platform/InstalledApps.h"
 #include "platform/RunningApplications.h"
 
@@ -131,13 +132,13 @@ QList<std::pair<QString, QString>> Places::dataPlaces() const
 Places Places::fromEnvironment()
 {
     Places p;
-    p.home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
-    if (p.home.isEmpty() || !p.home.startsWith(QLatin1Char('/')))
-        p.home = QDir::homePath();
-    p.dataHome = QDir::cleanPath(xdgOr("XDG_DATA_HOME", p.home + QStringLiteral("/.local/share")));
-    p.configHome = QDir::cleanPath(xdgOr("XDG_CONFIG_HOME", p.home + QStringLiteral("/.config")));
-    p.cacheHome = QDir::cleanPath(xdgOr("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache")));
-    p.stateHome = QDir::cleanPath(xdgOr("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state")));
+    // The scan's tree holds real paths, so the places are in their real form
+    // too (a home, or a data folder, named through a link).
+    p.home = PersonalFiles::home();
+    p.dataHome = AppPaths::realForm(xdgOr("XDG_DATA_HOME", p.home + QStringLiteral("/.local/share")));
+    p.configHome = AppPaths::realForm(xdgOr("XDG_CONFIG_HOME", p.home + QStringLiteral("/.config")));
+    p.cacheHome = AppPaths::realForm(xdgOr("XDG_CACHE_HOME", p.home + QStringLiteral("/.cache")));
+    p.stateHome = AppPaths::realForm(xdgOr("XDG_STATE_HOME", p.home + QStringLiteral("/.local/state")));
     p.systemFlatpak = Cleaner::toolPlaces().systemFlatpakApps;
     {
         QMutexLocker guard(&g_placesLock);

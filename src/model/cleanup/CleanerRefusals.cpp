@@ -10,6 +10,7 @@
 #include "model/cleanup/KnownRule.h"
 #include "model/insights/CloudFolder.h"
 #include "model/scan/Fmt.h"
+#include "platform/AppPaths.h"
 #include "platform/FileStatus.h"
 #include "platform/InstalledApps.h"
 #include "platform/Trash.h"
@@ -271,7 +272,8 @@ bool isFlatpakAppFolder(const QString& path, bool* system)
     QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (!dataHome.startsWith(QLatin1Char('/')))
         dataHome = home() + QStringLiteral("/.local/share");
-    const bool user = parent == cleanPath(dataHome + QStringLiteral("/flatpak/app"));
+    // In its real form, as the scanned path is.
+    const bool user = parent == AppPaths::realForm(dataHome + QStringLiteral("/flatpak/app"));
     const bool sys = parent == cleanPath(toolPlaces().systemFlatpakApps);
     if (system)
         *system = sys && !user;

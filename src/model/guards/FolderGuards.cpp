@@ -8,12 +8,12 @@
 #include "platform/FileLock.h"
 #include "platform/FolderAges.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <cmath>
 #include <limits>
 
@@ -131,9 +131,9 @@ bool allowed(const QString& path)
     if (Cleaner::emptiable().contains(tilde) || tilde == QLatin1String("~/Downloads"))
         return true;
     // The desktop's own downloads folder, wherever it is set.
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QDir::cleanPath(downloads) == QDir::cleanPath(path)
-        && QDir::cleanPath(downloads) != QDir::cleanPath(Fmt::home()))
+    // (In its real form, as the home is; empty when the desktop turned it off.)
+    const QString downloads = platform::userFolder(platform::UserFolder::Downloads);
+    if (!downloads.isEmpty() && downloads == QDir::cleanPath(path))
         return true;
     return !Cleaner::blockedReason(path, true);
 }

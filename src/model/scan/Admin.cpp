@@ -174,7 +174,7 @@ QString logPath()
 {
     QString state = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
     if (state.isEmpty() || !state.startsWith(QLatin1Char('/')))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
+        state = AppPaths::home() + QStringLiteral("/.local/state");
     const QString folder = state + QStringLiteral("/Korvane");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/admin-scan.log");

@@ -1,6 +1,7 @@
 #include "model/scan/DiskScanner.h"
 
 #include "platform/DirReader.h"
+#include "platform/RealPath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,8 +84,10 @@ std::shared_ptr<DiskScanner> DiskScanner::forPath(const QString& path, bool logi
 
 QString DiskScanner::realRoot(const QString& named)
 {
-    const QString real = QFileInfo(named).canonicalFilePath();
-    return real.isEmpty() ? named : real;
+    // Resolved by the same helper as the home folder, so a home reached
+    // through a link and a scan of it meet in one form.
+    const std::optional<QByteArray> real = platform::realPathBytes(QFile::encodeName(named));
+    return real ? QFile::decodeName(*real) : named;
 }
 
 DiskScanner::DiskScanner(QSet<uint64_t> allowedDevices, QSet<QString> skipPaths, bool logical)

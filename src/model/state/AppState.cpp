@@ -16,6 +16,7 @@
 #include "model/guards/CheckupSummary.h"
 #include "model/guards/SizeSnapshot.h"
 #include "model/insights/Insights.h"
+#include "model/scan/DiskScanner.h"
 #include "model/scan/Fmt.h"
 #include "model/state/InAppNotifications.h"
 #include "model/state/StateSettings.h"
@@ -177,7 +178,9 @@ void AppState::scanFolder(const QString& given)
     // A trailing "/" ("~/", "/data/photos/") would leave no last component
     // to name the scan after.
     const QString path = QDir::cleanPath(Fmt::expandTilde(given));
-    const QString title = path == Fmt::home() ? QStringLiteral("Home") : QFileInfo(path).fileName();
+    // The home named through a link is still the home (both in their real form).
+    const bool isHome = path == Fmt::home() || DiskScanner::realRoot(path) == Fmt::home();
+    const QString title = isHome ? QStringLiteral("Home") : QFileInfo(path).fileName();
     startScan(ScanConfig{path, title.isEmpty() ? path : title, std::nullopt, std::nullopt});
 }
 
