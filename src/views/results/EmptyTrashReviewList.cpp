@@ -144,6 +144,7 @@ bool TrashReviewModel::relook()
         r->folder = folder;
         r->unknownOrigin = l.unknownOrigin;
         r->compare = l.compare;
+        measure(*r);
     }
     return moved;
 }
@@ -157,6 +158,51 @@ void TrashReviewModel::refreshTicks()
 int TrashReviewModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
+}
+
+namespace {
+// A text's width as the sum of its characters' advances, each measured once:
+// shaping every row's origin line to learn its height cost more than the
+// rest of opening a long list. Kerning makes it off by a pixel or two, which
+// the row heights leave room for (see heightFor).
+int advanceOf(const QString& text)
+{
+    static QHash<QChar, int> advances;
+    static QFont font;
+    const QFont now = captionFont();
+    if (now != font) {
+        advances.clear();
+        font = now;
+    }
+    const QFontMetrics fm(font);
+    int sum = 0;
+    for (const QChar c : text) {
+        auto it = advances.constFind(c);
+        if (it == advances.constEnd())
+            it = advances.insert(c, fm.horizontalAdvance(c));
+        sum += *it;
+    }
+    return sum;
+}
+}  // namespace
+
+void TrashReviewModel::measure(Row& row)
+{
+    static QFont font;
+    static int zeros = 0;
+    const QFont now = sizeFont();
+    if (now != font) {
+        font = now;
+        zeros = QFontMetrics(font).horizontalAdvance(QStringLiteral("000.0 MB"));
+    }
+    // Sizes are digits of one width: only one longer than "000.0 MB" is measured.
+    row.sizeW = row.size.size() <= 8 ? zeros : std::max(zeros, QFontMetrics(font).horizontalAdvance(row.size));
+    // The words of the origin line around its folder (TrashReview::fromLine).
+    const QString words = QStringLiteral("From ")
+                          + (row.unknownOrigin ? QStringLiteral(" (unknown, goes to Desktop)") : QString())
+                          + QStringLiteral(" · in the Trash since ") + row.since;
+    row.wordsW = advanceOf(words);
+    row.fromW = row.wordsW + advanceOf(row.folder);
 }
 
 const TrashReviewModel::Row& TrashReviewModel::row(int r) const
@@ -180,6 +226,7 @@ const TrashReviewModel::Row& TrashReviewModel::row(int r) const
             row.smaller = l.shrunk->replacement ? l.shrunk->replacement->section(QLatin1Char('/'), -1) : l.shrunk->name;
         row.unknownOrigin = l.unknownOrigin;
         row.compare = l.compare;
+        measure(row);
         slot = std::move(row);
         ++m_described;
     }
@@ -257,8 +304,7 @@ TrashReviewDelegate::Layout TrashReviewDelegate::layout(const QRect& rowRect, co
     Layout l;
     l.row = rowRect.adjusted(0, 0, 0, -kGap);
     const QFontMetrics nameFm(nameFont()), capFm(captionFont()), sizeFm(sizeFont());
-    m_secondary->setText(QStringLiteral("Put back"));
-    const QSize button = m_secondary->sizeHint();
+    const QSize button = buttonSize(false);
     const int top = l.row.top() + kPadY;
     // The first line's parts share one centre: tick, icon, name, size, buttons.
     const int band = std::max({button.height(), nameFm.height(), kIcon});
@@ -278,15 +324,13 @@ TrashReviewDelegate::Layout TrashReviewDelegate::layout(const QRect& rowRect, co
     l.putBack = vc(right - button.width(), button.width(), button.height());
     right -= button.width() + kSpacing;
     if (row.compare) {
-        m_secondary->setText(QStringLiteral("Compare"));
-        const QSize c = m_secondary->sizeHint();
+        const QSize c = buttonSize(true);
         l.compare = vc(right - c.width(), c.width(), c.height());
         right -= c.width() + kSpacing;
     }
     // Sizes right-aligned in a column of their own.
-    const int sizeW = std::max(sizeFm.horizontalAdvance(QStringLiteral("000.0 MB")), sizeFm.horizontalAdvance(row.size));
-    l.size = vc(right - sizeW, sizeW, sizeFm.height());
-    right -= sizeW + kSpacing;
+    l.size = vc(right - row.sizeW, row.sizeW, sizeFm.height());
+    right -= row.sizeW + kSpacing;
     const int width = std::max(0, right - left);
 
     // The name, then the check's mark or "Safe".
@@ -326,13 +370,49 @@ TrashReviewDelegate::Layout TrashReviewDelegate::layout(const QRect& rowRect, co
     return l;
 }
 
+QSize TrashReviewDelegate::buttonSize(bool compare) const
+{
+    QSize& size = compare ? m_compareSize : m_putBackSize;
+    if (!size.isValid()) {
+        m_secondary->setText(compare ? QStringLiteral("Compare") : QStringLiteral("Put back"));
+        size = m_secondary->sizeHint();
+    }
+    return size;
+}
+
+int TrashReviewDelegate::columnWidth(const TrashReviewModel::Row& row, int width) const
+{
+    int used = 2 * kPadX + kBox + kSpacing + kIcon + kSpacing + Height::rowIconWidth + kSpacing
+               + buttonSize(false).width() + kSpacing + row.sizeW + kSpacing;
+    if (row.compare)
+        used += buttonSize(true).width() + kSpacing;
+    return std::max(0, width - used);
+}
+
 int TrashReviewDelegate::heightFor(const TrashReviewModel::Row& row, int width) const
 {
-    if (row.hintWidth != width) {
+    if (row.hintWidth == width)
+        return row.hintHeight;
+    // Most rows are a name and an origin line on one line each: worked out
+    // from the widths the row keeps, without laying any text out. Rows with
+    // more (a note, a shrunk original, an origin line that must wrap) are
+    // laid out as painted.
+    const int column = columnWidth(row, width);
+    // Estimated widths: decided here only when clear by a few pixels.
+    const int slack = 6;
+    const bool fromFits = row.fromW + slack <= column - 3
+                          || column - 3 - row.wordsW - slack
+                                 >= QFontMetrics(captionFont()).horizontalAdvance(QStringLiteral("~/Doc…nts"));
+    if (!row.check && !row.shrunk && fromFits) {
+        const QFontMetrics nameFm(nameFont()), capFm(captionFont());
+        const int band = std::max({buttonSize(false).height(), nameFm.height(), kIcon});
+        const int nameBottom = band / 2 - nameFm.height() / 2 + nameFm.height();
+        row.hintHeight = kPadY + std::max(band, nameBottom + kLineGap + capFm.height()) + kPadY + kGap;
+    } else {
         const Layout l = layout(QRect(0, 0, width, 10'000), row);
         row.hintHeight = l.bottom + kPadY + kGap;
-        row.hintWidth = width;
     }
+    row.hintWidth = width;
     return row.hintHeight;
 }
 

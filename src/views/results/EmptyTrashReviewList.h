@@ -46,6 +46,9 @@ public:
         std::optional<TrashCheck> check;
         bool shrunk = false, unknownOrigin = false, compare = false;
         std::optional<HistoryEntry> shrunkEntry;
+        // Widths that don't change with the list's (for the row heights):
+        // the size, the origin line whole and its words without the folder.
+        int sizeW = 0, fromW = 0, wordsW = 0;
         // The delegate's height for a width, kept until the row changes.
         mutable int hintWidth = -1, hintHeight = 0;
     };
@@ -79,6 +82,8 @@ private:
     // The rows worked out so far take their extras again; true when a
     // row's height may have changed.
     bool relook();
+    // The row's widths that don't change with the list's.
+    static void measure(Row& row);
 
     QList<TrashItem> m_items;
     mutable QList<std::optional<Row>> m_rows;
@@ -115,6 +120,9 @@ public:
 private:
     struct Layout;
     Layout layout(const QRect& rowRect, const TrashReviewModel::Row& row) const;
+    // The text column's width in a row `width` wide.
+    int columnWidth(const TrashReviewModel::Row& row, int width) const;
+    QSize buttonSize(bool compare) const;
     int heightFor(const TrashReviewModel::Row& row, int width) const;
     void paintButton(QPainter* p, const QRect& r, const QString& text, const QIcon& icon, bool borderless,
                      bool hovered, bool pressed, bool enabled) const;
@@ -122,6 +130,7 @@ private:
     TrashReviewList* m_list;
     QPushButton* m_secondary;   // never shown: gives the buttons' look to the style
     QPushButton* m_borderless;
+    mutable QSize m_putBackSize, m_compareSize;  // worked out once
 };
 
 class TrashReviewList : public QListView {

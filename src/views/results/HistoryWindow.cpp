@@ -132,6 +132,14 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
 
 HistoryWindow::~HistoryWindow() = default;
 
+QSize HistoryWindow::sizeHint() const
+{
+    QSize hint = Sheet::sizeHint();
+    if (const QWidget* host = hostWindow())
+        hint.setHeight(std::max(hint.height(), std::min(kHeight, host->height() - 80)));
+    return hint;
+}
+
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     Sheet::showEvent(event);

@@ -37,6 +37,10 @@ public:
     // The list of changes: an item view over every line, painting the rows in view.
     HistoryList* list() const { return m_list; }
 
+    // 640 high where the window leaves room (80 less than the window where
+    // not): the list takes what the parts above it leave.
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
