@@ -18,6 +18,7 @@
 #include "views/style/Theme.h"
 
 #include <QAction>
+#include <climits>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +107,17 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
 }
 
 EmptyTrashReview::~EmptyTrashReview() = default;
+
+QSize EmptyTrashReview::sizeHint() const
+{
+    QSize hint = Sheet::sizeHint();
+    if (m_list && !m_listed.isEmpty()) {
+        const int extra = m_list->wantedHeight() - m_list->sizeHint().height();
+        const QWidget* host = hostWindow();
+        hint.setHeight(std::max(hint.height(), std::min(hint.height() + extra, host ? host->height() - 80 : INT_MAX)));
+    }
+    return hint;
+}
 
 void EmptyTrashReview::showEvent(QShowEvent* event)
 {

@@ -60,6 +60,9 @@ public:
     // shrunk originals offer "Compare" while it is set.
     void setOpenCompare(std::function<void(const HistoryEntry&)> open);
 
+    // Tall enough for the list's rows (up to 420) where the window leaves room.
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -293,10 +294,12 @@ TrashReviewDelegate::TrashReviewDelegate(TrashReviewList* list)
     Style::setSize(m_secondary, Style::Size::Small);
     Style::setRole(m_borderless, Style::Role::Borderless);
     Style::setSize(m_borderless, Style::Size::Small);
-    connect(this, &QObject::destroyed, m_secondary, [s = m_secondary, b = m_borderless] {
-        delete s;
-        delete b;
-    });
+}
+
+TrashReviewDelegate::~TrashReviewDelegate()
+{
+    delete m_secondary;
+    delete m_borderless;
 }
 
 TrashReviewDelegate::Layout TrashReviewDelegate::layout(const QRect& rowRect, const TrashReviewModel::Row& row) const
@@ -600,18 +603,22 @@ TrashReviewList::TrashReviewList(TrashReviewModel* model, Actions actions, QWidg
     setAccessibleName(QStringLiteral("Items in the Trash"));
 }
 
-QSize TrashReviewList::sizeHint() const
+int TrashReviewList::wantedHeight() const
 {
-    // Between 260 and 420 high: the rows' height within those bounds.
     int rows = 0;
     for (int r = 0; r < m_model->rowCount() && rows < kMaxHeight; ++r)
         rows += sizeHintForRow(r);
-    return {QListView::sizeHint().width(), std::clamp(rows, kMinHeight, kMaxHeight)};
+    return std::clamp(rows, kMinHeight, kMaxHeight);
+}
+
+QSize TrashReviewList::sizeHint() const
+{
+    return {QListView::sizeHint().width(), kMinHeight};
 }
 
 QSize TrashReviewList::minimumSizeHint() const
 {
-    return {QListView::minimumSizeHint().width(), sizeHint().height()};
+    return {QListView::minimumSizeHint().width(), kMinHeight};
 }
 
 QRect TrashReviewList::partRect(int row, TrashReviewDelegate::Hit part) const
@@ -777,6 +784,18 @@ void TrashReviewList::contextMenuEvent(QContextMenuEvent* event)
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                    : viewport()->mapToGlobal(visualRect(i).bottomLeft());
     showMenu(i.row(), at, true);
+}
+
+void TrashReviewList::focusInEvent(QFocusEvent* event)
+{
+    // Reached with the keyboard: the current row shows its ring (the first
+    // row when none was current yet).
+    const bool keys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    setProperty("keyboardFocus", keys);
+    if (keys && !currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+    QListView::focusInEvent(event);
+    viewport()->update();
 }
 
 }  // namespace korvane

@@ -102,6 +102,7 @@ public:
     enum class Hit { None, Row, Tick, Name, From, Compare, PutBack, More };
 
     explicit TrashReviewDelegate(TrashReviewList* list);
+    ~TrashReviewDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -164,7 +165,11 @@ public:
     TrashReviewDelegate::Hit hoverPart() const { return m_hoverPart; }
     TrashReviewDelegate::Hit pressedPart() const { return m_pressedPart; }
 
-    // The rows' height, at least 260 and at most 420.
+    // The height the rows want: theirs, at least 260 and at most 420.
+    int wantedHeight() const;
+    // 260: the sheet gives the list the rest of what it wants where the
+    // window leaves room (EmptyTrashReview::sizeHint), so the sheet itself
+    // never scrolls beside the list.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -176,6 +181,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void setHover(int row, TrashReviewDelegate::Hit part);

@@ -8,6 +8,7 @@
 #include "views/style/Theme.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -506,6 +507,18 @@ void HistoryList::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex i = mouse ? indexAt(event->pos()) : currentIndex();
     if (i.isValid())
         showMenu(i.row(), mouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(i).bottomLeft()));
+}
+
+void HistoryList::focusInEvent(QFocusEvent* event)
+{
+    // Reached with the keyboard: the current row shows its ring (the first
+    // row when none was current yet).
+    const bool keys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    setProperty("keyboardFocus", keys);
+    if (keys && !currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(m_model->rowCount() > 1 ? 1 : 0));
+    QListView::focusInEvent(event);
+    viewport()->update();
 }
 
 }  // namespace korvane
