@@ -11,11 +11,17 @@
 //   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
 //   clone is made, so the figure is the bookkeeping and the views), and
 //   choosing the kept copy 40 times in a row.
+//   Trash review and History window (--only trash, --only history): 5N rows
+//   and 20N (1,250 and 5,000 by default) opened, then the scroll bar dragged
+//   from the top to the bottom and back in 40 steps each, every step shown
+//   before the next; 200 wheel steps; in the Trash review a tick.
 // Goals: the clean of 4N items at most 1.5× the bare moves, a tick within
-// one frame (16 ms), every action at most 4.5× slower at 4N than at N.
+// one frame (16 ms), every action at most 4.5× slower at 4N than at N; a
+// step of a long list's drag within one frame, no stall of the event loop
+// over 50 ms while a list scrolls, and memory flat in the rows made visible.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
-// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates]
+// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates|trash|history]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
 // before its action; --only times one view, for a profile of it)
 #include "Goal.h"
@@ -28,6 +34,7 @@
 #include "model/insights/InsightsState.h"
 #include "model/scan/DiskScanner.h"
 #include "model/scan/FileNode.h"
+#include "model/scan/ScanTree.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "views/advisor/CleanupPanel.h"
@@ -35,6 +42,10 @@
 #include "views/duplicates/DuplicatesPanel.h"
 #include "views/insights/BigOldPanel.h"
 #include "views/jobs/ActivityModel.h"
+#include "platform/MemoryRelease.h"
+#include "views/results/EmptyTrashReview.h"
+#include "views/results/HistoryWindow.h"
+#include "views/results/ResultsActions.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
@@ -46,6 +57,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
@@ -431,6 +444,265 @@ DupFigures viewsBenchDuplicates(int n)
     return f;
 }
 
+// ---- The long lists: the Trash review and the History window ----------
+
+// The longest the event loop went without turning while it runs: a timer
+// that fires on every turn notes the widest gap between two firings.
+class ListsBenchStallMeter {
+public:
+    ListsBenchStallMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The longest gap so far, in milliseconds (the time since the last beat counts).
+    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_longest = 0;
+};
+
+// The real results actions, except that the Trash is never measured: the
+// listed items are the bench's own.
+struct ListsBenchActions : ResultsActions {
+    using ResultsActions::ResultsActions;
+    void measureTrash() override {}
+    void refreshVolumes() override {}
+};
+
+struct ListFigures {
+    double open = 0, openStall = 0;
+    double stepLongest = 0, stepMedian = 0, dragStall = 0;
+    double wheelStall = 0;
+    double tick = 0, tickLongest = 0;
+    double residentGrowthMb = 0;
+    int lastRowShown = -1, rows = 0;
+};
+
+double listsBenchResidentMb()
+{
+    return double(platform::residentBytes()) / (1024.0 * 1024.0);
+}
+
+// Drags the list's thumb to the bottom and back in 40 steps each, letting
+// every step paint before the next; the steps' times, the longest stall,
+// the resident growth, and the last row shown at the bottom.
+void listsBenchDrag(QAbstractItemView& list, ListFigures& f)
+{
+    QScrollBar* bar = list.verticalScrollBar();
+    const int range = bar->maximum();
+    std::vector<double> steps;
+    ListsBenchStallMeter meter;
+    viewsBenchSettle();
+    const double before = listsBenchResidentMb();
+    meter.start();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int step = 1; step <= 40; ++step) {
+            const int value = pass == 0 ? range * step / 40 : range - range * step / 40;
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            steps.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (pass == 0 && step == 40) {
+                const QModelIndex last = list.indexAt(QPoint(4, list.viewport()->height() - 2));
+                f.lastRowShown = last.isValid() ? last.row() : -1;
+            }
+        }
+    }
+    f.dragStall = meter.longestMs();
+    meter.stop();
+    f.stepLongest = *std::max_element(steps.begin(), steps.end());
+    f.stepMedian = viewsBenchMedian(steps);
+    viewsBenchSettle();
+    f.residentGrowthMb = listsBenchResidentMb() - before;
+    if (bar->maximum() != range)
+        std::fprintf(stderr, "the scroll range changed under the thumb: %d, then %d\n", range, bar->maximum());
+}
+
+// 200 wheel steps down, each handed to the list as the window would.
+void listsBenchWheel(QAbstractItemView& list, ListFigures& f)
+{
+    list.verticalScrollBar()->setValue(0);
+    viewsBenchSettle();
+    ListsBenchStallMeter meter;
+    meter.start();
+    const QPoint at(list.viewport()->width() / 2, list.viewport()->height() / 2);
+    for (int i = 0; i < 200; ++i) {
+        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list.viewport(), &wheel);
+        QCoreApplication::processEvents();
+    }
+    viewsBenchSettle();
+    f.wheelStall = meter.longestMs();
+    meter.stop();
+}
+
+// Opens `make`'s sheet over a window of 1240 × 800 and times its first paint.
+template <typename Make>
+std::unique_ptr<Sheet> listsBenchOpen(QWidget& window, ListFigures& f, Make make)
+{
+    ListsBenchStallMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<Sheet> sheet = make();
+    sheet->show();
+    viewsBenchSettle();
+    f.open = double(t.nsecsElapsed()) / 1e6;
+    f.openStall = meter.longestMs();
+    meter.stop();
+    return sheet;
+}
+
+// The Trash review of `n` items: one in 40 flagged, one in 7 of unknown
+// origin (their origin line says so), the rest from folders of a home.
+ListFigures listsBenchTrash(int n)
+{
+    ListFigures f;
+    f.rows = n;
+    viewsBenchFreshData(QStringLiteral("trash-list-%1").arg(n));
+    StateServices services = realServices();
+    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+    services.runEvictionLoop = false;
+    AppState state(services);
+    TreeHandle tree = ScanTree::create();
+    QList<TrashItem> items;
+    QHash<QString, std::pair<Risk, QString>> checks;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < n; ++i) {
+        TrashItem t;
+        const QString name = QStringLiteral("holiday-export-%1.mov").arg(i);
+        t.url = QUrl::fromLocalFile(g_home + QStringLiteral("/.local/share/Trash/files/") + name);
+        t.node = tree->makeNode(name, 4096 + int64_t(i) * 1000, false, 0);
+        t.added = now.addSecs(-60 * i);
+        if (i % 7 != 0)
+            t.originalPath = g_home + QStringLiteral("/Videos/part%1/").arg(i / 50) + name;
+        t.tree = tree;
+        items.append(t);
+        if (i % 40 == 0)
+            checks.insert(t.path(), {i % 80 == 0 ? Risk::Danger : Risk::Warn,
+                                     QStringLiteral("Looks like your own work, changed a month ago.")});
+    }
+    state.trash().trashItems.set(items);
+    state.trash().trashChecks.set(checks);
+    auto actions = std::make_shared<ListsBenchActions>(state);
+    QWidget window;
+    window.resize(1240, 800);
+    window.show();
+    viewsBenchSettle();
+    std::unique_ptr<Sheet> sheet =
+        listsBenchOpen(window, f, [&] { return std::make_unique<EmptyTrashReview>(state, actions, &window); });
+    auto* review = static_cast<EmptyTrashReview*>(sheet.get());
+    viewsBenchShot(*sheet, "trash-review", n);
+    listsBenchDrag(*review->list(), f);
+    listsBenchWheel(*review->list(), f);
+    // A tick of a row in view (the box, the counts and the delete button).
+    std::vector<double> ticks;
+    review->list()->verticalScrollBar()->setValue(review->list()->verticalScrollBar()->maximum() / 2);
+    viewsBenchSettle();
+    const int row = review->list()->indexAt(QPoint(4, 4)).row();
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        review->list()->press(row + 1 + i % 5, TrashReviewDelegate::Hit::Tick);
+        viewsBenchSettle();
+        ticks.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    f.tick = viewsBenchMedian(ticks);
+    f.tickLongest = *std::max_element(ticks.begin(), ticks.end());
+    return f;
+}
+
+// The History window of `n` entries, ten an hour over the past days; one in
+// ten still in the Trash (a file there), so it offers "Put back".
+ListFigures listsBenchHistory(int n)
+{
+    ListFigures f;
+    f.rows = n;
+    viewsBenchFreshData(QStringLiteral("history-list-%1").arg(n));
+    StateServices services = realServices();
+    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+    services.runEvictionLoop = false;
+    AppState state(services);
+    const QString trash = g_scratch + QStringLiteral("/history-trash-%1").arg(n);
+    QDir().mkpath(trash);
+    QList<HistoryEntry> history;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-360 * n);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QStringLiteral("old-download-%1.zip").arg(i);
+        std::optional<QString> trashPath;
+        const auto kind = i % 3 == 0 ? HistoryEntry::Kind::Cleaned : HistoryEntry::Kind::Trashed;
+        if (kind == HistoryEntry::Kind::Trashed) {
+            trashPath = trash + QLatin1Char('/') + name;
+            if (i % 10 == 1) {
+                QFile file(*trashPath);
+                if (!file.open(QIODevice::WriteOnly))
+                    std::fprintf(stderr, "can't write %s\n", qPrintable(*trashPath));
+            }
+        }
+        HistoryEntry e = HistoryEntry::make(name, g_home + QStringLiteral("/Downloads/part%1/").arg(i / 50) + name,
+                                            100'000 + int64_t(i) * 1000, kind, trashPath);
+        e.date = start.addSecs(360 * i);
+        history.append(e);
+    }
+    state.trash().history.set(history);
+    state.totalFreed.set(21'000'000'000);
+    auto actions = std::make_shared<ListsBenchActions>(state);
+    QWidget window;
+    window.resize(1240, 800);
+    window.show();
+    viewsBenchSettle();
+    std::unique_ptr<Sheet> sheet =
+        listsBenchOpen(window, f, [&] { return std::make_unique<HistoryWindow>(state, actions, &window); });
+    auto* shown = static_cast<HistoryWindow*>(sheet.get());
+    viewsBenchShot(*sheet, "history", n);
+    listsBenchDrag(*shown->list(), f);
+    listsBenchWheel(*shown->list(), f);
+    return f;
+}
+
+void listsBenchPrint(const char* view, const ListFigures& a, const ListFigures& b)
+{
+    auto label = [view](const char* what) { return QByteArray(view) + ": " + what; };
+    std::printf("%-34s %10.1f ms %10.1f ms  (longest stall %.1f / %.1f ms)\n", label("open").constData(), a.open, b.open,
+                a.openStall, b.openStall);
+    std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", label("drag step, median").constData(), a.stepMedian,
+                b.stepMedian, bench::goalText(b.stepMedian, bench::Goal::AtMost, 16, " ms").c_str());
+    std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", label("drag step, longest").constData(), a.stepLongest,
+                b.stepLongest, bench::goalText(b.stepLongest, bench::Goal::AtMost, 16, " ms").c_str());
+    std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", label("drag, longest stall").constData(), a.dragStall,
+                b.dragStall, bench::goalText(b.dragStall, bench::Goal::AtMost, 50, " ms").c_str());
+    std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", label("200 wheel steps, longest stall").constData(),
+                a.wheelStall, b.wheelStall, bench::goalText(b.wheelStall, bench::Goal::AtMost, 50, " ms").c_str());
+    // Flat in the rows made visible: the drag through four times the rows
+    // grows the resident size by no more than a megabyte beyond the first.
+    std::printf("%-34s %10.1f MB %10.1f MB  4N minus N %s\n", label("resident growth over the drag").constData(),
+                a.residentGrowthMb, b.residentGrowthMb,
+                bench::goalText(b.residentGrowthMb - a.residentGrowthMb, bench::Goal::AtMost, 1, " MB").c_str());
+    std::printf("%-34s %13d %13d  (of %d / %d rows)\n", label("last row shown at the bottom").constData(),
+                a.lastRowShown, b.lastRowShown, a.rows, b.rows);
+    if (a.tick > 0 || b.tick > 0)
+        std::printf("%-34s %10.2f ms %10.2f ms  4N %s (longest %.2f ms)\n", label("a tick (median of 20)").constData(),
+                    a.tick, b.tick, bench::goalText(b.tick, bench::Goal::AtMost, 16, " ms").c_str(), b.tickLongest);
+}
+
 void viewsBenchLine(const char* what, double atN, double at4N, const char* extra = "")
 {
     std::printf("%-34s %10.1f ms %10.1f ms  4N/N %s%s\n", what, atN, at4N,
@@ -506,6 +778,26 @@ int main(int argc, char** argv)
         std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
                     d1.keeperLast, d4.keeperLast,
                     bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
+    }
+    if (viewsBenchTimes("trash") || viewsBenchTimes("history")) {
+        // The first sheet of the process loads fonts, icons and the style:
+        // not a cost of any list, so it is paid before the lists are timed.
+        listsBenchTrash(20);
+        listsBenchHistory(20);
+    }
+    if (viewsBenchTimes("trash")) {
+        const ListFigures t1 = listsBenchTrash(5 * n);
+        const ListFigures t4 = listsBenchTrash(20 * n);
+        std::printf("%-34s %13s %13s\n", "", QByteArray::number(5 * n).append(" rows").constData(),
+                    QByteArray::number(20 * n).append(" rows").constData());
+        listsBenchPrint("Trash review", t1, t4);
+    }
+    if (viewsBenchTimes("history")) {
+        const ListFigures h1 = listsBenchHistory(5 * n);
+        const ListFigures h4 = listsBenchHistory(20 * n);
+        std::printf("%-34s %13s %13s\n", "", QByteArray::number(5 * n).append(" rows").constData(),
+                    QByteArray::number(20 * n).append(" rows").constData());
+        listsBenchPrint("History", h1, h4);
     }
     return 0;
 }

@@ -33,6 +33,7 @@ SHOTS=(
   "results-verdict 1240x800"
   "results-search 960x640"
   "trash-review 1240x800 960x640"
+  "trash-review-long 1240x800"
   "after-cleanup 960x640"
   "history 1240x800 960x640"
   "results-treemap 1240x800 960x640"

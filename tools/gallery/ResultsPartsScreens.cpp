@@ -26,6 +26,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace korvane;
@@ -248,6 +249,45 @@ QWidget* makeTrashReview(gallery::Shot& shot)
     return w;
 }
 
+// The Trash review of 2,000 items scrolled to its end: the last rows in
+// view, the scroll bar's thumb at the bottom of its track.
+QWidget* makeTrashReviewLong(gallery::Shot& shot)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    QList<TrashItem> items = trashItems(d);
+    const QDateTime now = QDateTime::currentDateTime();
+    const int more = 2000 - int(items.size());
+    for (int i = 0; i < more; ++i) {
+        TrashItem t;
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(4000 + i);
+        t.url = QUrl::fromLocalFile(QStringLiteral("/home/sam/.local/share/Trash/files/") + name);
+        t.node = d.tree->makeNode(name, 2'400'000 + int64_t(i) * 3'000, false, 0);
+        t.added = now.addSecs(-3600 * 80 - 60 * i);
+        if (i % 9 != 0)
+            t.originalPath = QStringLiteral("/home/sam/Pictures/2023/Trip to the coast/") + name;
+        t.tree = d.tree;
+        items.append(t);
+    }
+    d.state->trash().trashItems.set(items);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    auto actions = std::make_shared<StillActions>(*d.state);
+    auto* sheet = new EmptyTrashReview(*d.state, actions, w);
+    shot.overlay = [sheet](QImage& image, QWidget* root) {
+        sheet->show();
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QScrollBar* bar = sheet->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        gallery::paintSheetOnto(image, root, sheet);
+    };
+    return w;
+}
+
 QWidget* makeAfterCleanup(gallery::Shot& shot)
 {
     auto* owner = new QObject;
@@ -305,5 +345,6 @@ KORVANE_GALLERY_SCREEN("results-tooltip", makeFileListTooltip);
 KORVANE_GALLERY_SCREEN("results-verdict", makeFileListVerdict);
 KORVANE_GALLERY_SCREEN("results-search", makeFileListSearch);
 KORVANE_GALLERY_SCREEN("trash-review", makeTrashReview);
+KORVANE_GALLERY_SCREEN("trash-review-long", makeTrashReviewLong);
 KORVANE_GALLERY_SCREEN("after-cleanup", makeAfterCleanup);
 KORVANE_GALLERY_SCREEN("history", makeHistory);

@@ -13,18 +13,15 @@
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
 #include <QAction>
-#include <QCheckBox>
+#include <climits>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -40,41 +37,6 @@ QLabel* symbol(const QString& name, int px, Token token, QWidget* parent)
     l->setFixedSize(px, px);
     return l;
 }
-
-// "From <folder> · in the Trash since <date>" at the row's width: the folder
-// gives way, the words stay.
-class FromLine : public FittedLabel {
-public:
-    FromLine(const QString& folder, bool unknownOrigin, const QString& since, QWidget* parent)
-        : FittedLabel(TextStyle::caption, Token::text2, parent)
-    {
-        setWordWrap(true);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setToolTip(TrashReview::fromLine(folder, unknownOrigin, since, fontMetrics(), QWIDGETSIZE_MAX));
-        // A little slack: the label's own wrapping measures in fractions.
-        setFit([folder, unknownOrigin, since](const QFontMetrics& metrics, int width) {
-            return TrashReview::fromLine(folder, unknownOrigin, since, metrics, width - 3);
-        });
-    }
-};
-
-// One row of the list; what changes in place (the tick, whether deleting
-// waits for a clean) is set on it without making it anew.
-class ReviewRow : public QWidget {
-public:
-    QCheckBox* box = nullptr;
-    QAction* forGood = nullptr;
-
-    void setCleaning(bool cleaning)
-    {
-        // Deleting waits for a running clean; say so rather than do nothing.
-        const auto refused = TrashReview::singleDeleteRefusal(cleaning);
-        forGood->setEnabled(!refused);
-        forGood->setToolTip(refused.value_or(QString()));
-    }
-};
 
 }  // namespace
 
@@ -137,12 +99,25 @@ EmptyTrashReview::EmptyTrashReview(AppState& state, std::shared_ptr<ResultsActio
             showAll();
         } else if (which == &trash.trashChecking || which == &trash.trashUnreadable || which == &trash.cleaning
                    || which == &trash.trashNotice) {
-            showAll();
+            // The rows read these when asked (the "…" menu): only the texts change.
+            showHeader();
+            showCounts();
         }
     });
 }
 
 EmptyTrashReview::~EmptyTrashReview() = default;
+
+QSize EmptyTrashReview::sizeHint() const
+{
+    QSize hint = Sheet::sizeHint();
+    if (m_list && !m_listed.isEmpty()) {
+        const int extra = m_list->wantedHeight() - m_list->sizeHint().height();
+        const QWidget* host = hostWindow();
+        hint.setHeight(std::max(hint.height(), std::min(hint.height() + extra, host ? host->height() - 80 : INT_MAX)));
+    }
+    return hint;
+}
 
 void EmptyTrashReview::showEvent(QShowEvent* event)
 {
@@ -174,7 +149,7 @@ void EmptyTrashReview::readItems()
 void EmptyTrashReview::setOpenCompare(std::function<void(const HistoryEntry&)> open)
 {
     m_openCompare = std::move(open);
-    showList();
+    m_model->refreshLooks();
 }
 
 void EmptyTrashReview::tick(const TrashItem& item, bool on)
@@ -242,9 +217,9 @@ void EmptyTrashReview::confirmBulk()
     }
 }
 
-EmptyTrashReview::RowLook EmptyTrashReview::look(const TrashItem& item) const
+TrashRowLook EmptyTrashReview::look(const TrashItem& item) const
 {
-    RowLook l;
+    TrashRowLook l;
     l.check = m_review.check(item);
     const auto shrunk = m_shrunk.constFind(item.path());
     if (shrunk != m_shrunk.constEnd()) {
@@ -254,126 +229,6 @@ EmptyTrashReview::RowLook EmptyTrashReview::look(const TrashItem& item) const
     l.target = m_actions->putBackTarget(item);
     l.unknownOrigin = !item.originalPath && !m_actions->origin(item);
     return l;
-}
-
-size_t EmptyTrashReview::stampOf(const TrashItem& item, const RowLook& l)
-{
-    const QString smaller = l.shrunk ? l.shrunk->replacement.value_or(l.shrunk->name) : QString();
-    // Not the node itself: every measuring makes new nodes for the same items.
-    return qHashMulti(0, item.path(), item.node && item.node->isDirectory(), item.node ? qint64(item.node->size) : -1,
-                      item.added.toMSecsSinceEpoch(), l.check ? int(l.check->risk) : -1,
-                      l.check ? l.check->note : QString(), l.shrunk.has_value(), smaller, l.compare, l.target,
-                      l.unknownOrigin);
-}
-
-QWidget* EmptyTrashReview::makeRow(const TrashItem& item, const RowLook& look)
-{
-    auto* row = new ReviewRow;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 3, 0, 3);
-    h->setSpacing(Space::s10);
-    const QString name = item.node ? item.node->name() : item.url.fileName();
-
-    row->box = new QCheckBox(row);
-    row->box->setChecked(m_review.isTicked(item));
-    row->box->setAccessibleName(QStringLiteral("Delete ") + name);
-    // A kept row outlives the measuring it was made from: its actions act on
-    // the item now listed at its path (nothing once it has gone).
-    const QString path = item.path();
-    connect(row->box, &QCheckBox::clicked, this, [this, path](bool on) {
-        if (const auto now = listedAt(path))
-            tick(*now, on);
-    });
-    h->addWidget(row->box, 0, Qt::AlignTop);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(FileIcon::pixmap(item.node, 24));
-    icon->setFixedSize(24, 24);
-    h->addWidget(icon, 0, Qt::AlignTop);
-
-    auto* col = new QVBoxLayout;
-    col->setSpacing(Space::s2);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(Space::s6);
-    auto* title = new Label(QString(), TextStyle::body, Token::text, row);
-    title->setTextStyle(TextStyle::body, QFont::Medium);
-    title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideMiddle, 300));
-    first->addWidget(title);
-    const auto& check = look.check;
-    if (check)
-        first->addWidget(symbol(TrashReview::riskSymbol(check->risk), 14,
-                                check->risk == Risk::Danger ? Token::red : Token::orange, row));
-    if (look.shrunk) {
-        first->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 12, Token::green, row));
-        auto* safe = new Label(QStringLiteral("Safe"), TextStyle::caption, Token::green, row);
-        safe->setTextStyle(TextStyle::caption, QFont::DemiBold);
-        first->addWidget(safe);
-    }
-    first->addStretch(1);
-    col->addLayout(first);
-    if (look.shrunk) {
-        const QString smaller = look.shrunk->replacement ? look.shrunk->replacement->section(QLatin1Char('/'), -1)
-                                                         : look.shrunk->name;
-        auto* l = new Label(QStringLiteral("Original of a file you shrunk. The smaller “") + smaller
-                                + QStringLiteral("” is in its place."),
-                            TextStyle::caption, Token::green, row);
-        l->setWordWrap(true);
-        col->addWidget(l);
-    }
-    if (check) {
-        auto* l = new Label(check->note, TextStyle::caption, check->risk == Risk::Danger ? Token::red : Token::orange, row);
-        l->setWordWrap(true);
-        col->addWidget(l);
-    }
-    auto* where = new FromLine(FileListRules::holdingFolder(look.target, Fmt::home()), look.unknownOrigin,
-                               Fmt::dateAndTime(item.added), row);
-    where->setObjectName(QStringLiteral("fromLine"));
-    col->addWidget(where);
-    h->addLayout(col, 1);
-
-    auto* size = new Label(Fmt::bytes(item.node ? item.node->size : 0), TextStyle::callout, Token::text2, row);
-    size->setFont(Theme::digits(TextStyle::callout));
-    h->addWidget(size, 0, Qt::AlignTop);
-
-    if (look.compare) {
-        auto* compare = new QPushButton(QStringLiteral("Compare"), row);
-        Style::setRole(compare, Style::Role::Secondary);
-        Style::setSize(compare, Style::Size::Small);
-        compare->setToolTip(QStringLiteral("See the original next to the smaller version before deleting it"));
-        connect(compare, &QPushButton::clicked, this, [this, e = *look.shrunk] {
-            if (m_openCompare)
-                m_openCompare(e);
-        });
-        h->addWidget(compare, 0, Qt::AlignTop);
-    }
-
-    auto* putBack = new QPushButton(QStringLiteral("Put back"), row);
-    Style::setRole(putBack, Style::Role::Secondary);
-    Style::setSize(putBack, Style::Size::Small);
-    putBack->setToolTip(QStringLiteral("Moves it back to ") + Fmt::tilde(look.target));
-    connect(putBack, &QPushButton::clicked, this, [this, path] {
-        if (const auto now = listedAt(path))
-            m_actions->putBackTrash(*now);
-    });
-    h->addWidget(putBack, 0, Qt::AlignTop);
-
-    auto* more = new QPushButton(row);
-    Style::setRole(more, Style::Role::Borderless);
-    Icons::bind(more, QStringLiteral("ellipsis.circle"), 14, Token::text2);
-    more->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
-    more->setToolTip(QStringLiteral("More"));
-    more->setAccessibleName(QStringLiteral("More actions for ") + name);
-    auto* menu = new QMenu(more);
-    menu->setToolTipsVisible(true);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [path] { FileManagerReveal::show(path); });
-    menu->addSeparator();
-    row->forGood = menu->addAction(QStringLiteral("Delete for Good…"), this, [this, path] {
-        if (const auto now = listedAt(path))
-            deleteOne(*now);
-    });
-    row->setCleaning(m_state.trash().cleaning());
-    more->setMenu(menu);
-    h->addWidget(more, 0, Qt::AlignTop);
-    return row;
 }
 
 void EmptyTrashReview::buildFrame()
@@ -429,14 +284,22 @@ void EmptyTrashReview::buildFrame()
     all->addWidget(m_redNote);
     col->addWidget(m_allLine);
 
-    // The rows in view and one more view's height; more as the person scrolls.
-    m_list = new QScrollArea(content());
-    LazyRows::Hooks hooks;
-    hooks.make = [this](int i) { return makeRow(m_listed.at(i), look(m_listed.at(i))); };
-    hooks.stamp = [this](int i) { return stampOf(m_listed.at(i), look(m_listed.at(i))); };
-    // No `update`: a row whose stamp changed is made anew.
-    m_rows = std::make_unique<LazyRows>(LazyRows::scrollColumn(m_list, QMargins(), Space::s4), 0, std::move(hooks));
-    LazyRows::follow(m_list, m_list, [this] { m_rows->grow(LazyRows::wanted(m_list, kMinRowHeight)); });
+    // Every listed item is a row of an item view: the scroll bar spans the
+    // whole list from the first paint, and only the rows in view are painted.
+    m_model = new TrashReviewModel([this](const TrashItem& item) { return look(item); },
+                                   [this](const TrashItem& item) { return m_review.isTicked(item); },
+                                   [this](const TrashItem& item, bool on) { tick(item, on); });
+    TrashReviewList::Actions rowActions;
+    rowActions.tick = [this](const TrashItem& item, bool on) { tick(item, on); };
+    rowActions.putBack = [this](const TrashItem& item) { m_actions->putBackTrash(item); };
+    rowActions.deleteOne = [this](const TrashItem& item) { deleteOne(item); };
+    rowActions.compare = [this](const HistoryEntry& entry) {
+        if (m_openCompare)
+            m_openCompare(entry);
+    };
+    rowActions.reveal = [](const QString& path) { FileManagerReveal::show(path); };
+    rowActions.cleaning = [this] { return m_state.trash().cleaning(); };
+    m_list = new TrashReviewList(m_model, std::move(rowActions), content());
     m_list->setMaximumHeight(420);
     col->addWidget(m_list);
     auto* foot = new Label(QStringLiteral("Put back sends things to where they were. Deleting for good can't be undone."),
@@ -476,35 +339,15 @@ void EmptyTrashReview::showHeader()
 void EmptyTrashReview::showList()
 {
     m_listed = m_review.listed();
-    QList<QString> keys;
-    keys.reserve(m_listed.size());
-    for (const TrashItem& item : std::as_const(m_listed))
-        keys.append(item.path());
-    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_list, kMinRowHeight));
-    // Rows kept follow the ticks and a cleaning run in place.
-    showTicks();
-    const bool cleaning = m_state.trash().cleaning();
-    for (QWidget* row : m_rows->rows())
-        static_cast<ReviewRow*>(row)->setCleaning(cleaning);
+    m_model->setItems(m_listed);
     m_allLine->setVisible(!m_listed.isEmpty());
     m_list->setVisible(!m_listed.isEmpty());
-    m_list->setMinimumHeight(std::min(420, std::max(260, m_list->widget()->sizeHint().height())));
-}
-
-std::optional<TrashItem> EmptyTrashReview::listedAt(const QString& path) const
-{
-    for (const TrashItem& item : m_listed)
-        if (item.path() == path)
-            return item;
-    return std::nullopt;
+    m_list->updateGeometry();
 }
 
 void EmptyTrashReview::showTicks()
 {
-    // Ticks never move a row: the rows made are the first of m_listed.
-    const QList<QWidget*> rows = m_rows->rows();
-    for (qsizetype i = 0; i < rows.size() && i < m_listed.size(); ++i)
-        static_cast<ReviewRow*>(rows.at(i))->box->setChecked(m_review.isTicked(m_listed.at(i)));
+    m_model->refreshTicks();
 }
 
 void EmptyTrashReview::showCounts()

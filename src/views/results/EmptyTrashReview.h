@@ -5,6 +5,7 @@
 // items back or deletes one item for good. The main window shows it while
 // `TrashState::showEmptyTrash` is true and sets the flag back when it closes:
 //     auto* sheet = new EmptyTrashReview(state, ResultsActions::defaults(state), window);
+#include "views/results/EmptyTrashReviewList.h"
 #include "views/results/EmptyTrashReviewRules.h"
 #include "views/style/Sheet.h"
 
@@ -18,14 +19,12 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppState;
 class Label;
-class LazyRows;
 class SelectAllToggle;
 struct ResultsActions;
 
@@ -50,8 +49,8 @@ public:
 
     const TrashReview& review() const { return m_review; }
     QPushButton* deleteButton() const { return m_delete; }
-    // The list of rows (made as they come into view; tests count them).
-    const LazyRows* list() const { return m_rows.get(); }
+    // The list: an item view over every listed item, painting the rows in view.
+    TrashReviewList* list() const { return m_list; }
     // The row's tick as the person clicks it (may ask for the name).
     void tick(const TrashItem& item, bool on);
     void deleteOne(const TrashItem& item);
@@ -61,34 +60,25 @@ public:
     // shrunk originals offer "Compare" while it is set.
     void setOpenCompare(std::function<void(const HistoryEntry&)> open);
 
+    // Tall enough for the list's rows (up to 420) where the window leaves room.
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
-    // What one row shows beside the item itself.
-    struct RowLook {
-        std::optional<TrashCheck> check;
-        std::optional<HistoryEntry> shrunk;  // the entry of a shrunk original
-        QString target;                      // where put back sends it
-        bool unknownOrigin = false;
-        bool compare = false;
-    };
     void buildFrame();
     // The Trash or the history changed: the items and their shrunk originals.
     void readItems();
-    // Everything shown, from the inputs; rows are made only where they changed.
+    // Everything shown, from the inputs; the list keeps the rows whose item stayed.
     void showAll();
     void showHeader();
     void showList();
-    // The made rows' boxes after a change of the person's ticks.
+    // The rows' boxes after a change of the person's ticks.
     void showTicks();
     void showCounts();
-    RowLook look(const TrashItem& item) const;
-    // The item listed now at a Trash path.
-    std::optional<TrashItem> listedAt(const QString& path) const;
-    static size_t stampOf(const TrashItem& item, const RowLook& look);
-    QWidget* makeRow(const TrashItem& item, const RowLook& look);
+    TrashRowLook look(const TrashItem& item) const;
     void askName(const TrashItem& item, bool forSingle);
     void confirmBulk();
     // True (after saying why) when a single deletion can't run now.
@@ -114,10 +104,8 @@ private:
     QWidget* m_allLine = nullptr;
     SelectAllToggle* m_toggle = nullptr;
     QWidget* m_redNote = nullptr;
-    QScrollArea* m_list = nullptr;
-    std::unique_ptr<LazyRows> m_rows;
-    // Below the height of any row: how many rows fill the view.
-    static constexpr int kMinRowHeight = 28;
+    TrashReviewModel* m_model = nullptr;
+    TrashReviewList* m_list = nullptr;
 };
 
 }  // namespace korvane

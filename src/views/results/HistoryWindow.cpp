@@ -10,7 +10,6 @@
 #include "views/style/EmptyState.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
 #include "views/style/Paint.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
@@ -21,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,14 +75,6 @@ private:
     H::Group m_group;
 };
 
-// The list asks for a modest height: it takes what the parts above leave,
-// never the sheet's whole height.
-class HistoryListScroll : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), 240}; }
-};
-
 }  // namespace
 
 HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> actions, QWidget* parent)
@@ -101,18 +91,17 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
         *part = new QWidget(content);
         m_column->addWidget(*part);
     }
-    // The rows in view and one more view's height; more as the person scrolls.
-    m_list = new HistoryListScroll(content);
-    LazyRows::Hooks hooks;
-    hooks.make = [this](int i) -> QWidget* {
-        const Line& l = m_lines.at(i);
-        return l.entry ? makeRow(*l.entry, l.emptiedAt) : makeDay(l.day, i == 0);
+    // Every line is a row of an item view: the scroll bar spans the whole
+    // history from the first paint, and only the rows in view are painted.
+    m_model = new HistoryListModel([this](const HistoryEntry& e) { return inTrash(e); },
+                                   [this](const HistoryEntry& e) { return openCompare && ShrunkPairs::comparable(e); });
+    HistoryList::Actions rowActions;
+    rowActions.putBack = [this](const HistoryEntry& e) { m_actions->restore(e); };
+    rowActions.compare = [this](const HistoryEntry& e) {
+        if (openCompare)
+            openCompare(e);
     };
-    hooks.stamp = [this](int i) { return stampOf(m_lines.at(i)); };
-    // No `update`: a row whose stamp changed is made anew.
-    m_rows = std::make_unique<LazyRows>(LazyRows::scrollColumn(m_list, QMargins(0, 0, Space::s8, 0), Space::s4), 0,
-                                        std::move(hooks));
-    LazyRows::follow(m_list, m_list, [this] { m_rows->grow(LazyRows::wanted(m_list, kMinRowHeight)); });
+    m_list = new HistoryList(m_model, std::move(rowActions), content);
     m_column->addWidget(m_list, 1);
     m_column->addWidget(new Label(QStringLiteral("Things you put back are taken off the total."), TextStyle::caption,
                                   Token::text3, content));
@@ -143,10 +132,18 @@ HistoryWindow::HistoryWindow(AppState& state, std::shared_ptr<ResultsActions> ac
 
 HistoryWindow::~HistoryWindow() = default;
 
+QSize HistoryWindow::sizeHint() const
+{
+    QSize hint = Sheet::sizeHint();
+    if (const QWidget* host = hostWindow())
+        hint.setHeight(std::max(hint.height(), std::min(kHeight, host->height() - 80)));
+    return hint;
+}
+
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     Sheet::showEvent(event);
-    showList();  // "Compare" is offered once the comparison is installed
+    m_model->refreshLooks();  // "Compare" is offered once the comparison is installed
     m_actions->measureTrash();
 }
 
@@ -186,72 +183,6 @@ void HistoryWindow::replacePart(QWidget*& slot, QWidget* fresh)
     slot = fresh;
 }
 
-QWidget* HistoryWindow::makeRow(const HistoryEntry& e, const std::optional<QDateTime>& emptiedAt)
-{
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, Space::s2, 0, Space::s2);
-    h->setSpacing(Space::s10);
-    const bool there = inTrash(e);
-    const Token tone = e.restored ? Token::text2 : there ? Token::orange : Token::green;
-    auto* icon = new QLabel(row);
-    icon->setPixmap(Icons::pixmap(e.symbol(there), 16, Theme::color(tone)));
-    icon->setFixedWidth(20);
-    h->addWidget(icon);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(1);
-    auto* name = new Label(e.name, TextStyle::body, Token::text, row);
-    QFont nf = name->font();
-    nf.setStrikeOut(e.restored);
-    name->setFont(nf);
-    col->addWidget(name);
-    const QString detail = H::detail(e, emptiedAt, Fmt::home(), there);
-    auto* d = new Label(QString(), TextStyle::caption, Token::text2, row);
-    d->setText(QFontMetrics(d->font()).elidedText(detail, Qt::ElideMiddle, 340));
-    d->setToolTip(detail);
-    col->addWidget(d);
-    h->addLayout(col, 1);
-    auto* size = new Label(Fmt::bytes(e.size), TextStyle::callout, e.restored ? Token::text2 : Token::text, row);
-    size->setFont(Theme::digits(TextStyle::callout));
-    h->addWidget(size);
-    if (there) {
-        if (openCompare && ShrunkPairs::comparable(e)) {
-            auto* cmp = new QPushButton(QStringLiteral("Compare"), row);
-            Style::setRole(cmp, Style::Role::Secondary);
-            Style::setSize(cmp, Style::Size::Small);
-            cmp->setToolTip(QStringLiteral("See the original next to the smaller version"));
-            connect(cmp, &QPushButton::clicked, this, [this, e] { openCompare(e); });
-            h->addWidget(cmp);
-        }
-        auto* back = new QPushButton(QStringLiteral("Put back"), row);
-        Style::setRole(back, Style::Role::Secondary);
-        Style::setSize(back, Style::Size::Small);
-        back->setToolTip(QStringLiteral("Moves it out of the Trash, back to ") + Fmt::tilde(e.path));
-        connect(back, &QPushButton::clicked, this, [this, e] { m_actions->restore(e); });
-        h->addWidget(back);
-    }
-    return row;
-}
-
-QWidget* HistoryWindow::makeDay(const QDate& day, bool first)
-{
-    auto* head = new Label(QLocale().toString(day, QLocale::LongFormat), TextStyle::caption, Token::text2);
-    head->setTextStyle(TextStyle::caption, QFont::DemiBold);
-    // The gap between one day's rows and the next day's heading.
-    head->setContentsMargins(0, first ? 0 : Space::s8, 0, 0);
-    return head;
-}
-
-size_t HistoryWindow::stampOf(const Line& line) const
-{
-    if (!line.entry)
-        return size_t(line.day.toJulianDay());
-    const HistoryEntry& e = *line.entry;
-    const bool there = inTrash(e);
-    return qHashMulti(qHash(e), there, line.emptiedAt ? line.emptiedAt->toSecsSinceEpoch() : -1,
-                      there && openCompare && ShrunkPairs::comparable(e));
-}
-
 void HistoryWindow::showList()
 {
     if (m_state.trash().history().isEmpty()) {
@@ -262,11 +193,7 @@ void HistoryWindow::showList()
     }
     m_empty->setVisible(m_state.trash().history().isEmpty());
     m_list->setVisible(!m_state.trash().history().isEmpty());
-    QList<QString> keys;
-    keys.reserve(m_lines.size());
-    for (const Line& l : std::as_const(m_lines))
-        keys.append(l.entry ? l.entry->id.toString() : QStringLiteral("day ") + l.day.toString(Qt::ISODate));
-    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_list, kMinRowHeight));
+    m_model->setLines(m_lines);
 }
 
 // The total freed, large, and what this session added.

@@ -4,6 +4,7 @@
 // "Put back" while an item is still in the Trash. The main window shows it
 // while `AppState::showHistory` is true and clears the flag when it closes:
 //     auto* sheet = new HistoryWindow(state, ResultsActions::defaults(state), window);
+#include "views/results/HistoryWindowList.h"
 #include "views/style/Sheet.h"
 
 #include "model/trash/HistoryEntry.h"
@@ -17,13 +18,11 @@
 #include <memory>
 
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppState;
-class LazyRows;
 struct ResultsActions;
 
 class HistoryWindow : public Sheet {
@@ -35,20 +34,19 @@ public:
     // Opens the before/after comparison of one shrunk entry (shrink area).
     std::function<void(const HistoryEntry&)> openCompare;
     QPushButton* openTrashButton() const { return m_openTrash; }
-    // The list of changes (rows made as they come into view; tests count them).
-    const LazyRows* list() const { return m_rows.get(); }
+    // The list of changes: an item view over every line, painting the rows in view.
+    HistoryList* list() const { return m_list; }
+
+    // 640 high where the window leaves room (80 less than the window where
+    // not): the list takes what the parts above it leave.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
-    // One line of the list: a day's heading or an entry of that day.
-    struct Line {
-        QDate day;
-        std::optional<HistoryEntry> entry;  // absent: the day's heading
-        std::optional<QDateTime> emptiedAt;
-    };
+    using Line = HistoryListModel::Line;
     // The history changed: what the list and the sums read of it, the disk
     // asked once per entry that may lie in the Trash.
     void readHistory();
@@ -61,9 +59,6 @@ private:
     // Puts `fresh` where `slot` was in the column (the old part goes once
     // the event that replaced it returns).
     void replacePart(QWidget*& slot, QWidget* fresh);
-    QWidget* makeDay(const QDate& day, bool first);
-    QWidget* makeRow(const HistoryEntry& entry, const std::optional<QDateTime>& emptiedAt);
-    size_t stampOf(const Line& line) const;
 
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
@@ -72,10 +67,8 @@ private:
     QWidget* m_card = nullptr;
     QWidget* m_breakdown = nullptr;
     QWidget* m_empty = nullptr;
-    QScrollArea* m_list = nullptr;
-    std::unique_ptr<LazyRows> m_rows;
-    // Below the height of any row: how many rows fill the view.
-    static constexpr int kMinRowHeight = 20;
+    HistoryListModel* m_model = nullptr;
+    HistoryList* m_list = nullptr;
     QPushButton* m_openTrash = nullptr;
     QList<Line> m_lines;
     QSet<QString> m_present;  // Trash paths where something lay when last asked

@@ -7,7 +7,6 @@
 #include "views/results/TrashBar.h"
 #include "views/results/TrashBarRules.h"
 #include "views/shell/SelectAllToggle.h"
-#include "views/style/LazyRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -38,13 +38,6 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-// Rows made since the view opened: first made, or made anew for a change
-// (these lists bring no row up to date in place).
-template <typename View>
-int rowsMade(const View& view)
-{
-    return view.list()->constructions() + view.list()->updates();
 }
 }  // namespace
 
@@ -263,8 +256,12 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     f.state->trash().trashItems.set({makeItem(f.b.tree, "plain", 10)});
     QWidget parent;
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
-    auto forGood = [&sheet]() -> QAction* {
-        for (QAction* a : sheet.findChildren<QAction*>())
+    // The row's "…" menu, as its button makes it.
+    QMenu menu;
+    auto forGood = [&]() -> QAction* {
+        menu.clear();
+        sheet.list()->fillMenu(menu, 0, false);
+        for (QAction* a : menu.actions())
             if (a->text() == QStringLiteral("Delete for Good…"))
                 return a;
         return nullptr;
@@ -277,7 +274,7 @@ TEST(EmptyTrashReview, SingleDeleteWhileACleanRunsIsDisabledWithItsReason)
     ASSERT_NE(forGood(), nullptr);
     EXPECT_FALSE(forGood()->isEnabled());
     EXPECT_EQ(forGood()->toolTip(), "Wait until the cleanup or the Trash is done");
-    EXPECT_TRUE(qobject_cast<QMenu*>(forGood()->parent()) && qobject_cast<QMenu*>(forGood()->parent())->toolTipsVisible());
+    EXPECT_TRUE(menu.toolTipsVisible());
     EXPECT_EQ(TrashReview::singleDeleteRefusal(false), std::nullopt);
     EXPECT_TRUE(deleted.isEmpty());
 
@@ -324,29 +321,39 @@ TEST(EmptyTrashReview, CompareOnShrunkOriginalsThatCanBeShown)
     };
     f.state->trash().trashItems.set({clip, song, gone});
     QWidget parent;
+    parent.resize(1240, 800);
+    parent.show();
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
-    const auto compareButtons = [&sheet] {
-        QList<QPushButton*> found;
-        for (QPushButton* b : sheet.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Compare"))
-                found.append(b);
+    sheet.show();
+    settle();
+    TrashReviewList* list = sheet.list();
+    // The rows that offer "Compare", where it is drawn.
+    const auto compareRows = [list] {
+        QList<int> found;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->partRect(r, TrashReviewDelegate::Hit::Compare).isValid())
+                found.append(r);
         return found;
     };
-    EXPECT_TRUE(compareButtons().isEmpty());  // nothing to show it with
+    EXPECT_TRUE(compareRows().isEmpty());  // nothing to show it with
 
     QStringList opened;
     sheet.setOpenCompare([&](const HistoryEntry& e) { opened.append(e.name); });
     settle();
-    ASSERT_EQ(compareButtons().size(), 1);
-    EXPECT_EQ(compareButtons().first()->toolTip(), "See the original next to the smaller version before deleting it");
-    compareButtons().first()->click();
+    ASSERT_EQ(compareRows().size(), 1);
+    const int row = compareRows().first();
+    const QRect button = list->partRect(row, TrashReviewDelegate::Hit::Compare);
+    const QModelIndex index = list->model()->index(row, 0);
+    EXPECT_EQ(list->delegate()->toolTipAt(list->visualRect(index), index, button.center()),
+              "See the original next to the smaller version before deleting it");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
     EXPECT_EQ(opened, QStringList{"clip.mov"});
 }
 
-// A long Trash: rows are made as they come into view, and a tick, the
-// check starting and stopping, or a cleaning run make no row anew; a check
-// result remakes the one row it changes, which moves to the top while the
-// other rows stay the same widgets.
+// A long Trash: no widget per row, and a tick, the check starting and
+// stopping, a cleaning run or a measuring that finds the same items work out
+// no row anew; a check result moves its row to the top while the other rows
+// keep what they show, and the current row stays on its item.
 TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
 {
     ResultsFixture f;
@@ -359,28 +366,30 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
     }
     f.state->trash().trashItems.set(items);
     QWidget parent;
+    parent.resize(1240, 800);
+    parent.show();
     EmptyTrashReview sheet(*f.state, f.actions, &parent);
-    const int made = rowsMade(sheet);
+    sheet.show();
+    settle();
+    TrashReviewList* list = sheet.list();
+    EXPECT_TRUE(list->viewport()->findChildren<QWidget*>().isEmpty());  // rows are painted, not made
+    const int made = list->reviewModel()->described();
     EXPECT_GT(made, 0);
-    EXPECT_LT(made, 100);  // not one per item
-    const QList<QWidget*> rows = sheet.list()->rows();
-    auto firstBoxName = [&sheet] {
-        return sheet.list()->rows().first()->findChild<QCheckBox*>()->accessibleName();
-    };
-    EXPECT_EQ(firstBoxName(), "Delete item000.bin");
+    auto nameAt = [list](int row) { return list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString(); };
+    EXPECT_EQ(nameAt(0), "Delete item000.bin");
+    list->setCurrentIndex(list->model()->index(3, 0));
 
     sheet.tick(items[1], false);
-    EXPECT_EQ(rowsMade(sheet), made);
-    EXPECT_EQ(sheet.list()->rows(), rows);
-    EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());
+    EXPECT_EQ(list->reviewModel()->described(), made);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(sheet.deleteButton()->text(),
               "Delete 299 for good · " + Fmt::bytes(items.size() * 10 + 299 * 300 / 2 - 11) + "…");
     for (const bool on : {true, false}) {
         f.state->trash().trashChecking.set(on);
         f.state->trash().cleaning.set(on);
     }
-    EXPECT_EQ(rowsMade(sheet), made);
-    EXPECT_EQ(sheet.list()->rows(), rows);
+    settle();
+    EXPECT_EQ(list->reviewModel()->described(), made);
     // Measured again: new nodes for the same items change no row.
     QList<TrashItem> again;
     for (const TrashItem& t : items) {
@@ -389,21 +398,24 @@ TEST(EmptyTrashReview, ChangesRemakeOnlyTheRowsTheyTouch)
         again.append(copy);
     }
     f.state->trash().trashItems.set(again);
-    EXPECT_EQ(rowsMade(sheet), made);
-    EXPECT_EQ(sheet.list()->rows(), rows);
-    EXPECT_FALSE(rows[1]->findChild<QCheckBox*>()->isChecked());  // the person's choice stays
+    settle();
+    EXPECT_EQ(list->reviewModel()->described(), made);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);  // the person's choice stays
 
-    // A verdict for item005: its row is made anew and goes on top.
+    // A verdict for item005: its row goes on top with its note; the others keep their place after it.
     f.state->trash().trashChecks.set({{items[5].path(), {Risk::Warn, QStringLiteral("Your own notes")}}});
     settle();
-    EXPECT_EQ(rowsMade(sheet), made + 1);
-    EXPECT_EQ(firstBoxName(), "Delete item005.bin");
-    EXPECT_EQ(sheet.list()->rows().mid(1, 5), rows.mid(0, 5));
+    EXPECT_EQ(list->reviewModel()->described(), made);
+    EXPECT_EQ(nameAt(0), "Delete item005.bin");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(nameAt(i + 1), "Delete " + items[i].node->name());
+    EXPECT_EQ(list->reviewModel()->row(0).check->note, "Your own notes");
+    EXPECT_EQ(list->currentIndex().row(), 4);  // item003, one lower now
     EXPECT_EQ(sheet.review().listed().first().path(), items[5].path());
 }
 
-// The History window: rows for what is in view only, and a put back
-// remakes only the row of the entry it changed.
+// The History window: only the rows in view are worked out, and a put
+// back changes the row of the entry it put back.
 TEST(HistoryWindow, ChangesRemakeOnlyTheRowsTheyTouch)
 {
     ResultsFixture f;
@@ -419,22 +431,27 @@ TEST(HistoryWindow, ChangesRemakeOnlyTheRowsTheyTouch)
     }
     f.state->trash().history.set(history);
     QWidget parent;
+    parent.resize(1240, 800);
+    parent.show();
     HistoryWindow window(*f.state, f.actions, &parent);
-    const int made = rowsMade(window);
+    window.show();
+    settle();
+    HistoryList* list = window.list();
+    EXPECT_TRUE(list->viewport()->findChildren<QWidget*>().isEmpty());
+    const int made = list->historyModel()->described();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 100);
-    const QList<QWidget*> rows = window.list()->rows();
+    EXPECT_EQ(list->model()->rowCount(), 501);
 
     f.state->trash().trashSize.set(TrashSize{100, 1});
     f.state->trash().cleaning.set(true);
     f.state->sessionFreed.set(1000);
-    EXPECT_EQ(rowsMade(window), made);
+    settle();
+    EXPECT_EQ(list->historyModel()->described(), made);
 
     f.state->trash().history.update([](QList<HistoryEntry>& h) { h[0].restored = true; });
     settle();
-    EXPECT_EQ(rowsMade(window), made + 1);
-    const QList<QWidget*> now2 = window.list()->rows();
-    ASSERT_EQ(now2.size(), rows.size());
-    EXPECT_NE(now2[1], rows[1]);                  // the newest entry's row (after its day's heading)
-    EXPECT_EQ(now2.mid(2), rows.mid(2));          // the rest kept
+    EXPECT_LT(list->historyModel()->described(), 100);  // the rows in view, not the 500
+    EXPECT_TRUE(list->historyModel()->row(1).restored);          // the newest entry's row (after its day's heading)
+    EXPECT_FALSE(list->historyModel()->row(2).restored);
 }
