@@ -114,6 +114,8 @@ SHOTS=(
   "prevent-unapplied 960x640"
   "prevent-folder 960x640"
   "prevent-hint 960x640"
+  "prevent-file-unscheduled 960x640"
+  "prevent-folder-unscheduled 960x640"
   "prevent-godot 960x640"
   "photos-compare 1400x800"
   "overview-adding-up 1240x800 960x640"
