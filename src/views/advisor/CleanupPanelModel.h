@@ -7,6 +7,7 @@
 #include "model/cleanup/UserRule.h"
 
 #include <QList>
+#include <QFontMetrics>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -63,5 +64,8 @@ std::optional<QString> ruleLine(const std::optional<UserRule>& rule);
 QString growthName(const Growth& g);
 QString growthAmount(const Growth& g);
 QString growthDetail(const Growth& g);
+// growthDetail on one line of `width` pixels: the figures whole, the place
+// cut in its middle with "…" when it doesn't fit (never broken at a "/").
+QString growthDetailFitted(const Growth& g, const QFontMetrics& metrics, int width);
 
 }  // namespace korvane::CleanupPanelModel
