@@ -42,6 +42,7 @@ SHOTS=(
   "start 1240x800 960x640"
   "start-linux 1240x800"
   "start-one-disk 1240x800"
+  "start-mounts 1240x800 960x640"
   "start-setup 1240x800 960x640"
   "start-cloud-one 1240x800 960x640"
   "start-cloud-five 1240x800 960x640"

@@ -151,10 +151,15 @@ QString growthDetailFitted(const Growth& g, const QFontMetrics& metrics, int wid
 {
     const auto [figures, place] = growthDetailParts(g);
     const int left = width - metrics.horizontalAdvance(figures);
-    // Too narrow even for the figures: the whole line is cut at its end.
-    if (left < metrics.horizontalAdvance(QStringLiteral("\u2026/\u2026")))
-        return metrics.elidedText(figures + place, Qt::ElideRight, width);
-    return figures + metrics.elidedText(place, Qt::ElideMiddle, left);
+    if (metrics.horizontalAdvance(place) <= left)
+        return figures + place;
+    // Cut in its middle beside the figures while enough of it stays to
+    // read; else on a line of its own under them, cut in its middle there.
+    if (left >= width * 2 / 5)
+        return figures + metrics.elidedText(place, Qt::ElideMiddle, left);
+    const QString figuresAlone = figures.chopped(3);  // without " · "
+    return metrics.elidedText(figuresAlone, Qt::ElideRight, width) + QLatin1Char('\n')
+           + metrics.elidedText(place, Qt::ElideMiddle, width);
 }
 
 }  // namespace korvane::CleanupPanelModel

@@ -63,10 +63,9 @@ QString sizeExplanation(const State& s)
 {
     if (preventUnscheduled(s))
         return QStringLiteral(
-            "When you set the limit, Korvane trims this file if it's bigger, keeping only the newest part. The app "
-            "writing it keeps working. It isn't checked every hour: the systemd user service that would run the check "
-            "isn't running on this computer, so the file can grow past the limit again until you update "
-            "the limit here. Best for log files.");
+            "When you set the limit, Korvane cuts this file down to its newest part if it's bigger; the app writing it "
+            "keeps working. It isn't checked every hour: the systemd user service that would run the check isn't "
+            "running on this computer. Update the limit to trim it again. Best for log files.");
     return QStringLiteral(
         "Every hour Korvane checks this file. If it's bigger than the limit, it keeps only the newest part. The app "
         "writing it keeps working. Best for log files.");
@@ -98,10 +97,10 @@ QString ageExplanation(const State& s)
 {
     if (preventUnscheduled(s))
         return QStringLiteral(
-            "When you set the age, things directly inside this folder that haven't changed for this long go to the "
-            "Trash, so you can still put them back. It isn't looked at every hour: the systemd user service that "
-            "would run the check isn't running on this computer, so old things gather again until you update the "
-            "age here. Best for logs, caches, temporary files and old downloads. Not for a folder with your own work.");
+            "When you set the age, things directly inside it that haven't changed for this long go to the Trash, where "
+            "you can still put them back. It isn't looked at every hour: the systemd user service that would run the "
+            "check isn't running on this computer. Update the age to clear it again. Best for logs, caches, temporary "
+            "files and old downloads, not for your own work.");
     return QStringLiteral(
         "Every hour Korvane looks in this folder. Things directly inside it that haven't changed for this long go to "
         "the Trash, so you can still put them back. Best for logs, caches, temporary files and old downloads. Not "

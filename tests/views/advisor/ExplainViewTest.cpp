@@ -395,45 +395,47 @@ TEST(GrowthRowTexts, NamePlaceAndAmount)
               Fmt::bytes(100) + QStringLiteral(" \u2192 ") + Fmt::bytes(300) + QStringLiteral(" \u00B7 /var/lib"));
 }
 
-// The detail line of a growth row stays on one line at any width: the
-// figures whole, the place cut in its middle with "…" (never broken after a
-// "/" onto a second line, as "· /" over "home/ann" or "/var/" over "lib/docker").
-TEST(GrowthRowTexts, TheDetailFitsOneLineWithThePlaceCutInItsMiddle)
+// The detail of a growth row never breaks a path at a "/" ("· /" over
+// "home/ann", "/var/" over "lib/docker"): the figures and the place share a
+// line, the place cut in its middle with "…" when it doesn't fit; when too
+// little of it would stay, the place takes a line of its own, cut there.
+TEST(GrowthRowTexts, TheDetailCutsThePlaceInItsMiddleNeverAtASlash)
 {
     const QDateTime since(QDate(2026, 3, 4), QTime(12, 0));
-    const Growth deep{QStringLiteral("/var/lib/docker/overlay2/3f9c1d2e7a/merged/usr/share/locale"), 100, 9000000, since};
+    const QString parent = QStringLiteral("/var/lib/docker/overlay2/3f9c1d2e7a/merged/usr/share");
+    const Growth deep{parent + QStringLiteral("/locale"), 100, 9000000, since};
     const QFontMetrics metrics(Theme::font(TextStyle::caption));
     const QString whole = CleanupPanelModel::growthDetail(deep);
     const QString figures = whole.left(whole.indexOf(QStringLiteral(" \u00B7 ")) + 3);
-    const int wide = metrics.horizontalAdvance(whole) + 10;
+    const int figuresW = metrics.horizontalAdvance(figures);
     const struct {
         int width;
-        bool whole;  // the line as it is
-        bool placeCut;  // the figures whole, the place cut in its middle
+        int lines;
+        bool cut;  // the place shows with "…"
     } cases[] = {
-        {wide, true, false},
-        {metrics.horizontalAdvance(figures) + metrics.horizontalAdvance(QStringLiteral("/var/lib\u2026/share")), false, true},
-        {metrics.horizontalAdvance(figures) + 60, false, true},
-        {metrics.horizontalAdvance(figures) / 2, false, false},  // not even the figures fit
+        {metrics.horizontalAdvance(whole) + 10, 1, false},
+        {figuresW * 2, 1, true},       // room beside the figures
+        {figuresW + 60, 2, true},      // too little room: a line of its own
+        {figuresW / 2, 2, true},       // not even the figures fit
     };
     for (const auto& c : cases) {
-        const QString line = CleanupPanelModel::growthDetailFitted(deep, metrics, c.width);
-        SCOPED_TRACE(line.toStdString());
-        EXPECT_LE(metrics.horizontalAdvance(line), c.width);
-        EXPECT_FALSE(line.contains(QLatin1Char('\n')));
-        EXPECT_EQ(line == whole, c.whole);
-        if (c.placeCut) {
-            EXPECT_TRUE(line.startsWith(figures));
-            const QString place = line.mid(figures.size());
-            EXPECT_TRUE(place.contains(QChar(0x2026)));
-            EXPECT_TRUE(place.startsWith(QLatin1Char('/')));  // the start of the path stays
-            EXPECT_TRUE(QStringLiteral("/var/lib/docker/overlay2/3f9c1d2e7a/merged/usr/share").endsWith(
-                place.mid(place.indexOf(QChar(0x2026)) + 1)));  // and so does its end
-        }
+        const QString text = CleanupPanelModel::growthDetailFitted(deep, metrics, c.width);
+        SCOPED_TRACE(text.toStdString());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width);
+        const QString place = c.lines == 1 ? lines[0].mid(figures.size()) : lines[1];
+        if (c.lines == 1)
+            EXPECT_TRUE(lines[0].startsWith(figures));
+        EXPECT_EQ(place.contains(QChar(0x2026)), c.cut);
+        EXPECT_TRUE(place.startsWith(QLatin1Char('/')));  // the start of the path stays
+        const QString end = place.mid(place.indexOf(QChar(0x2026)) + 1);
+        EXPECT_TRUE(parent.endsWith(end));  // and so does its end
     }
 }
 
-TEST(GrowthRowView, ADeepPlaceStaysOnOneLineInANarrowRow)
+TEST(GrowthRowView, ADeepPlaceIsCutInItsMiddleInANarrowRow)
 {
     ExplainFixture f;
     f.start();
@@ -445,12 +447,12 @@ TEST(GrowthRowView, ADeepPlaceStaysOnOneLineInANarrowRow)
     QCoreApplication::processEvents();
     auto* detail = row.findChild<QLabel*>(QStringLiteral("growthDetail"));
     ASSERT_TRUE(detail);
-    EXPECT_FALSE(detail->text().contains(QLatin1Char('\n')));
-    EXPECT_LE(detail->fontMetrics().horizontalAdvance(detail->text()), detail->contentsRect().width());
-    EXPECT_TRUE(detail->text().contains(QChar(0x2026))) << detail->text().toStdString();
+    const QStringList lines = detail->text().split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(line), detail->contentsRect().width());
+    EXPECT_TRUE(lines.last().contains(QChar(0x2026))) << detail->text().toStdString();
     EXPECT_EQ(detail->toolTip(), CleanupPanelModel::growthDetail(deep));
-    // One line high: no second line under it.
-    EXPECT_LT(detail->height(), 2 * detail->fontMetrics().lineSpacing());
 }
 
 TEST(GrowthRowView, TheTrayShowsOneRowPerEntryWithButtonsOnlyForFoldersInTheScan)

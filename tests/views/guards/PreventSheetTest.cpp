@@ -342,7 +342,7 @@ class PreventScheduleTexts : public ::testing::TestWithParam<ScheduleTextCase> {
 const ScheduleTextCase kScheduleTextCases[] = {
     {"SizeUnknown", std::nullopt, &M::sizeExplanation, "Every hour Korvane checks this file.", "isn't running"},
     {"SizeScheduled", true, &M::sizeExplanation, "Every hour Korvane checks this file.", "isn't running"},
-    {"SizeUnscheduled", false, &M::sizeExplanation, "When you set the limit, Korvane trims this file", "Every hour"},
+    {"SizeUnscheduled", false, &M::sizeExplanation, "When you set the limit, Korvane cuts this file down", "Every hour"},
     {"SizeUnscheduledSaysWhy", false, &M::sizeExplanation,
      "It isn't checked every hour: the systemd user service that would run the check isn't running on this computer",
      "keeps only the newest part. The app writing it keeps working. Best"},
