@@ -80,7 +80,8 @@ QWidget* makeStartLinux(gallery::Shot&)
 QWidget* makeStartMounts(gallery::Shot&)
 {
     const auto named = [](const QString& mount) { return Volumes::displayName(mount, std::nullopt); };
-    const QString homeDisk = QDir::homePath().section(QLatin1Char('/'), 0, -2);
+    const QString homeParent = Fmt::home().section(QLatin1Char('/'), 0, -2);
+    const QString homeDisk = homeParent.isEmpty() ? QStringLiteral("/home") : homeParent;
     AppState* app = fakeState({
         volume(QStringLiteral("/"), named(QStringLiteral("/")), 128, 41, true, false),
         volume(homeDisk, named(homeDisk), 900, 212, false, false),

@@ -29,6 +29,8 @@ QString mountPlaceName(const QString& path)
                               || (parts.size() == 4 && parts[0] == QLatin1String("run")
                                   && parts[1] == QLatin1String("media"))
                               || (parts.size() == 2 && parts[0] == QLatin1String("media"));
+    if (parts.isEmpty())
+        return p;  // no place at all: nothing to name it by
     if (desktopMount || parts.size() < 2)
         return parts.last();
     return parts[parts.size() - 2] + QLatin1Char('/') + parts.last();

@@ -103,6 +103,7 @@ TEST(VolumesList, NamesPeopleKnowTheirDisksBy)
         {"/mnt/b/mnt", std::nullopt, debian, "b/mnt"},                       //   differ by the part before it
         {"/mnt/b/mnt", QStringLiteral("Backup"), debian, "Backup"},          // a label still wins
         {"/data", std::nullopt, debian, "data"},                             // only one part
+        {"", std::nullopt, debian, ""},                                      // no place: no crash, no name
         {"/media/USB", std::nullopt, debian, "USB"},                         // the desktop's mount folders
         {"/run/media/pat/0A1B-2C3D", std::nullopt, debian, "0A1B-2C3D"},
         {"/mnt/iso", QStringLiteral("Debian 12.5.0 amd64 1"), debian, "Debian 12.5.0 amd64 1"},  // a loop image
