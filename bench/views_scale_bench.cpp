@@ -460,7 +460,10 @@ public:
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_at = m_last;
+            }
             m_last = now;
         });
     }
@@ -472,6 +475,8 @@ public:
         m_timer.start();
     }
     // Milliseconds, the timer's own interval taken off.
+    // When the longest stall began, in milliseconds from the start.
+    double at() const { return double(m_at) / 1e6; }
     double stop()
     {
         m_timer.stop();
@@ -483,6 +488,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_at = 0;
 };
 
 // One photo as a camera would write it (full quality), copied `n` times
@@ -606,6 +612,8 @@ ShrinkFigures shrinkBenchRun(int n)
     viewsBenchSettle();
     f.run = double(t.nsecsElapsed()) / 1e6;
     f.stall = stalls.stop();
+    if (qEnvironmentVariableIsSet("SHRINK_BENCH_STALL_AT"))
+        std::fprintf(stderr, "longest stall %.1f ms began %.1f ms into the %.1f ms run\n", f.stall, stalls.at(), f.run);
     if (!shrink.shrinkItems().isEmpty())
         std::fprintf(stderr, "%lld photos were left\n", static_cast<long long>(shrink.shrinkItems().size()));
     viewsBenchQuiet();
