@@ -15,13 +15,19 @@
 //   and 20N (1,250 and 5,000 by default) opened, then the scroll bar dragged
 //   from the top to the bottom and back in 40 steps each, every step shown
 //   before the next; 200 wheel steps; in the Trash review a tick.
+//   Shrink: "Shrink" on P ticked photos (500 and 2,000 by default) with the
+//   Shrink panel shown, timed beside the same conversions one after the
+//   other (the real engine: re-encoded, swapped in, originals to the Trash),
+//   with the event loop's longest stall during the run.
 // Goals: the clean of 4N items at most 1.5× the bare moves, a tick within
 // one frame (16 ms), every action at most 4.5× slower at 4N than at N; a
 // step of a long list's drag within one frame, no stall of the event loop
-// over 50 ms while a list scrolls, and memory flat in the rows made visible.
+// over 50 ms while a list scrolls, and memory flat in the rows made visible;
+// shrinking all at most 2× its conversions, no stall over 100 ms.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
-// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates|trash|history]
+// Usage: views_scale_bench [--n N] [--photos P] [--shots DIR]
+//                          [--only cleanup|worth|duplicates|trash|history|shrink]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
 // before its action; --only times one view, for a profile of it)
 #include "Goal.h"
@@ -35,6 +41,8 @@
 #include "model/scan/DiskScanner.h"
 #include "model/scan/FileNode.h"
 #include "model/scan/ScanTree.h"
+#include "model/shrink/ShrinkInPlace.h"
+#include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
 #include "views/advisor/CleanupPanel.h"
@@ -46,13 +54,17 @@
 #include "views/results/EmptyTrashReview.h"
 #include "views/results/HistoryWindow.h"
 #include "views/results/ResultsActions.h"
+#include "views/shrink/ShrinkPanel.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +72,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -709,6 +722,194 @@ void viewsBenchLine(const char* what, double atN, double at4N, const char* extra
                 bench::goalText(at4N / std::max(atN, 0.001), bench::Goal::AtMost, 4.5).c_str(), extra);
 }
 
+// ---- Shrink: "Shrink" on many photos ----
+
+// The longest time the event loop went without turning while it ran: a
+// timer due every 2 ms notes the widest gap between its firings.
+class ShrinkBenchStallMeter {
+public:
+    ShrinkBenchStallMeter()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_at = m_last;
+            }
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    // Milliseconds, the timer's own interval taken off.
+    // When the longest stall began, in milliseconds from the start.
+    double at() const { return double(m_at) / 1e6; }
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(0.0, double(m_longest) / 1e6 - 2.0);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_at = 0;
+};
+
+// One photo as a camera would write it (full quality), copied `n` times
+// into folders of 50 under `base`; their paths.
+QStringList shrinkBenchPhotos(const QString& base, int n)
+{
+    static QByteArray jpeg;
+    if (jpeg.isEmpty()) {
+        QImage image(480, 360, QImage::Format_RGB32);
+        QPainter p(&image);
+        for (int y = 0; y < image.height(); y += 6)
+            for (int x = 0; x < image.width(); x += 6)
+                p.fillRect(x, y, 6, 6, QColor::fromHsv((x * 3 + y) % 360, 120 + (x * y) % 120, 100 + (x + 2 * y) % 150));
+        p.end();
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 100);
+    }
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        const QString dir = base + QStringLiteral("/part%1").arg(i / 50);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/photo%1.jpg").arg(i);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) {
+            std::fprintf(stderr, "can't write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        out.append(path);
+    }
+    return out;
+}
+
+// The floor: the same conversions (re-encode, swap, original to the
+// Trash), one after the other, nothing else.
+double shrinkBenchConversions(int n)
+{
+    const QString name = QStringLiteral("shrink-bare-%1").arg(n);
+    viewsBenchFreshData(name);
+    const QStringList paths = shrinkBenchPhotos(g_home + QLatin1Char('/') + name, n);
+    const ShrinkSettings settings;
+    QElapsedTimer t;
+    t.start();
+    int failed = 0;
+    for (const QString& p : paths) {
+        try {
+            (void)Shrinker::shrink(QFile::encodeName(p), settings);
+        } catch (const Shrinker::Failure&) {
+            ++failed;
+        }
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (failed > 0)
+        std::fprintf(stderr, "%d of %d conversions failed\n", failed, n);
+    return ms;
+}
+
+struct ShrinkFigures {
+    double conversions = 0, run = 0, stall = 0;
+};
+
+// "Shrink" on `n` ticked photos with the panel shown, until the job ends.
+ShrinkFigures shrinkBenchRun(int n)
+{
+    ShrinkFigures f;
+    f.conversions = shrinkBenchConversions(n);
+    const QString name = QStringLiteral("shrink-%1").arg(n);
+    viewsBenchFreshData(name);
+    const QString base = g_home + QLatin1Char('/') + name;
+    shrinkBenchPhotos(base, n);
+    StateServices services = realServices();
+    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+    services.runEvictionLoop = false;
+    AppState state(services);
+    auto scanner = DiskScanner::forPath(base, false);
+    FileNode* root = scanner->scan(base);
+    state.setTree(scanner->tree(), root);
+    QList<ShrinkEntry> entries;
+    QSet<QUuid> ids;
+    std::function<void(FileNode*)> walk = [&](FileNode* node) {
+        for (FileNode* child : node->children()) {
+            if (child->isDirectory()) {
+                walk(child);
+                continue;
+            }
+            ShrinkEntry e;
+            e.node = child;
+            e.tree = state.tree();
+            e.info.kind = ShrinkInfo::Kind::Photo;
+            e.info.source = QStringLiteral("jpg");
+            e.info.size = child->size;
+            e.info.width = 480;
+            e.info.height = 360;
+            entries.append(e);
+            ids.insert(e.id);
+        }
+    };
+    walk(root);
+    ShrinkState& shrink = state.shrink();
+    shrink.shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
+    shrink.shrinkItems.set(entries);
+    shrink.shrinkDidRun.set(true);
+    shrink.shrinkSelected.set(ids);
+    state.panelTab.set(PanelTab::Shrink);
+    ShrinkPanel panel(state);
+    panel.confirm = [](const QString&, const QString&) { return true; };
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    viewsBenchShot(panel, "shrink", n);
+    if (panel.ticked(ShrinkInfo::Kind::Photo).size() != n)
+        std::fprintf(stderr, "%lld of %d photos listed and ticked\n",
+                     static_cast<long long>(panel.ticked(ShrinkInfo::Kind::Photo).size()), n);
+    ShrinkBenchStallMeter stalls;
+    stalls.start();
+    QElapsedTimer t;
+    t.start();
+    panel.shrinkButton()->click();
+    if (!viewsBenchWait([&] { return !activity::runningJob(state.jobs(), Job::Area::shrink(ShrinkInfo::Kind::Photo)); }))
+        std::fprintf(stderr, "the shrink did not end\n");
+    viewsBenchSettle();
+    f.run = double(t.nsecsElapsed()) / 1e6;
+    f.stall = stalls.stop();
+    if (qEnvironmentVariableIsSet("SHRINK_BENCH_STALL_AT"))
+        std::fprintf(stderr, "longest stall %.1f ms began %.1f ms into the %.1f ms run\n", f.stall, stalls.at(), f.run);
+    if (!shrink.shrinkItems().isEmpty())
+        std::fprintf(stderr, "%lld photos were left\n", static_cast<long long>(shrink.shrinkItems().size()));
+    viewsBenchQuiet();
+    return f;
+}
+
+void shrinkBenchPrint(int photos)
+{
+    const ShrinkFigures a = shrinkBenchRun(photos);
+    const ShrinkFigures b = shrinkBenchRun(4 * photos);
+    std::printf("%-34s %13s %13s\n", "", QByteArray::number(photos).append(" photos").constData(),
+                QByteArray::number(4 * photos).append(" photos").constData());
+    std::printf("%-34s %10.1f ms %10.1f ms\n", "Shrink: the conversions alone", a.conversions, b.conversions);
+    std::printf("%-34s %10.1f ms %10.1f ms\n", "Shrink: shrink all, panel shown", a.run, b.run);
+    std::printf("%-34s %13s %13s  %d: %s\n", "  against the conversions", "", "", photos,
+                bench::goalText(a.run / std::max(a.conversions, 0.001), bench::Goal::AtMost, 2).c_str());
+    std::printf("%-34s %13s %13s  %d: %s\n", "", "", "", 4 * photos,
+                bench::goalText(b.run / std::max(b.conversions, 0.001), bench::Goal::AtMost, 2).c_str());
+    std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "Shrink: longest event-loop stall", a.stall, b.stall,
+                bench::goalText(b.stall, bench::Goal::AtMost, 100, " ms").c_str());
+    viewsBenchLine("Shrink: shrink all, 4N/N", a.run, b.run);
+}
+
 // The offscreen platform says, for every window shown, what it can't do.
 void viewsBenchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -722,11 +923,14 @@ int main(int argc, char** argv)
 {
     qInstallMessageHandler(viewsBenchMessages);
     int n = 250;
+    int photos = 500;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0)
             n = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--shots") == 0)
             g_shots = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--photos") == 0)
+            photos = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--only") == 0)
             g_only = QString::fromLocal8Bit(argv[i + 1]);
     }
@@ -746,8 +950,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Theme::install();  // the application's own style, as the window has it
 
-    std::printf("%-34s %13s %13s\n", "", QByteArray::number(n).append(" items").constData(),
-                QByteArray::number(4 * n).append(" items").constData());
+    if (g_only != QLatin1String("shrink"))
+        std::printf("%-34s %13s %13s\n", "", QByteArray::number(n).append(" items").constData(),
+                    QByteArray::number(4 * n).append(" items").constData());
     if (viewsBenchTimes("cleanup")) {
         const CleanFigures c1 = viewsBenchCleanUp(n);
         const CleanFigures c4 = viewsBenchCleanUp(4 * n);
@@ -799,5 +1004,7 @@ int main(int argc, char** argv)
                     QByteArray::number(20 * n).append(" rows").constData());
         listsBenchPrint("History", h1, h4);
     }
+    if (viewsBenchTimes("shrink"))
+        shrinkBenchPrint(photos);
     return 0;
 }

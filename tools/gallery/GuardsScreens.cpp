@@ -74,15 +74,33 @@ FileNode* guardsGalleryNode(const QString& path, int64_t size, bool folder)
 }
 
 // The sheet over an empty page, drawn once its background checks answered.
+// Whether the hourly watch can be scheduled, as on a desktop whose systemd
+// user service runs (or, with `unscheduled`, one where it doesn't).
+PreventSheet::ScheduleCheck guardsGallerySchedule(bool unscheduled)
+{
+    return [unscheduled]() -> std::optional<QString> {
+        if (unscheduled)
+            return QStringLiteral("no systemd user service");
+        return std::nullopt;
+    };
+}
+
 QWidget* preventScreen(gallery::Shot& shot, AppState& app, FileNode* node, const QString& clickAfter = QString(),
-                       std::function<void(PreventSheet*)> act = {})
+                       std::function<void(PreventSheet*)> act = {}, bool unscheduled = false)
 {
     QVBoxLayout* column = nullptr;
     QWidget* root = gallery::page(column);
     column->addWidget(new Label(QStringLiteral("Results"), TextStyle::title2, Token::text2, root));
     column->addStretch(1);
-    auto* sheet = new PreventSheet(app, node, root);
+    auto* sheet = new PreventSheet(app, node, root, guardsGallerySchedule(unscheduled));
     shot.overlay = [sheet, node, clickAfter, act](QImage& image, QWidget* r) {
+        // The texts follow whether a schedule can run: drawn once that answered.
+        if (!sheet->state().canSchedule) {
+            QEventLoop schedule;
+            QObject::connect(sheet, &PreventSheet::scheduleChecked, &schedule, &QEventLoop::quit);
+            QTimer::singleShot(5000, &schedule, &QEventLoop::quit);
+            schedule.exec();
+        }
         QEventLoop wait;
         QObject::connect(sheet, &PreventSheet::checked, &wait, &QEventLoop::quit);
         const bool waits = node->isDirectory() || node->path().contains(QLatin1String("/app_userdata/"));
@@ -144,6 +162,28 @@ QWidget* makePreventFolder(gallery::Shot& shot)
     // The files were made just now: "now" is set 100 days on, so they count as old.
     GuardsClock::setForTesting([] { return QDateTime::currentDateTimeUtc().addDays(100); });
     return preventScreen(shot, app, guardsGalleryNode(folder, 7'800'000'000, true));
+}
+
+// The same two boxes on a desktop where no schedule can run: what happens
+// when the guard is set, and that nothing checks it every hour.
+QWidget* makePreventFileUnscheduled(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString log = gallery::throwawayHome() + QStringLiteral("/.local/share/server/logs/server.log");
+    guardsGalleryFile(log);
+    SizeGuards::add({log, 500'000'000});
+    return preventScreen(shot, app, guardsGalleryNode(log, 2'400'000'000, false), QString(), {}, true);
+}
+
+QWidget* makePreventFolderUnscheduled(gallery::Shot& shot)
+{
+    AppState& app = guardsGalleryState();
+    const QString folder = gallery::throwawayHome() + QStringLiteral("/Downloads");
+    for (int i = 0; i < 14; ++i)
+        guardsGalleryFile(folder + QStringLiteral("/installer-%1.zip").arg(i));
+    GuardsClock::setForTesting([] { return QDateTime::currentDateTimeUtc().addDays(100); });
+    FolderGuards::add({folder, 30});
+    return preventScreen(shot, app, guardsGalleryNode(folder, 7'800'000'000, true), QString(), {}, true);
 }
 
 QWidget* makePreventHint(gallery::Shot& shot)
@@ -232,6 +272,8 @@ KORVANE_GALLERY_SCREEN("prevent-file", makePreventFile);
 KORVANE_GALLERY_SCREEN("prevent-unapplied", makePreventUnapplied);
 KORVANE_GALLERY_SCREEN("prevent-folder", makePreventFolder);
 KORVANE_GALLERY_SCREEN("prevent-hint", makePreventHint);
+KORVANE_GALLERY_SCREEN("prevent-file-unscheduled", makePreventFileUnscheduled);
+KORVANE_GALLERY_SCREEN("prevent-folder-unscheduled", makePreventFolderUnscheduled);
 KORVANE_GALLERY_SCREEN("prevent-godot", makePreventGodot);
 KORVANE_GALLERY_SCREEN("settings-checkups", makeCheckupsTab);
 KORVANE_GALLERY_SCREEN("settings-checkups-changes", makeCheckupsChanges);

@@ -10,6 +10,7 @@
 #include "model/state/AppState.h"
 #include "views/shell/MainWindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,6 +70,23 @@ QWidget* makeStartLinux(gallery::Shot&)
                2000, 310, false, true),
         volume(QStringLiteral("/mnt/iso"), named("/mnt/iso", QStringLiteral("Debian 12.5.0 amd64 1")), 0.7, 0, false,
                true, true),
+    });
+    return new MainWindow(*app);
+}
+
+// Two disks mounted by hand at places with one last name ("mnt"), told
+// apart by the part before it, beside one mounted where the home folder is
+// (its card says it holds the home folder).
+QWidget* makeStartMounts(gallery::Shot&)
+{
+    const auto named = [](const QString& mount) { return Volumes::displayName(mount, std::nullopt); };
+    const QString homeParent = Fmt::home().section(QLatin1Char('/'), 0, -2);
+    const QString homeDisk = homeParent.isEmpty() ? QStringLiteral("/home") : homeParent;
+    AppState* app = fakeState({
+        volume(QStringLiteral("/"), named(QStringLiteral("/")), 128, 41, true, false),
+        volume(homeDisk, named(homeDisk), 900, 212, false, false),
+        volume(QStringLiteral("/mnt/a/mnt"), named(QStringLiteral("/mnt/a/mnt")), 2000, 310, false, true),
+        volume(QStringLiteral("/mnt/b/mnt"), named(QStringLiteral("/mnt/b/mnt")), 1000, 620, false, true),
     });
     return new MainWindow(*app);
 }
@@ -136,6 +154,7 @@ QWidget* makeWrapUp(gallery::Shot&)
 KORVANE_GALLERY_SCREEN("start", makeStart);
 KORVANE_GALLERY_SCREEN("start-linux", makeStartLinux);
 KORVANE_GALLERY_SCREEN("start-one-disk", makeStartOneDisk);
+KORVANE_GALLERY_SCREEN("start-mounts", makeStartMounts);
 KORVANE_GALLERY_SCREEN("start-setup", makeStartSetup);
 KORVANE_GALLERY_SCREEN("scanning", makeScanning);
 KORVANE_GALLERY_SCREEN("scanning-wrapup", makeWrapUp);

@@ -12,14 +12,28 @@ namespace {
 
 std::atomic<const platform::VolumeSource*> g_testSource{nullptr};
 
-QString lastComponent(const QString& path)
+// A mount point's last two parts ("/mnt/a/mnt" → "a/mnt"), so two disks
+// mounted at places with one last name ("mnt") still differ; one part when
+// there is only one ("/data" → "data"). Under the desktop's own mount
+// folders (/media/<user>/…, /run/media/<user>/…) the last part is already
+// the name the desktop gave the disk, and the user's name adds nothing.
+QString mountPlaceName(const QString& path)
 {
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
     if (p == QLatin1String("/"))
         return p;
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool desktopMount = (parts.size() == 3 && parts[0] == QLatin1String("media"))
+                              || (parts.size() == 4 && parts[0] == QLatin1String("run")
+                                  && parts[1] == QLatin1String("media"))
+                              || (parts.size() == 2 && parts[0] == QLatin1String("media"));
+    if (parts.isEmpty())
+        return p;  // no place at all: nothing to name it by
+    if (desktopMount || parts.size() < 2)
+        return parts.last();
+    return parts[parts.size() - 2] + QLatin1Char('/') + parts.last();
 }
 
 }  // namespace
@@ -36,7 +50,7 @@ QString displayName(const QString& mountPoint, const std::optional<QString>& lab
     // nothing to most people, the system's name does.
     if (mountPoint == QLatin1String("/"))
         return platform::osRelease().shortName();
-    return lastComponent(mountPoint);
+    return mountPlaceName(mountPoint);
 }
 
 void setSourceForTesting(const platform::VolumeSource* source)

@@ -23,7 +23,9 @@ QList<VolumeInfo> fromFacts(const QList<platform::VolumeFacts>& facts);
 
 // The name a person knows a volume by: "Home" for a separate /home, else
 // the file system's label, else the distribution's name for "/" (from
-// os-release), else the mount point's last part.
+// os-release), else the mount point's last two parts ("/mnt/b/mnt" is
+// "b/mnt"; under the desktop's /media/<user>/ only the last part, the name
+// the desktop gave the disk).
 QString displayName(const QString& mountPoint, const std::optional<QString>& label);
 
 // Replaces the system as the source of list(); null restores it. For tests.

@@ -126,7 +126,9 @@ QString growthAmount(const Growth& g)
     return QStringLiteral("+") + Fmt::bytes(g.after - g.before);
 }
 
-QString growthDetail(const Growth& g)
+namespace {
+// "<before> → <after> since <date> · " and the parent's place.
+std::pair<QString, QString> growthDetailParts(const Growth& g)
 {
     const qsizetype slash = g.path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? g.path.left(slash) : QStringLiteral("/");
@@ -134,8 +136,30 @@ QString growthDetail(const Growth& g)
     const QString since = g.since.isValid()
         ? QStringLiteral(" since ") + Fmt::abbreviatedDate(g.since.toLocalTime().date())
         : QString();
-    return Fmt::bytes(g.before) + QStringLiteral(" \u2192 ") + Fmt::bytes(g.after) + since + QStringLiteral(" \u00B7 ")
-           + Fmt::tilde(parent);
+    return {Fmt::bytes(g.before) + QStringLiteral(" \u2192 ") + Fmt::bytes(g.after) + since + QStringLiteral(" \u00B7 "),
+            Fmt::tilde(parent)};
+}
+}  // namespace
+
+QString growthDetail(const Growth& g)
+{
+    const auto [figures, place] = growthDetailParts(g);
+    return figures + place;
+}
+
+QString growthDetailFitted(const Growth& g, const QFontMetrics& metrics, int width)
+{
+    const auto [figures, place] = growthDetailParts(g);
+    const int left = width - metrics.horizontalAdvance(figures);
+    if (metrics.horizontalAdvance(place) <= left)
+        return figures + place;
+    // Cut in its middle beside the figures while enough of it stays to
+    // read; else on a line of its own under them, cut in its middle there.
+    if (left >= width * 2 / 5)
+        return figures + metrics.elidedText(place, Qt::ElideMiddle, left);
+    const QString figuresAlone = figures.chopped(3);  // without " · "
+    return metrics.elidedText(figuresAlone, Qt::ElideRight, width) + QLatin1Char('\n')
+           + metrics.elidedText(place, Qt::ElideMiddle, width);
 }
 
 }  // namespace korvane::CleanupPanelModel

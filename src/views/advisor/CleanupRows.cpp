@@ -275,7 +275,16 @@ GrowthRow::GrowthRow(AppState& app, const Growth& growth, QWidget* parent)
     amount->setFont(Theme::digits(TextStyle::callout));
     first->addWidget(amount, 0, Qt::AlignRight);
     col->addLayout(first);
-    col->addWidget(wrapped(CleanupPanelModel::growthDetail(growth), TextStyle::caption, Token::text2, card, 2));
+    // One line: a long place is cut in its middle, never broken at a "/".
+    auto* detail = new FittedLabel(TextStyle::caption, Token::text2, card);
+    detail->setObjectName(QStringLiteral("growthDetail"));
+    detail->setTextFormat(Qt::PlainText);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    detail->setToolTip(CleanupPanelModel::growthDetail(growth));
+    detail->setFit([growth](const QFontMetrics& metrics, int width) {
+        return CleanupPanelModel::growthDetailFitted(growth, metrics, width);
+    });
+    col->addWidget(detail);
 
     if (folder()) {
         auto* links = new QWidget(card);

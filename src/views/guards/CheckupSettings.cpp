@@ -150,7 +150,9 @@ void CheckupSettings::refresh()
         delete item;
     }
     m_listsLayout->addWidget(SettingsForm::caption(QStringLiteral("Files kept small"), m_lists));
-    const auto sizeRows = CheckupSettingsModel::sizeGuardRows();
+    // Until the look at the schedule answers, the rows read as scheduled.
+    const bool scheduled = m_canSchedule.value_or(true);
+    const auto sizeRows = CheckupSettingsModel::sizeGuardRows(scheduled);
     if (sizeRows.isEmpty())
         m_listsLayout->addWidget(SettingsForm::note(CheckupSettingsModel::noSizeGuardsText(), m_lists));
     for (const auto& row : sizeRows) {
@@ -165,12 +167,15 @@ void CheckupSettings::refresh()
     if (!CheckupSettingsModel::showsOtherFixes())
         return;
     m_listsLayout->addWidget(SettingsForm::caption(QStringLiteral("Other fixes Korvane keeps up"), m_lists));
-    for (const auto& row : CheckupSettingsModel::folderGuardRows()) {
+    const auto folderRows = CheckupSettingsModel::folderGuardRows(scheduled);
+    for (const auto& row : folderRows) {
         m_listsLayout->addWidget(guardRow(row, QStringLiteral("Stop clearing this folder"), m_lists, [this, key = row.key] {
             FolderGuards::remove(key);
             m_app.guards().guardsVersion.set(m_app.guards().guardsVersion() + 1);  // redraws
         }));
     }
+    if (!folderRows.isEmpty() && !scheduled)
+        m_listsLayout->addWidget(SettingsForm::note(CheckupSettingsModel::folderGuardsNote(), m_lists));
     for (const auto& change : CheckupSettingsModel::changeRows()) {
         auto* line = new QWidget(m_lists);
         auto* layout = new QHBoxLayout(line);

@@ -22,21 +22,30 @@ QString explanation()
         "uses built-in rules, so it costs nothing and nothing leaves your computer.");
 }
 
-QList<Row> sizeGuardRows()
+QList<Row> sizeGuardRows(bool scheduled)
 {
     QList<Row> rows;
-    for (const SizeGuard& g : SizeGuards::all())
-        rows.append({Fmt::tilde(g.path), QStringLiteral("under ") + Fmt::bytes(g.limit), g.path});
+    for (const SizeGuard& g : SizeGuards::all()) {
+        const QString limit = Fmt::bytes(g.limit);
+        rows.append({Fmt::tilde(g.path),
+                     scheduled ? QStringLiteral("under ") + limit
+                               : QStringLiteral("trimmed to under ") + limit + QStringLiteral(" when set, not every hour"),
+                     g.path});
+    }
     return rows;
 }
 
-QList<Row> folderGuardRows()
+QList<Row> folderGuardRows(bool scheduled)
 {
     QList<Row> rows;
-    for (const FolderGuard& g : FolderGuards::all())
+    for (const FolderGuard& g : FolderGuards::all()) {
+        const QString days = QString::number(g.days);
         rows.append({Fmt::tilde(g.path),
-                     QStringLiteral("older than ") + QString::number(g.days) + QStringLiteral(" days go to the Trash"),
+                     scheduled ? QStringLiteral("older than ") + days + QStringLiteral(" days go to the Trash")
+                               : QStringLiteral("older than ") + days
+                                     + QStringLiteral(" days went to the Trash when set, not every hour"),
                      g.path});
+    }
     return rows;
 }
 
@@ -64,6 +73,13 @@ QString sizeGuardsNote(bool canSchedule)
             "Not checked every hour: the systemd user service that would run the check isn't running on this "
             "computer. Korvane trims a file when you set its limit.");
     return QStringLiteral("Checked every hour, together with sudden drops in free space and files that grow fast.");
+}
+
+QString folderGuardsNote()
+{
+    return QStringLiteral(
+        "Not cleared every hour: the systemd user service that would run the check isn't running on this computer. "
+        "Korvane clears a folder when you set its age.");
 }
 
 bool showsOtherFixes()

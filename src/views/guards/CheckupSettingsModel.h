@@ -23,9 +23,10 @@ struct Row {
     QString detail;  // "under 500 MB", "older than 30 days go to the Trash"
     QString key;     // what removing it names (the stored path)
 };
-// "None yet. …" when empty.
-QList<Row> sizeGuardRows();
-QList<Row> folderGuardRows();
+// "None yet. …" when empty. Where nothing can be scheduled (`scheduled`
+// false) a row says its guard acts only when it is set.
+QList<Row> sizeGuardRows(bool scheduled = true);
+QList<Row> folderGuardRows(bool scheduled = true);
 // Settings changed in other applications: "domain · key", "old → new", and
 // the undo button's help "Put the setting back to old".
 struct ChangeRow {
@@ -39,6 +40,9 @@ QString noSizeGuardsText();
 // Under the files kept small: the hourly check, or, where nothing can be
 // scheduled, that they aren't checked.
 QString sizeGuardsNote(bool canSchedule);
+// Under the folders kept clear, where nothing can be scheduled: that they
+// aren't cleared every hour.
+QString folderGuardsNote();
 // The section "Other fixes Korvane keeps up" shows with at least one row.
 bool showsOtherFixes();
 

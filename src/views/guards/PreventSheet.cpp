@@ -1,6 +1,7 @@
 #include "views/guards/PreventSheet.h"
 
 #include "model/guards/AppSettingFix.h"
+#include "model/guards/CheckupSchedule.h"
 #include "model/guards/FolderGuards.h"
 #include "model/guards/GodotFix.h"
 #include "model/guards/GuardsState.h"
@@ -32,6 +33,10 @@ namespace {
 constexpr int kPreventWidth = 500;
 constexpr int kPreventIconPx = 32;
 constexpr int kPreventSymbolPx = 15;
+
+// The last answer to "can the hourly watch be scheduled here", so a sheet
+// opened again starts with the true texts rather than waiting for systemctl.
+std::optional<bool> g_preventCanSchedule;
 
 // One section: a lightly tinted box.
 class PreventBox : public QWidget {
@@ -110,7 +115,7 @@ QPushButton* preventButton(const QString& text, QWidget* parent, bool prominent 
 }
 }  // namespace
 
-PreventSheet::PreventSheet(AppState& app, FileNode* node, QWidget* parent)
+PreventSheet::PreventSheet(AppState& app, FileNode* node, QWidget* parent, ScheduleCheck check)
     : Sheet(parent, kPreventWidth), m_app(app), m_node(node)
 {
     m_state.path = node->path();
@@ -172,6 +177,23 @@ PreventSheet::PreventSheet(AppState& app, FileNode* node, QWidget* parent)
                              Q_EMIT checked();
                      });
     }
+    // Whether an hourly watch can run here decides what the texts promise.
+    // systemctl blocks: asked off the main thread.
+    const bool realCheck = !check;
+    if (realCheck) {
+        m_state.canSchedule = g_preventCanSchedule;
+        check = &Checkup::cannotSchedule;
+    }
+    whenFinished(this, QtConcurrent::run([check = std::move(check)] { return !check().has_value(); }),
+                 [this, realCheck](bool can) {
+                     if (realCheck)
+                         g_preventCanSchedule = can;
+                     if (m_state.canSchedule != can) {
+                         m_state.canSchedule = can;
+                         rebuild();
+                     }
+                     Q_EMIT scheduleChecked();
+                 });
     rebuild();
     connect(&app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         if (which == &m_app.guards().guardsVersion)
@@ -302,7 +324,7 @@ void PreventSheet::addSizeSection(QVBoxLayout* col, QWidget* host)
     auto* box = new PreventBox(host);
     QVBoxLayout* b = box->column();
     b->addWidget(preventHeading(M::sizeHeading(), QStringLiteral("arrow.down.right.and.arrow.up.left"), box));
-    b->addWidget(preventWrapped(M::sizeExplanation(), TextStyle::callout, Token::text2, box));
+    b->addWidget(preventWrapped(M::sizeExplanation(m_state), TextStyle::callout, Token::text2, box));
     auto* row = new QHBoxLayout;
     row->addWidget(new Label(QStringLiteral("Limit"), TextStyle::callout, Token::text, box));
     m_limitPicker = new QComboBox(box);
@@ -339,7 +361,7 @@ void PreventSheet::addSizeSection(QVBoxLayout* col, QWidget* host)
     }
     b->addLayout(row);
     if (m_state.sizeGuarded)
-        b->addWidget(preventStatus(M::sizeStatus(), box));
+        b->addWidget(preventStatus(M::sizeStatus(m_state), box));
     col->addWidget(box);
 }
 
@@ -349,7 +371,7 @@ void PreventSheet::addAgeSection(QVBoxLayout* col, QWidget* host)
     auto* box = new PreventBox(host);
     QVBoxLayout* b = box->column();
     b->addWidget(preventHeading(M::ageHeading(), QStringLiteral("clock.arrow.circlepath"), box));
-    b->addWidget(preventWrapped(M::ageExplanation(), TextStyle::callout, Token::text2, box));
+    b->addWidget(preventWrapped(M::ageExplanation(m_state), TextStyle::callout, Token::text2, box));
     auto* row = new QHBoxLayout;
     row->addWidget(new Label(QStringLiteral("Older than"), TextStyle::callout, Token::text, box));
     m_daysPicker = new QComboBox(box);
@@ -389,7 +411,7 @@ void PreventSheet::addAgeSection(QVBoxLayout* col, QWidget* host)
     if (const QString count = M::countLine(m_state); !count.isEmpty())
         b->addWidget(preventWrapped(count, TextStyle::footnote, Token::text2, box));
     if (m_state.folderGuarded)
-        b->addWidget(preventStatus(M::ageStatus(), box));
+        b->addWidget(preventStatus(M::ageStatus(m_state), box));
     col->addWidget(box);
 }
 

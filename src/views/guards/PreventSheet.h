@@ -8,6 +8,10 @@
 #include "views/guards/PreventSheetModel.h"
 #include "views/style/Sheet.h"
 
+#include <QString>
+#include <functional>
+#include <optional>
+
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
@@ -20,7 +24,10 @@ class FileNode;
 class PreventSheet : public Sheet {
     Q_OBJECT
 public:
-    PreventSheet(AppState& app, FileNode* node, QWidget* parent);
+    // Whether the hourly watch can be scheduled here: nothing, or why not
+    // (default: Checkup::cannotSchedule, run in the background).
+    using ScheduleCheck = std::function<std::optional<QString>()>;
+    PreventSheet(AppState& app, FileNode* node, QWidget* parent, ScheduleCheck check = {});
     ~PreventSheet() override;
 
     const PreventSheetModel::State& state() const { return m_state; }
@@ -32,6 +39,8 @@ public:
 Q_SIGNALS:
     // The background checks (folder allowed, the count) have answered.
     void checked();
+    // The look at whether the hourly watch can be scheduled here has answered.
+    void scheduleChecked();
 
 private:
     // "Done": closes, unless a choice picked in a box isn't applied yet;

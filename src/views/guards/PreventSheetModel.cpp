@@ -52,8 +52,20 @@ QString sizeHeading()
     return QStringLiteral("Keep it small");
 }
 
-QString sizeExplanation()
+namespace {
+bool preventUnscheduled(const State& s)
 {
+    return s.canSchedule == false;
+}
+}  // namespace
+
+QString sizeExplanation(const State& s)
+{
+    if (preventUnscheduled(s))
+        return QStringLiteral(
+            "When you set the limit, Korvane cuts this file down to its newest part if it's bigger; the app writing it "
+            "keeps working. It isn't checked every hour: the systemd user service that would run the check isn't "
+            "running on this computer. Update the limit to trim it again. Best for log files.");
     return QStringLiteral(
         "Every hour Korvane checks this file. If it's bigger than the limit, it keeps only the newest part. The app "
         "writing it keeps working. Best for log files.");
@@ -64,8 +76,10 @@ QString keepButton(const State& s)
     return QStringLiteral("Keep it under ") + Fmt::bytes(s.limit);
 }
 
-QString sizeStatus()
+QString sizeStatus(const State& s)
 {
+    if (preventUnscheduled(s))
+        return QStringLiteral("Limit set. Korvane trims this file when you set or update it.");
     return QStringLiteral("Korvane is keeping this file small.");
 }
 
@@ -79,8 +93,14 @@ QString ageHeading()
     return QStringLiteral("Clear out what's old");
 }
 
-QString ageExplanation()
+QString ageExplanation(const State& s)
 {
+    if (preventUnscheduled(s))
+        return QStringLiteral(
+            "When you set the age, things directly inside it that haven't changed for this long go to the Trash, where "
+            "you can still put them back. It isn't looked at every hour: the systemd user service that would run the "
+            "check isn't running on this computer. Update the age to clear it again. Best for logs, caches, temporary "
+            "files and old downloads, not for your own work.");
     return QStringLiteral(
         "Every hour Korvane looks in this folder. Things directly inside it that haven't changed for this long go to "
         "the Trash, so you can still put them back. Best for logs, caches, temporary files and old downloads. Not "
@@ -102,8 +122,10 @@ QString countLine(const State& s)
         + (*s.staleCount == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in it would go to the Trash.");
 }
 
-QString ageStatus()
+QString ageStatus(const State& s)
 {
+    if (preventUnscheduled(s))
+        return QStringLiteral("Age set. Korvane clears this folder when you set or update it.");
     return QStringLiteral("Korvane is keeping this folder tidy.");
 }
 

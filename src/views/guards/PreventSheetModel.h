@@ -41,6 +41,9 @@ struct State {
     std::optional<SettingChange> setting;  // proposed by the AI
     QString settingApp;                    // the application's name for it
     bool settingDone = false;
+    // Whether the hourly watch can be scheduled on this computer (a running
+    // systemd user manager); none until that was asked.
+    std::optional<bool> canSchedule;
 };
 
 struct LimitChoice {
@@ -58,16 +61,19 @@ QString subtitle(const State& s);  // name · size
 
 bool showsSize(const State& s);
 QString sizeHeading();
-QString sizeExplanation();
+// Without a schedule the texts say what happens (the file is trimmed, the
+// folder cleared, when the guard is set or updated) and what doesn't (no
+// hourly check); until that is known, the hourly check is assumed.
+QString sizeExplanation(const State& s);
 QString keepButton(const State& s);  // "Keep it under 500 MB"
-QString sizeStatus();
+QString sizeStatus(const State& s);
 
 bool showsAge(const State& s);
 QString ageHeading();
-QString ageExplanation();
+QString ageExplanation(const State& s);
 QString clearButton(const State& s);  // "Clear what's older than 30 days"
 QString countLine(const State& s);    // empty while not counted
-QString ageStatus();
+QString ageStatus(const State& s);
 
 bool looksForGodot(const QString& path);  // inside a Godot game's user data
 QString lookingText();

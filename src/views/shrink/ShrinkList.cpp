@@ -34,19 +34,35 @@ const QString kKeepTip = QStringLiteral(
 
 void ShrinkListModel::setEntries(const QList<ShrinkEntry>& entries)
 {
-    QList<QUuid> before, after;
-    for (const ShrinkEntry& e : m_entries)
-        before.append(e.id);
-    for (const ShrinkEntry& e : entries)
-        after.append(e.id);
-    if (before == after) {
-        m_entries = entries;  // same rows: repaint only
-        touch();
+    const qsizetype before = m_entries.size();
+    // Rows that left (a job's finished files, a kept one): each run of them
+    // is removed on its own, so the rest keep their place and the view its
+    // scroll position; anything else is a new list.
+    qsizetype matched = 0;
+    QList<std::pair<int, int>> gone;  // [first, last] in the old rows
+    for (qsizetype i = 0; i < before; ++i) {
+        if (matched < entries.size() && m_entries.at(i).id == entries.at(matched).id) {
+            ++matched;
+            continue;
+        }
+        if (!gone.isEmpty() && gone.last().second == i - 1)
+            gone.last().second = int(i);
+        else
+            gone.append({int(i), int(i)});
+    }
+    if (matched < entries.size() || (gone.isEmpty() && before != entries.size())) {
+        beginResetModel();
+        m_entries = entries;
+        endResetModel();
         return;
     }
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
+    for (auto run = gone.crbegin(); run != gone.crend(); ++run) {
+        beginRemoveRows({}, run->first, run->second);
+        m_entries.remove(run->first, run->second - run->first + 1);
+        endRemoveRows();
+    }
+    m_entries = entries;  // the same rows, with what they hold now
+    touch();
 }
 
 QVariant ShrinkListModel::data(const QModelIndex& index, int role) const

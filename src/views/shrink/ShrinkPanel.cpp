@@ -13,6 +13,7 @@
 #include "views/shrink/SettingsCard.h"
 #include "views/shrink/ShrinkList.h"
 #include "views/shrink/ShrinkTexts.h"
+#include "views/style/CoalescedRefresh.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Divider.h"
 #include "views/style/EmptyState.h"
@@ -34,6 +35,28 @@
 namespace korvane {
 
 namespace {
+// The parts of the panel a change asks to draw again.
+enum ShrinkPanelPart {
+    kShrinkPanelTabs = 1,    // the kind picker's titles
+    kShrinkPanelFiles = 2,   // the summary, the list, the empty state
+    kShrinkPanelFooter = 4,  // the Shrink button or the job's strip
+    kShrinkPanelCard = 8,    // the settings card and the photos tip
+    kShrinkPanelAll = 15,
+};
+
+int shrinkKindIndex(ShrinkInfo::Kind kind)
+{
+    switch (kind) {
+    case ShrinkInfo::Kind::Video:
+        return 0;
+    case ShrinkInfo::Kind::Photo:
+        return 1;
+    case ShrinkInfo::Kind::Audio:
+        return 2;
+    }
+    return 0;
+}
+
 QString kindName(ShrinkInfo::Kind kind)
 {
     switch (kind) {
@@ -196,21 +219,28 @@ ShrinkPanel::ShrinkPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
                                       m_content);
     m_content->addWidget(m_duplicates);
 
+    m_refresh = new CoalescedRefresh(this, [this](int parts) { refreshParts(parts); }, [this] { return shrinkRunning(); });
     connect(&m_app, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const ShrinkState& s = m_app.shrink();
         if (which == &s.shrinkTab && !m_openingKind)
             m_tabChosen = true;  // by the picker or the automation: theirs to keep
-        if (which == &s.shrinkTab || which == &s.shrinkItems || which == &s.shrinkSelected ||
-            which == &s.shrinkChecking || which == &s.shrinkDidRun || which == &s.videoShrink ||
-            which == &s.photoShrink || which == &s.audioShrink || which == &m_app.cloud().cloudDrive ||
-            which == &m_app.jobs || which == &s.compressItems || which == &m_app.duplicates().dupGroups ||
-            which == &m_app.root)
-            refresh();
+        // What the person changed shows at once, with anything still pending.
+        if (which == &s.shrinkTab || which == &s.videoShrink || which == &s.photoShrink || which == &s.audioShrink
+            || which == &m_app.cloud().cloudDrive || which == &m_app.root)
+            refreshNow(kShrinkPanelAll);
+        else if (which == &s.shrinkSelected)
+            refreshNow(kShrinkPanelFiles | kShrinkPanelFooter);
+        else if (which == &s.shrinkItems || which == &s.shrinkChecking || which == &s.shrinkDidRun)
+            changed(kShrinkPanelTabs | kShrinkPanelFiles | kShrinkPanelFooter);
+        else if (which == &s.compressItems || which == &m_app.duplicates().dupGroups)
+            changed(kShrinkPanelTabs);
+        else if (which == &m_app.jobs)
+            jobsChanged();
         else if (which == &m_app.hovered || which == &m_app.cloud().cloudFetching || which == &s.shrinkCompare ||
                  which == &s.shrinkPreviewID)
-            m_list->listModel()->touch();
+            m_list->viewport()->update();  // what rows show, not which rows
     });
-    refresh();
+    refreshNow(kShrinkPanelAll);
 }
 
 FitHeightScroll::FitHeightScroll(QWidget* parent) : QScrollArea(parent)
@@ -289,37 +319,120 @@ void ShrinkPanel::resizeEvent(QResizeEvent* event)
     refreshTabs();  // the picker becomes a menu when its segments don't fit
 }
 
-std::optional<ShrinkInfo::Kind> ShrinkPanel::kindToOpen() const
+ShrinkPanel::Listing ShrinkPanel::makeListing(ShrinkInfo::Kind kind) const
+{
+    Listing l;
+    const ShrinkState& s = m_app.shrink();
+    const ShrinkSettings settings = s.shrinkSettings();
+    const QSet<QUuid>& selected = s.shrinkSelected();
+    for (const ShrinkEntry& e : s.shrinkItems()) {
+        const int64_t estimate = e.info.estimate(settings);
+        const int k = shrinkKindIndex(e.info.kind);
+        l.potential[size_t(k)] += std::max<int64_t>(0, estimate);
+        const bool listed = e.info.onlineOnly || estimate > 0;
+        l.anyListed[size_t(k)] = l.anyListed[size_t(k)] || listed;
+        if (e.info.kind != kind)
+            continue;
+        if (!listed) {
+            ++l.leftOut;
+            continue;
+        }
+        l.shown.append(e);
+        l.cloud += e.info.onlineOnly ? 1 : 0;
+        l.saving += e.info.onlineOnly ? 0 : estimate;
+        if (selected.contains(e.id)) {
+            l.ticked.append(e);
+            l.tickedSaving += estimate;
+        }
+    }
+    return l;
+}
+
+bool ShrinkPanel::shrinkRunning() const
+{
+    for (const Job& j : m_app.jobs()) {
+        if (j.running() && j.area.kind == Job::Area::Kind::Shrink)
+            return true;
+    }
+    return false;
+}
+
+void ShrinkPanel::changed(int parts)
+{
+    if (shrinkRunning())
+        m_refresh->request(parts);
+    else
+        refreshNow(parts);
+}
+
+void ShrinkPanel::refreshNow(int parts)
+{
+    m_refresh->request(parts);
+    m_refresh->flush();
+}
+
+void ShrinkPanel::jobsChanged()
+{
+    m_list->viewport()->update();  // rows a running task uses are dimmed
+    const ShrinkTab tab = m_app.shrink().shrinkTab();
+    if (tab.part != ShrinkTab::Part::Files)
+        return;
+    const auto job = activity::runningJob(m_app.jobs(), Job::Area::shrink(tab.kind));
+    const bool same = job ? m_jobFooter && m_jobFooter->job().id == job->id : !m_jobFooter;
+    if (!same)
+        refreshNow(kShrinkPanelFooter);
+}
+
+std::optional<ShrinkInfo::Kind> ShrinkPanel::kindToOpen(const Listing& listing) const
 {
     const ShrinkState& s = m_app.shrink();
     const ShrinkTab tab = s.shrinkTab();
-    if (m_tabChosen || tab.part != ShrinkTab::Part::Files || !s.shrinkDidRun() || !listed(tab.kind).isEmpty())
+    if (m_tabChosen || tab.part != ShrinkTab::Part::Files || !s.shrinkDidRun()
+        || listing.anyListed[size_t(shrinkKindIndex(tab.kind))])
         return std::nullopt;
     for (ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio}) {
-        if (!listed(kind).isEmpty())
+        if (listing.anyListed[size_t(shrinkKindIndex(kind))])
             return kind;
     }
     return std::nullopt;
 }
 
-void ShrinkPanel::refresh()
+void ShrinkPanel::refreshParts(int parts)
 {
+    const ShrinkTab tab = m_app.shrink().shrinkTab();
+    const Listing listing = makeListing(tab.kind);
     // Until a kind is chosen, the tab opens on a kind that has files rather
     // than on an empty one beside a figure for another.
-    if (const auto kind = kindToOpen()) {
+    if (const auto kind = kindToOpen(listing)) {
         m_openingKind = true;
         m_app.shrink().shrinkTab.set({ShrinkTab::Part::Files, *kind});  // refreshes again
         m_openingKind = false;
         return;
     }
-    refreshTabs();
-    const ShrinkTab tab = m_app.shrink().shrinkTab();
-    const auto drive = m_app.cloud().cloudDrive();
-    m_intro->setText(ShrinkTexts::intro(tab, drive ? std::optional<QString>(drive->service) : std::nullopt));
+    m_potential = listing.potential;
+    m_tickedCount = int(listing.ticked.size());
+    m_tickedSaving = listing.tickedSaving;
+    if (parts & kShrinkPanelTabs)
+        refreshTabs();
+    if (parts & kShrinkPanelCard) {
+        const auto drive = m_app.cloud().cloudDrive();
+        m_intro->setText(ShrinkTexts::intro(tab, drive ? std::optional<QString>(drive->service) : std::nullopt));
+    }
     switch (tab.part) {
     case ShrinkTab::Part::Files:
         m_content->setCurrentWidget(m_files);
-        refreshFiles();
+        if (parts & kShrinkPanelCard) {
+            m_card->setKind(tab.kind);
+            m_card->refresh();
+        }
+        if (parts & kShrinkPanelFiles) {
+            // The photo library's size follows the tree, which a shrink changes.
+            m_photosTip->setVisible(m_photosTip->refresh() && tab.kind == ShrinkInfo::Kind::Photo);
+            refreshFiles(listing);
+            countPlaceholders(listing.ticked);
+        }
+        if (parts & kShrinkPanelFooter)
+            refreshFooter(tab.kind);
         break;
     case ShrinkTab::Part::Folders:
         m_content->setCurrentWidget(m_folders);
@@ -337,7 +450,7 @@ void ShrinkPanel::refreshTabs()
     QStringList titles;
     for (ShrinkInfo::Kind kind : {ShrinkInfo::Kind::Video, ShrinkInfo::Kind::Photo, ShrinkInfo::Kind::Audio}) {
         order.append({ShrinkTab::Part::Files, kind});
-        titles.append(ShrinkTexts::segmentTitle(kindName(kind), s.shrinkPotential(kind)));
+        titles.append(ShrinkTexts::segmentTitle(kindName(kind), m_potential[size_t(shrinkKindIndex(kind))]));
     }
     if (!m_app.cloud().cloudDrive()) {
         order.append({ShrinkTab::Part::Folders});
@@ -359,8 +472,13 @@ void ShrinkPanel::refreshTabs()
     }
     {
         const QSignalBlocker block(m_tabCombo);
-        m_tabCombo->clear();
-        m_tabCombo->addItems(titles);
+        QStringList shown;
+        for (int i = 0; i < m_tabCombo->count(); ++i)
+            shown.append(m_tabCombo->itemText(i));
+        if (shown != titles) {
+            m_tabCombo->clear();
+            m_tabCombo->addItems(titles);
+        }
         m_tabCombo->setCurrentIndex(current);
     }
     // A choice the picker has no segment for (Folders on a cloud drive)
@@ -386,39 +504,25 @@ void ShrinkPanel::countPlaceholders(const QList<ShrinkEntry>& ticked)
     }
 }
 
-void ShrinkPanel::refreshFiles()
+void ShrinkPanel::refreshFiles(const Listing& listing)
 {
     const ShrinkState& s = m_app.shrink();
     const ShrinkInfo::Kind kind = s.shrinkTab().kind;
-    m_card->setKind(kind);
-    m_card->refresh();
-    m_photosTip->setVisible(m_photosTip->refresh() && kind == ShrinkInfo::Kind::Photo);
-    const QList<ShrinkEntry> shown = listed(kind);
-    const QList<ShrinkEntry> tickedNow = ticked(kind);
-    int cloud = 0, leftOut = 0;
-    int64_t saving = 0;
-    for (const ShrinkEntry& e : shown) {
-        cloud += e.info.onlineOnly ? 1 : 0;
-        saving += e.info.onlineOnly ? 0 : s.estimate(e);
-    }
-    for (const ShrinkEntry& e : s.shrinkItems()) {
-        if (e.info.kind == kind && !e.info.onlineOnly && s.estimate(e) <= 0)
-            ++leftOut;
-    }
+    const QList<ShrinkEntry>& shown = listing.shown;
     m_checking->setVisible(s.shrinkChecking());
     m_checkingText->setText(QStringLiteral("Looking at your files… ") + QString::number(s.shrinkItems().size()) +
                             QStringLiteral(" so far"));
-    m_summary->setText(ShrinkTexts::summary(kind, int(shown.size()), cloud, saving, leftOut));
-    m_summary->setToolTip(ShrinkTexts::leftOutTip(kind, leftOut));
-    m_selectAll->setCounts(int(shown.size()), int(tickedNow.size()));
+    m_summary->setText(ShrinkTexts::summary(kind, int(shown.size()), listing.cloud, listing.saving, listing.leftOut));
+    m_summary->setToolTip(ShrinkTexts::leftOutTip(kind, listing.leftOut));
+    m_selectAll->setCounts(int(shown.size()), int(listing.ticked.size()));
     // With nothing listed the empty state says it all: no "0 files" above it.
     m_summary->setVisible(!shown.isEmpty());
     m_selectAll->setVisible(!shown.isEmpty());
     m_list->listModel()->setEntries(shown);
 
-    const ShrinkSettings settings = s.shrinkSettings();
     std::optional<ShrinkTexts::Suggestion> suggestion;
     if (shown.isEmpty()) {
+        const ShrinkSettings settings = s.shrinkSettings();
         // The kind's symbol once the search has run; none over "Looking…".
         const char* symbol = kind == ShrinkInfo::Kind::Video   ? "film"
                              : kind == ShrinkInfo::Kind::Photo ? "photo"
@@ -430,8 +534,8 @@ void ShrinkPanel::refreshFiles()
             suggestion = ShrinkTexts::otherFormat(kind, s.shrinkItems(), settings);
             if (suggestion)
                 m_empty->setText(suggestion->text);
-            else if (leftOut >= 1)
-                m_empty->setText(ShrinkTexts::emptyTextLeftOut(kind, leftOut,
+            else if (listing.leftOut >= 1)
+                m_empty->setText(ShrinkTexts::emptyTextLeftOut(kind, listing.leftOut,
                                                                ShrinkTexts::smallestHelps(s.shrinkItems(), settings),
                                                                settings.photo, settings.audio));
             else
@@ -444,8 +548,6 @@ void ShrinkPanel::refreshFiles()
     if (suggestion)
         m_suggest->setText(suggestion->button);
     m_listOrEmpty->setCurrentIndex(shown.isEmpty() ? 1 : 0);
-    countPlaceholders(tickedNow);
-    refreshFooter(kind);
 }
 
 void ShrinkPanel::refreshFooter(ShrinkInfo::Kind kind)
@@ -464,13 +566,9 @@ void ShrinkPanel::refreshFooter(ShrinkInfo::Kind kind)
     delete m_jobFooter;
     m_jobFooter = nullptr;
     m_shrink->show();
-    const QList<ShrinkEntry> tickedNow = ticked(kind);
-    int64_t saving = 0;
-    for (const ShrinkEntry& e : tickedNow)
-        saving += m_app.shrink().estimate(e);
-    const int n = int(tickedNow.size());
+    const int n = m_tickedCount;
     const QString second = ShrinkTexts::footerSecondLine(n, m_placeholders, m_downloadSize);
-    const QString first = ShrinkTexts::footerTitle(n, saving, m_placeholders);
+    const QString first = ShrinkTexts::footerTitle(n, m_tickedSaving, m_placeholders);
     m_shrinkTitle->setText(first);
     m_shrinkSub->setText(second);
     m_shrinkSub->setVisible(!second.isEmpty());

@@ -8,6 +8,7 @@
 #include "model/shrink/ShrinkEntry.h"
 
 #include <QScrollArea>
+#include <array>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace korvane {
 
 class AppState;
+class CoalescedRefresh;
 class JobFooter;
 class EmptyState;
 class Label;
@@ -70,17 +72,46 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void refresh();
+    // What the panel shows of the items, worked out in one pass over them
+    // (each entry's estimate once) per refresh, however many parts use it.
+    struct Listing {
+        QList<ShrinkEntry> shown;   // the kind shown: listed entries
+        QList<ShrinkEntry> ticked;  // and the ticked ones among them
+        int cloud = 0;              // online-only among the shown
+        int leftOut = 0;            // too small a saving to list
+        int64_t saving = 0;         // of the shown
+        int64_t tickedSaving = 0;
+        std::array<int64_t, 3> potential{};  // per kind (video, photo, audio)
+        std::array<bool, 3> anyListed{};
+    };
+    Listing makeListing(ShrinkInfo::Kind kind) const;
+
+    // A change asks for the parts it touches: at once when the person made
+    // it or nothing runs, gathered while a shrink job runs (one photo's
+    // end is then one of many). A flush also draws what is still pending.
+    void changed(int parts);
+    void refreshNow(int parts);
+    void refreshParts(int parts);
+    bool shrinkRunning() const;
+    // The jobs changed: the rows' "in use" look, and the footer only when
+    // the running job of the kind shown came or went (the footer follows
+    // its job's progress itself).
+    void jobsChanged();
     // The kind to open on instead of an empty one, until a kind is chosen.
-    std::optional<ShrinkInfo::Kind> kindToOpen() const;
+    std::optional<ShrinkInfo::Kind> kindToOpen(const Listing& listing) const;
     void refreshTabs();
-    void refreshFiles();
+    void refreshFiles(const Listing& listing);
     void refreshFooter(ShrinkInfo::Kind kind);
     void pressShrink();
     // Placeholders among the ticked files and the bytes to download first.
     void countPlaceholders(const QList<ShrinkEntry>& ticked);
 
     AppState& m_app;
+    CoalescedRefresh* m_refresh = nullptr;
+    // The last listing's figures the footer and the tab titles read.
+    std::array<int64_t, 3> m_potential{};
+    int m_tickedCount = 0;
+    int64_t m_tickedSaving = 0;
     bool m_expanded = false;
     int m_placeholders = 0;
     int64_t m_downloadSize = 0;

@@ -1,5 +1,6 @@
 #include "views/start/DiskCard.h"
 
+#include "model/scan/Fmt.h"
 #include "model/scan/RunningApp.h"
 #include "model/state/AppState.h"
 #include "views/start/StartModel.h"
@@ -80,6 +81,14 @@ DiskCard::DiskCard(AppState& app, const VolumeInfo& volume, QWidget* parent)
     // One line: a long name elides in the middle.
     name->setText(QFontMetrics(name->font()).elidedText(volume.name, Qt::ElideMiddle, StartModel::kCardWidth - 40));
     column->addWidget(name);
+    // Which disk is the person's own: the one their home folder is on.
+    if (StartModel::holdsHome(volume, m_app.volumes(), Fmt::home())) {
+        auto* home = new Label(StartModel::holdsHomeText(), TextStyle::caption, Token::text2, this);
+        home->setObjectName(QStringLiteral("holdsHome"));
+        home->setAlignment(Qt::AlignCenter);
+        column->addSpacing(-Space::s8);  // the line belongs to the name above it
+        column->addWidget(home);
+    }
 
     const ScanConfig config{volume.path(), volume.name, volume, std::nullopt};
     switch (StartModel::form(facts)) {

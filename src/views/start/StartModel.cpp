@@ -90,4 +90,38 @@ QString ejectTooltip(const VolumeInfo& v)
     return QStringLiteral("Eject \u201C") + v.name + QStringLiteral("\u201D");
 }
 
+namespace {
+// How deep a mount point lies on the way to `path`; -1 when not on it.
+qsizetype startMountDepth(const QString& mountPoint, const QString& path)
+{
+    QString mount = mountPoint;
+    while (mount.size() > 1 && mount.endsWith(QLatin1Char('/')))
+        mount.chop(1);
+    if (mount.isEmpty())
+        return -1;
+    if (mount == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/')) ? 1 : -1;
+    if (path == mount || path.startsWith(mount + QLatin1Char('/')))
+        return mount.size();
+    return -1;
+}
+}  // namespace
+
+bool holdsHome(const VolumeInfo& v, const QList<VolumeInfo>& all, const QString& home)
+{
+    const qsizetype depth = startMountDepth(v.path(), home);
+    if (depth < 0)
+        return false;
+    for (const VolumeInfo& other : all) {
+        if (startMountDepth(other.path(), home) > depth)
+            return false;  // a disk mounted deeper on the way holds it
+    }
+    return true;
+}
+
+QString holdsHomeText()
+{
+    return QStringLiteral("Holds your home folder");
+}
+
 }  // namespace korvane::StartModel

@@ -53,5 +53,10 @@ QString freeText(const VolumeInfo& v);
 QString imageSizeText(const VolumeInfo& v);
 // "Eject “<name>”".
 QString ejectTooltip(const VolumeInfo& v);
+// Whether `v` is the volume that holds the folder `home`: of all the
+// listed volumes, the one mounted deepest on the way to it.
+bool holdsHome(const VolumeInfo& v, const QList<VolumeInfo>& all, const QString& home);
+// The line under the name of that volume's card.
+QString holdsHomeText();
 
 }  // namespace korvane::StartModel

@@ -98,7 +98,14 @@ TEST(VolumesList, NamesPeopleKnowTheirDisksBy)
         {"/media/pat/USB STICK", std::nullopt, debian, "USB STICK"},         // desktop automount
         {"/media/pat/0A1B-2C3D", QStringLiteral("PHOTOS"), debian, "PHOTOS"},
         {"/run/media/pat/Backup", std::nullopt, debian, "Backup"},           // udisks on other desktops
-        {"/mnt/data/", std::nullopt, debian, "data"},                        // by hand, trailing slash
+        {"/mnt/data/", std::nullopt, debian, "mnt/data"},                    // by hand, trailing slash
+        {"/mnt/a/mnt", std::nullopt, debian, "a/mnt"},                       // two places with one last name
+        {"/mnt/b/mnt", std::nullopt, debian, "b/mnt"},                       //   differ by the part before it
+        {"/mnt/b/mnt", QStringLiteral("Backup"), debian, "Backup"},          // a label still wins
+        {"/data", std::nullopt, debian, "data"},                             // only one part
+        {"", std::nullopt, debian, ""},                                      // no place: no crash, no name
+        {"/media/USB", std::nullopt, debian, "USB"},                         // the desktop's mount folders
+        {"/run/media/pat/0A1B-2C3D", std::nullopt, debian, "0A1B-2C3D"},
         {"/mnt/iso", QStringLiteral("Debian 12.5.0 amd64 1"), debian, "Debian 12.5.0 amd64 1"},  // a loop image
     };
     for (const Case& c : cases) {

@@ -395,6 +395,66 @@ TEST(GrowthRowTexts, NamePlaceAndAmount)
               Fmt::bytes(100) + QStringLiteral(" \u2192 ") + Fmt::bytes(300) + QStringLiteral(" \u00B7 /var/lib"));
 }
 
+// The detail of a growth row never breaks a path at a "/" ("· /" over
+// "home/ann", "/var/" over "lib/docker"): the figures and the place share a
+// line, the place cut in its middle with "…" when it doesn't fit; when too
+// little of it would stay, the place takes a line of its own, cut there.
+TEST(GrowthRowTexts, TheDetailCutsThePlaceInItsMiddleNeverAtASlash)
+{
+    const QDateTime since(QDate(2026, 3, 4), QTime(12, 0));
+    const QString parent = QStringLiteral("/var/lib/docker/overlay2/3f9c1d2e7a/merged/usr/share");
+    const Growth deep{parent + QStringLiteral("/locale"), 100, 9000000, since};
+    const QFontMetrics metrics(Theme::font(TextStyle::caption));
+    const QString whole = CleanupPanelModel::growthDetail(deep);
+    const QString figures = whole.left(whole.indexOf(QStringLiteral(" \u00B7 ")) + 3);
+    const int figuresW = metrics.horizontalAdvance(figures);
+    const struct {
+        int width;
+        int lines;
+        bool cut;  // the place shows with "…"
+    } cases[] = {
+        {metrics.horizontalAdvance(whole) + 10, 1, false},
+        {figuresW * 2, 1, true},       // room beside the figures
+        {figuresW + 60, 2, true},      // too little room: a line of its own
+        {figuresW / 2, 2, true},       // not even the figures fit
+    };
+    for (const auto& c : cases) {
+        const QString text = CleanupPanelModel::growthDetailFitted(deep, metrics, c.width);
+        SCOPED_TRACE(text.toStdString());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width);
+        const QString place = c.lines == 1 ? lines[0].mid(figures.size()) : lines[1];
+        if (c.lines == 1)
+            EXPECT_TRUE(lines[0].startsWith(figures));
+        EXPECT_EQ(place.contains(QChar(0x2026)), c.cut);
+        EXPECT_TRUE(place.startsWith(QLatin1Char('/')));  // the start of the path stays
+        const QString end = place.mid(place.indexOf(QChar(0x2026)) + 1);
+        EXPECT_TRUE(parent.endsWith(end));  // and so does its end
+    }
+}
+
+TEST(GrowthRowView, ADeepPlaceIsCutInItsMiddleInANarrowRow)
+{
+    ExplainFixture f;
+    f.start();
+    const Growth deep{QStringLiteral("/var/lib/docker/overlay2/3f9c1d2e7a/merged/usr/share/locale"), 100, 9000000,
+                      QDateTime::currentDateTime()};
+    GrowthRow row(*f.state, deep);
+    row.resize(300, row.sizeHint().height());
+    row.show();
+    QCoreApplication::processEvents();
+    auto* detail = row.findChild<QLabel*>(QStringLiteral("growthDetail"));
+    ASSERT_TRUE(detail);
+    const QStringList lines = detail->text().split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(line), detail->contentsRect().width());
+    EXPECT_TRUE(lines.last().contains(QChar(0x2026))) << detail->text().toStdString();
+    EXPECT_EQ(detail->toolTip(), CleanupPanelModel::growthDetail(deep));
+}
+
 TEST(GrowthRowView, TheTrayShowsOneRowPerEntryWithButtonsOnlyForFoldersInTheScan)
 {
     ExplainFixture f;

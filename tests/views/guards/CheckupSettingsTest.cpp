@@ -129,6 +129,39 @@ TEST_F(CheckupSettingsTest, WithoutAUserServiceItClaimsNoSchedule)
     EXPECT_TRUE(CheckupSettingsModel::explanation().contains("the drive that holds your home folder"));
 }
 
+// The rows of the guards say what each does where nothing is scheduled: a
+// folder's old things went to the Trash when it was set, not every hour.
+TEST_F(CheckupSettingsTest, WithoutAUserServiceTheGuardRowsSayWhenTheyAct)
+{
+    const struct {
+        bool scheduled;
+        const char* size;
+        const char* folder;
+    } cases[] = {
+        {true, "under 500 MB", "older than 30 days go to the Trash"},
+        {false, "trimmed to under 500 MB when set, not every hour",
+         "older than 30 days went to the Trash when set, not every hour"},
+    };
+    SizeGuards::add({test::home() + "/logs/app.log", 500'000'000});
+    FolderGuards::add({test::home() + "/Downloads", 30});
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckupSettingsModel::sizeGuardRows(c.scheduled).at(0).detail,
+                  QString::fromUtf8(c.size).replace("500 MB", Fmt::bytes(500'000'000)));
+        EXPECT_EQ(CheckupSettingsModel::folderGuardRows(c.scheduled).at(0).detail, c.folder);
+    }
+
+    test::FakeSystemctl systemctl;
+    systemctl.setManagerRunning(false);
+    CheckupSettings tab(*app);
+    ASSERT_TRUE(scheduleChecked(tab));
+    const QStringList texts = labelTexts(tab);
+    EXPECT_TRUE(texts.contains("older than 30 days went to the Trash when set, not every hour"))
+        << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains(CheckupSettingsModel::folderGuardsNote()));
+    for (const QString& t : texts)
+        EXPECT_FALSE(t == "older than 30 days go to the Trash") << t.toStdString();
+}
+
 TEST_F(CheckupSettingsTest, AFailedScheduleChangeGoesBackAndSaysWhy)
 {
     test::FakeSystemctl systemctl;

@@ -323,3 +323,85 @@ TEST_F(PreventSheetTest, WrappedTextsGetAllTheirLines)
     }
     EXPECT_GE(wrapped, 4);
 }
+
+// What the size and age boxes promise follows whether an hourly watch can
+// run: only a scheduled (or not yet known) watch is said to check every
+// hour; without one the texts say that the guard acts when it is set or
+// updated, and that nothing checks it every hour.
+namespace {
+struct ScheduleTextCase {
+    const char* name;
+    std::optional<bool> canSchedule;
+    QString (*text)(const M::State&);
+    const char* says;    // a part the text holds
+    const char* never;   // a part it must not hold
+};
+
+class PreventScheduleTexts : public ::testing::TestWithParam<ScheduleTextCase> {};
+
+const ScheduleTextCase kScheduleTextCases[] = {
+    {"SizeUnknown", std::nullopt, &M::sizeExplanation, "Every hour Korvane checks this file.", "isn't running"},
+    {"SizeScheduled", true, &M::sizeExplanation, "Every hour Korvane checks this file.", "isn't running"},
+    {"SizeUnscheduled", false, &M::sizeExplanation, "When you set the limit, Korvane cuts this file down", "Every hour"},
+    {"SizeUnscheduledSaysWhy", false, &M::sizeExplanation,
+     "It isn't checked every hour: the systemd user service that would run the check isn't running on this computer",
+     "keeps only the newest part. The app writing it keeps working. Best"},
+    {"SizeStatusScheduled", true, &M::sizeStatus, "Korvane is keeping this file small.", "when you set"},
+    {"SizeStatusUnscheduled", false, &M::sizeStatus, "Korvane trims this file when you set or update it.",
+     "keeping this file small"},
+    {"AgeScheduled", true, &M::ageExplanation, "Every hour Korvane looks in this folder.", "isn't running"},
+    {"AgeUnscheduled", false, &M::ageExplanation,
+     "It isn't looked at every hour: the systemd user service that would run the check isn't running", "Every hour"},
+    {"AgeStatusScheduled", true, &M::ageStatus, "Korvane is keeping this folder tidy.", "when you set"},
+    {"AgeStatusUnscheduled", false, &M::ageStatus, "Korvane clears this folder when you set or update it.",
+     "keeping this folder tidy"},
+};
+}  // namespace
+
+TEST_P(PreventScheduleTexts, PromiseOnlyWhatRuns)
+{
+    const ScheduleTextCase& c = GetParam();
+    M::State s;
+    s.canSchedule = c.canSchedule;
+    const QString text = c.text(s);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8(c.never))) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PreventScheduleTexts, ::testing::ValuesIn(kScheduleTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sheet itself asks whether the watch can be scheduled, and without a
+// running user manager shows the texts that promise no hourly check.
+TEST_F(PreventSheetTest, WithoutAUserServiceTheSizeBoxPromisesNoHourlyCheck)
+{
+    test::FakeSystemctl systemctl;
+    systemctl.setManagerRunning(false);
+    FileNode* log = serverLog();
+    SizeGuards::add({logPath(), 500'000'000});
+    PreventSheet sheet(*app, log, host.get());
+    bool answered = false;
+    QObject::connect(&sheet, &PreventSheet::scheduleChecked, [&] { answered = true; });
+    ASSERT_TRUE(test::waitFor([&] { return answered; }));
+    EXPECT_EQ(sheet.state().canSchedule, false);
+    QStringList texts;
+    for (QLabel* l : sheet.content()->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(M::sizeExplanation(sheet.state()))) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains(M::sizeStatus(sheet.state())));
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.contains("Every hour") || t.contains("is keeping this file")) << t.toStdString();
+
+    // With the manager running again, the next sheet promises the hourly check.
+    systemctl.setManagerRunning(true);
+    PreventSheet again(*app, log, host.get());
+    bool answeredAgain = false;
+    QObject::connect(&again, &PreventSheet::scheduleChecked, [&] { answeredAgain = true; });
+    ASSERT_TRUE(test::waitFor([&] { return answeredAgain; }));
+    EXPECT_EQ(again.state().canSchedule, true);
+    QStringList againTexts;
+    for (QLabel* l : again.content()->findChildren<QLabel*>())
+        againTexts << l->text();
+    EXPECT_TRUE(againTexts.contains(M::sizeExplanation(again.state())));
+    EXPECT_TRUE(M::sizeExplanation(again.state()).startsWith("Every hour Korvane checks this file."));
+}

@@ -494,3 +494,63 @@ TEST(ShrinkPanelView, OpensOnAKindWithFilesAndShowsOnePicker)
     }
 }
 }  // namespace
+
+// While a shrink job runs, each finished photo leaves the list: the panel
+// gathers those changes into one refresh that removes the rows that left
+// (the list is not made anew, so it keeps its place), instead of reading
+// the whole list again for every photo.
+TEST(ShrinkPanelView, FinishedPhotosLeaveTheListInGatheredRemovals)
+{
+    StateFakes fakes;
+    AppState state{fakeServices(fakes)};
+    TreeBuilder tree{korvane::test::home()};
+    constexpr int kPhotos = 120;
+    for (int i = 0; i < kPhotos; ++i)
+        tree.file(QStringLiteral("Pictures/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 5'000'000 - i);
+    state.setTree(tree.tree, tree.finish());
+    QList<ShrinkEntry> entries;
+    for (int i = 0; i < kPhotos; ++i) {
+        ShrinkEntry e;
+        e.node = tree.find(QStringLiteral("Pictures/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+        e.tree = tree.tree;
+        e.info.kind = ShrinkInfo::Kind::Photo;
+        e.info.source = QStringLiteral("jpg");
+        e.info.size = e.node->size;
+        entries.append(e);
+    }
+    ShrinkState& s = state.shrink();
+    s.shrinkItems.set(entries);
+    s.shrinkDidRun.set(true);
+    s.shrinkTab.set({ShrinkTab::Part::Files, ShrinkInfo::Kind::Photo});
+    state.panelTab.set(PanelTab::Shrink);
+    ShrinkPanel panel(state);
+    panel.resize(420, 820);
+    panel.show();
+    spinEvents(5);
+    ShrinkListModel* model = panel.list()->listModel();
+    ASSERT_EQ(model->rowCount(), kPhotos);
+    int resets = 0, removals = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+
+    Job job;
+    job.area = Job::Area::shrink(ShrinkInfo::Kind::Photo);
+    job.title = QStringLiteral("Shrinking 40 photos");
+    job.total = 40;
+    state.addJob(job);
+    spinEvents(3);
+    ASSERT_NE(panel.jobFooter(), nullptr);
+    // Forty photos end one after the other, as the job reports them.
+    for (int i = 0; i < 40; ++i) {
+        state.updateJob(job.id, QStringLiteral("Shrinking p%1.jpg").arg(i), i);
+        s.shrinkItems.update([&](QList<ShrinkEntry>& list) {
+            list.removeIf([&](const ShrinkEntry& e) { return e.id == entries.at(i).id; });
+        });
+    }
+    EXPECT_LE(removals, 1);  // gathered: not one refresh per photo
+    EXPECT_TRUE(waitUntil([&] { return model->rowCount() == kPhotos - 40; }));
+    EXPECT_EQ(resets, 0);
+    EXPECT_GE(removals, 1);
+    EXPECT_EQ(model->entries().first().id, entries.at(40).id);
+    EXPECT_TRUE(panel.summaryText().startsWith(QString::number(kPhotos - 40))) << panel.summaryText().toStdString();
+}

@@ -140,3 +140,38 @@ TEST(StartModel, FillIsClampedAndColouredAtThreeQuartersAndNineTenths)
     VolumeInfo empty;  // a zero total divides by one, never by zero
     EXPECT_EQ(fill(empty), 0.0);
 }
+
+// The card that says it holds the home folder: the volume mounted deepest
+// on the way to it, only that one, and none when no listed volume holds it.
+TEST(StartModel, TheDiskThatHoldsTheHomeFolder)
+{
+    auto volume = [](const char* path) {
+        VolumeInfo v;
+        v.url = QUrl::fromLocalFile(QString::fromUtf8(path));
+        v.total = 100;
+        return v;
+    };
+    const QList<VolumeInfo> all{volume("/"), volume("/home"), volume("/mnt/a/mnt"), volume("/mnt/b/mnt"),
+                                volume("/home2")};
+    const struct {
+        const char* home;
+        const char* holder;  // "" for none
+    } cases[] = {
+        {"/home/ann", "/home"},           // a separate /home
+        {"/home", "/home"},               // the mount point itself
+        {"/home2x/ann", "/"},             // "/home2" is not on the way to "/home2x"
+        {"/mnt/b/mnt/ann", "/mnt/b/mnt"}, // the deeper of two places with one last name
+        {"/srv/ann", "/"},                // only the root on the way
+    };
+    for (const auto& c : cases) {
+        QStringList holders;
+        for (const VolumeInfo& v : all)
+            if (holdsHome(v, all, QString::fromUtf8(c.home)))
+                holders << v.path();
+        EXPECT_EQ(holders, QStringList{QString::fromUtf8(c.holder)}) << c.home;
+    }
+    // No root listed and no volume on the way: no card says it.
+    const QList<VolumeInfo> external{volume("/media/ann/USB")};
+    EXPECT_FALSE(holdsHome(external[0], external, "/home/ann"));
+    EXPECT_EQ(holdsHomeText(), "Holds your home folder");
+}

@@ -7,7 +7,10 @@
 
 #include "model/guards/CheckupSchedule.h"
 #include "model/guards/CheckupSummary.h"
+#include "model/scan/Volumes.h"
 #include "model/state/AppState.h"
+#include "platform/VolumeSource.h"
+#include "views/start/DiskCard.h"
 #include "model/state/StateSettings.h"
 #include "platform/VolumeEjector.h"
 #include "model/state/InAppNotifications.h"
@@ -26,6 +29,8 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -141,6 +146,48 @@ TEST_F(StartViewTest, PlacesTheCardsForTheState)
             if (card)
                 EXPECT_LE(card->maximumWidth(), 620) << c.what;
     }
+}
+
+// Two disks mounted at places with one last name get cards named apart, a
+// labelled one its label, and only the card of the disk that holds the
+// home folder says so.
+TEST_F(StartViewTest, CardsAreNamedApartAndTheHomeDiskIsMarked)
+{
+    // The home folder's parent stands in for the disk mounted on the way to it.
+    const QString homeDisk = QFileInfo(test::home()).absolutePath();
+    auto facts = [](const QString& mount, std::optional<QString> label, bool root = false) {
+        platform::VolumeFacts f;
+        f.mountPoint = mount;
+        f.name = std::move(label);
+        f.total = 1'000'000'000;
+        f.available = 400'000'000;
+        f.isRoot = root;
+        f.isInternal = true;
+        return f;
+    };
+    const QList<VolumeInfo> listed = Volumes::fromFacts({facts("/", std::nullopt, true), facts("/mnt/a/mnt", {}),
+                                                         facts("/mnt/b/mnt", {}), facts("/srv/x", "Photos"),
+                                                         facts(homeDisk, {})});
+    StateServices s = realServices();
+    s.listVolumes = [listed] { return listed; };
+    s.fullDiskAccess = [] { return true; };
+    s.runEvictionLoop = false;
+    s.arguments = {"korvane"};
+    app = std::make_unique<AppState>(s);
+    StartView view(*app);
+    view.resize(1240, 800);
+    QStringList names, marked;
+    for (DiskCard* card : view.cards()) {
+        names << card->volume().name;
+        if (auto* mark = card->findChild<QLabel*>(QStringLiteral("holdsHome"))) {
+            EXPECT_EQ(mark->text(), "Holds your home folder");
+            marked << card->volume().path();
+        }
+    }
+    EXPECT_TRUE(names.contains("a/mnt") && names.contains("b/mnt") && names.contains("Photos"))
+        << names.join(", ").toStdString();
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
+    EXPECT_EQ(marked, QStringList{homeDisk});
 }
 
 // The symbols drawn ahead at start are ones the first screen really draws,
