@@ -378,11 +378,12 @@ QWidget* makeDupShared(gallery::Shot&)
     return root;
 }
 
-// Scrolls the first list under `root` to its end and grabs the screen again.
+// Scrolls the list of type L under `root` to its end and grabs the screen again.
+template <typename L>
 void dupScrolledToEnd(gallery::Shot& shot)
 {
     shot.overlay = [](QImage& image, QWidget* root) {
-        if (auto* list = root->findChild<QListView*>()) {
+        if (auto* list = root->findChild<L*>()) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
             image = root->grab().toImage();
@@ -409,7 +410,7 @@ QWidget* makeDupLongList(gallery::Shot& shot)
     owner->setParent(root);
     owner->hide();
     dupPanelIn(root)->setOpen(groups.last().id, true);
-    dupScrolledToEnd(shot);
+    dupScrolledToEnd<DupGroupList>(shot);
     return root;
 }
 
@@ -443,7 +444,7 @@ QWidget* makeFoldersLongList(gallery::Shot& shot)
         root, d);
     owner->setParent(root);
     owner->hide();
-    dupScrolledToEnd(shot);
+    dupScrolledToEnd<CompressList>(shot);
     return root;
 }
 

@@ -262,7 +262,7 @@ DupGroupDelegate::Layout DupGroupDelegate::layout(const QRect& rowRect, const Du
     const int x = l.icon.right() + 1 + Space::s8;
     const int room = std::max(0, right - x);
     l.gainText = T::groupGain(g);
-    const int gainW = std::min(gainFm.horizontalAdvance(l.gainText), std::max(0, room - kDupNameRoom - Space::s8));
+    const int gainW = std::min(gainFm.horizontalAdvance(l.gainText) + 2, std::max(0, room - kDupNameRoom - Space::s8));
     l.gain = QRect(right - gainW, inner.top(), gainW, nameFm.height());
     l.name = QRect(x, inner.top(), std::max(0, l.gain.left() - Space::s8 - x), nameFm.height());
     l.detail = QRect(x, l.name.bottom() + 2, room, capFm.height());
