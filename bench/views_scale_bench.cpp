@@ -10,7 +10,11 @@
 //   N moved into the archive on another drive.
 //   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
 //   clone is made, so the figure is the bookkeeping and the views), and
-//   choosing the kept copy 40 times in a row.
+//   choosing the kept copy 40 times in a row; the longest stall of the
+//   event loop during "merge all". The duplicates list and the folders to
+//   compress (--only compress) at 1,250 and 5,000 rows: their first paint,
+//   and a drag of the thumb from the top to the bottom and back in 40 steps
+//   (each step to its paint within one frame, no stall over 50 ms, memory flat).
 //   Trash review and History window (--only trash, --only history): 5N rows
 //   and 20N (1,250 and 5,000 by default) opened, then the scroll bar dragged
 //   from the top to the bottom and back in 40 steps each, every step shown
@@ -27,7 +31,7 @@
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
 // Usage: views_scale_bench [--n N] [--photos P] [--shots DIR]
-//                          [--only cleanup|worth|duplicates|trash|history|shrink]
+//                          [--only cleanup|worth|duplicates|compress|trash|history|shrink]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
 // before its action; --only times one view, for a profile of it)
 #include "Goal.h"
@@ -47,7 +51,9 @@
 #include "model/trash/TrashState.h"
 #include "views/advisor/CleanupPanel.h"
 #include "views/advisor/CleanupRows.h"
+#include "views/duplicates/CompressFoldersView.h"
 #include "views/duplicates/DuplicatesPanel.h"
+#include "model/shrink/ShrinkState.h"
 #include "views/insights/BigOldPanel.h"
 #include "views/jobs/ActivityModel.h"
 #include "platform/MemoryRelease.h"
@@ -59,6 +65,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QBuffer>
@@ -79,6 +87,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace korvane;
@@ -388,8 +397,162 @@ double viewsBenchWorth(int n, bool toDrive = false)
 }
 
 struct DupFigures {
-    double merge = 0, keeperFirst = 0, keeperLast = 0;
+    double merge = 0, keeperFirst = 0, keeperLast = 0, mergeStall = 0;
 };
+
+// The event loop's longest stall while it runs: a heartbeat every
+// millisecond, and the longest gap between two beats.
+class DupStallWatch {
+public:
+    DupStallWatch()
+    {
+        m_beat.setTimerType(Qt::PreciseTimer);
+        m_beat.setInterval(1);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = 0;
+        m_beat.start();
+    }
+    // The longest gap so far, in ms (the gap still open counts too).
+    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
+
+private:
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Resident memory of the bench, in KB.
+long dupRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
+}
+
+struct DragFigures {
+    double open = 0;          // from the list set to its first paint
+    double worstStep = 0;     // the slowest of the ~40 steps, each to its paint
+    double stall = 0;         // the event loop's longest stall over the drag
+    long rssGrowthKb = 0;     // memory after the drag less before
+    qsizetype widgets = 0;    // widgets made by the drag
+    bool wholeRange = false;  // the scroll range was the whole list from the first paint
+};
+
+// Drags the list's thumb from the top to the bottom and back in 40 steps,
+// each painted before the next, as a person's drag is.
+DragFigures dupDrag(QWidget& panel, QAbstractScrollArea& list)
+{
+    DragFigures f;
+    QScrollBar* bar = list.verticalScrollBar();
+    const int range = bar->maximum();
+    const qsizetype widgets = panel.findChildren<QWidget*>().size();
+    const long before = dupRssKb();
+    DupStallWatch watch;
+    for (int step = 0; step <= 40; ++step) {
+        const int k = step <= 20 ? step : 40 - step;
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(int(int64_t(range) * k / 20));
+        list.viewport()->repaint();
+        QCoreApplication::processEvents();
+        f.worstStep = std::max(f.worstStep, double(t.nsecsElapsed()) / 1e6);
+    }
+    f.stall = watch.longestMs();
+    f.rssGrowthKb = dupRssKb() - before;
+    f.widgets = panel.findChildren<QWidget*>().size() - widgets;
+    f.wholeRange = bar->maximum() == range;
+    return f;
+}
+
+// The duplicates list of `rows` groups (every 50th open), dragged.
+DragFigures viewsBenchDupDrag(int rows)
+{
+    ViewsBenchState s(QStringLiteral("dupdrag-%1").arg(rows), rows, true);
+    QList<DuplicateGroup> groups;
+    for (int i = 0; i < rows; ++i) {
+        DuplicateGroup g;
+        g.files = {s.files.at(i), s.twins.at(i)};
+        g.size = s.files.at(i)->size;
+        g.verified = true;
+        g.canMerge = i % 7 != 0;
+        g.oneDrive = true;
+        g.reclaimable = g.size;
+        g.tree = s.state->tree();
+        groups.append(g);
+    }
+    DuplicatesState& d = s.state->duplicates();
+    d.dupGroups.set(groups);
+    d.dupDidRun.set(true);
+    DuplicatesPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    for (int i = 0; i < rows; i += 50)
+        panel.setOpen(groups.at(i).id, true);
+    viewsBenchSettle();
+    // The whole list again, as a new search's answer: to its first paint.
+    QElapsedTimer t;
+    t.start();
+    d.dupGroups.set({});
+    d.dupGroups.set(groups);
+    panel.list()->viewport()->repaint();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    viewsBenchSettle();
+    DragFigures f = dupDrag(panel, *panel.list());
+    f.open = open;
+    viewsBenchShot(panel, "duplicates-dragged", rows);
+    return f;
+}
+
+// The folders to compress, `rows` of them, dragged.
+DragFigures viewsBenchCompressDrag(int rows)
+{
+    ViewsBenchState s(QStringLiteral("compressdrag-%1").arg(rows), rows, false);
+    QList<CompressFolder> folders;
+    for (int i = 0; i < rows; ++i) {
+        CompressFolder c;
+        c.node = s.files.at(i);
+        c.tree = s.state->tree();
+        c.compressible = 1'000'000 + i;
+        c.lastChanged = double(QDateTime::currentSecsSinceEpoch() - 86'400 * (60 + i % 300));
+        folders.append(c);
+    }
+    CompressFoldersView view(*s.state);
+    view.resize(420, 820);
+    view.show();
+    viewsBenchSettle();
+    QElapsedTimer t;
+    t.start();
+    s.state->shrink().compressItems.set(folders);
+    view.list()->viewport()->repaint();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    viewsBenchSettle();
+    DragFigures f = dupDrag(view, *view.list());
+    f.open = open;
+    viewsBenchShot(view, "compress-dragged", rows);
+    return f;
+}
+
+void dupDragLines(const char* what, const DragFigures& a, const DragFigures& b)
+{
+    std::printf("%-34s %10.1f ms %10.1f ms\n", (std::string(what) + ": first paint").c_str(), a.open, b.open);
+    std::printf("%-34s %10.1f ms %10.1f ms  5,000 rows %s\n", (std::string(what) + ": drag, slowest step").c_str(),
+                a.worstStep, b.worstStep, bench::goalText(b.worstStep, bench::Goal::AtMost, 16, " ms").c_str());
+    std::printf("%-34s %10.1f ms %10.1f ms  5,000 rows %s\n", (std::string(what) + ": drag, longest stall").c_str(),
+                a.stall, b.stall, bench::goalText(b.stall, bench::Goal::AtMost, 50, " ms").c_str());
+    std::printf("%-34s %10ld KB %10ld KB  widgets made %lld / %lld; whole range at first paint: %s\n",
+                (std::string(what) + ": drag, memory growth").c_str(), a.rssGrowthKb, b.rssGrowthKb,
+                static_cast<long long>(a.widgets), static_cast<long long>(b.widgets),
+                a.wholeRange && b.wholeRange ? "yes" : "no");
+}
 
 // Duplicates: N groups of two copies; the kept copy chosen 40 times, then
 // "merge all" with the clone stubbed out.
@@ -418,8 +581,7 @@ DupFigures viewsBenchDuplicates(int n)
     panel.resize(420, 820);
     panel.show();
     viewsBenchSettle();
-    if (DuplicateGroupRow* open = panel.row(d.dupGroups().at(1).id))
-        open->setOpen(true);
+    panel.setOpen(d.dupGroups().at(1).id, true);
     viewsBenchSettle();
     viewsBenchShot(panel, "duplicates", n);
     std::vector<double> clicks;
@@ -442,6 +604,7 @@ DupFigures viewsBenchDuplicates(int n)
     f.keeperLast = median(30);
     QElapsedTimer t;
     t.start();
+    DupStallWatch watch;
     d.mergeDuplicates(d.dupMergeable());
     viewsBenchWait([&] {
         for (const Job& j : s.state->jobs()) {
@@ -452,6 +615,7 @@ DupFigures viewsBenchDuplicates(int n)
     });
     viewsBenchSettle();
     f.merge = double(t.nsecsElapsed()) / 1e6;
+    f.mergeStall = watch.longestMs();
     if (!d.dupGroups().isEmpty())
         std::fprintf(stderr, "%lld groups were left\n", static_cast<long long>(d.dupGroups().size()));
     return f;
@@ -979,10 +1143,18 @@ int main(int argc, char** argv)
         const DupFigures d1 = viewsBenchDuplicates(n);
         const DupFigures d4 = viewsBenchDuplicates(4 * n);
         viewsBenchLine("Duplicates: merge all", d1.merge, d4.merge);
+        std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "Duplicates: merge all, longest stall", d1.mergeStall,
+                    d4.mergeStall, bench::goalText(d4.mergeStall, bench::Goal::AtMost, 100, " ms").c_str());
         viewsBenchLine("Duplicates: kept copy, clicks 1-10", d1.keeperFirst, d4.keeperFirst);
         std::printf("%-34s %10.2f ms %10.2f ms  last/first at 4N %s\n", "Duplicates: kept copy, clicks 31-40",
                     d1.keeperLast, d4.keeperLast,
                     bench::goalText(d4.keeperLast / std::max(d4.keeperFirst, 0.001), bench::Goal::AtMost, 1.5).c_str());
+        std::printf("%-34s %13s %13s\n", "", "1250 rows", "5000 rows");
+        dupDragLines("Duplicates", viewsBenchDupDrag(1250), viewsBenchDupDrag(5000));
+    }
+    if (viewsBenchTimes("compress")) {
+        std::printf("%-34s %13s %13s\n", "", "1250 rows", "5000 rows");
+        dupDragLines("Folders to compress", viewsBenchCompressDrag(1250), viewsBenchCompressDrag(5000));
     }
     if (viewsBenchTimes("trash") || viewsBenchTimes("history")) {
         // The first sheet of the process loads fonts, icons and the style:

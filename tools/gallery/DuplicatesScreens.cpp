@@ -24,7 +24,9 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QPainter>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -189,7 +191,7 @@ QWidget* makeDupOpenRow(gallery::Shot&)
     dupResults(d, root);
     owner->setParent(root);
     owner->hide();
-    dupPanelIn(root)->row(d.groups.at(0).id)->setOpen(true);
+    dupPanelIn(root)->setOpen(d.groups.at(0).id, true);
     return root;
 }
 
@@ -242,8 +244,8 @@ QWidget* makeDupFileSystem(gallery::Shot&)
     dupResults(d, root);
     owner->setParent(root);
     owner->hide();
-    dupPanelIn(root)->row(d.groups.at(0).id)->setOpen(true);
-    dupPanelIn(root)->row(d.groups.at(1).id)->setOpen(true);
+    dupPanelIn(root)->setOpen(d.groups.at(0).id, true);
+    dupPanelIn(root)->setOpen(d.groups.at(1).id, true);
     return root;
 }
 
@@ -358,8 +360,99 @@ QWidget* makeFoldersUnavailable(gallery::Shot&)
     return root;
 }
 
+// A search that found only copies already sharing their storage (made by
+// `cp` on btrfs, or merged before): it says so, with their number and what
+// they would take apart, not "No duplicates".
+QWidget* makeDupShared(gallery::Shot&)
+{
+    auto* owner = new QWidget;
+    DupDemo d = makeDupDemo(owner);
+    DuplicatesState& s = d.state->duplicates();
+    s.dupSharedApart.set(2 * 1'900'000'000LL + 3 * 48'000'000LL);
+    s.dupSharedTogether.set(1'900'000'000LL + 48'000'000LL);
+    s.dupSharedGroups.set(2);
+    s.dupDidRun.set(true);
+    QWidget* root = dupPage(dupPanel(d, true, nullptr));
+    owner->setParent(root);
+    owner->hide();
+    return root;
+}
+
+// Scrolls the list of type L under `root` to its end and grabs the screen again.
+template <typename L>
+void dupScrolledToEnd(gallery::Shot& shot)
+{
+    shot.overlay = [](QImage& image, QWidget* root) {
+        if (auto* list = root->findChild<L*>()) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            image = root->grab().toImage();
+        }
+    };
+}
+
+// 2,000 groups, the last one open, the list dragged to its end.
+QWidget* makeDupLongList(gallery::Shot& shot)
+{
+    auto* owner = new QWidget;
+    DupDemo d = makeDupDemo(owner);
+    FileNode* a = d.folder(d.root, QStringLiteral("Camera"));
+    FileNode* b = d.folder(d.root, QStringLiteral("Phone backup"));
+    QList<DuplicateGroup> groups = d.groups;
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(4000 + i);
+        groups.append(dupDemoGroup({d.file(a, name, 3'000'000 + i * 997), d.file(b, name, 3'000'000 + i * 997)}, true,
+                                   true, true));
+    }
+    d.groups = groups;
+    QWidget* root = nullptr;
+    dupResults(d, root);
+    owner->setParent(root);
+    owner->hide();
+    dupPanelIn(root)->setOpen(groups.last().id, true);
+    dupScrolledToEnd<DupGroupList>(shot);
+    return root;
+}
+
+// 2,000 folders to compress, some ticked, the list dragged to its end.
+QWidget* makeFoldersLongList(gallery::Shot& shot)
+{
+    auto* owner = new QWidget;
+    DupDemo d = makeDupDemo(owner);
+    FileNode* parent = d.folder(d.root, QStringLiteral("Old projects"));
+    QList<CompressFolder> folders;
+    QSet<QUuid> ticked;
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    for (int i = 0; i < 2000; ++i) {
+        CompressFolder f;
+        f.node = d.folder(parent, QStringLiteral("Project %1").arg(i + 1));
+        d.file(f.node, QStringLiteral("notes.txt"), 40'000'000 + i * 1000);
+        f.tree = d.tree;
+        f.compressible = 30'000'000 + i * 1000;
+        f.lastChanged = now - 86'400 * (70 + i % 500);
+        folders.append(f);
+        if (i % 3 == 0)
+            ticked.insert(f.id);
+    }
+    DiskScanner::finalizeNode(d.root, false);
+    QWidget* root = nullptr;
+    foldersScreen(
+        [&](DupDemo& x) {
+            x.state->shrink().compressItems.set(folders);
+            x.state->shrink().compressSelected.set(ticked);
+        },
+        root, d);
+    owner->setParent(root);
+    owner->hide();
+    dupScrolledToEnd<CompressList>(shot);
+    return root;
+}
+
 }  // namespace
 
+KORVANE_GALLERY_SCREEN("duplicates-shared", makeDupShared);
+KORVANE_GALLERY_SCREEN("duplicates-long-list", makeDupLongList);
+KORVANE_GALLERY_SCREEN("folders-long-list", makeFoldersLongList);
 KORVANE_GALLERY_SCREEN("duplicates-start", makeDupStart);
 KORVANE_GALLERY_SCREEN("duplicates-progress", makeDupProgress);
 KORVANE_GALLERY_SCREEN("duplicates-open-row", makeDupOpenRow);

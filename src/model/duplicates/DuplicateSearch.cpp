@@ -277,29 +277,39 @@ DuplicateGroup DuplicateSearch::makeGroup(const QList<DuplicateCandidate>& entri
 namespace {
 
 // The files worth comparing, copied under the tree's shared lock.
-std::vector<DuplicateCandidate> dupCollectCandidates(const TreeHandle& tree, FileNode* root)
+std::vector<DuplicateCandidate> dupCollectCandidates(const TreeHandle& tree, FileNode* root, bool cloud)
 {
     std::vector<DuplicateCandidate> found;
     std::shared_lock<std::shared_mutex> hold;
     if (tree)
         hold = std::shared_lock<std::shared_mutex>(tree->mutex());
     PersonalFiles::walk(root, [&](const FileNode* node, const QString& path) {
-        if (node->isDirectory() || node->size < DuplicateSearch::kMinimumSize)
+        if (node->isDirectory())
+            return;
+        // A clone's blocks are counted once, on the name met first: its other
+        // names are still identical copies, compared to be told, not listed.
+        const bool sharedOnly = !cloud && node->size < DuplicateSearch::kMinimumSize && node->sharesClone();
+        if (node->size < DuplicateSearch::kMinimumSize && !sharedOnly)
             return;
         found.push_back(DuplicateCandidate::of(const_cast<FileNode*>(node), path));
+        found.back().sharedOnly = sharedOnly;
     });
     return found;
 }
 
 // Buckets by exact length, in the order their first member was met; only
 // buckets of two or more.
-std::vector<std::vector<size_t>> dupLengthBuckets(const std::vector<DuplicateCandidate>& found)
+std::vector<std::vector<size_t>> dupLengthBuckets(std::vector<DuplicateCandidate>& found)
 {
     std::vector<std::vector<size_t>> buckets;
     QHash<int64_t, size_t> where;
     for (size_t i = 0; i < found.size(); ++i) {
         const platform::PathStat st = platform::statPath(found[i].pathBytes.toStdString());
         if (!st.ok || !st.regular)
+            continue;
+        found[i].length = st.length;
+        // A shared clone counts when the file itself is big enough to be listed.
+        if (found[i].sharedOnly && st.length < DuplicateSearch::kMinimumSize)
             continue;
         auto it = where.find(st.length);
         if (it == where.end()) {
@@ -345,7 +355,11 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
 {
     if (!root)
         return {};
-    const std::vector<DuplicateCandidate> found = dupCollectCandidates(tree, root);
+    {
+        std::lock_guard guard(m_lock);
+        m_shared = {};
+    }
+    std::vector<DuplicateCandidate> found = dupCollectCandidates(tree, root, cloud);
     const CandidateSets buckets = dupLengthBuckets(found);
     if (cloud)
         return dupCloudGroups(found, buckets, tree);
@@ -353,7 +367,7 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
     int64_t total = 0;
     for (const std::vector<size_t>& bucket : buckets) {
         for (size_t i : bucket)
-            total += kQuickPrintUnits + found[i].scanSize;
+            total += kQuickPrintUnits + (found[i].sharedOnly ? found[i].length : found[i].scanSize);
     }
     setTotal(std::max<int64_t>(total, 1));
     if (cancelled())
@@ -380,13 +394,47 @@ QList<DuplicateGroup> DuplicateSearch::run(const TreeHandle& tree, FileNode* roo
         return {};
     proven.insert(proven.end(), rest->begin(), rest->end());
     QList<DuplicateGroup> groups;
+    SharedCopies shared;
     for (const std::vector<size_t>& set : proven) {
-        DuplicateGroup g = makeGroup(dupEntriesOf(found, set), false, true, tree);
-        if (g.reclaimable > 0)
-            groups.append(g);
+        // Only files the scan counted whole are listed; a set whose copies
+        // already share all their storage frees nothing and is told apart.
+        std::vector<size_t> listed;
+        for (size_t i : set)
+            if (!found[i].sharedOnly)
+                listed.push_back(i);
+        if (listed.size() >= 2) {
+            DuplicateGroup g = makeGroup(dupEntriesOf(found, listed), false, true, tree);
+            if (g.reclaimable > 0) {
+                groups.append(g);
+                continue;
+            }
+        } else if (listed.empty()) {
+            continue;  // the name counted whole lies outside what was searched
+        }
+        // Told as sharing their storage only when no copy holds blocks of its
+        // own (a clone edited since, or a plain copy beside the clones).
+        bool allShared = set.size() >= 2;
+        for (size_t i : set)
+            if (allShared && privateSizeOr(found[i].pathBytes, found[i].length) > 0)
+                allShared = false;
+        if (!allShared)
+            continue;
+        shared.sets += 1;
+        shared.apartBytes += found[set.front()].length * int64_t(set.size());
+        shared.togetherBytes += found[set.front()].length;
     }
     dupSortByReclaimable(groups);
+    {
+        std::lock_guard guard(m_lock);
+        m_shared = shared;
+    }
     return groups;
+}
+
+SharedCopies DuplicateSearch::sharedCopies() const
+{
+    std::lock_guard guard(m_lock);
+    return m_shared;
 }
 
 // Stage 1: the quick prints of every bucket in one pass.

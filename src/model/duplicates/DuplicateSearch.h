@@ -38,6 +38,11 @@ struct DuplicateCandidate {
     int64_t scanSize = 0;
     double mtime = 0;
     QString name;
+    // A file the scan counted as almost nothing because its blocks were
+    // already counted on a reflinked clone (a `cp` copy on btrfs): compared
+    // only to tell identical copies that share their storage, never listed.
+    bool sharedOnly = false;
+    int64_t length = 0;  // exact length in bytes, once bucketed
 
     // Reads the node's facts (hold the tree lock or be on the main thread).
     static DuplicateCandidate of(FileNode* node, const QString& path);
@@ -52,6 +57,15 @@ public:
     virtual std::optional<QByteArray> fullHash(const QByteArray& path, DuplicateSearch* progress);
     // Which files hold the same bytes as the first (DuplicateSearch::sameAsFirst).
     virtual std::vector<bool> sameAsFirst(const QList<QByteArray>& paths, DuplicateSearch* progress);
+};
+
+// Sets of identical copies that already share all their storage (reflinked
+// clones: merged earlier, or copied by `cp` on btrfs): nothing to free, but
+// not "no copies" either.
+struct SharedCopies {
+    int sets = 0;               // files that have identical copies
+    int64_t apartBytes = 0;     // what every copy would take stored apart
+    int64_t togetherBytes = 0;  // what they take shared: one copy of each set
 };
 
 class DuplicateSearch {
@@ -92,6 +106,10 @@ public:
     // system does not say.
     static int64_t privateSizeOr(const QByteArray& path, int64_t scanSize);
 
+    // The identical copies the last run found sharing their storage (they
+    // are not among its groups). Read after run() returned.
+    SharedCopies sharedCopies() const;
+
     // Progress units done and expected, read together.
     std::pair<int64_t, int64_t> progress() const;
     double fraction() const;
@@ -123,6 +141,7 @@ private:
     int64_t m_total = 1;
     bool m_cancelled = false;
     std::atomic_bool m_countComparing{false};
+    SharedCopies m_shared;  // guarded by m_lock
 };
 
 }  // namespace korvane

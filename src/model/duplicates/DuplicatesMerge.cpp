@@ -211,6 +211,15 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
                          // Their copies stay, sharing their storage: counted
                          // before the groups leave the list, so the empty
                          // list can say so.
+                         int64_t apart = 0, together = 0;
+                         for (const DuplicateGroup& g : dupGroups()) {
+                             if (tally.merged.contains(g.id)) {
+                                 apart += g.size * int64_t(g.files.size());
+                                 together += g.size;
+                             }
+                         }
+                         dupSharedApart.set(dupSharedApart() + apart);
+                         dupSharedTogether.set(dupSharedTogether() + together);
                          dupSharedGroups.set(dupSharedGroups() + int(tally.merged.size()));
                          dupGroups.update([&](QList<DuplicateGroup>& list) {
                              list.removeIf([&](const DuplicateGroup& x) { return tally.merged.contains(x.id); });

@@ -98,6 +98,10 @@ void DuplicatesState::findDuplicates()
                          return;
                      dupSearchError.set(out.second ? std::optional(QString::fromStdString(*out.second))
                                                    : std::nullopt);
+                     const SharedCopies shared = search->sharedCopies();
+                     dupSharedApart.set(shared.apartBytes);
+                     dupSharedTogether.set(shared.togetherBytes);
+                     dupSharedGroups.set(shared.sets);
                      dupGroups.set(std::move(out.first));
                      dupDidRun.set(true);
                  });
@@ -184,6 +188,8 @@ void DuplicatesState::reset()
     dupSearching.set(false);
     dupDidRun.set(false);
     dupSearchError.set(std::nullopt);
+    dupSharedApart.set(0);
+    dupSharedTogether.set(0);
     dupSharedGroups.set(0);
 }
 

@@ -41,9 +41,13 @@ public:
     // Why the last search found nothing because it could not search (no
     // digest can be made); nothing when it ran.
     StateValue<std::optional<QString>> dupSearchError{notifier(), "dupSearchError"};
-    // Sets of identical copies merged since the scan: their copies are all
-    // there, sharing their storage, and a search no longer lists them.
+    // Sets of identical copies that share all their storage: found so by
+    // the search (merged earlier, or copied by `cp` on btrfs) or merged
+    // since. Their copies are all there, and no group lists them. Their
+    // bytes stored apart and shared are set before their number.
     StateValue<int> dupSharedGroups{notifier(), "dupSharedGroups", 0};
+    StateValue<int64_t> dupSharedApart{notifier(), "dupSharedApart", 0};
+    StateValue<int64_t> dupSharedTogether{notifier(), "dupSharedTogether", 0};
     // The latest search (not observed).
     std::shared_ptr<DuplicateSearch> dupSearch;
 

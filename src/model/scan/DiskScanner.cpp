@@ -187,7 +187,7 @@ void DiskScanner::walk(FileNode* root, const std::string& path)
 }
 
 int64_t DiskScanner::accountedSize(uint64_t dev, uint64_t ino, uint32_t links, int64_t alloc, int64_t length,
-                                   int64_t privateSize, uint64_t cloneKey)
+                                   int64_t privateSize, uint64_t cloneKey, bool* sharesClone)
 {
     int64_t size = m_logical ? length : alloc;
     if (links >= 2) {
@@ -205,6 +205,8 @@ int64_t DiskScanner::accountedSize(uint64_t dev, uint64_t ino, uint32_t links, i
             slot = std::max(shared, prev);
         }
         size = privateSize + std::max<int64_t>(0, shared - prev);
+        if (sharesClone)
+            *sharesClone = prev > 0;
     }
     return size;
 }
@@ -276,8 +278,11 @@ void DiskScanner::readDirectory(FileNode* node, const std::string& path, Subfold
                 if (const auto counted = m_sizeOverride(path, std::string_view(name, e.nameLen), length))
                     length = *counted;
             }
-            const int64_t size = accountedSize(e.dev, e.ino, e.links, e.alloc, length, e.privateSize, e.cloneKey);
+            bool sharesClone = false;
+            const int64_t size =
+                accountedSize(e.dev, e.ino, e.links, e.alloc, length, e.privateSize, e.cloneKey, &sharesClone);
             FileNode* child = ScanTree::placeNode(&nodes[i], name, e.nameLen, size, false, e.mtime);
+            child->setSharesClone(sharesClone);
             child->setIdentity(e.dev, e.ino);
             child->parent = node;
             array[count++] = child;

@@ -101,8 +101,10 @@ private:
     using Subfolders = std::vector<std::pair<FileNode*, std::string>>;
     void walk(FileNode* root, const std::string& path);
     void readDirectory(FileNode* node, const std::string& path, Subfolders& subfolders);
+    // `sharesClone` is set when blocks of the file were already counted on
+    // a clone met before.
     int64_t accountedSize(uint64_t dev, uint64_t ino, uint32_t links, int64_t alloc, int64_t length,
-                          int64_t privateSize, uint64_t cloneKey);
+                          int64_t privateSize, uint64_t cloneKey, bool* sharesClone = nullptr);
 
     QSet<uint64_t> m_allowedDevices;
     QSet<QString> m_skipPaths;

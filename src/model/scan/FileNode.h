@@ -51,10 +51,15 @@ public:
     bool isPackage() const { return m_flags & kPackage; }
     bool isSynthetic() const { return m_flags & kSynthetic; }
     bool accessDenied() const { return m_flags & kAccessDenied; }
+    // A file whose blocks are shared with a reflinked clone the scan met
+    // before: its size counts only what the clone does not already count,
+    // so an identical copy made by `cp` on btrfs may show as almost nothing.
+    bool sharesClone() const { return m_flags & kSharesClone; }
     void setIsDirectory(bool v) { setFlag(kDirectory, v); }
     void setIsPackage(bool v) { setFlag(kPackage, v); }
     void setIsSynthetic(bool v) { setFlag(kSynthetic, v); }
     void setAccessDenied(bool v) { setFlag(kAccessDenied, v); }
+    void setSharesClone(bool v) { setFlag(kSharesClone, v); }
 
     // The entry's own name; on a scan root the full path that was scanned.
     std::string_view nameBytes() const { return {m_name, m_nameLen}; }
@@ -94,7 +99,7 @@ public:
 
 private:
     friend class ScanTree;
-    enum : uint8_t { kDirectory = 1, kPackage = 2, kSynthetic = 4, kAccessDenied = 8, kRootInfo = 16 };
+    enum : uint8_t { kDirectory = 1, kPackage = 2, kSynthetic = 4, kAccessDenied = 8, kRootInfo = 16, kSharesClone = 32 };
     void setFlag(uint8_t f, bool v) { m_flags = v ? (m_flags | f) : (m_flags & ~f); }
     const RootInfo* info() const { return (m_flags & kRootInfo) ? m_root : nullptr; }
 

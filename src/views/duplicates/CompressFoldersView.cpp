@@ -17,18 +17,23 @@
 #include "views/style/Icons.h"
 #include "views/style/EmptyState.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
+#include "views/style/Paint.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
-#include <QCheckBox>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QToolTip>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -36,6 +41,8 @@ namespace korvane {
 namespace T = DuplicatesTexts;
 
 namespace {
+// Rows inserted one by one at most; more make the list start again.
+constexpr qsizetype kCompressInsertAtMost = 64;
 
 QList<CompressFolder> compressTicked(const AppState& state)
 {
@@ -88,100 +95,389 @@ protected:
 
 }  // namespace
 
-// ---- One folder ----
+// ---- The folders: model, delegate, list ----
 
-CompressRow::CompressRow(AppState& state, const CompressFolder& item, QWidget* parent)
-    : QWidget(parent), m_state(state), m_id(item.id), m_node(item.node)
+namespace {
+constexpr int kCompressInset = 10;  // the list's margin around the rows
+constexpr int kCompressPad = 8;     // inside a row
+constexpr int kCompressIcon = 22;
+constexpr int kCompressTick = 16;
+constexpr int kCompressLinkGap = 12;
+const QString kCompressKeepTip = QStringLiteral(
+    "Takes it off this list for good. Korvane won't offer to compress or clean it again. Undo in Settings › Rules.");
+
+// What a row shows of its folder: a row is repainted for a change only when this changed.
+size_t compressRowStamp(const CompressFolder& f)
 {
-    m_tint = new HoverTint(state, item.node, 0.1, Radius::control, this);
-    m_tint->lower();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(Space::s8, Space::s8, Space::s8, Space::s8);
-    row->setSpacing(Space::s8);
-    m_tick = new QCheckBox(this);
-    m_tick->setAccessibleName(item.node->name());
-    connect(m_tick, &QCheckBox::clicked, this, [this](bool on) {
-        m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {
-            if (on)
-                ids.insert(m_id);
-            else
-                ids.remove(m_id);
-        });
+    return qHashMulti(0, quintptr(f.node), f.node ? f.node->size : 0, f.compressible, f.lastChanged);
+}
+
+QString compressChangedText(const CompressFolder& item)
+{
+    return T::folderChanged(item.lastChanged, double(QDateTime::currentSecsSinceEpoch()), item.expectedSaving());
+}
+}  // namespace
+
+CompressListModel::CompressListModel(AppState& state, QObject* parent) : QAbstractListModel(parent), m_state(state) {}
+
+void CompressListModel::setItems(const QList<CompressFolder>& items)
+{
+    // The folders that stay keep their rows: those that left are removed,
+    // one range at a time, from the bottom up.
+    QHash<QUuid, int> wanted;
+    for (int i = 0; i < items.size(); ++i)
+        wanted.insert(items.at(i).id, i);
+    QList<int> gone;
+    for (int i = 0; i < m_items.size(); ++i)
+        if (!wanted.contains(m_items.at(i).id))
+            gone.append(i);
+    for (qsizetype k = gone.size() - 1; k >= 0;) {
+        const int last = gone.at(k);
+        int first = last;
+        while (k - 1 >= 0 && gone.at(k - 1) == first - 1)
+            first = gone.at(--k);
+        --k;
+        beginRemoveRows({}, first, last);
+        m_items.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    // Folders found again or added keep the others' rows: each is inserted
+    // in its place, unless so many come that the list starts again.
+    qsizetype kept = 0;
+    for (const CompressFolder& f : items)
+        if (kept < m_items.size() && m_items.at(kept).id == f.id)
+            ++kept;
+    if (kept == m_items.size() && items.size() - kept <= kCompressInsertAtMost) {
+        for (int i = 0; i < items.size(); ++i) {
+            if (i < m_items.size() && m_items.at(i).id == items.at(i).id)
+                continue;
+            beginInsertRows({}, i, i);
+            m_items.insert(i, items.at(i));
+            endInsertRows();
+        }
+    }
+    bool sameOrder = m_items.size() == items.size();
+    for (int i = 0; sameOrder && i < items.size(); ++i)
+        sameOrder = m_items.at(i).id == items.at(i).id;
+    if (!sameOrder) {
+        // New folders or another order: the list starts again.
+        beginResetModel();
+        m_items = items;
+        endResetModel();
+        ++m_resets;
+        return;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        const bool changed = compressRowStamp(m_items.at(i)) != compressRowStamp(items.at(i));
+        m_items[i] = items.at(i);
+        if (changed) {
+            ++m_updates;
+            Q_EMIT dataChanged(index(i), index(i));
+        }
+    }
+}
+
+int CompressListModel::rowOf(const QUuid& id) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).id == id)
+            return i;
+    return -1;
+}
+
+QVariant CompressListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const CompressFolder& item = m_items.at(index.row());
+    if (!item.node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return item.node->name();
+    case Qt::AccessibleTextRole:
+        return item.node->name() + QStringLiteral(", ") + Fmt::bytes(item.node->size) + QStringLiteral(", ")
+               + compressChangedText(item);
+    case Qt::AccessibleDescriptionRole:
+        return QStringLiteral("Space ticks it for compressing");
+    case Qt::CheckStateRole:
+        return m_state.shrink().compressSelected().contains(item.id) ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+void CompressListModel::ticksChanged()
+{
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {Qt::CheckStateRole});
+}
+
+CompressRowDelegate::CompressRowDelegate(AppState& state, CompressListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state), m_model(model)
+{
+}
+
+int CompressRowDelegate::rowHeight()
+{
+    const int callout = QFontMetrics(Theme::font(TextStyle::callout)).height();
+    const int caption = QFontMetrics(Theme::font(TextStyle::caption)).height();
+    return kCompressPad + callout + 2 + caption + 2 + caption + 2 + kCompressPad;
+}
+
+QSize CompressRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {0, rowHeight()};  // rows take the list's width
+}
+
+CompressRowDelegate::Layout CompressRowDelegate::layout(const QRect& rowRect, const CompressFolder& item) const
+{
+    Layout l;
+    l.row = rowRect.adjusted(kCompressInset, 0, -kCompressInset, 0);
+    const QRect in = l.row.adjusted(kCompressPad, kCompressPad, -kCompressPad, -kCompressPad);
+    const QFontMetrics callout(Theme::font(TextStyle::callout));
+    const QFontMetrics digits(Theme::digits(TextStyle::callout));
+    const QFontMetrics caption(Theme::font(TextStyle::caption));
+    l.tick = QRect(in.left(), in.top() + (callout.height() - kCompressTick) / 2, kCompressTick, kCompressTick);
+    l.icon = QRect(l.tick.right() + 1 + Space::s8, in.top(), kCompressIcon, kCompressIcon);
+    const int x = l.icon.right() + 1 + Space::s8;
+    const QString size = item.node ? Fmt::bytes(item.node->size) : QString();
+    const int sizeW = digits.horizontalAdvance(size);
+    l.size = QRect(in.right() + 1 - sizeW, in.top(), sizeW, callout.height());
+    l.name = QRect(x, in.top(), std::max(0, l.size.left() - Space::s6 - x), callout.height());
+    l.changed = QRect(x, l.name.bottom() + 1 + 2, in.right() + 1 - x, caption.height());
+    const int y = l.changed.bottom() + 1 + 2;
+    const int keepW = caption.horizontalAdvance(QStringLiteral("Leave as it is"));
+    const int showW = caption.horizontalAdvance(QStringLiteral("Show"));
+    l.keep = QRect(in.right() + 1 - keepW, y, keepW, caption.height());
+    l.show = QRect(l.keep.left() - kCompressLinkGap - showW, y, showW, caption.height());
+    l.parent = QRect(x, y, std::max(0, l.show.left() - kCompressLinkGap - x), caption.height());
+    return l;
+}
+
+void CompressRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.row() >= m_model.items().size())
+        return;
+    const CompressFolder& item = m_model.items().at(index.row());
+    if (!item.node || !m_state.isInTree(item.node))
+        return;
+    const Layout l = layout(option.rect, item);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (m_state.hovered() == item.node) {
+        QColor tint = Theme::color(Token::accent);
+        tint.setAlphaF(0.1);
+        Paint::roundedRect(p, QRectF(l.row), Radius::control, tint);
+    }
+
+    QStyleOptionButton tick;
+    tick.rect = l.tick;
+    tick.palette = option.palette;
+    tick.state = QStyle::State_Enabled
+                 | (m_state.shrink().compressSelected().contains(item.id) ? QStyle::State_On : QStyle::State_Off);
+    const QWidget* widget = option.widget;
+    (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &tick, p, widget);
+    p->drawPixmap(l.icon, FileIcon::pixmap(item.node, kCompressIcon));
+
+    const QFont nameFont = Theme::font(TextStyle::callout, QFont::Medium);
+    p->setFont(nameFont);
+    p->setPen(Theme::color(Token::text));
+    p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(nameFont).elidedText(item.node->name(), Qt::ElideMiddle, l.name.width()));
+    p->setFont(Theme::digits(TextStyle::callout));
+    p->setPen(Theme::color(Token::text2));
+    p->drawText(l.size, Qt::AlignRight | Qt::AlignVCenter, Fmt::bytes(item.node->size));
+
+    const QFont caption = Theme::font(TextStyle::caption);
+    const QFontMetrics cm(caption);
+    p->setFont(caption);
+    p->setPen(Theme::color(Token::green));
+    p->drawText(l.changed, Qt::AlignLeft | Qt::AlignVCenter,
+                cm.elidedText(compressChangedText(item), Qt::ElideRight, l.changed.width()));
+    p->setPen(Theme::color(Token::text2));
+    p->drawText(l.parent, Qt::AlignLeft | Qt::AlignVCenter,
+                cm.elidedText(T::folderOf(item.node->path()), Qt::ElideMiddle, l.parent.width()));
+    p->setPen(Theme::color(Token::accent));
+    p->drawText(l.show, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Show"));
+    p->drawText(l.keep, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Leave as it is"));
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected))
+        Paint::focusRing(p, QRectF(l.row), Radius::control, false);
+    p->restore();
+}
+
+CompressRowDelegate::Hit CompressRowDelegate::hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const
+{
+    if (!index.isValid() || index.row() >= m_model.items().size())
+        return Hit::None;
+    const Layout l = layout(rowRect, m_model.items().at(index.row()));
+    if (!l.row.contains(pos))
+        return Hit::None;
+    if (l.tick.adjusted(-4, -4, 4, 4).contains(pos))
+        return Hit::Tick;
+    if (l.show.adjusted(-2, -2, 2, 2).contains(pos))
+        return Hit::Show;
+    if (l.keep.adjusted(-2, -2, 2, 2).contains(pos))
+        return Hit::Keep;
+    return Hit::Row;
+}
+
+QString CompressRowDelegate::toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const
+{
+    switch (hit(rowRect, index, pos)) {
+    case Hit::Keep:
+        return kCompressKeepTip;
+    case Hit::Row: {
+        const CompressFolder& item = m_model.items().at(index.row());
+        const Layout l = layout(rowRect, item);
+        // A name or folder cut short shows whole.
+        if (item.node && l.name.contains(pos))
+            return item.node->name();
+        if (item.node && l.parent.contains(pos))
+            return T::folderOf(item.node->path());
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool CompressRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !view)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(option.rect, index, event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
+
+CompressList::CompressList(AppState& state, QWidget* parent) : QListView(parent), m_state(state)
+{
+    m_model = new CompressListModel(state, this);
+    m_delegate = new CompressRowDelegate(state, *m_model, this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSpacing(0);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setResizeMode(QListView::Adjust);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Folders to compress"));
+    verticalScrollBar()->setSingleStep(CompressRowDelegate::rowHeight() / 2);
+}
+
+void CompressList::toggle(const CompressFolder& item)
+{
+    const QUuid id = item.id;
+    m_state.shrink().compressSelected.update([&](QSet<QUuid>& ids) {
+        if (ids.contains(id))
+            ids.remove(id);
+        else
+            ids.insert(id);
     });
-    row->addWidget(m_tick, 0, Qt::AlignTop);
-    auto* icon = new FileIcon(item.node, this);
-    icon->setFixedSize(22, 22);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto* top = new QHBoxLayout;
-    auto* name = new Label(item.node->name(), TextStyle::callout, Token::text, this);
-    name->setTextStyle(TextStyle::callout, QFont::Medium);
-    name->setMinimumWidth(40);
-    top->addWidget(name, 1);
-    top->addSpacing(Space::s6);
-    auto* size = new Label(Fmt::bytes(item.node->size), TextStyle::callout, Token::text2, this);
-    size->setFont(Theme::digits(TextStyle::callout));
-    top->addWidget(size);
-    column->addLayout(top);
-    m_changed = new Label(T::folderChanged(item.lastChanged, double(QDateTime::currentSecsSinceEpoch()),
-                                           item.expectedSaving()),
-                          TextStyle::caption, Token::green, this);
-    column->addWidget(m_changed);
-    auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(Space::s12);
-    m_parent = new Label(T::folderOf(item.node->path()), TextStyle::caption, Token::text2, this);
-    m_parent->setMinimumWidth(40);
-    bottom->addWidget(m_parent, 1);
-    auto* show = new QPushButton(QStringLiteral("Show"), this);
-    Style::setRole(show, Style::Role::Link);
-    show->setFont(Theme::font(TextStyle::caption));
-    connect(show, &QPushButton::clicked, this, [this] { m_state.reveal(m_node); });
-    bottom->addWidget(show);
-    m_keep = new QPushButton(QStringLiteral("Leave as it is"), this);
-    Style::setRole(m_keep, Style::Role::Link);
-    m_keep->setFont(Theme::font(TextStyle::caption));
-    m_keep->setToolTip(QStringLiteral("Takes it off this list for good. Korvane won't offer to compress or clean it "
-                                      "again. Undo in Settings › Rules."));
-    // A keep rule: the folder leaves this list and the ticks at once, and no
-    // later search, cleanup or shrink offers it again.
-    connect(m_keep, &QPushButton::clicked, this, [this] { m_state.advisor().keep(m_node, m_node->name()); });
-    bottom->addWidget(m_keep);
-    column->addLayout(bottom);
-    row->addLayout(column, 1);
-    refreshTick();
 }
 
-void CompressRow::refreshTick()
+void CompressList::clickAt(const QPoint& pos)
 {
-    m_tick->setChecked(m_state.shrink().compressSelected().contains(m_id));
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return;
+    const CompressFolder item = m_model->items().at(index.row());
+    if (!item.node || !m_state.isInTree(item.node))
+        return;
+    switch (m_delegate->hit(visualRect(index), index, pos)) {
+    case CompressRowDelegate::Hit::Tick:
+        toggle(item);
+        return;
+    case CompressRowDelegate::Hit::Show:
+        m_state.reveal(item.node);
+        return;
+    case CompressRowDelegate::Hit::Keep:
+        // A keep rule: the folder leaves this list and the ticks at once, and
+        // no later search, cleanup or shrink offers it again.
+        m_state.advisor().keep(item.node, item.node->name());
+        return;
+    case CompressRowDelegate::Hit::Row:
+    case CompressRowDelegate::Hit::None:
+        return;
+    }
 }
 
-QString CompressRow::changedLine() const
+QRect CompressList::partRect(const QUuid& id, CompressRowDelegate::Hit part)
 {
-    return m_changed->text();
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return {};
+    const QModelIndex index = m_model->index(row);
+    scrollTo(index);
+    const CompressRowDelegate::Layout l = m_delegate->layout(visualRect(index), m_model->items().at(row));
+    switch (part) {
+    case CompressRowDelegate::Hit::Tick: return l.tick;
+    case CompressRowDelegate::Hit::Show: return l.show;
+    case CompressRowDelegate::Hit::Keep: return l.keep;
+    default: return l.row;
+    }
 }
 
-QString CompressRow::parentLine() const
+bool CompressList::viewportEvent(QEvent* event)
 {
-    return m_parent->text();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton
+            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            clickAt(me->position().toPoint());
+        break;
+    }
+    case QEvent::MouseMove: {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        const FileNode* node = index.isValid() ? m_model->items().at(index.row()).node : nullptr;
+        const auto hit = index.isValid() ? m_delegate->hit(visualRect(index), index, pos) : CompressRowDelegate::Hit::None;
+        viewport()->setCursor(hit == CompressRowDelegate::Hit::Show || hit == CompressRowDelegate::Hit::Keep
+                                  ? Qt::PointingHandCursor
+                                  : Qt::ArrowCursor);
+        if (node && node != m_hover && m_state.isInTree(node)) {
+            m_hover = node;
+            m_state.hovered.set(const_cast<FileNode*>(node));
+        }
+        break;
+    }
+    case QEvent::Leave:
+        // A row of another list entered in between keeps its highlight.
+        if (m_hover && m_state.hovered() == m_hover)
+            m_state.hovered.set(nullptr);
+        m_hover = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
 }
 
-void CompressRow::enterEvent(QEnterEvent*)
+void CompressList::keyPressEvent(QKeyEvent* event)
 {
-    m_state.hovered.set(m_node);
-}
-
-void CompressRow::resizeEvent(QResizeEvent*)
-{
-    m_tint->setGeometry(rect());
-}
-
-void CompressRow::leaveEvent(QEvent*)
-{
-    // A row entered in between keeps its highlight.
-    if (m_state.hovered() == m_node)
-        m_state.hovered.set(nullptr);
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && index.row() < m_model->items().size() && event->key() == Qt::Key_Space) {
+        toggle(m_model->items().at(index.row()));
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 // ---- The tab ----
@@ -229,18 +525,8 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
     listColumn->setContentsMargins(0, 0, 0, 0);
     m_listText = new EmptyState(QString(), QString(), QString(), m_listHost);
     listColumn->addWidget(m_listText, 1);
-    m_scroll = new QScrollArea(m_listHost);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* inner = new QWidget(m_scroll);
-    m_rowsColumn = new QVBoxLayout(inner);
-    m_rowsColumn->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
-    m_rowsColumn->setSpacing(2);
-    m_rowsColumn->addStretch();
-    m_scroll->setWidget(inner);
-    makeRowList();
-    listColumn->addWidget(m_scroll, 1);
+    m_list = new CompressList(m_state, m_listHost);
+    listColumn->addWidget(m_list, 1);
     column->addWidget(m_listHost, 1);
     m_footerLine = hairline(this);
     column->addWidget(m_footerLine);
@@ -256,9 +542,10 @@ CompressFoldersView::CompressFoldersView(AppState& state, QWidget* parent) : QWi
             rebuildList();
             rebuild();
         } else if (which == &s.compressSelected) {
-            for (QWidget* r : m_rows->rows())
-                static_cast<CompressRow*>(r)->refreshTick();
+            m_list->listModel()->ticksChanged();
             rebuild();
+        } else if (which == &m_state.hovered) {
+            m_list->viewport()->update();
         } else if (which == &s.shrinkChecking || which == &m_state.jobs) {
             rebuild();
         }
@@ -285,7 +572,7 @@ void CompressFoldersView::rebuild()
     }
     const bool empty = items.isEmpty();
     m_listText->setVisible(empty);
-    m_scroll->setVisible(!empty);
+    m_list->setVisible(!empty);
     if (empty) {
         m_listText->setText(!m_canCompress && !s.shrinkChecking() ? T::foldersUnavailable()
                                                                   : T::foldersEmpty(s.shrinkChecking()));
@@ -298,53 +585,51 @@ void CompressFoldersView::rebuild()
 CompressFoldersView::~CompressFoldersView() = default;
 
 // Rows: those of folders gone go, the rest stay in the list's order and
-// only those whose folder changed are made anew. A row that goes while its
-// own button ("Leave as it is") is still delivering its click is freed
-// later, not now.
+// only those whose folder changed are repainted.
 void CompressFoldersView::rebuildList()
 {
-    m_items = m_state.shrink().compressItems();
-    QList<QString> keys;
-    keys.reserve(m_items.size());
-    for (const CompressFolder& f : std::as_const(m_items))
-        keys.append(f.id.toString(QUuid::WithoutBraces));
-    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
-}
-
-// What a row shows of its folder: a row is made anew only when this changed.
-static size_t compressRowStamp(const CompressFolder& f)
-{
-    return qHashMulti(0, quintptr(f.node), f.node ? f.node->size : 0, f.compressible, f.lastChanged);
-}
-
-// The rows are made as they scroll into view and kept while their folder is listed.
-void CompressFoldersView::makeRowList()
-{
-    LazyRows::Hooks hooks;
-    hooks.make = [this](int i) -> QWidget* { return new CompressRow(m_state, m_items.at(i), m_scroll->widget()); };
-    hooks.stamp = [this](int i) { return compressRowStamp(m_items.at(i)); };
-    m_rows = std::make_unique<LazyRows>(m_rowsColumn, 0, std::move(hooks));
-    LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
-}
-
-CompressRow* CompressFoldersView::row(const QUuid& id) const
-{
-    return static_cast<CompressRow*>(m_rows->rowAt(m_rows->indexOf(id.toString(QUuid::WithoutBraces))));
+    m_list->listModel()->setItems(m_state.shrink().compressItems());
 }
 
 int CompressFoldersView::rowCount() const
 {
-    return m_rows->made();
+    return m_list->listModel()->rowCount();
 }
 
-int CompressFoldersView::rowConstructions() const
+bool CompressFoldersView::clickPart(const QUuid& id, CompressRowDelegate::Hit part)
 {
-    return m_rows->constructions();
+    const QRect r = m_list->partRect(id, part);
+    if (r.isEmpty())
+        return false;
+    const QPointF at = QRectF(r).center();
+    QWidget* viewport = m_list->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    return true;
 }
 
-int CompressFoldersView::rowUpdates() const
+bool CompressFoldersView::isTicked(const QUuid& id) const
 {
-    return m_rows->updates();
+    const int row = m_list->listModel()->rowOf(id);
+    return row >= 0
+           && m_list->listModel()->data(m_list->listModel()->index(row), Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+QString CompressFoldersView::changedLine(const QUuid& id) const
+{
+    const int row = m_list->listModel()->rowOf(id);
+    return row < 0 ? QString() : compressChangedText(m_list->listModel()->items().at(row));
+}
+
+QString CompressFoldersView::parentLine(const QUuid& id) const
+{
+    const int row = m_list->listModel()->rowOf(id);
+    const CompressFolder* item = row < 0 ? nullptr : &m_list->listModel()->items().at(row);
+    return item && item->node ? T::folderOf(item->node->path()) : QString();
 }
 
 void CompressFoldersView::rebuildFooter()

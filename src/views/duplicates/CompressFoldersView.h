@@ -2,17 +2,21 @@
 // The Shrink panel's Folders tab: old folders that would get smaller with
 // the file system's transparent, lossless compression, ticked by the person
 // (the ticks live in the state) and compressed as one job after a
-// confirmation. Rows are made as they scroll in. Off btrfs the tab says
-// plainly that compression isn't available. Main thread.
+// confirmation. The folders are an item view painted by a delegate: the
+// list shows its whole length at once and draws only the rows in view,
+// however many folders there are. Off btrfs the tab says plainly that
+// compression isn't available. Main thread.
+#include "model/duplicates/DuplicateTypes.h"
+
+#include <QAbstractListModel>
 #include <QList>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QUuid>
 #include <QWidget>
-#include <memory>
 
-class QCheckBox;
 class QMessageBox;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace korvane {
@@ -21,34 +25,81 @@ class AppState;
 class FileNode;
 class EmptyState;
 class Label;
-class LazyRows;
 class SelectAllToggle;
-struct CompressFolder;
 
-class CompressRow : public QWidget {
+// The folders, in the state's order. A change of the list removes the rows
+// of folders that left and repaints those whose folder changed; only a list
+// in another order is reset.
+class CompressListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    CompressRow(AppState& state, const CompressFolder& item, QWidget* parent = nullptr);
-    QCheckBox* tick() const { return m_tick; }
-    QPushButton* keepButton() const { return m_keep; }
-    QString changedLine() const;
-    QString parentLine() const;
-    void refreshTick();
-
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    CompressListModel(AppState& state, QObject* parent = nullptr);
+    void setItems(const QList<CompressFolder>& items);
+    const QList<CompressFolder>& items() const { return m_items; }
+    int rowOf(const QUuid& id) const;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The ticks changed: repaints the rows (nothing is made).
+    void ticksChanged();
+    // Rows repainted for a changed folder, and whole resets (tests count them).
+    int updates() const { return m_updates; }
+    int resets() const { return m_resets; }
 
 private:
     AppState& m_state;
-    QWidget* m_tint = nullptr;
-    QUuid m_id;
-    FileNode* m_node;
-    QCheckBox* m_tick = nullptr;
-    QPushButton* m_keep = nullptr;
-    Label* m_changed = nullptr;
-    Label* m_parent = nullptr;
+    QList<CompressFolder> m_items;
+    int m_updates = 0;
+    int m_resets = 0;
+};
+
+// Paints a folder's row: tick, icon, name and size, when it last changed
+// and what compressing saves, its folder, "Show" and "Leave as it is".
+// The same layout answers clicks and tooltips.
+class CompressRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Hit { None, Row, Tick, Show, Keep };
+    struct Layout {
+        QRect row, tick, icon, name, size, changed, parent, show, keep;
+    };
+    CompressRowDelegate(AppState& state, CompressListModel& model, QObject* parent = nullptr);
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    Layout layout(const QRect& rowRect, const CompressFolder& item) const;
+    Hit hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    QString toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    static int rowHeight();
+
+private:
+    AppState& m_state;
+    CompressListModel& m_model;
+};
+
+class CompressList : public QListView {
+    Q_OBJECT
+public:
+    CompressList(AppState& state, QWidget* parent = nullptr);
+    CompressListModel* listModel() const { return m_model; }
+    CompressRowDelegate* rowDelegate() const { return m_delegate; }
+    // What a click at `pos` in the viewport does.
+    void clickAt(const QPoint& pos);
+    // Where a part of a folder's row is, in viewport coordinates (scrolled
+    // into view first); empty when the folder isn't listed.
+    QRect partRect(const QUuid& id, CompressRowDelegate::Hit part);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void toggle(const CompressFolder& item);
+    AppState& m_state;
+    CompressListModel* m_model = nullptr;
+    CompressRowDelegate* m_delegate = nullptr;
+    const FileNode* m_hover = nullptr;
+    QPoint m_pressPos;
 };
 
 class CompressFoldersView : public QWidget {
@@ -63,19 +114,21 @@ public:
     bool summaryShown() const;  // the count and saving above the list
     QPushButton* button() const { return m_button; }
     QWidget* footer() const { return m_footer; }
-    int rowCount() const;  // rows made so far
-    CompressRow* row(const QUuid& id) const;
-    int rowConstructions() const;
-    int rowUpdates() const;
+    CompressList* list() const { return m_list; }
+    int rowCount() const;  // folders listed
+    // A click on a part of a folder's row, as the person makes it (a mouse
+    // press and release in the list); false when the folder isn't listed.
+    bool clickPart(const QUuid& id, CompressRowDelegate::Hit part);
+    bool isTicked(const QUuid& id) const;
+    // The lines of a folder's row as drawn.
+    QString changedLine(const QUuid& id) const;
+    QString parentLine(const QUuid& id) const;
     QMessageBox* openAlert();
-
-    static constexpr int kMinRowHeight = 56;
 
 private:
     void rebuild();
     void rebuildList();
     void rebuildFooter();
-    void makeRowList();
 
     AppState& m_state;
     QWidget* m_searching = nullptr;
@@ -84,13 +137,10 @@ private:
     SelectAllToggle* m_selectAll = nullptr;
     QWidget* m_listHost = nullptr;
     EmptyState* m_listText = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_rowsColumn = nullptr;
+    CompressList* m_list = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_button = nullptr;
-    QList<CompressFolder> m_items;  // what the rows show, in order
-    std::unique_ptr<LazyRows> m_rows;
     bool m_canCompress = true;
     const FileNode* m_checkedRoot = nullptr;
 };

@@ -18,7 +18,6 @@
 #include "views/style/Dialogs.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
 #include "views/style/Paint.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
@@ -27,6 +26,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -237,7 +237,7 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
             m_progress->setValue(int(std::clamp(d.dupProgress(), 0.0, 1.0) * 1000));
             m_progressText->setText(T::searchProgress(d.dupProgress()));
         } else if (which == &d.dupSearching || which == &d.dupDidRun || which == &d.dupGroups
-                   || which == &d.dupSearchError || which == &d.dupSharedGroups
+                   || which == &d.dupSearchError || which == &d.dupSharedGroups || which == &d.dupSharedApart
                    || which == &m_state.cloud().cloudDrive) {
             if (busy() || m_refresh->pending())
                 m_refresh->request();
@@ -246,10 +246,8 @@ DuplicatesPanel::DuplicatesPanel(AppState& state, QWidget* parent) : QWidget(par
         } else if (which == &m_state.jobs || which == &d.dupComparing || which == &d.dupCompareNote) {
             if (m_face == Face::Results || m_face == Face::CloudResults) {
                 rebuildFooter();
-                if (which == &d.dupComparing) {
-                    for (int i = 0; m_rows && i < m_rows->made(); ++i)
-                        static_cast<DuplicateGroupRow*>(m_rows->rowAt(i))->setGroup(m_groups.at(i));
-                }
+                if (which == &d.dupComparing && m_list)
+                    m_list->groupModel()->setGroups(d.dupGroups(), m_cloudShown, d.dupComparing().has_value());
                 if (m_note) {
                     m_note->setVisible(m_face == Face::CloudResults && d.dupCompareNote().has_value());
                     m_note->setText(d.dupCompareNote().value_or(QString()));
@@ -267,25 +265,103 @@ bool DuplicatesPanel::busy() const
     return m_state.trash().cleaning() || activity::runningJob(m_state.jobs(), Job::Area::duplicates()).has_value();
 }
 
-DuplicateGroupRow* DuplicatesPanel::row(const QUuid& id) const
-{
-    return m_rows ? static_cast<DuplicateGroupRow*>(m_rows->rowAt(m_rows->indexOf(id.toString(QUuid::WithoutBraces))))
-                  : nullptr;
-}
-
 int DuplicatesPanel::rowCount() const
 {
-    return m_rows ? m_rows->made() : 0;
-}
-
-int DuplicatesPanel::rowConstructions() const
-{
-    return m_rows ? m_rows->constructions() : 0;
+    return m_list ? m_list->groupModel()->rowCount() : 0;
 }
 
 int DuplicatesPanel::rowUpdates() const
 {
-    return m_rows ? m_rows->updates() : 0;
+    return m_list ? m_list->groupModel()->updates() : 0;
+}
+
+int DuplicatesPanel::rowResets() const
+{
+    return m_list ? m_list->groupModel()->resets() : 0;
+}
+
+bool DuplicatesPanel::isOpen(const QUuid& id) const
+{
+    return m_list && m_list->groupModel()->isOpen(id);
+}
+
+void DuplicatesPanel::setOpen(const QUuid& id, bool open)
+{
+    if (m_list)
+        m_list->setOpen(id, open);
+}
+
+DupGroupDelegate::Layout DuplicatesPanel::rowLayout(const QUuid& id) const
+{
+    return m_list ? m_list->rowLayout(id) : DupGroupDelegate::Layout{};
+}
+
+bool DuplicatesPanel::clickPart(const QUuid& id, DupGroupDelegate::Part part, int copy)
+{
+    if (!m_list)
+        return false;
+    const DupGroupDelegate::Layout l = m_list->rowLayout(id, true);
+    QRect r;
+    if (part == DupGroupDelegate::Part::Header)
+        r = l.name;
+    else if (part == DupGroupDelegate::Part::Star || part == DupGroupDelegate::Part::Reveal) {
+        if (copy >= 0 && copy < l.copies.size())
+            r = part == DupGroupDelegate::Part::Star ? l.copies.at(copy).star : l.copies.at(copy).reveal;
+    } else {
+        for (const DupGroupDelegate::Layout::Action& a : l.actions)
+            if (a.part == part)
+                r = a.rect;
+    }
+    if (r.isEmpty())
+        return false;
+    const QPointF at = QRectF(r).center();
+    QWidget* viewport = m_list->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    return true;
+}
+
+QString DuplicatesPanel::copyRole(const QUuid& id, int index) const
+{
+    const int row = m_list ? m_list->groupModel()->rowOf(id) : -1;
+    if (row < 0 || !isOpen(id) || index < 0 || index >= m_list->groupModel()->groups().at(row).files.size())
+        return {};
+    return DupGroupDelegate::roleText(index == m_list->groupModel()->groups().at(row).keeperIndex);
+}
+
+QString DuplicatesPanel::starName(const QUuid& id, int index) const
+{
+    const int row = m_list ? m_list->groupModel()->rowOf(id) : -1;
+    if (row < 0 || !isOpen(id) || index < 0 || index >= m_list->groupModel()->groups().at(row).files.size())
+        return {};
+    return DupGroupDelegate::starName(index == m_list->groupModel()->groups().at(row).keeperIndex);
+}
+
+QString DuplicatesPanel::headerKeeperLine(const QUuid& id) const
+{
+    return rowLayout(id).keeperText;
+}
+
+QString DuplicatesPanel::shownKeeperLine(const QUuid& id) const
+{
+    return DupGroupDelegate::shownKeeper(rowLayout(id));
+}
+
+QStringList DuplicatesPanel::actionTexts(const QUuid& id) const
+{
+    QStringList out;
+    for (const DupGroupDelegate::Layout::Action& a : rowLayout(id).actions)
+        out.append(a.text);
+    return out;
+}
+
+QString DuplicatesPanel::actionNote(const QUuid& id) const
+{
+    return rowLayout(id).noteText;
 }
 
 void DuplicatesPanel::rebuild()
@@ -316,7 +392,7 @@ void DuplicatesPanel::rebuild()
         empty->setSymbol(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"));
         empty->setTitle(failed ? T::searchFailedTitle() : shared ? T::sharedCopiesTitle() : T::noDuplicatesTitle());
         empty->setText(failed   ? *failed
-                       : shared ? T::sharedCopiesText(d.dupSharedGroups())
+                       : shared ? T::sharedCopiesText(d.dupSharedGroups(), d.dupSharedApart(), d.dupSharedTogether())
                                 : T::noDuplicatesText(cloud));
         m_faces->setCurrentIndex(2);
         break;
@@ -333,7 +409,7 @@ void DuplicatesPanel::buildResults(bool cloud)
 {
     const QList<DuplicateGroup> groups = m_state.duplicates().dupGroups();
     if (m_resultsPage->layout() == nullptr || m_cloudShown != cloud) {
-        m_rows.reset();  // its rows go with the page
+        m_list = nullptr;  // it goes with the page
         qDeleteAll(m_resultsPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
         delete m_resultsPage->layout();
         m_cloudShown = cloud;
@@ -372,18 +448,8 @@ void DuplicatesPanel::buildResults(bool cloud)
         column->addWidget(header);
         column->addWidget(hairline(m_resultsPage));
 
-        m_scroll = new QScrollArea(m_resultsPage);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        auto* inner = new QWidget(m_scroll);
-        m_rowsColumn = new QVBoxLayout(inner);
-        m_rowsColumn->setContentsMargins(Space::s12, Space::s12, Space::s12, Space::s12);
-        m_rowsColumn->setSpacing(Space::s8);
-        m_rowsColumn->addStretch();
-        m_scroll->setWidget(inner);
-        makeRowList();
-        column->addWidget(m_scroll, 1);
+        m_list = new DupGroupList(m_state, m_resultsPage);
+        column->addWidget(m_list, 1);
         column->addWidget(hairline(m_resultsPage));
         m_footer = new QWidget(m_resultsPage);
         m_footerColumn = new QVBoxLayout(m_footer);
@@ -410,47 +476,9 @@ void DuplicatesPanel::buildResults(bool cloud)
     }
 
     // Rows: those of groups gone go, the rest stay in the groups' order and
-    // only those whose group changed are brought up to date.
-    m_groups = groups;
-    QList<QString> keys;
-    keys.reserve(groups.size());
-    for (const DuplicateGroup& g : groups)
-        keys.append(g.id.toString(QUuid::WithoutBraces));
-    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
+    // only those whose group changed are repainted.
+    m_list->groupModel()->setGroups(groups, cloud, m_state.duplicates().dupComparing().has_value());
     rebuildFooter();
-}
-
-// What a row shows of its group: a row is brought up to date only when this changed.
-static size_t duplicatesRowStamp(const DuplicateGroup& g, bool comparing)
-{
-    size_t h = qHashMulti(0, g.size, g.keeperIndex, g.reclaimable, g.canMerge, g.oneDrive, g.verified, comparing);
-    for (const FileNode* f : g.files)
-        h = qHashMulti(h, quintptr(f), f->size);
-    return h;
-}
-
-// The rows are made as they scroll into view; a made row keeps its widget,
-// and its open state, for as long as its group is listed.
-void DuplicatesPanel::makeRowList()
-{
-    LazyRows::Hooks hooks;
-    hooks.make = [this](int i) -> QWidget* {
-        const DuplicateGroup& g = m_groups.at(i);
-        auto* r = new DuplicateGroupRow(m_state, g, m_cloudShown, m_open.contains(g.id), m_scroll->widget());
-        connect(r, &DuplicateGroupRow::openChanged, this, [this, id = g.id](bool open) {
-            if (open)
-                m_open.insert(id);
-            else
-                m_open.remove(id);
-        });
-        return r;
-    };
-    hooks.stamp = [this](int i) {
-        return duplicatesRowStamp(m_groups.at(i), m_state.duplicates().dupComparing().has_value());
-    };
-    hooks.update = [this](QWidget* row, int i) { static_cast<DuplicateGroupRow*>(row)->setGroup(m_groups.at(i)); };
-    m_rows = std::make_unique<LazyRows>(m_rowsColumn, 0, std::move(hooks));
-    LazyRows::follow(m_scroll, m_scroll, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 }
 
 // What the footer shows: it is made again only when this changed, so a
@@ -628,325 +656,6 @@ void DuplicatesPanel::measureDownloads()
                      m_toDownload = sum;
                      rebuildFooter();
                  });
-}
-
-// ---- One group's row ----
-
-// One line that shortens its text (in the middle, or at the end) to the
-// width the row gives it (not to a fixed width), so a wide panel shows the
-// whole line and a narrow one an ellipsis, never a cut. The first `kept`
-// characters (the words before a folder) are never shortened.
-class DupRowFitLabel : public FittedLabel {
-public:
-    DupRowFitLabel(TextStyle style, QWidget* parent) : FittedLabel(style, Token::text2, parent) {}
-    void setFullText(const QString& text, qsizetype kept = 0, Qt::TextElideMode mode = Qt::ElideMiddle)
-    {
-        m_full = text;
-        const QString words = text.left(std::clamp<qsizetype>(kept, 0, text.size()));
-        const QString rest = text.mid(words.size());
-        setFit([words, rest, mode](const QFontMetrics& metrics, int width) {
-            const int room = std::max(0, width - metrics.horizontalAdvance(words));
-            return words + metrics.elidedText(rest, mode, room);
-        });
-    }
-    QString fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return {40, Label::minimumSizeHint().height()}; }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full) + 1, Label::sizeHint().height()};
-    }
-
-private:
-    QString m_full;
-};
-
-struct DuplicateGroupRow::Data {
-    DuplicateGroup group;
-    QList<QPushButton*> stars;
-    QList<Label*> roles;
-    QList<QPushButton*> actions;
-    QString actionNote;
-    DupRowFitLabel* name = nullptr;
-    DupRowFitLabel* detail = nullptr;
-    DupRowFitLabel* keeper = nullptr;
-    QString keeperText;
-    Label* gain = nullptr;
-    QLabel* chevron = nullptr;
-    FileIcon* icon = nullptr;
-    const FileNode* iconNode = nullptr;
-    QHBoxLayout* headerRow = nullptr;
-    // What the open body was made for, the kept copy aside: a change of the
-    // kept copy alone restyles the stars and roles in place.
-    std::optional<size_t> bodyStamp;
-};
-
-DuplicateGroupRow::DuplicateGroupRow(AppState& state, const DuplicateGroup& group, bool cloud, bool open,
-                                     QWidget* parent)
-    : QWidget(parent), m_state(state), d(new Data), m_cloud(cloud), m_open(open)
-{
-    d->group = group;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
-    column->setSpacing(Space::s6);
-    m_header = new QPushButton(this);
-    Style::setRole(m_header, Style::Role::Borderless);
-    m_header->setFlat(true);
-    d->headerRow = new QHBoxLayout(m_header);
-    d->headerRow->setContentsMargins(0, 0, 0, 0);
-    d->headerRow->setSpacing(Space::s8);
-    d->chevron = new QLabel(m_header);
-    d->chevron->setFixedSize(12, 12);
-    d->headerRow->addWidget(d->chevron);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(1);
-    d->name = new DupRowFitLabel(TextStyle::callout, m_header);
-    d->name->setToken(Token::text);
-    d->name->setTextStyle(TextStyle::callout, QFont::Medium);
-    d->detail = new DupRowFitLabel(TextStyle::caption, m_header);
-    d->keeper = new DupRowFitLabel(TextStyle::caption, m_header);
-    for (Label* l : {static_cast<Label*>(d->name), static_cast<Label*>(d->detail), static_cast<Label*>(d->keeper)}) {
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setMinimumWidth(40);
-    }
-    d->gain = new Label(QString(), TextStyle::caption, Token::green, m_header);
-    // The gain beside the name only: the two lines below take the row's
-    // whole width, so a folder isn't shortened beside empty space.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(Space::s8);
-    top->addWidget(d->name, 1);
-    top->addWidget(d->gain, 0, Qt::AlignVCenter);
-    lines->addLayout(top);
-    lines->addWidget(d->detail);
-    lines->addWidget(d->keeper);
-    d->gain->setFont(Theme::digits(TextStyle::caption));
-    d->gain->setAttribute(Qt::WA_TransparentForMouseEvents);
-    d->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(m_header, &QPushButton::clicked, this, [this] { setOpen(!m_open); });
-    column->addWidget(m_header);
-    m_body = new QWidget(this);
-    column->addWidget(m_body);
-    new QVBoxLayout(m_body);
-    m_body->layout()->setContentsMargins(18, 0, 0, 0);
-    m_body->layout()->setSpacing(Space::s6);
-    // The icon sits before the three lines.
-    d->icon = nullptr;
-    d->headerRow->addLayout(lines, 1);
-    setGroup(group);
-}
-
-DuplicateGroupRow::~DuplicateGroupRow()
-{
-    delete d;
-}
-
-void DuplicateGroupRow::setGroup(const DuplicateGroup& group)
-{
-    d->group = group;
-    FileNode* keeper = group.keeper();
-    if (!d->icon || d->iconNode != keeper) {
-        delete d->icon;
-        d->icon = new FileIcon(keeper, m_header);
-        d->iconNode = keeper;
-        d->icon->setFixedSize(20, 20);
-        d->icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        d->headerRow->insertWidget(1, d->icon);
-    }
-    const QString keeperName = keeper ? keeper->name() : QString();
-    d->name->setFullText(keeperName);
-    d->name->setToolTip(keeperName);
-    d->detail->setFullText(T::groupDetail(group), 0, Qt::ElideRight);
-    d->detail->setToolTip(T::groupDetail(group));
-    d->keeperText = keeper ? T::keeperLine(keeper->path()) : QString();
-    // The words stay whole; only the folder is shortened when the row is narrow.
-    d->keeper->setFullText(d->keeperText, d->keeperText.size() - (keeper ? T::folderOf(keeper->path()).size() : 0));
-    d->keeper->setToolTip(d->keeperText);
-    d->gain->setText(T::groupGain(group));
-    d->gain->setToken(group.verified ? Token::green : Token::text2);
-    Icons::bind(d->chevron, QStringLiteral("chevron.right"), 12, Token::text2);
-    if (m_open)
-        d->chevron->setPixmap(d->chevron->pixmap().transformed(QTransform().rotate(90)));
-    m_header->setMinimumHeight(m_header->layout()->sizeHint().height());
-    m_header->setAccessibleName(keeperName + QStringLiteral(", ") + T::groupDetail(group));
-    rebuildBody();
-}
-
-void DuplicateGroupRow::setOpen(bool open)
-{
-    if (m_open == open)
-        return;
-    m_open = open;
-    setGroup(d->group);
-    Q_EMIT openChanged(open);
-}
-
-// What the body shows of its group but the kept copy.
-static size_t duplicatesBodyStamp(const DuplicateGroup& g, bool cloud, bool comparing)
-{
-    size_t h = qHashMulti(0, g.size, g.reclaimable, g.canMerge, g.oneDrive, g.verified, cloud, comparing);
-    for (const FileNode* f : g.files)
-        h = qHashMulti(h, quintptr(f));
-    return h;
-}
-
-void DuplicateGroupRow::styleCopy(int index)
-{
-    const bool kept = index == d->group.keeperIndex;
-    QPushButton* star = d->stars.at(index);
-    Icons::bind(star, kept ? QStringLiteral("star.fill") : QStringLiteral("star"), 14, kept ? Token::orange : Token::text2);
-    star->setToolTip(kept ? QStringLiteral("This copy stays if you trash the others. (For “keep every file” it "
-                                           "doesn't matter: all copies stay and are equal.)")
-                          : QStringLiteral("Keep this copy instead when trashing the others"));
-    star->setAccessibleName(kept ? QStringLiteral("Kept copy") : QStringLiteral("Keep this copy"));
-    Label* role = d->roles.at(index);
-    role->setText(kept ? QStringLiteral("stays") : QStringLiteral("goes to the Trash if you trash the others"));
-    role->setToken(kept ? Token::orange : Token::text2);
-}
-
-void DuplicateGroupRow::rebuildBody()
-{
-    m_body->setVisible(m_open);
-    const std::optional<size_t> stamp =
-        m_open ? std::optional(duplicatesBodyStamp(d->group, m_cloud, m_state.duplicates().dupComparing().has_value()))
-               : std::nullopt;
-    if (stamp && stamp == d->bodyStamp) {
-        for (int i = 0; i < d->stars.size(); ++i)
-            styleCopy(i);
-        return;
-    }
-    d->bodyStamp = stamp;
-    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            dupDropWidget(w);
-        else if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (inner->widget())
-                    dupDropWidget(inner->widget());
-                delete inner;
-            }
-        }
-        delete item;
-    }
-    d->stars.clear();
-    d->roles.clear();
-    d->actions.clear();
-    d->actionNote.clear();
-    if (!m_open)
-        return;
-    const DuplicateGroup& g = d->group;
-    column->addWidget(new Label(QStringLiteral("Choose the copy to keep if you trash the others:"), TextStyle::caption,
-                                Token::text2, m_body));
-    for (int i = 0; i < g.files.size(); ++i) {
-        FileNode* f = g.files.at(i);
-        auto* line = new QWidget(m_body);
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Space::s6);
-        auto* star = new QPushButton(line);
-        Style::setRole(star, Style::Role::Borderless);
-        star->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
-        connect(star, &QPushButton::clicked, this, [this, i] { m_state.duplicates().setKeeper(d->group, i); });
-        row->addWidget(star);
-        d->stars.append(star);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        const QString folder = T::folderOf(f->path());
-        auto* where = new Label(folder, TextStyle::caption, Token::text, line);
-        where->setText(QFontMetrics(where->font()).elidedText(folder, Qt::ElideMiddle, 240));
-        texts->addWidget(where);
-        auto* role = new Label(QString(), TextStyle::caption2, Token::text2, line);
-        texts->addWidget(role);
-        d->roles.append(role);
-        styleCopy(i);
-        row->addLayout(texts, 1);
-        auto* show = new QPushButton(line);
-        Style::setRole(show, Style::Role::Borderless);
-        Icons::bind(show, QStringLiteral("magnifyingglass"), 14, Token::text2);
-        show->setToolTip(QStringLiteral("Show in Folder"));
-        show->setAccessibleName(QStringLiteral("Show in Folder"));
-        show->setFixedSize(Height::rowIconWidth, Height::rowIconHeight);
-        connect(show, &QPushButton::clicked, this, [f] {
-            if (!f->isSynthetic())
-                FileManagerReveal::show(f->pathBytes());
-        });
-        row->addWidget(show);
-        column->addWidget(line);
-    }
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(Space::s14);
-    if (g.verified) {
-        if (!m_cloud) {
-            if (g.canMerge) {
-                auto* merge = dupLink(T::rowMerge(g.reclaimable), TextStyle::caption, m_body);
-                merge->setToolTip(QStringLiteral("The copies stay where they are but share the same storage."));
-                connect(merge, &QPushButton::clicked, this, [this] { m_state.duplicates().mergeDuplicates({d->group}); });
-                actions->addWidget(merge);
-                d->actions.append(merge);
-            } else {
-                d->actionNote = T::rowCannotMerge(g);
-                // Wraps beside the link, so the link stays inside a narrow panel.
-                auto* note = new Label(d->actionNote, TextStyle::caption, Token::text2, m_body);
-                note->setWordWrap(true);
-                actions->addWidget(note, 1);
-            }
-        }
-        auto* trash = dupLink(QStringLiteral("Keep ★, trash the others"), TextStyle::caption, m_body);
-        connect(trash, &QPushButton::clicked, this, [this] { m_state.duplicates().trashDuplicateExtras({d->group}); });
-        actions->addWidget(trash);
-        d->actions.append(trash);
-    } else {
-        auto* compare = dupLink(T::rowCompare(int(g.files.size())), TextStyle::caption, m_body);
-        compare->setEnabled(!m_state.duplicates().dupComparing().has_value());
-        connect(compare, &QPushButton::clicked, this, [this] { m_state.duplicates().compareDuplicates({d->group}); });
-        actions->addWidget(compare);
-        d->actions.append(compare);
-    }
-    actions->addStretch();
-    column->addLayout(actions);
-}
-
-QPushButton* DuplicateGroupRow::star(int index) const
-{
-    return index >= 0 && index < d->stars.size() ? d->stars.at(index) : nullptr;
-}
-
-QString DuplicateGroupRow::copyRole(int index) const
-{
-    return index >= 0 && index < d->roles.size() ? d->roles.at(index)->text() : QString();
-}
-
-QString DuplicateGroupRow::headerName() const
-{
-    return d->name->toolTip();
-}
-
-QString DuplicateGroupRow::headerKeeperLine() const
-{
-    return d->keeperText;
-}
-
-QString DuplicateGroupRow::shownKeeperLine() const
-{
-    return d->keeper->text();
-}
-
-QList<QPushButton*> DuplicateGroupRow::actions() const
-{
-    return d->actions;
-}
-
-QString DuplicateGroupRow::actionNote() const
-{
-    return d->actionNote;
-}
-
-void DuplicateGroupRow::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::inkFrame());
-    p.drawRoundedRect(QRectF(rect()), Radius::control, Radius::control);
 }
 
 }  // namespace korvane

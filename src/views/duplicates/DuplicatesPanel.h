@@ -1,17 +1,18 @@
 #pragma once
 // The Shrink panel's duplicates tab: starts the search and shows its
-// progress, lists the groups of identical files (rows made as they scroll
-// in), lets the person pick the copy to keep (★) and offers the two ways
+// progress, lists the groups of identical files (an item view painted by a
+// delegate, DupGroupList), lets the person pick the copy to keep (★) and offers the two ways
 // back to the space: merging the extra copies into clones (after a
 // confirmation) or trashing them. On a cloud drive the results are the
 // look-alike results, compared by download. Holds no data: everything is
 // read from the state's duplicates part and every action is one of its
-// operations. A change of the groups touches only the rows of the groups
-// that changed (a new kept copy restyles its open row in place), and the
-// footer is made again only when what it shows changed; while a merge or a
+// operations. A change of the groups repaints only the rows of the groups
+// that changed and removes those of groups that left (a merge of every
+// group is a run of such changes, never a remade list), and the footer is made again only when what it shows changed; while a merge or a
 // move runs the list follows in batches, at most every kRunRefreshMs.
 // Main thread.
 #include "model/duplicates/DuplicateGroup.h"
+#include "views/duplicates/DuplicatesList.h"
 #include "views/style/Theme.h"
 
 #include <QHash>
@@ -24,7 +25,6 @@
 
 class QMessageBox;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -32,9 +32,7 @@ namespace korvane {
 
 class AppState;
 class CoalescedRefresh;
-class DuplicateGroupRow;
 class Label;
-class LazyRows;
 class ProgressLine;
 class StateValueBase;
 
@@ -63,13 +61,31 @@ public:
     // Which of the panel's faces shows.
     enum class Face { Start, Progress, Empty, Results, CloudResults };
     Face face() const { return m_face; }
-    // The row of a group, when it has been made.
-    DuplicateGroupRow* row(const QUuid& id) const;
+    // The groups listed.
     int rowCount() const;
-    // Rows made and rows brought up to date since the results were first
-    // shown (tests).
-    int rowConstructions() const;
+    // Rows repainted for a changed group, and resets of the whole list,
+    // since the results were first shown (tests).
     int rowUpdates() const;
+    int rowResets() const;
+    // A group's row: open (its copies shown) or closed.
+    bool isOpen(const QUuid& id) const;
+    void setOpen(const QUuid& id, bool open);
+    // A click on a part of a group's row as the person makes it (a mouse
+    // press and release in the list, the row scrolled into view); false
+    // when the group isn't listed or the part isn't shown.
+    bool clickPart(const QUuid& id, DupGroupDelegate::Part part, int copy = -1);
+    // A group's row as drawn now (its parts and texts).
+    DupGroupDelegate::Layout rowLayout(const QUuid& id) const;
+    // What the row says under copy `index` ("stays" / "goes to the Trash…")
+    // and its star's accessible name; empty while the row is closed.
+    QString copyRole(const QUuid& id, int index) const;
+    QString starName(const QUuid& id, int index) const;
+    // The keeper line in full, and as drawn (shortened to the row's width).
+    QString headerKeeperLine(const QUuid& id) const;
+    QString shownKeeperLine(const QUuid& id) const;
+    // An open row's links and the sentence in place of its merge link.
+    QStringList actionTexts(const QUuid& id) const;
+    QString actionNote(const QUuid& id) const;
     // The merge button, or nothing when no group can share storage; then
     // the note says why.
     QPushButton* mergeButton() const { return m_merge; }
@@ -77,7 +93,7 @@ public:
     QPushButton* trashLink() const { return m_trash; }
     QPushButton* compareButton() const { return m_compare; }
     QWidget* footer() const { return m_footer; }
-    QScrollArea* list() const { return m_scroll; }
+    DupGroupList* list() const { return m_list; }
     // Opens the merge confirmation (what the merge button does); the groups
     // merged are the mergeable ones when its confirming button is pressed.
     QMessageBox* openMergeAlert();
@@ -85,14 +101,12 @@ public:
     int64_t toDownload() const { return m_toDownload; }
 
     static constexpr int kRunRefreshMs = 100;
-    static constexpr int kMinRowHeight = 48;
 
 private:
     void rebuild();
     void buildResults(bool cloud);
     void rebuildFooter();
     size_t footerStamp() const;
-    void makeRowList();
     bool busy() const;
     void measureDownloads();
 
@@ -107,8 +121,7 @@ private:
     Label* m_title = nullptr;
     Label* m_explanation = nullptr;
     Label* m_note = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_rowsColumn = nullptr;
+    DupGroupList* m_list = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     std::optional<size_t> m_footerStamp;  // what the footer was made for
@@ -116,56 +129,11 @@ private:
     Label* m_mergeNote = nullptr;
     QPushButton* m_trash = nullptr;
     QPushButton* m_compare = nullptr;
-    QList<DuplicateGroup> m_groups;  // what the rows show, in order
-    std::unique_ptr<LazyRows> m_rows;
     CoalescedRefresh* m_refresh = nullptr;
-    QSet<QUuid> m_open;
     bool m_cloudShown = false;
     int64_t m_toDownload = 0;
     int m_measureGeneration = 0;
     int m_lookAlikesMeasured = -1;
-};
-
-// One group of copies; opened to choose the copy to keep.
-class DuplicateGroupRow : public QWidget {
-    Q_OBJECT
-public:
-    DuplicateGroupRow(AppState& state, const DuplicateGroup& group, bool cloud, bool open, QWidget* parent = nullptr);
-    ~DuplicateGroupRow() override;
-
-    void setGroup(const DuplicateGroup& group);
-    bool isOpen() const { return m_open; }
-    void setOpen(bool open);
-    QPushButton* header() const { return m_header; }
-    // The star button of files[index] and the line under that copy's folder.
-    QPushButton* star(int index) const;
-    QString copyRole(int index) const;
-    QString headerName() const;
-    QString headerKeeperLine() const;
-    // The keeper line as it reads on screen, shortened only to the row's width.
-    QString shownKeeperLine() const;
-    // The action line's buttons and sentence.
-    QList<QPushButton*> actions() const;
-    QString actionNote() const;
-
-Q_SIGNALS:
-    void openChanged(bool open);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void rebuildBody();
-    // Shows whether files[index] is the kept copy (its star and its role).
-    void styleCopy(int index);
-
-    AppState& m_state;
-    struct Data;
-    Data* d;
-    bool m_cloud;
-    bool m_open;
-    QPushButton* m_header = nullptr;
-    QWidget* m_body = nullptr;
 };
 
 }  // namespace korvane

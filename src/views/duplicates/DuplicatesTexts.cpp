@@ -53,12 +53,16 @@ QString sharedCopiesTitle()
     return QStringLiteral("Nothing more to free");
 }
 
-QString sharedCopiesText(int sets)
+QString sharedCopiesText(int sets, int64_t apart, int64_t together)
 {
-    const QString which = sets == 1 ? QStringLiteral("The identical copies bigger than 1\u00A0MB are still there and share "
-                                                     "their storage, so they take the room of one file.")
-                                    : QStringLiteral("The identical copies bigger than 1\u00A0MB are still there and share "
-                                                     "their storage, so each set takes the room of one file.");
+    const QString which =
+        sets == 1 ? QStringLiteral("The identical copies of 1 file bigger than 1\u00A0MB share their storage, so they "
+                                   "take the room of one file: %1 instead of %2.")
+                        .arg(Fmt::bytes(together), Fmt::bytes(apart))
+                  : QStringLiteral("The identical copies of %1 files bigger than 1\u00A0MB share their storage, so each "
+                                   "set takes the room of one file: %2 instead of %3.")
+                        .arg(sets)
+                        .arg(Fmt::bytes(together), Fmt::bytes(apart));
     return which + QStringLiteral(" No other files have an identical copy.");
 }
 

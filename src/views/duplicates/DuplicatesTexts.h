@@ -20,9 +20,11 @@ QString startText();
 QString noDuplicatesTitle();
 QString noDuplicatesText(bool cloud);
 // The empty list when the copies found are all there, sharing their storage
-// (merged, or found so): nothing more to free, and not "no copies".
+// (merged, or found so): nothing more to free, and not "no copies". `sets`
+// files have identical copies; stored apart they would take `apart` bytes,
+// shared they take `together`.
 QString sharedCopiesTitle();
-QString sharedCopiesText(int sets);
+QString sharedCopiesText(int sets, int64_t apart, int64_t together);
 // The title when the search could not run (its reason is the text).
 QString searchFailedTitle();
 // "1 file has identical copies" / "n files have identical copies".

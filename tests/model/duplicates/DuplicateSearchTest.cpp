@@ -336,6 +336,62 @@ TEST(DuplicateSearch, ClonesDropOutOnBtrfs)
     EXPECT_GE(g.reclaimable, 2'000'000 - 4096);
 }
 
+// Copies that `cp` made on btrfs share their storage: the scan counts their
+// blocks once, so the second name looks like almost nothing and no group is
+// listed, but the search still tells that identical copies exist, how many,
+// and what they would take apart. Hard links (one file, two names), small
+// clones and a clone edited since are not such copies; a search over a scan
+// that counts every name whole tells them the same way.
+TEST(DuplicateSearch, CopiesSharingTheirStorageAreCounted)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    const QString top = fs.mountPoint() + "/home";
+    QDir().mkpath(top);
+    HomeAt at(top);
+    writeFile(top + "/Documents/a.bin", dupBlob(2'000'000, 7));
+    QDir().mkpath(top + "/Music");
+    ASSERT_TRUE(reflinkCopy(top + "/Documents/a.bin", top + "/Music/a-copy.bin"));
+    writeFile(top + "/Documents/edited.bin", dupBlob(3'000'000, 8));
+    QDir().mkpath(top + "/Backup");
+    ASSERT_TRUE(reflinkCopy(top + "/Documents/edited.bin", top + "/Backup/edited.bin"));
+    {
+        QFile f(top + "/Backup/edited.bin");  // the copy changed since: no longer identical
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(1'500'000);
+        f.write(QByteArray(4096, 'x'));
+    }
+    writeFile(top + "/Documents/small.bin", dupBlob(500'000, 9));
+    ASSERT_TRUE(reflinkCopy(top + "/Documents/small.bin", top + "/Music/small.bin"));
+    writeFile(top + "/Documents/linked.bin", dupBlob(2'500'000, 10));
+    ASSERT_EQ(::link(QFile::encodeName(top + "/Documents/linked.bin").constData(),
+                     QFile::encodeName(top + "/Music/linked.bin").constData()),
+              0);
+    ::sync();
+
+    for (const bool logical : {false, true}) {
+        auto scanner = DiskScanner::forPath(top, logical);
+        FileNode* root = scanner->scan(top);
+        DuplicateSearch search;
+        EXPECT_TRUE(search.run(scanner->tree(), root, false).isEmpty()) << logical;
+        const SharedCopies shared = search.sharedCopies();
+        EXPECT_EQ(shared.sets, 1) << logical;
+        EXPECT_EQ(shared.apartBytes, 4'000'000) << logical;
+        EXPECT_EQ(shared.togetherBytes, 2'000'000) << logical;
+    }
+
+    // A real copy beside them: listed as a group, and the shared pair is not
+    // counted on top of it.
+    writeFile(top + "/Pictures/Holiday 2024/a.bin", dupBlob(2'000'000, 7));
+    ::sync();
+    auto again = DiskScanner::forPath(top, false);
+    FileNode* root = again->scan(top);
+    DuplicateSearch search;
+    EXPECT_EQ(search.run(again->tree(), root, false).size(), 1);
+    EXPECT_EQ(search.sharedCopies().sets, 0);
+}
+
 // Cloud drives: nothing is opened, look-alikes share size and extension, and
 // at most 500 groups come back, the largest first.
 TEST(DuplicateSearch, CloudLookAlikes)

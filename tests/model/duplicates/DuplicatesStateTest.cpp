@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QThread>
@@ -514,6 +515,10 @@ TEST(DuplicatesState, EndToEndOnBtrfs)
     const QByteArray same = dupBlob(2'000'000, 21);
     writeFile(top + "/Documents/film.bin", same);
     writeFile(top + "/Downloads/film.bin", same);
+    // Copied with `cp` (a reflink on btrfs): identical, already sharing their storage.
+    writeFile(top + "/Videos/trip.bin", dupBlob(3'000'000, 22));
+    QDir().mkpath(top + "/Backup");
+    ASSERT_TRUE(reflinkCopy(top + "/Videos/trip.bin", top + "/Backup/trip.bin"));
     const QByteArray text = QByteArray("quarterly report line\n").repeated(100'000);
     writeFile(top + "/Archive/report.txt", text);
     StateFakes fakes;
@@ -526,6 +531,9 @@ TEST(DuplicatesState, EndToEndOnBtrfs)
     scan();
     ASSERT_EQ(state.duplicates().dupGroups().size(), 1);
     ASSERT_EQ(state.duplicates().dupMergeable().size(), 1);
+    EXPECT_EQ(state.duplicates().dupSharedGroups(), 1);
+    EXPECT_EQ(state.duplicates().dupSharedApart(), 6'000'000);
+    EXPECT_EQ(state.duplicates().dupSharedTogether(), 3'000'000);
     state.duplicates().mergeDuplicates(state.duplicates().dupMergeable());
     ASSERT_TRUE(waitUntil([&] { return !state.jobs().isEmpty() && !state.jobs().last().running(); }));
     const CleanResult merged = *state.jobs().last().result;
@@ -536,8 +544,12 @@ TEST(DuplicatesState, EndToEndOnBtrfs)
     ASSERT_FALSE(History::load().isEmpty());
     EXPECT_EQ(History::load().last().kind, HistoryEntry::Kind::Merged);
     EXPECT_TRUE(state.duplicates().dupGroups().isEmpty());
+    EXPECT_EQ(state.duplicates().dupSharedGroups(), 2);
+    // Scanned again, both sets are told as copies sharing their storage, not "no copies".
     scan();
     EXPECT_TRUE(state.duplicates().dupGroups().isEmpty());
+    EXPECT_EQ(state.duplicates().dupSharedGroups(), 2);
+    EXPECT_EQ(state.duplicates().dupSharedApart(), 6'000'000 + 4'000'000);
 
     CompressFolder folder;
     folder.node = state.node(top + "/Archive");

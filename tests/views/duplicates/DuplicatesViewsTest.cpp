@@ -17,10 +17,13 @@
 #include "views/style/EmptyState.h"
 #include "views/style/Label.h"
 #include "views/style/Segmented.h"
+#include "views/style/Theme.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -131,6 +134,15 @@ TEST(DuplicatesTexts, Sentences)
         {T::foldersAlertTitle(1), "Compress 1 folder?"},
         {T::foldersAlertTitle(0), "Compress 0 folders?"},
         {T::foldersEmpty(true), "Still looking…"},
+        // Copies that share their storage: how many, and what they would take apart.
+        {T::sharedCopiesText(1, 4'000'000, 2'000'000),
+         "The identical copies of 1 file bigger than 1\u00A0MB share their storage, so they take the room of one "
+         "file: " + Fmt::bytes(2'000'000) + " instead of " + Fmt::bytes(4'000'000)
+             + ". No other files have an identical copy."},
+        {T::sharedCopiesText(3, 21'000'000, 7'000'000),
+         "The identical copies of 3 files bigger than 1\u00A0MB share their storage, so each set takes the room of "
+         "one file: " + Fmt::bytes(7'000'000) + " instead of " + Fmt::bytes(21'000'000)
+             + ". No other files have an identical copy."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want);
@@ -168,10 +180,11 @@ TEST(DuplicatesTexts, RelativeDates)
               "Last changed 3 months ago · about " + Fmt::bytes(400'000) + " smaller");
 }
 
-// The ★ moves with setKeeper: the roles under the folders swap and the
-// header names the new keeper's folder.
+// The ★ moves with a click on another star: the roles under the folders
+// swap and the header names the new keeper's folder.
 TEST_F(DupViews, StarMovesWithTheKeeper)
 {
+    using Part = DupGroupDelegate::Part;
     FileNode* a = b.file("Documents/Taxes/2024 returns and receipts/report.pdf", 2'000'000);
     FileNode* c = b.file("Downloads/report.pdf", 2'000'000);
     state.setTree(b.tree, b.finish());
@@ -180,37 +193,40 @@ TEST_F(DupViews, StarMovesWithTheKeeper)
     state.duplicates().dupDidRun.set(true);
     DuplicatesPanel panel(state);
     ASSERT_EQ(panel.face(), DuplicatesPanel::Face::Results);
-    DuplicateGroupRow* row = panel.row(g.id);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Documents/Taxes/2024 returns and receipts");
+    ASSERT_EQ(panel.rowCount(), 1);
+    EXPECT_EQ(panel.headerKeeperLine(g.id), "★ if trashing: keeps the one in ~/Documents/Taxes/2024 returns and receipts");
     // The line is cut to the row's width (not a fixed 260), and only in its folder: the words stay.
     panel.resize(900, 700);
     panel.show();
     spinEvents(5);
-    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+    EXPECT_EQ(panel.shownKeeperLine(g.id), panel.headerKeeperLine(g.id));
     panel.resize(400, 700);
     spinEvents(5);
-    EXPECT_TRUE(row->shownKeeperLine().startsWith("★ if trashing: keeps the one in ~")) << row->shownKeeperLine().toStdString();
-    EXPECT_TRUE(row->shownKeeperLine().contains(QChar(0x2026)));
-    row->header()->click();
-    ASSERT_TRUE(row->isOpen());
-    EXPECT_EQ(row->copyRole(0), "stays");
-    EXPECT_EQ(row->copyRole(1), "goes to the Trash if you trash the others");
-    row->star(1)->click();
+    EXPECT_TRUE(panel.shownKeeperLine(g.id).startsWith("★ if trashing: keeps the one in ~"))
+        << panel.shownKeeperLine(g.id).toStdString();
+    EXPECT_TRUE(panel.shownKeeperLine(g.id).contains(QChar(0x2026)));
+    ASSERT_TRUE(panel.clickPart(g.id, Part::Header));
+    ASSERT_TRUE(panel.isOpen(g.id));
+    EXPECT_EQ(panel.copyRole(g.id, 0), "stays");
+    EXPECT_EQ(panel.copyRole(g.id, 1), "goes to the Trash if you trash the others");
+    ASSERT_TRUE(panel.clickPart(g.id, Part::Star, 1));
     EXPECT_EQ(state.duplicates().dupGroups().first().keeperIndex, 1);
-    row = panel.row(g.id);
-    ASSERT_TRUE(row->isOpen());
-    EXPECT_EQ(row->copyRole(0), "goes to the Trash if you trash the others");
-    EXPECT_EQ(row->copyRole(1), "stays");
-    EXPECT_EQ(row->headerKeeperLine(), "★ if trashing: keeps the one in ~/Downloads");
+    ASSERT_TRUE(panel.isOpen(g.id));
+    EXPECT_EQ(panel.copyRole(g.id, 0), "goes to the Trash if you trash the others");
+    EXPECT_EQ(panel.copyRole(g.id, 1), "stays");
+    EXPECT_EQ(panel.headerKeeperLine(g.id), "★ if trashing: keeps the one in ~/Downloads");
     // At the panel's narrowest a short folder shows whole: the line has the
     // row's width, the gain sitting beside the name above it.
     panel.resize(420, 700);
     spinEvents(5);
-    EXPECT_EQ(row->shownKeeperLine(), row->headerKeeperLine());
+    EXPECT_EQ(panel.shownKeeperLine(g.id), panel.headerKeeperLine(g.id));
+    // The header closes the row again, and the tooltips name what the parts do.
+    ASSERT_TRUE(panel.clickPart(g.id, Part::Header));
+    EXPECT_FALSE(panel.isOpen(g.id));
 }
 
-// A long detail (a look-alike group's) ends in "…" at 420 px, never cut.
+// A long detail (a look-alike group's) ends in "…" at 420 px, never cut,
+// and stays inside its row.
 TEST_F(DupViews, ALongDetailEndsInAnEllipsisAt420)
 {
     FileNode* a = b.file("Videos/holiday.mp4", 3'000'000);
@@ -223,16 +239,23 @@ TEST_F(DupViews, ALongDetailEndsInAnEllipsisAt420)
     panel.resize(420, 700);
     panel.show();
     spinEvents(10);
-    DuplicateGroupRow* row = panel.row(g.id);
-    ASSERT_TRUE(row);
-    Label* detail = nullptr;
-    for (Label* l : row->findChildren<Label*>())
-        if (l->toolTip() == T::groupDetail(g))
-            detail = l;
-    ASSERT_TRUE(detail);
-    EXPECT_LE(detail->fontMetrics().horizontalAdvance(detail->text()), detail->contentsRect().width());
-    if (detail->text() != T::groupDetail(g))
-        EXPECT_TRUE(detail->text().endsWith(QChar(0x2026))) << detail->text().toStdString();
+    const DupGroupDelegate::Layout l = panel.rowLayout(g.id);
+    ASSERT_EQ(l.detailText, T::groupDetail(g));
+    EXPECT_TRUE(l.card.contains(l.detail));
+    EXPECT_LE(l.card.right(), panel.list()->viewport()->width());
+    const QFontMetrics fm(Theme::font(TextStyle::caption));
+    const QString shown = fm.elidedText(l.detailText, Qt::ElideRight, l.detail.width());
+    if (shown != l.detailText)
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    // In a narrower row it is cut with an ellipsis inside the row.
+    const DupGroupDelegate::Layout narrow = panel.list()->groupDelegate()->layout(QRect(0, 0, 300, 0), g, false);
+    const QString cut = fm.elidedText(narrow.detailText, Qt::ElideRight, narrow.detail.width());
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(narrow.card.contains(narrow.detail));
+    // Its tooltip says it whole.
+    EXPECT_EQ(panel.list()->groupDelegate()->toolTipAt(panel.list()->visualRect(panel.list()->model()->index(0, 0)),
+                                                       panel.list()->model()->index(0, 0), l.detail.center()),
+              l.detailText);
 }
 
 // Groups that can't share storage: no merge button inviting a click that
@@ -254,12 +277,11 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
     EXPECT_EQ(panel.mergeNote(), "Keeping every copy frees nothing here: the copies are on different drives or on a "
                                  "file system that can't share storage.");
     EXPECT_EQ(panel.trashLink()->text(), T::trashLink(5'000'000));
-    panel.row(g1.id)->setOpen(true);
-    panel.row(g2.id)->setOpen(true);
-    EXPECT_EQ(panel.row(g1.id)->actionNote(), "On different drives, so they can't share storage.");
-    EXPECT_EQ(panel.row(g2.id)->actionNote(), "This drive's file system can't share storage between copies.");
-    ASSERT_EQ(panel.row(g1.id)->actions().size(), 1);
-    EXPECT_EQ(panel.row(g1.id)->actions().first()->text(), "Keep ★, trash the others");
+    panel.setOpen(g1.id, true);
+    panel.setOpen(g2.id, true);
+    EXPECT_EQ(panel.actionNote(g1.id), "On different drives, so they can't share storage.");
+    EXPECT_EQ(panel.actionNote(g2.id), "This drive's file system can't share storage between copies.");
+    EXPECT_EQ(panel.actionTexts(g1.id), QStringList{"Keep ★, trash the others"});
 
     // One reason only: the footer names it.
     EXPECT_EQ(T::mergeUnavailable({g2}),
@@ -270,7 +292,8 @@ TEST_F(DupViews, DifferentDrivesCannotMerge)
 }
 
 // At the panel's narrowest (420 px) the sentence wraps beside the link: the
-// link stays inside its row and the list needs no sideways scrolling.
+// link stays inside its row and the list needs no sideways scrolling; a
+// click on the link hands the extra copy to the Trash.
 TEST_F(DupViews, TheRowsLinkStaysInsideTheRowAt420)
 {
     FileNode* a = b.file("Pictures/holiday/IMG_2041.heic", 3'000'000);
@@ -282,23 +305,26 @@ TEST_F(DupViews, TheRowsLinkStaysInsideTheRowAt420)
     DuplicatesPanel panel(state);
     panel.resize(420, 760);
     panel.show();
-    DuplicateGroupRow* row = panel.row(g.id);
-    ASSERT_TRUE(row);
-    row->setOpen(true);
-    ASSERT_EQ(row->actionNote(), "This drive's file system can't share storage between copies.");
+    spinEvents(5);
+    panel.setOpen(g.id, true);
     spinEvents(20);
-    ASSERT_EQ(row->actions().size(), 1);
-    QPushButton* link = row->actions().first();
-    EXPECT_TRUE(link->isVisible());
-    const QRect inRow(link->mapTo(row, QPoint(0, 0)), link->size());
-    EXPECT_TRUE(QRect(QPoint(0, 0), row->size()).contains(inRow)) << inRow.x() << "+" << inRow.width() << " in " << row->width();
-    const QRect inView(link->mapTo(panel.list()->viewport(), QPoint(0, 0)), link->size());
-    EXPECT_LE(inView.right(), panel.list()->viewport()->width());
+    const DupGroupDelegate::Layout l = panel.rowLayout(g.id);
+    ASSERT_EQ(l.noteText, "This drive's file system can't share storage between copies.");
+    ASSERT_EQ(l.actions.size(), 1);
+    const QRect link = l.actions.first().rect;
+    EXPECT_TRUE(l.card.contains(link)) << link.x() << "+" << link.width() << " in " << l.card.width();
+    EXPECT_LE(l.card.right(), panel.list()->viewport()->width());
     EXPECT_EQ(panel.list()->horizontalScrollBar()->maximum(), 0);
-    // The sentence took more than one line to fit.
-    Label* note = findText<Label>(row, row->actionNote());
-    ASSERT_TRUE(note);
-    EXPECT_GT(note->height(), note->fontMetrics().lineSpacing() + 2);
+    // The sentence took more than one line to fit, and the row is as tall as it.
+    const QFontMetrics fm(Theme::font(TextStyle::caption));
+    EXPECT_GT(l.note.height(), fm.lineSpacing() + 2);
+    EXPECT_TRUE(l.card.contains(l.note));
+    EXPECT_GE(panel.list()->visualRect(panel.list()->model()->index(0, 0)).height(), l.height);
+    // A click there is a click on the link, and beside it on the sentence.
+    const QModelIndex row = panel.list()->model()->index(0, 0);
+    const QRect rect = panel.list()->visualRect(row);
+    EXPECT_EQ(panel.list()->groupDelegate()->hit(rect, row, link.center()).part, DupGroupDelegate::Part::Trash);
+    EXPECT_EQ(panel.list()->groupDelegate()->hit(rect, row, l.note.center()).part, DupGroupDelegate::Part::Note);
 }
 
 // The merge alert reads the mergeable groups when its button is pressed,
@@ -359,7 +385,7 @@ TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
     auto* empty = panel.findChild<EmptyState*>();
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->titleLabel()->text(), T::sharedCopiesTitle());
-    EXPECT_EQ(empty->textLabel()->text(), T::sharedCopiesText(1));
+    EXPECT_EQ(empty->textLabel()->text(), T::sharedCopiesText(1, 4'000'000, 2'000'000));
     EXPECT_FALSE(empty->textLabel()->text().contains(QStringLiteral("No files")));
     // A new search that finds nothing at all says there are no copies.
     state.duplicates().reset();
@@ -367,25 +393,36 @@ TEST_F(DupViews, AfterAMergeTheEmptyListSaysTheCopiesShareTheirStorage)
     EXPECT_EQ(empty->textLabel()->text(), T::noDuplicatesText(false));
 }
 
-// Rows are made as they scroll in: a long list starts with what the view
-// needs, and more come as it is scrolled down.
-TEST_F(DupViews, RowsAreMadeAsTheyScrollIn)
+// A long list shows its whole length from the first paint: the scroll range
+// is the whole list at once and stays so when dragged to its end, the last
+// group shows there, and scrolling makes no widgets.
+TEST_F(DupViews, TheListShowsItsWholeLengthAtOnce)
 {
     const QList<DuplicateGroup> groups = listPairs(120);
     DuplicatesPanel panel(state);
     showAt(panel, 400);
-    const int first = panel.rowCount();
-    EXPECT_GT(first, 5);
-    EXPECT_LT(first, 60);
+    EXPECT_EQ(panel.rowCount(), 120);
     QScrollBar* bar = panel.list()->verticalScrollBar();
+    const int range = bar->maximum();
+    const int rowH = panel.list()->visualRect(panel.list()->model()->index(0, 0)).height();
+    EXPECT_GE(range + panel.list()->viewport()->height(), 120 * rowH);
+    const qsizetype widgets = panel.findChildren<QWidget*>().size();
     bar->setValue(bar->maximum());
     spinEvents(20);
-    EXPECT_GT(panel.rowCount(), first);
+    EXPECT_EQ(bar->maximum(), range);
+    const QModelIndex last = panel.list()->indexAt(QPoint(40, panel.list()->viewport()->height() - rowH / 2));
+    EXPECT_EQ(last.row(), 119);
+    EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgets);
+    // Opening a row far down makes the list longer by that row's copies only.
+    panel.setOpen(groups[119].id, true);
+    spinEvents(5);
+    EXPECT_GT(bar->maximum(), range);
+    EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgets);
 }
 
 // Choosing the kept copy and merging groups touch only the rows of the
-// groups that changed: the other rows stay the same widgets, no row is made
-// beyond what the view needs however many changes come.
+// groups that changed: a kept copy repaints its one row, a merge removes the
+// rows of the merged groups, and the list is never reset.
 TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
 {
     const QList<DuplicateGroup> groups = listPairs(100);
@@ -393,88 +430,89 @@ TEST_F(DupViews, ChangesTouchOnlyTheRowsOfTheGroupsThatChanged)
     state.duplicates().privateSizeOf = [](const QByteArray&, int64_t s) { return s; };
     DuplicatesPanel panel(state);
     showAt(panel, 420);
-    const int count = panel.rowCount();
-    ASSERT_GT(count, 5);
-    QList<QPointer<DuplicateGroupRow>> held;
-    for (const DuplicateGroup& g : groups)
-        held.append(panel.row(g.id));
-    const int made = panel.rowConstructions();
+    ASSERT_EQ(panel.rowCount(), 100);
+    panel.setOpen(groups[5].id, true);
+    const int resets = panel.rowResets();
+    int removed = 0;
+    QObject::connect(panel.list()->model(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
 
     for (int i = 0; i < 20; ++i) {
         const DuplicateGroup g = state.duplicates().dupGroups().at(1);
         state.duplicates().setKeeper(g, 1 - g.keeperIndex);
         spinEvents(5);
     }
-    EXPECT_EQ(panel.row(groups[1].id)->headerKeeperLine(), "★ if trashing: keeps the one in ~/a");
+    EXPECT_EQ(panel.headerKeeperLine(groups[1].id), "★ if trashing: keeps the one in ~/a");
     EXPECT_EQ(panel.rowUpdates(), 20);
-    EXPECT_EQ(panel.rowConstructions(), made);
-    EXPECT_EQ(panel.rowCount(), count);
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(panel.row(groups[i].id), held[i].data()) << i;
+    EXPECT_EQ(panel.rowResets(), resets);
+    EXPECT_EQ(panel.rowCount(), 100);
 
-    // Three groups merged: their rows go, the rest stay as they were.
+    // Three groups merged: their rows go, the rest stay (the open one open).
     state.duplicates().mergeDuplicates({groups[0], groups[2], groups[4]});
     ASSERT_TRUE(waitUntil([&] { return !state.jobs().first().running(); }));
     spinEvents(2 * DuplicatesPanel::kRunRefreshMs + 50);
     ASSERT_EQ(state.duplicates().dupGroups().size(), 97);
-    for (int i = 0; i < count; ++i) {
-        if (i == 0 || i == 2 || i == 4)
-            EXPECT_EQ(panel.row(groups[i].id), nullptr);
-        else
-            EXPECT_EQ(panel.row(groups[i].id), held[i].data()) << i;
-    }
+    EXPECT_EQ(panel.rowCount(), 97);
+    EXPECT_EQ(removed, 3);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(panel.list()->groupModel()->rowOf(groups[i].id) >= 0, i != 0 && i != 2 && i != 4) << i;
+    EXPECT_TRUE(panel.isOpen(groups[5].id));
     EXPECT_EQ(panel.rowUpdates(), 20);
-    EXPECT_LE(panel.rowConstructions(), made + 3);
+    EXPECT_EQ(panel.rowResets(), resets);
 }
 
-// Choosing the kept copy, in an open row and in closed ones, restyles what
-// changed in place: the open row keeps its stars and lines, the footer its
-// buttons, no row is made, and the panel holds as many widgets after 40
-// clicks as before (a rebuilt part would leave its old widgets behind until
-// the event loop frees them).
+// Choosing the kept copy, in an open row and in closed ones, repaints what
+// changed: the open row stays open with its roles swapped, the footer keeps
+// its buttons, the list is never reset, and the panel holds as many widgets
+// after 40 clicks as before (a rebuilt part would leave its old widgets
+// behind until the event loop frees them).
 TEST_F(DupViews, KeptCopyClicksRestyleInPlace)
 {
     const QList<DuplicateGroup> groups = listPairs(40);
     DuplicatesPanel panel(state);
     showAt(panel, 420);
-    DuplicateGroupRow* open = panel.row(groups[1].id);
-    ASSERT_TRUE(open);
-    open->setOpen(true);
+    panel.setOpen(groups[1].id, true);
     spinEvents(5);
-    const QPointer<QPushButton> star0 = open->star(0), star1 = open->star(1);
     const QPointer<QPushButton> merge = panel.mergeButton(), trash = panel.trashLink();
-    ASSERT_TRUE(star0 && star1 && merge && trash);
+    ASSERT_TRUE(merge && trash);
     const qsizetype widgets = panel.findChildren<QWidget*>().size();
-    const int made = panel.rowConstructions();
+    const int resets = panel.rowResets();
 
     for (int i = 0; i < 40; ++i) {
         const DuplicateGroup g = state.duplicates().dupGroups().at(i % 10);
         if (i % 10 == 1)
-            open->star(1 - g.keeperIndex)->click();
+            ASSERT_TRUE(panel.clickPart(g.id, DupGroupDelegate::Part::Star, 1 - g.keeperIndex));
         else
             state.duplicates().setKeeper(g, 1 - g.keeperIndex);
         spinEvents(2);
-        ASSERT_EQ(panel.row(g.id)->headerKeeperLine(),
+        ASSERT_EQ(panel.headerKeeperLine(g.id),
                   g.keeperIndex == 0 ? "★ if trashing: keeps the one in ~/b" : "★ if trashing: keeps the one in ~/a")
             << i;
     }
     EXPECT_EQ(state.duplicates().dupGroups().at(1).keeperIndex, 0);  // four clicks: back where it was
-    EXPECT_EQ(open->star(0), star0.data());
-    EXPECT_EQ(open->star(1), star1.data());
-    EXPECT_EQ(open->star(0)->accessibleName(), "Kept copy");
-    EXPECT_EQ(open->copyRole(0), "stays");
-    EXPECT_EQ(open->copyRole(1), "goes to the Trash if you trash the others");
+    EXPECT_TRUE(panel.isOpen(groups[1].id));
+    EXPECT_EQ(panel.starName(groups[1].id, 0), "Kept copy");
+    EXPECT_EQ(panel.copyRole(groups[1].id, 0), "stays");
+    EXPECT_EQ(panel.copyRole(groups[1].id, 1), "goes to the Trash if you trash the others");
     EXPECT_EQ(panel.mergeButton(), merge.data());
     EXPECT_EQ(panel.trashLink(), trash.data());
-    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_EQ(panel.rowResets(), resets);
     EXPECT_EQ(panel.rowUpdates(), 40);
     EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgets);
 
-    // A click that changes the keeper shows at once on the open row.
-    open->star(1)->click();
-    EXPECT_EQ(open->copyRole(1), "stays");
-    EXPECT_EQ(open->star(1)->accessibleName(), "Kept copy");
-    EXPECT_EQ(open->star(0)->accessibleName(), "Keep this copy");
+    // A click that changes the keeper shows at once on the open row, and
+    // the keyboard chooses too: in the current open row, "1" picks the first copy.
+    ASSERT_TRUE(panel.clickPart(groups[1].id, DupGroupDelegate::Part::Star, 1));
+    EXPECT_EQ(panel.copyRole(groups[1].id, 1), "stays");
+    EXPECT_EQ(panel.starName(groups[1].id, 1), "Kept copy");
+    EXPECT_EQ(panel.starName(groups[1].id, 0), "Keep this copy");
+    panel.list()->setCurrentIndex(panel.list()->model()->index(1, 0));
+    QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QCoreApplication::sendEvent(panel.list(), &one);
+    EXPECT_EQ(state.duplicates().dupGroups().at(1).keeperIndex, 0);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.list(), &left);
+    EXPECT_FALSE(panel.isOpen(groups[1].id));
 }
 
 // Progress, empty and start faces follow the state.
@@ -522,32 +560,52 @@ TEST_F(DupViews, FoldersTab)
     f2.compressible = 2'000'000;
     state.shrink().compressItems.set({f1, f2});
     CompressFoldersView view(state);
+    view.resize(420, 700);
+    view.show();
+    spinEvents(5);
     EXPECT_EQ(view.summary(), T::foldersSummary(2, 400'000 + 800'000));
     EXPECT_TRUE(view.summaryShown());
     EXPECT_FALSE(view.button()->isEnabled());
     EXPECT_EQ(view.button()->accessibleName(), "Tick folders to compress");
-    view.row(f1.id)->tick()->click();
+    ASSERT_TRUE(view.clickPart(f1.id, CompressRowDelegate::Hit::Tick));
     EXPECT_TRUE(state.shrink().compressSelected().contains(f1.id));
+    EXPECT_TRUE(view.isTicked(f1.id));
     EXPECT_TRUE(view.button()->isEnabled());
     EXPECT_EQ(view.button()->accessibleName(), T::foldersButton(1, 400'000));
-    EXPECT_EQ(view.row(f1.id)->parentLine(), "~");
+    EXPECT_EQ(view.parentLine(f1.id), "~");
+    // A click on the row beside the tick ticks nothing; the keyboard's space does.
+    ASSERT_TRUE(view.clickPart(f2.id, CompressRowDelegate::Hit::Row));
+    EXPECT_FALSE(view.isTicked(f2.id));
+    view.list()->setCurrentIndex(view.list()->model()->index(1, 0));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(view.list(), &space);
+    EXPECT_TRUE(view.isTicked(f2.id));
+    QCoreApplication::sendEvent(view.list(), &space);
+    EXPECT_FALSE(view.isTicked(f2.id));
     QMessageBox* box = view.openAlert();
     EXPECT_TRUE(box->text().contains(T::foldersAlertTitle(1)) || box->windowTitle() == T::foldersAlertTitle(1));
     box->reject();
 
-    // Hover: entering the second row before the first row's leave arrives.
-    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
-    QEnterEvent enterEvent(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(view.row(f1.id), &enterEvent);
+    // Hover: moving from the first row to the second, then out of the list;
+    // a leave clears only a node the list set itself.
+    QWidget* viewport = view.list()->viewport();
+    auto moveTo = [&](const QUuid& id) {
+        const QPointF at = QRectF(view.list()->partRect(id, CompressRowDelegate::Hit::Row)).center();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    };
+    QEvent leave(QEvent::Leave);
+    moveTo(f1.id);
     EXPECT_EQ(state.hovered(), f1.node);
-    QCoreApplication::sendEvent(view.row(f2.id), &enterEvent);
-    QCoreApplication::sendEvent(view.row(f1.id), &leave);
+    moveTo(f2.id);
     EXPECT_EQ(state.hovered(), f2.node);
-    QCoreApplication::sendEvent(view.row(f2.id), &leave);
+    QCoreApplication::sendEvent(viewport, &leave);
     EXPECT_EQ(state.hovered(), nullptr);
+    moveTo(f1.id);
+    state.hovered.set(o);  // another view's row took the highlight
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(state.hovered(), o);
     Q_UNUSED(a);
-    Q_UNUSED(o);
-    Q_UNUSED(enter);
 
     // No candidates while searching, then none at all.
     state.shrink().compressItems.set({});
@@ -607,15 +665,20 @@ TEST_F(DupViews, FoldersLeaveAsItIs)
     state.shrink().compressItems.set({archive, old});
     state.shrink().compressSelected.set({archive.id, old.id});
     CompressFoldersView view(state);
+    view.resize(420, 700);
+    view.show();
+    spinEvents(5);
     ASSERT_EQ(view.rowCount(), 2);
-    EXPECT_EQ(view.row(archive.id)->keepButton()->toolTip(),
+    const QRect keep = view.list()->partRect(archive.id, CompressRowDelegate::Hit::Keep);
+    const QModelIndex first = view.list()->model()->index(0, 0);
+    EXPECT_EQ(view.list()->rowDelegate()->toolTipAt(view.list()->visualRect(first), first, keep.center()),
               "Takes it off this list for good. Korvane won't offer to compress or clean it again. "
               "Undo in Settings › Rules.");
 
-    view.row(archive.id)->keepButton()->click();
+    ASSERT_TRUE(view.clickPart(archive.id, CompressRowDelegate::Hit::Keep));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.rowCount(), 1);
-    EXPECT_EQ(view.row(archive.id), nullptr);
+    EXPECT_EQ(view.list()->listModel()->rowOf(archive.id), -1);
     ASSERT_EQ(state.shrink().compressItems().size(), 1);
     EXPECT_EQ(state.shrink().compressItems().first().id, old.id);
     EXPECT_EQ(state.shrink().compressSelected(), QSet<QUuid>{old.id});
@@ -642,8 +705,9 @@ TEST_F(DupViews, FoldersLeaveAsItIs)
 }
 
 // A change of the folder list touches only the rows of folders that
-// changed: the other rows stay the same widgets, and however many changes
-// come no row is made beyond what the view needs; scrolling down makes more.
+// changed: folders leaving remove their rows, ticks and the same list again
+// repaint, a folder found again with another saving repaints its one row,
+// and the list is never reset for it; the whole list is there from the start.
 TEST_F(DupViews, FoldersChangesTouchOnlyTheRowsThatChanged)
 {
     for (int i = 0; i < 100; ++i)
@@ -662,16 +726,20 @@ TEST_F(DupViews, FoldersChangesTouchOnlyTheRowsThatChanged)
     view.resize(420, 700);
     view.show();
     spinEvents(20);
-    const int count = view.rowCount();
-    ASSERT_GT(count, 5);
-    ASSERT_LT(count, 60);
-    QList<QPointer<CompressRow>> held;
-    for (const CompressFolder& f : folders)
-        held.append(view.row(f.id));
-    const int made = view.rowConstructions();
+    ASSERT_EQ(view.rowCount(), 100);
+    const int resets = view.list()->listModel()->resets();
+    // Widgets the footer dropped go first: only the list's own are counted.
+    const auto widgetCount = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view.findChildren<QWidget*>().size();
+    };
+    const qsizetype widgets = widgetCount();
+    int removed = 0;
+    QObject::connect(view.list()->model(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
 
     // Twenty changes of the list (the last folder leaves each time) and of
-    // the ticks: no row is made or remade, the made rows stay as many.
+    // the ticks: twenty rows removed, nothing reset or repainted for a change.
     for (int i = 0; i < 20; ++i) {
         QList<CompressFolder> now = state.shrink().compressItems();
         now.removeLast();
@@ -679,29 +747,30 @@ TEST_F(DupViews, FoldersChangesTouchOnlyTheRowsThatChanged)
         state.shrink().compressSelected.set({folders[i % 3].id});
         spinEvents(5);
     }
-    EXPECT_EQ(view.rowCount(), count);
-    EXPECT_EQ(view.rowConstructions(), made);
-    EXPECT_EQ(view.rowUpdates(), 0);
-    EXPECT_TRUE(view.row(folders[19 % 3].id)->tick()->isChecked());
-    EXPECT_FALSE(view.row(folders[0].id)->tick()->isChecked());
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
+    EXPECT_EQ(view.rowCount(), 80);
+    EXPECT_EQ(removed, 20);
+    EXPECT_EQ(view.list()->listModel()->resets(), resets);
+    EXPECT_EQ(view.list()->listModel()->updates(), 0);
+    EXPECT_TRUE(view.isTicked(folders[19 % 3].id));
+    EXPECT_FALSE(view.isTicked(folders[0].id));
 
-    // The second folder found again with another saving: only its row is remade.
+    // The second folder found again with another saving: only its row is
+    // replaced (removed and inserted in place), nothing is reset.
     QList<CompressFolder> again = state.shrink().compressItems();
+    const QString before = view.changedLine(again[1].id);
     again[1].id = QUuid::createUuid();
-    again[1].compressible += 1000;
+    again[1].compressible += 100'000'000;
+    int inserted = 0;
+    QObject::connect(view.list()->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
     state.shrink().compressItems.set(again);
     spinEvents(5);
-    // The one remade, and at most one more that moved into view.
-    EXPECT_LE(view.rowConstructions(), made + 2);
-    ASSERT_NE(view.row(again[1].id), nullptr);
-    EXPECT_NE(view.row(again[1].id), held[1].data());
-    for (int i = 0; i < count; ++i) {
-        if (i != 1) {
-            EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
-        }
-    }
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(removed, 21);
+    removed = 20;
+    EXPECT_EQ(view.list()->listModel()->resets(), resets);
+    EXPECT_EQ(view.list()->listModel()->rowOf(again[1].id), 1);
+    EXPECT_NE(view.changedLine(again[1].id), before);
 
     // Three folders leave the list: their rows go, the rest stay.
     QList<CompressFolder> rest = state.shrink().compressItems();
@@ -710,22 +779,26 @@ TEST_F(DupViews, FoldersChangesTouchOnlyTheRowsThatChanged)
     rest.removeAt(0);
     state.shrink().compressItems.set(rest);
     spinEvents(5);
-    for (int i = 0; i < count; ++i) {
-        if (i == 0 || i == 2 || i == 4) {
-            EXPECT_EQ(view.row(folders[i].id), nullptr);
-        } else if (i != 1) {
-            EXPECT_EQ(view.row(folders[i].id), held[i].data()) << i;
-        }
-    }
-    EXPECT_EQ(view.rowUpdates(), 0);
-    EXPECT_LE(view.rowConstructions(), made + 2 + 3);  // at most the rows that moved into view
-    EXPECT_LE(view.rowCount(), count + 1);
+    EXPECT_EQ(view.rowCount(), 77);
+    EXPECT_EQ(removed, 23);
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(view.list()->listModel()->rowOf(folders[i].id) >= 0, i != 0 && i != 1 && i != 2 && i != 4) << i;
+    EXPECT_EQ(view.list()->listModel()->rowOf(again[1].id), 0);
+    EXPECT_EQ(view.list()->listModel()->resets(), resets);
 
-    // Scrolled to the end, the lower rows are made.
-    QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    // The scroll range is the whole list from the start: dragged to the end
+    // it stays, the last folder shows, and no widget was made on the way.
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    const int range = bar->maximum();
+    EXPECT_GE(range + view.list()->viewport()->height(), 77 * CompressRowDelegate::rowHeight());
+    const qsizetype beforeDrag = widgetCount();
+    EXPECT_LE(beforeDrag, widgets);
     bar->setValue(bar->maximum());
     spinEvents(20);
-    EXPECT_GT(view.rowCount(), count);
+    EXPECT_EQ(bar->maximum(), range);
+    const QModelIndex last = view.list()->indexAt(QPoint(40, view.list()->viewport()->height() - 10));
+    EXPECT_EQ(last.row(), 76);
+    EXPECT_EQ(widgetCount(), beforeDrag);
 }
 
 // A scan of a cloud drive (or a cloud client's folder) offers no Folders
