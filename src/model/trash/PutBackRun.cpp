@@ -26,9 +26,9 @@ namespace korvane {
 
 namespace {
 
-// A batch is sized to take about kPutBackBatchMs at the pace the last one
-// went; the first is small, so a single put back, or the first items of
-// many, come back at once.
+// The first batch is small, so a single put back, or the first items of
+// many, come back at once; the next ones grow while a batch takes under
+// kPutBackBatchMs.
 constexpr int kPutBackBatchFirst = 16;
 constexpr int kPutBackBatchMax = 512;
 constexpr int kPutBackBatchMs = 50;
@@ -52,7 +52,10 @@ struct TrashState::PutBackRun {
     QStringList errors;    // told in one error result at the end
     QList<PutBackNotice::Landing> landed;  // Trash items: told in the notice
     QStringList noticeFailures;
+    int64_t unfreed = 0;   // taken off the freed totals once, at the end
+    QStringList settled;   // on record in the journal: their intents can go
     bool stopped = false;  // the journal couldn't be written
+    bool told = false;     // the outcome was told: nothing queued since
 };
 
 void TrashState::enqueuePutBacks(const QList<PutBackJob>& jobs)
@@ -62,6 +65,7 @@ void TrashState::enqueuePutBacks(const QList<PutBackJob>& jobs)
     if (!m_putBackRun)
         m_putBackRun = std::make_shared<PutBackRun>();
     const std::shared_ptr<PutBackRun> run = m_putBackRun;
+    run->told = false;
     for (const PutBackJob& job : jobs) {
         if (run->queued.contains(job.trashPath))
             continue;
@@ -119,14 +123,16 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
                                const QList<PutBackDone>& done, qint64 ms)
 {
     --run->moving;
-    const qint64 perItemUs = std::max<qint64>(1, ms * 1000 / std::max<qsizetype>(1, done.size()));
-    run->batchSize = int(std::clamp<qint64>(kPutBackBatchMs * 1000 / perItemUs, 1, kPutBackBatchMax));
+    // The next batch doubles while this one took under kPutBackBatchMs (its
+    // one write of intents, a sync of the disk, counts once per batch).
+    if (ms < kPutBackBatchMs)
+        run->batchSize = std::min(kPutBackBatchMax, run->batchSize * 2);
 
     QSet<QUuid> backIds;
     QList<TreeEffect> effects;
     QList<HistoryEntry> journaled, unjournaled;
-    QStringList settled;  // on record in the journal: their intents can go
-    int64_t unfreed = 0;
+    QStringList& settled = run->settled;
+    int64_t& unfreed = run->unfreed;
     auto checks = trashChecks();
     const qsizetype checksBefore = checks.size();
     for (qsizetype k = 0; k < jobs.size(); ++k) {
@@ -181,8 +187,6 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
         });
     if (!effects.isEmpty())
         context().apply(effects);
-    if (unfreed > 0)
-        context().addFreed(-unfreed);
     if (!journaled.isEmpty() || !unjournaled.isEmpty())
         history.update([&](QList<HistoryEntry>& list) {
             m_historyBook.markRestored(list, journaled, true);
@@ -190,9 +194,10 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
         });
     if (checks.size() != checksBefore)
         trashChecks.set(checks);
-    // Forgotten on the mover, after the batches before it: one write.
-    if (!settled.isEmpty())
-        (void)QtConcurrent::run(&putBackMover(), [settled] { PutBackIntents::forget(settled); });
+    // Forgotten on the mover, after the batches before it: one write for
+    // many batches (each write is a sync of the disk).
+    if (settled.size() >= kPutBackBatchMax)
+        (void)QtConcurrent::run(&putBackMover(), [paths = std::exchange(settled, {})] { PutBackIntents::forget(paths); });
     if (run->stopped) {
         for (qsizetype i = run->head; i < run->queue.size(); ++i)
             run->queued.remove(run->queue.at(i).trashPath);
@@ -216,23 +221,35 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
 
 void TrashState::finishPutBacks(const std::shared_ptr<PutBackRun>& run)
 {
-    if (m_putBackRun != run)
+    if (m_putBackRun != run || std::exchange(run->told, true))
         return;  // told already
-    m_putBackRun.reset();
     saveHistory();
-    if (run->stopped)
+    if (std::exchange(run->stopped, false))
         run->errors.append(QStringLiteral("The disk is full, so Korvane stopped putting things back: what came back "
                                           "is on record, the rest is still in the Trash."));
     if (!run->errors.isEmpty()) {
         CleanResult r;
-        r.errors = run->errors;
+        r.errors = std::exchange(run->errors, {});
         r.changedDisk = true;
         cleanResult.set(r);
     }
     if (!run->landed.isEmpty() || !run->noticeFailures.isEmpty())
-        trashNotice.set(PutBackNotice::text(run->landed, run->noticeFailures));
-    measureTrash();
-    context().refreshVolumes();
+        trashNotice.set(PutBackNotice::text(std::exchange(run->landed, {}), std::exchange(run->noticeFailures, {})));
+    if (!run->settled.isEmpty())
+        (void)QtConcurrent::run(&putBackMover(), [paths = std::exchange(run->settled, {})] { PutBackIntents::forget(paths); });
+    if (const int64_t unfreed = std::exchange(run->unfreed, 0); unfreed > 0)
+        context().addFreed(-unfreed);
+    // The Trash's new measure comes in the event loop's next turn.
+    QTimer::singleShot(0, notifier(), [self = Self(*this), run] {
+        if (!self)
+            return;
+        TrashState& trash = self->trash();
+        trash.measureTrash();
+        self->context().refreshVolumes();
+        // Put backs asked for meanwhile keep the run going.
+        if (trash.m_putBackRun == run && run->moving == 0 && run->head >= run->queue.size())
+            trash.m_putBackRun.reset();
+    });
 }
 
 }  // namespace korvane
