@@ -18,8 +18,6 @@
 #include "views/results/ResultsActions.h"
 #include "views/results/RowDelegate.h"
 #include "views/results/TrashBar.h"
-
-#include <QTimer>
 #include "views/style/Popover.h"
 #include "views/style/Theme.h"
 
@@ -250,22 +248,16 @@ QWidget* makeTrashReview(gallery::Shot& shot)
     return w;
 }
 
-// After putting an item back from the Trash review: the line that says
-// where it went, in the review and in the Trash bar below it.
-QWidget* makeTrashPutBack(gallery::Shot& shot)
+// After putting an item back from the Trash bar: the line in the bar that
+// says where it went.
+QWidget* makeTrashPutBack(gallery::Shot&)
 {
     auto* owner = new QObject;
     Demo d = makeDemo(owner);
     trashItems(d);
     QWidget* w = resultsColumn(d, nullptr);
     owner->setParent(w);
-    const QString notice = QStringLiteral("“thesis-draft-3.docx” is back in ~/Documents/University.");
-    d.state->trash().trashNotice.set(notice);
-    auto actions = std::make_shared<StillActions>(*d.state);
-    auto* review = new EmptyTrashReview(*d.state, actions, w);
-    // The review clears the line when it opens; the put back comes after.
-    QTimer::singleShot(0, review, [state = d.state, notice] { state->trash().trashNotice.set(notice); });
-    gallery::overlaySheet(shot, review);
+    d.state->trash().trashNotice.set(QStringLiteral("“thesis-draft-3.docx” is back in ~/Documents/University."));
     return w;
 }
 
