@@ -23,15 +23,22 @@
 //   Shrink panel shown, timed beside the same conversions one after the
 //   other (the real engine: re-encoded, swapped in, originals to the Trash),
 //   with the event loop's longest stall during the run.
+//   Put back: the N items of a clean put back at once (the result sheet's
+//   "Put Back"), beside the bare renames of the same files out of the
+//   Trash, with the Trash bar shown.
+//   Delete for good: N items deleted for good from the Trash review's
+//   ticks, with the Trash bar shown.
 // Goals: the clean of 4N items at most 1.5× the bare moves, a tick within
 // one frame (16 ms), every action at most 4.5× slower at 4N than at N; a
 // step of a long list's drag within one frame, no stall of the event loop
 // over 50 ms while a list scrolls, and memory flat in the rows made visible;
-// shrinking all at most 2× its conversions, no stall over 100 ms.
+// shrinking all at most 2× its conversions, no stall over 100 ms; put back
+// at most 1.5× its bare renames, with no stall over 50 ms; delete for good
+// with none over 100 ms at 4N.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
 // Usage: views_scale_bench [--n N] [--photos P] [--shots DIR]
-//                          [--only cleanup|worth|duplicates|compress|trash|history|shrink]
+//            [--only cleanup|worth|duplicates|compress|trash|history|shrink|putback|delete]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
 // before its action; --only times one view, for a profile of it)
 #include "Goal.h"
@@ -49,6 +56,8 @@
 #include "model/shrink/ShrinkState.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
+#include "platform/NoReplaceMove.h"
+#include "platform/Trash.h"
 #include "views/advisor/CleanupPanel.h"
 #include "views/advisor/CleanupRows.h"
 #include "views/duplicates/CompressFoldersView.h"
@@ -61,6 +70,7 @@
 #include "views/results/HistoryWindow.h"
 #include "views/results/ResultsActions.h"
 #include "views/shrink/ShrinkPanel.h"
+#include "views/results/TrashBar.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
@@ -880,6 +890,144 @@ void listsBenchPrint(const char* view, const ListFigures& a, const ListFigures& 
                     a.tick, b.tick, bench::goalText(b.tick, bench::Goal::AtMost, 16, " ms").c_str(), b.tickLongest);
 }
 
+// The event loop's longest stall while an action runs: the longest gap
+// between two beats of a 1 ms timer, less the beat itself.
+class ViewsBenchStalls {
+public:
+    ViewsBenchStalls()
+    {
+        m_beat.setInterval(1);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        m_longestNs = 0;
+        m_last.start();
+        m_beat.start();
+    }
+    double stopMs()
+    {
+        beat();
+        m_beat.stop();
+        return std::max(0.0, double(m_longestNs) / 1e6 - 1.0);
+    }
+
+private:
+    void beat()
+    {
+        m_longestNs = std::max(m_longestNs, m_last.nsecsElapsed());
+        m_last.start();
+    }
+    QTimer m_beat;
+    QElapsedTimer m_last;
+    qint64 m_longestNs = 0;
+};
+
+struct PutBackFigures {
+    double bare = 0, putBack = 0, stall = 0;
+};
+
+// A state whose `n` files a clean has just moved to the Trash, with the
+// Trash bar shown as the results screen shows it; the clean's result.
+struct ViewsBenchTrashed {
+    ViewsBenchState s;
+    TrashBar bar;
+    CleanResult result;
+    ViewsBenchTrashed(const QString& name, int n) : s(name, n, false), bar(*s.state)
+    {
+        bar.resize(1240, 50);
+        bar.show();
+        viewsBenchSuggest(s);
+        viewsBenchClean(s);
+        viewsBenchQuiet();
+        viewsBenchWait([&] { return int(s.state->trash().trashItems().size()) >= n; });
+        viewsBenchQuiet();
+        result = s.state->trash().cleanResult().value_or(CleanResult{});
+        s.state->trash().cleanResult.set(std::nullopt);
+        if (result.trashed.size() != n) {
+            std::fprintf(stderr, "the clean moved %lld of %d items\n", static_cast<long long>(result.trashed.size()), n);
+            std::exit(1);
+        }
+    }
+};
+
+// The floor: the same files renamed back out of the Trash, one after the
+// other, nothing else.
+double viewsBenchBareRenames(int n, int round)
+{
+    const QString name = QStringLiteral("bare-back-%1-%2").arg(n).arg(round);
+    viewsBenchFreshData(name);
+    const QStringList paths = viewsBenchFiles(g_home + QLatin1Char('/') + name, n);
+    QList<std::pair<QByteArray, QByteArray>> moves;
+    for (const QString& p : paths) {
+        const QStringList trashed = Cleaner::perform(CleanAction::Trash, p);
+        moves.append({QFile::encodeName(trashed.value(0)), QFile::encodeName(p)});
+    }
+    QElapsedTimer t;
+    t.start();
+    for (const auto& [from, to] : moves) {
+        if (!platform::moveNoReplace(from, to).ok)
+            std::fprintf(stderr, "a bare rename failed\n");
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+PutBackFigures viewsBenchPutBack(int n)
+{
+    PutBackFigures f;
+    std::vector<double> bare, back, stalls;
+    for (int round = 0; round < 3; ++round) {
+        bare.push_back(viewsBenchBareRenames(n, round));
+        ViewsBenchTrashed t(QStringLiteral("putback-%1-%2").arg(n).arg(round), n);
+        ViewsBenchStalls stall;
+        QElapsedTimer clock;
+        stall.start();
+        clock.start();
+        t.s.state->trash().putBackAll(t.result.trashed);
+        if (!viewsBenchWait([&] { return !t.s.state->trash().puttingBack(); }))
+            std::fprintf(stderr, "the put back did not end\n");
+        viewsBenchSettle();
+        back.push_back(double(clock.nsecsElapsed()) / 1e6);
+        stalls.push_back(stall.stopMs());
+        if (!t.s.state->trash().removed().isEmpty() || t.s.state->trash().cleanResult())
+            std::fprintf(stderr, "%lld items were left in the Trash\n",
+                         static_cast<long long>(t.s.state->trash().removed().size()));
+        viewsBenchQuiet();
+    }
+    f.bare = viewsBenchMedian(bare);
+    f.putBack = viewsBenchMedian(back);
+    f.stall = *std::max_element(stalls.begin(), stalls.end());
+    return f;
+}
+
+struct DeleteFigures {
+    double ms = 0, stall = 0;
+};
+
+// Everything in the Trash deleted for good, as the review's "Delete all for
+// good" does.
+DeleteFigures viewsBenchDelete(int n)
+{
+    DeleteFigures f;
+    ViewsBenchTrashed t(QStringLiteral("delete-%1").arg(n), n);
+    TrashState& trash = t.s.state->trash();
+    const QList<TrashItem> items = trash.trashItems();
+    ViewsBenchStalls stall;
+    QElapsedTimer clock;
+    stall.start();
+    clock.start();
+    trash.deleteForGood(items);
+    if (!viewsBenchWait([&] { return !trash.cleaning(); }))
+        std::fprintf(stderr, "the delete did not end\n");
+    viewsBenchSettle();
+    f.ms = double(clock.nsecsElapsed()) / 1e6;
+    f.stall = stall.stopMs();
+    if (!trash.cleanResult() || !trash.cleanResult()->errors.isEmpty())
+        std::fprintf(stderr, "the delete did not end cleanly\n");
+    viewsBenchQuiet();
+    return f;
+}
+
 void viewsBenchLine(const char* what, double atN, double at4N, const char* extra = "")
 {
     std::printf("%-34s %10.1f ms %10.1f ms  4N/N %s%s\n", what, atN, at4N,
@@ -1178,5 +1326,25 @@ int main(int argc, char** argv)
     }
     if (viewsBenchTimes("shrink"))
         shrinkBenchPrint(photos);
+    if (viewsBenchTimes("putback")) {
+        const PutBackFigures p1 = viewsBenchPutBack(n);
+        const PutBackFigures p4 = viewsBenchPutBack(4 * n);
+        std::printf("%-34s %10.1f ms %10.1f ms\n", "Put back: bare renames", p1.bare, p4.bare);
+        viewsBenchLine("Put back: all of a clean", p1.putBack, p4.putBack);
+        std::printf("%-34s %13s %13s  N against the bare renames %s\n", "", "", "",
+                    bench::goalText(p1.putBack / std::max(p1.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
+        std::printf("%-34s %13s %13s  4N against the bare renames %s\n", "", "", "",
+                    bench::goalText(p4.putBack / std::max(p4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
+        std::printf("%-34s %10.1f ms %10.1f ms  N %s, 4N %s\n", "Put back: longest stall", p1.stall, p4.stall,
+                    bench::goalText(p1.stall, bench::Goal::AtMost, 50, " ms").c_str(),
+                    bench::goalText(p4.stall, bench::Goal::AtMost, 50, " ms").c_str());
+    }
+    if (viewsBenchTimes("delete")) {
+        const DeleteFigures d1 = viewsBenchDelete(n);
+        const DeleteFigures d4 = viewsBenchDelete(4 * n);
+        viewsBenchLine("Delete for good: all ticked", d1.ms, d4.ms);
+        std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "Delete for good: longest stall", d1.stall, d4.stall,
+                    bench::goalText(d4.stall, bench::Goal::AtMost, 100, " ms").c_str());
+    }
     return 0;
 }

@@ -285,6 +285,16 @@ QWidget* makeTrashReviewLong(gallery::Shot& shot)
         QCoreApplication::processEvents();
         gallery::paintSheetOnto(image, root, sheet);
     };
+// After putting an item back from the Trash bar: the line in the bar that
+// says where it went.
+QWidget* makeTrashPutBack(gallery::Shot&)
+{
+    auto* owner = new QObject;
+    Demo d = makeDemo(owner);
+    trashItems(d);
+    QWidget* w = resultsColumn(d, nullptr);
+    owner->setParent(w);
+    d.state->trash().trashNotice.set(QStringLiteral("“thesis-draft-3.docx” is back in ~/Documents/University."));
     return w;
 }
 
@@ -346,5 +356,6 @@ KORVANE_GALLERY_SCREEN("results-verdict", makeFileListVerdict);
 KORVANE_GALLERY_SCREEN("results-search", makeFileListSearch);
 KORVANE_GALLERY_SCREEN("trash-review", makeTrashReview);
 KORVANE_GALLERY_SCREEN("trash-review-long", makeTrashReviewLong);
+KORVANE_GALLERY_SCREEN("trash-put-back", makeTrashPutBack);
 KORVANE_GALLERY_SCREEN("after-cleanup", makeAfterCleanup);
 KORVANE_GALLERY_SCREEN("history", makeHistory);

@@ -351,11 +351,19 @@ bool stillListedItem(const QByteArray& path, const platform::ItemIdentity& id)
 
 void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress)
 {
+    deleteFromTrash(items, std::move(progress), {});
+}
+
+void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress,
+                     const std::function<bool(qsizetype)>& deleted)
+{
     RemoveCounter counter;
     counter.report = std::move(progress);
     QList<Elevation::Item> failed;
+    QList<qsizetype> failedAt;  // each failed item's index in `items`
     QStringList lines;
-    for (const CleanTarget& item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const CleanTarget& item = items.at(i);
         const platform::ItemIdentity id = listedIdentity(item);
         if (!id.known())
             continue;  // already gone
@@ -368,7 +376,14 @@ void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t
             removeInfoFileOf(item.path);
         } catch (const CleanError& e) {
             failed.append({item.path, id});
+            failedAt.append(i);
             lines.append(shownName(item.path) + QStringLiteral(": ") + e.description());
+            continue;
+        }
+        if (deleted && !deleted(i)) {
+            failed.clear();  // nothing more is deleted, as administrator neither
+            lines.append(QStringLiteral("stopped: what was deleted couldn't be put on record"));
+            break;
         }
     }
     if (failed.isEmpty() && lines.isEmpty())
@@ -379,9 +394,12 @@ void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t
             // Exact bytes and identities: a name that is not UTF-8 must not
             // reach the administrator as its look-alike neighbour.
             lines.append(admin->deleteFromTrash(failed));
-            for (const Elevation::Item& item : std::as_const(failed)) {
-                if (!platform::existsNoFollow(item.path.toStdString()))
-                    removeInfoFileOf(item.path);
+            for (qsizetype k = 0; k < failed.size(); ++k) {
+                if (platform::existsNoFollow(failed.at(k).path.toStdString()))
+                    continue;
+                removeInfoFileOf(failed.at(k).path);
+                if (deleted)
+                    deleted(failedAt.at(k));
             }
         } catch (const ElevationFailure& f) {
             if (f.cancelled)

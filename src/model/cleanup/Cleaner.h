@@ -103,6 +103,12 @@ QStringList perform(CleanAction action, const QString& path);
 // (AdminCancelled) only when that prompt was dismissed.
 void deleteFromTrash(const QStringList& paths, std::function<void(int64_t)> progress = {});
 void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress);
+// The same, telling `deleted` (on the deleting thread) the index of each
+// item the moment it is gone, before the next one is deleted; when it
+// returns false (the item could not be put on record) nothing more is
+// deleted.
+void deleteFromTrash(const QList<CleanTarget>& items, std::function<void(int64_t)> progress,
+                     const std::function<bool(qsizetype)>& deleted);
 // Deletes one item for good. Throws CleanError (FileSystem) when it cannot.
 void deletePermanently(const QString& path, RemoveCounter* counter = nullptr);
 void deletePermanently(const QByteArray& path, RemoveCounter* counter = nullptr);

@@ -14,6 +14,7 @@
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -103,21 +104,44 @@ std::optional<QString> shrunkNote(int shrunk, int total)
     return std::nullopt;
 }
 
-// Deletes the items still present (exact bytes), then lists the Trash again.
-// Runs on the pool.
-TrashState::DeleteOutcome deleteAndList(const QList<Cleaner::CleanTarget>& items, const std::function<std::optional<QList<TrashItem>>()>& scan,
+// What an item deleted for good is recorded as: its name, its path in the
+// Trash, its size.
+struct DeleteDraft {
+    QString name;
+    QString path;
+    int64_t size = 0;
+};
+
+// Deletes the items still present (exact bytes), each put on record as
+// "emptied" in the journal the moment it is gone, before the next one goes;
+// then lists the Trash again. Runs on the pool.
+TrashState::DeleteOutcome deleteAndList(const QList<Cleaner::CleanTarget>& items, const QList<DeleteDraft>& drafts,
+                                        const std::function<std::optional<QList<TrashItem>>()>& scan,
                                         const std::function<void(int64_t)>& progress)
 {
     TrashState::DeleteOutcome o;
     // An item already gone is done: it never reaches the administrator prompt.
     QList<Cleaner::CleanTarget> present;
-    for (const Cleaner::CleanTarget& t : items) {
-        if (platform::existsNoFollow(t.path.toStdString()))
-            present.append(t);
+    QList<DeleteDraft> presentDrafts;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (platform::existsNoFollow(items.at(i).path.toStdString())) {
+            present.append(items.at(i));
+            presentDrafts.append(drafts.at(i));
+        }
     }
+    const auto deleted = [&](qsizetype i) {
+        const DeleteDraft& d = presentDrafts.at(i);
+        const HistoryEntry entry = HistoryEntry::make(d.name, d.path, d.size, HistoryEntry::Kind::Emptied);
+        if (!HistoryJournal::recordEntry(entry)) {
+            o.journalFailed = true;
+            return false;
+        }
+        o.journaled.insert(d.path, entry);
+        return true;
+    };
     try {
         if (!present.isEmpty())
-            Cleaner::deleteFromTrash(present, progress);
+            Cleaner::deleteFromTrash(present, progress, deleted);
     } catch (const CleanError& e) {
         o.error = e.description();
     }
@@ -129,6 +153,10 @@ TrashState::DeleteOutcome deleteAndList(const QList<Cleaner::CleanTarget>& items
     }
     return o;
 }
+
+// The status line's count comes at most this often: a report per item
+// would redraw every view that shows it thousands of times.
+constexpr qint64 kDeleteStatusMs = 250;
 
 }  // namespace
 
@@ -155,20 +183,28 @@ void TrashState::deleteForGood(const QList<TrashItem>& chosen)
 
     // Each item by its exact bytes and the identity it was listed with.
     QList<Cleaner::CleanTarget> paths;
+    QList<DeleteDraft> drafts;
     for (const TrashItem& t : items) {
         const FileIdentity id = t.node ? t.node->identity() : FileIdentity{};
         paths.append({t.pathBytes(), platform::ItemIdentity{id.device, id.inode}});
+        drafts.append({t.node ? t.node->name() : t.url.fileName(), t.path(), t.node ? t.node->size : 0});
     }
     auto scan = context().services().scanTrash;
     const Self self(*this);
-    auto progress = [self](int64_t count) {
+    // Called on the deleting thread only.
+    auto shown = std::make_shared<QElapsedTimer>();
+    auto progress = [self, shown](int64_t count) {
+        if (shown->isValid() && shown->elapsed() < kDeleteStatusMs)
+            return;
+        shown->start();
         QMetaObject::invokeMethod(qApp, [self, count] {
             if (self && self->trash().cleaning())
                 self->trash().cleanStatus.set(QStringLiteral("Emptying the Trash… ") + QLocale().toString(qlonglong(count)) +
                                       QStringLiteral(" files deleted"));
         }, Qt::QueuedConnection);
     };
-    whenFinished(notifier(), QtConcurrent::run([paths, scan, progress] { return deleteAndList(paths, scan, progress); }),
+    whenFinished(notifier(),
+                 QtConcurrent::run([paths, drafts, scan, progress] { return deleteAndList(paths, drafts, scan, progress); }),
                  [self, items, result](DeleteOutcome o) {
                      if (self)
                          self->trash().finishDeleteForGood(items, result, o);
@@ -179,38 +215,51 @@ void TrashState::finishDeleteForGood(const QList<TrashItem>& items, CleanResult 
 {
     if (o.error)
         result.errors.append(*o.error);
-    int64_t uncounted = 0;
-    if (!o.remaining) {
+    if (o.journalFailed)
+        result.errors.append(QStringLiteral("The disk is full, so Korvane stopped: what it deleted is on record, the "
+                                            "rest is still in the Trash."));
+    if (!o.remaining)
         result.errors.append(QStringLiteral("Korvane couldn't look in the Trash afterwards. Its folder is locked "
                                             "(system or other people's files)."));
-    } else {
-        QList<HistoryEntry> hist = history();
-        QList<RemovedItem> rem = removed();
-        auto checks = trashChecks();
-        for (const TrashItem& t : items) {
-            const QString name = t.node ? t.node->name() : t.url.fileName();
-            if (o.remaining->contains(t.path())) {
+    int64_t uncounted = 0;
+    QSet<QString> gone;
+    QList<HistoryEntry> adopted, made;
+    for (const TrashItem& t : items) {
+        const QString path = t.path();
+        // Without a listing, only what the deleting thread saw go counts.
+        const bool journaled = o.journaled.contains(path);
+        if (!o.remaining && !journaled)
+            continue;
+        const QString name = t.node ? t.node->name() : t.url.fileName();
+        if (o.remaining && o.remaining->contains(path)) {
+            if (!o.journalFailed)
                 result.errors.append(QStringLiteral("“") + name +
                                      QStringLiteral("” couldn't be deleted, not even as administrator. The "
                                                     "system protects it."));
-                continue;
-            }
-            const int64_t size = t.node ? t.node->size : 0;
-            const TrashOrigin from = origin(t);
-            result.freed += size;
-            if (!from.entry)
-                uncounted += size;
-            rem.erase(std::remove_if(rem.begin(), rem.end(),
-                                     [&](const RemovedItem& r) {
-                                         return r.trashURL && r.trashURL->toLocalFile() == t.path();
-                                     }),
-                      rem.end());
-            checks.remove(t.path());
-            hist.append(HistoryEntry::make(name, t.path(), size, HistoryEntry::Kind::Emptied));
+            continue;
         }
-        removed.set(rem);
+        const int64_t size = t.node ? t.node->size : 0;
+        result.freed += size;
+        if (!origin(t).entry)
+            uncounted += size;
+        gone.insert(path);
+        if (journaled)
+            adopted.append(o.journaled.value(path));
+        else
+            made.append(HistoryEntry::make(name, path, size, HistoryEntry::Kind::Emptied));
+    }
+    if (!gone.isEmpty()) {
+        removed.update([&](QList<RemovedItem>& rem) {
+            rem.removeIf([&](const RemovedItem& r) { return r.trashURL && gone.contains(r.trashURL->toLocalFile()); });
+        });
+        auto checks = trashChecks();
+        for (const QString& p : std::as_const(gone))
+            checks.remove(p);
         trashChecks.set(checks);
-        history.set(hist);
+        history.update([&](QList<HistoryEntry>& list) {
+            m_historyBook.adopt(list, adopted);
+            m_historyBook.record(list, made);
+        });
     }
     saveHistory();
     const Self self(*this);

@@ -3,6 +3,8 @@
 #include "model/trash/History.h"
 #include "model/trash/HistoryJournal.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace korvane {
@@ -40,6 +42,33 @@ bool HistoryBook::take(QList<HistoryEntry>& list, const QList<HistoryEntry>& ent
     // Entries the journal could not take stay pending all the same: the
     // next save (at the latest when the window closes) writes them.
     m_journalFailed = !journaled && !HistoryJournal::recordEntries(real);
+    m_pending += real.size();
+    if (!batchDue(list))
+        return false;
+    flush(list);
+    return true;
+}
+
+bool HistoryBook::markRestored(QList<HistoryEntry>& list, const QList<HistoryEntry>& restored, bool journaled)
+{
+    QHash<QUuid, const HistoryEntry*> marks;
+    QList<HistoryEntry> real;
+    for (const HistoryEntry& e : restored) {
+        if (e.madeUp)
+            continue;
+        marks.insert(e.id, &e);
+        real.append(e);
+    }
+    if (real.isEmpty())
+        return false;
+    for (HistoryEntry& e : list) {
+        if (marks.remove(e.id) > 0)
+            e.restored = true;
+    }
+    for (const HistoryEntry* e : std::as_const(marks))
+        list.append(*e);
+    if (!journaled)
+        m_journalFailed = !HistoryJournal::recordEntries(real);
     m_pending += real.size();
     if (!batchDue(list))
         return false;

@@ -32,6 +32,11 @@ public:
     // The same for entries the thread that moved their items has already
     // written to the journal (HistoryJournal::recordEntry, one per item).
     bool adopt(QList<HistoryEntry>& list, const QList<HistoryEntry>& journaled);
+    // Marks restored, in `list`, the entries of items put back, which the
+    // thread that moved each one has journaled so (`journaled`; else they
+    // are written to the journal now); saves when a batch is due. An entry
+    // the list lacks joins it. True when it saved.
+    bool markRestored(QList<HistoryEntry>& list, const QList<HistoryEntry>& restored, bool journaled);
     // The last record() could not write its entries to the journal (a full
     // disk): they are pending in the list only, and a run must stop.
     bool journalFailed() const { return m_journalFailed; }

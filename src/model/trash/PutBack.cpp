@@ -11,7 +11,9 @@
 #include "model/state/FutureWatch.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/PutBackIntents.h"
+#include "model/trash/PutBackJob.h"
 #include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
 #include "platform/DirReader.h"
@@ -27,7 +29,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QSet>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -211,105 +216,6 @@ void TrashState::publishError(const QString& sentence)
     cleanResult.set(r);
 }
 
-void TrashState::markRestored(const QString& trashPath)
-{
-    QList<HistoryEntry> hist = history();
-    bool changed = false;
-    for (HistoryEntry& e : hist) {
-        if (e.trashPath && *e.trashPath == trashPath && !e.restored) {
-            e.restored = true;
-            changed = true;
-        }
-    }
-    if (changed) {
-        history.set(hist);
-        saveHistory();
-    }
-}
-
-void TrashState::putBack(const RemovedItem& item)
-{
-    if (!item.trashURL)
-        return;
-    const QString from = item.trashURL->toLocalFile();
-    const QString to = item.path;
-    // The place it came from by its exact bytes, so a name that is not
-    // UTF-8 comes back under its own name.
-    const QByteArray toBytes = item.pathBytes.isEmpty() ? QFile::encodeName(to) : item.pathBytes;
-    const CleanAction action = item.action;
-    const Self self(*this);
-    whenFinished(notifier(),
-                 QtConcurrent::run([from, to, toBytes, action] {
-                     Done d;
-                     PutBackIntents::record(from, toBytes);
-                     try {
-                         if (action == CleanAction::AdminTrash) {
-                             try {
-                                 // The Trash name the administrator's move made is UTF-8.
-                                 Admin::putBack(from.toUtf8(), toBytes);
-                             } catch (const Admin::Failure& f) {
-                                 throw CleanError(CleanError::Kind::AdminFailed, f.description());
-                             }
-                         } else {
-                             if (action == CleanAction::TrashContents)
-                                 clearEmptyFolder(toBytes);
-                             moveOut(from, toBytes);
-                         }
-                         PutBackIntents::afterMove();
-                         d.ok = true;
-                     } catch (const CleanError& e) {
-                         d.error = e.description();
-                     }
-                     return d;
-                 }),
-                 [self, item, from](Done d) {
-                     if (!self)
-                         return;
-                     const Self& s = self;
-                     if (!d.ok) {
-                         PutBackIntents::forget(from);
-                         s.trash().publishError(failureText(item.node ? item.node->name() : lastComponent(item.path), d.error));
-                         return;
-                     }
-                     QList<RemovedItem> rem = s.trash().removed();
-                     rem.removeAll(item);
-                     s.trash().removed.set(rem);
-                     s.context().addFreed(-item.size);
-                     s.trash().markRestored(from);
-                     PutBackIntents::forget(from);
-                     s.trash().measureTrash();
-                     const bool sameTree = item.tree && item.tree == s.context().tree();
-                     if (item.action == CleanAction::TrashContents) {
-                         if (sameTree && s.context().isInTree(item.node)) {
-                             s.context().refresh(item.node, [self] {
-                                 if (self)
-                                     self->context().refreshVolumes();
-                             });
-                             return;
-                         }
-                     } else if (sameTree && item.node && item.parent && !item.node->parent && s.context().isInTree(item.parent)) {
-                         s.context().apply(TreeEffect::returned(item.parent, item.node));
-                     }
-                     s.context().refreshVolumes();
-                 });
-}
-
-void TrashState::putBackAll(const QList<QUrl>& trashed)
-{
-    QSet<QString> paths;
-    for (const QUrl& u : trashed)
-        paths.insert(u.toLocalFile());
-    for (const RemovedItem& r : removed()) {
-        if (r.trashURL && trashed.contains(*r.trashURL))
-            putBack(r);
-    }
-    for (const HistoryEntry& e : history()) {
-        if (e.kind == HistoryEntry::Kind::Shrunk && e.trashPath && paths.contains(*e.trashPath))
-            restore(e);
-    }
-    cleanResult.set(std::nullopt);
-}
-
 QString TrashState::putBackTarget(const TrashItem& item) const
 {
     const TrashOrigin from = origin(item);
@@ -368,121 +274,6 @@ Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
 
 }  // namespace
 
-void TrashState::putBack(const TrashItem& item)
-{
-    if (item.madeUp)
-        return;
-    const TrashOrigin from = origin(item);
-    if (from.removed) {
-        putBack(*from.removed);
-        return;
-    }
-    if (from.entry) {
-        restore(*from.entry);
-        return;
-    }
-    const QString source = item.path();
-    const QByteArray sourceBytes = item.pathBytes();
-    const QByteArray target = putBackTargetBytes(item);
-    const QString name = item.node ? item.node->name() : item.url.fileName();
-    const bool recorded = item.originalPath.has_value();
-    const Self self(*this);
-    whenFinished(notifier(), QtConcurrent::run([sourceBytes, target] { return putBackToFreeName(sourceBytes, target); }),
-                 [self, source, name, recorded](Done d) {
-                     if (!self)
-                         return;
-                     if (!d.ok) {
-                         self->trash().trashNotice.set(failureText(name, d.error));
-                         return;
-                     }
-                     auto checks = self->trash().trashChecks();
-                     if (checks.remove(source) > 0)
-                         self->trash().trashChecks.set(checks);
-                     self->trash().measureTrash();
-                     self->context().refreshVolumes();
-                     if (recorded)
-                         self->trash().trashNotice.set(QStringLiteral("“") + name + QStringLiteral("” is back in ") +
-                                               Fmt::tilde(parentOf(d.finalPath)) + QStringLiteral("."));
-                     else
-                         self->trash().trashNotice.set(QStringLiteral("“") + name +
-                                               QStringLiteral("” is back, on your Desktop (the system didn't record "
-                                                              "where it came from)."));
-                 });
-}
-
-void TrashState::restore(const HistoryEntry& entry)
-{
-    if (entry.madeUp || (entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) || entry.restored ||
-        !entry.trashPath || !platform::existsNoFollow(*entry.trashPath))
-        return;
-    const QString trashPath = *entry.trashPath;
-    for (const RemovedItem& r : removed()) {
-        if (r.trashURL && r.trashURL->toLocalFile() == trashPath) {
-            putBack(r);
-            return;
-        }
-    }
-    if (const auto refusal = putBackRefusal(entry)) {
-        publishError(failureText(entry.name, *refusal));
-        return;
-    }
-    const Self self(*this);
-    whenFinished(notifier(),
-                 QtConcurrent::run([entry, trashPath] {
-                     Done d;
-                     try {
-                         if (entry.admin) {
-                             try {
-                                 // Entries of administrator moves hold UTF-8 names only.
-                                 Admin::putBack(trashPath.toUtf8(), entry.path.toUtf8());
-                             } catch (const Admin::Failure& f) {
-                                 throw CleanError(CleanError::Kind::AdminFailed, f.description());
-                             }
-                         } else {
-                             // The smaller copy goes to the Trash; when it can't,
-                             // it stays (never deleted for good) and we say so.
-                             if (entry.kind == HistoryEntry::Kind::Shrunk && entry.replacement &&
-                                 platform::existsNoFollow(*entry.replacement)) {
-                                 if (const auto mine = shrunkReplacementToTrash(entry)) {
-                                     const platform::TrashMove moved =
-                                         platform::moveToTrash(replacementBytes(entry), *mine);
-                                     if (!moved.ok && platform::existsNoFollow(replacementBytes(entry).toStdString()))
-                                         d.note = QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
-                                                  + QStringLiteral("” couldn't be moved to the Trash, so it was left "
-                                                                   "where it is: ")
-                                                  + moved.error;
-                                 } else {
-                                     d.note = QStringLiteral("“") + lastComponent(*entry.replacement)
-                                              + QStringLiteral("” is no longer the smaller copy Korvane made, so it "
-                                                               "was left where it is.");
-                                 }
-                             }
-                             TrashState::moveBack(trashPath, entry.path);
-                         }
-                         d.ok = true;
-                     } catch (const CleanError& e) {
-                         d.error = e.description();
-                     }
-                     return d;
-                 }),
-                 [self, entry, trashPath](Done d) {
-                     if (!self)
-                         return;
-                     if (!d.ok) {
-                         PutBackIntents::forget(trashPath);
-                         self->trash().publishError(failureText(entry.name, d.note.isEmpty() ? d.error : d.note + QLatin1Char(' ') + d.error));
-                         return;
-                     }
-                     if (!d.note.isEmpty())
-                         self->trash().publishError(d.note);
-                     self->trash().markRestored(trashPath);
-                     PutBackIntents::forget(trashPath);
-                     self->context().addFreed(-entry.size);
-                     self->context().refreshVolumes();
-                     self->trash().measureTrash();
-                 });
-}
-
 namespace {
 
 // The exact bytes of the place a history entry's item goes back to. The
@@ -505,11 +296,13 @@ QByteArray exactDestination(const QString& trashPath, const QString& destination
 
 }  // namespace
 
-void TrashState::moveBack(const QString& trashPath, const QString& destination)
+namespace {
+
+// Moves a history entry's item from the Trash to `to` (its exact
+// destination): only an empty real folder in its place gives way; anything
+// else there (a link included, never followed) is a taken place.
+void moveBackExact(const QString& trashPath, const QString& destination, const QByteArray& to)
 {
-    const QByteArray to = exactDestination(trashPath, destination);
-    // Only an empty real folder in its place gives way; anything else there
-    // (a link included, never followed) is a taken place.
     if (!platform::vanishedNoFollow(to)) {
         const std::optional<platform::NodeMode> mode = platform::modeNoFollow(to);
         int error = 0;
@@ -523,11 +316,252 @@ void TrashState::moveBack(const QString& trashPath, const QString& destination)
         }
     }
     makeParentFolders(to);
+    moveOut(trashPath, to);
+}
+
+}  // namespace
+
+void TrashState::moveBack(const QString& trashPath, const QString& destination)
+{
+    const QByteArray to = exactDestination(trashPath, destination);
     // Recorded before the move: a run killed right after it is settled at
     // the next start (PutBackIntents).
     PutBackIntents::record(trashPath, to);
-    moveOut(trashPath, to);
+    moveBackExact(trashPath, destination, to);
     PutBackIntents::afterMove();
+}
+
+namespace {
+
+// A history entry's smaller copy goes to the Trash before the full-size file
+// comes back; when it can't, it stays (never deleted for good) and the note
+// says so.
+QString putBackShrunkCopy(const HistoryEntry& entry)
+{
+    if (entry.kind != HistoryEntry::Kind::Shrunk || !entry.replacement || !platform::existsNoFollow(*entry.replacement))
+        return {};
+    const auto mine = shrunkReplacementToTrash(entry);
+    if (!mine)
+        return QStringLiteral("“") + lastComponent(*entry.replacement)
+               + QStringLiteral("” is no longer the smaller copy Korvane made, so it was left where it is.");
+    const platform::TrashMove moved = platform::moveToTrash(replacementBytes(entry), *mine);
+    if (!moved.ok && platform::existsNoFollow(replacementBytes(entry).toStdString()))
+        return QStringLiteral("The smaller copy “") + lastComponent(*entry.replacement)
+               + QStringLiteral("” couldn't be moved to the Trash, so it was left where it is: ") + moved.error;
+    return {};
+}
+
+// The move of one removed item or history entry to `to`. Throws CleanError.
+void putBackMove(const PutBackJob& job, const QByteArray& to, PutBackDone& d)
+{
+    const bool admin = job.route == PutBackJob::Route::Removed ? job.removed.action == CleanAction::AdminTrash
+                                                               : job.entry.admin;
+    if (admin) {
+        try {
+            // Administrator moves name UTF-8 places only.
+            Admin::putBack(job.trashPath.toUtf8(), to);
+        } catch (const Admin::Failure& f) {
+            throw CleanError(CleanError::Kind::AdminFailed, f.description());
+        }
+        return;
+    }
+    if (job.route == PutBackJob::Route::Removed) {
+        if (job.removed.action == CleanAction::TrashContents)
+            clearEmptyFolder(to);
+        moveOut(job.trashPath, to);
+        return;
+    }
+    d.note = putBackShrunkCopy(job.entry);
+    moveBackExact(job.trashPath, job.entry.path, to);
+}
+
+// Before the batch moves: where each item goes (exact bytes), or why it
+// doesn't (its PutBackDone filled in). A history entry is checked here, off
+// the window's thread: its file must still be in the Trash, and its record
+// must describe something Korvane moved.
+std::optional<QByteArray> putBackDestination(const PutBackJob& job, PutBackDone& d)
+{
+    if (job.quietIfGone && !platform::existsNoFollow(job.trashPath)) {
+        d.skipped = true;  // emptied meanwhile: nothing to do, nothing said
+        return std::nullopt;
+    }
+    if (job.route != PutBackJob::Route::Entry)
+        return job.to;
+    if (!platform::existsNoFollow(job.trashPath)) {
+        d.skipped = true;  // emptied meanwhile: nothing to do, nothing said
+        return std::nullopt;
+    }
+    if (const auto refusal = putBackRefusal(job.entry)) {
+        d.error = failureText(job.entry.name, *refusal);
+        return std::nullopt;
+    }
+    try {
+        return job.entry.admin ? job.entry.path.toUtf8() : exactDestination(job.trashPath, job.entry.path);
+    } catch (const CleanError& e) {
+        d.error = failureText(job.entry.name, e.description());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QThreadPool& putBackMover()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);  // one move at a time, in the order asked
+        return p;
+    }();
+    return *pool;
+}
+
+QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs)
+{
+    QList<PutBackDone> done(jobs.size());
+    QList<std::optional<QByteArray>> places;
+    QList<std::pair<QString, QByteArray>> intents;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        places.append(putBackDestination(jobs.at(i), done[i]));
+        if (places.last() && jobs.at(i).route != PutBackJob::Route::Loose)
+            intents.append({jobs.at(i).trashPath, *places.last()});
+    }
+    // One write for the batch, before anything moves: a kill after any move
+    // is settled at the next start.
+    PutBackIntents::record(intents);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const PutBackJob& job = jobs.at(i);
+        PutBackDone& d = done[i];
+        if (!places.at(i))
+            continue;
+        if (job.route == PutBackJob::Route::Loose) {
+            const Done moved = putBackToFreeName(job.trashBytes, *places.at(i));
+            d.ok = moved.ok;
+            d.finalPath = moved.finalPath;
+            if (!moved.ok)
+                d.error = failureText(job.name, moved.error);
+            d.journaled = true;  // no entry to mark
+            continue;
+        }
+        try {
+            putBackMove(job, *places.at(i), d);
+            d.ok = true;
+        } catch (const CleanError& e) {
+            d.error = failureText(job.name, d.note.isEmpty() ? e.description() : d.note + QLatin1Char(' ') + e.description());
+            d.note.clear();
+            continue;
+        }
+        PutBackIntents::afterMove();
+        // On record before the next item moves: one append, no sync (the
+        // kernel keeps the write of a killed process).
+        d.journaled = job.restored.isEmpty() || HistoryJournal::recordEntries(job.restored);
+        if (!d.journaled) {
+            done.resize(i + 1);  // a run that can't record stops moving
+            break;
+        }
+    }
+    return done;
+}
+
+void TrashState::putBack(const RemovedItem& item)
+{
+    if (item.trashURL)
+        enqueuePutBacks({putBackJobOf(item)});
+}
+
+PutBackJob TrashState::putBackJobOf(const RemovedItem& item)
+{
+    PutBackJob job;
+    job.route = PutBackJob::Route::Removed;
+    job.removed = item;
+    job.trashPath = item.trashURL->toLocalFile();
+    // The place it came from by its exact bytes, so a name that is not
+    // UTF-8 comes back under its own name.
+    job.to = item.pathBytes.isEmpty() ? QFile::encodeName(item.path) : item.pathBytes;
+    job.name = item.node ? item.node->name() : lastComponent(item.path);
+    return job;
+}
+
+std::optional<PutBackJob> TrashState::putBackJobOf(const HistoryEntry& entry) const
+{
+    if (entry.madeUp || (entry.kind != HistoryEntry::Kind::Trashed && entry.kind != HistoryEntry::Kind::Shrunk) ||
+        entry.restored || !entry.trashPath)
+        return std::nullopt;
+    if (const RemovedItem* r = trashIndex()->removedAt(*entry.trashPath)) {
+        if (r->trashURL) {
+            PutBackJob job = putBackJobOf(*r);
+            job.quietIfGone = true;  // as the entry itself would be
+            return job;
+        }
+    }
+    PutBackJob job;
+    job.route = PutBackJob::Route::Entry;
+    job.entry = entry;
+    job.trashPath = *entry.trashPath;
+    job.to = QFile::encodeName(entry.path);  // shown only: the mover finds the exact bytes
+    job.name = entry.name;
+    return job;
+}
+
+void TrashState::restore(const HistoryEntry& entry)
+{
+    if (const auto job = putBackJobOf(entry))
+        enqueuePutBacks({*job});
+}
+
+void TrashState::putBackAll(const QList<QUrl>& trashed)
+{
+    QSet<QString> paths;
+    for (const QUrl& u : trashed)
+        paths.insert(u.toLocalFile());
+    QList<PutBackJob> jobs;
+    QSet<QString> queued;
+    for (const RemovedItem& r : removed()) {
+        if (r.trashURL && paths.contains(r.trashURL->toLocalFile())) {
+            jobs.append(putBackJobOf(r));
+            queued.insert(jobs.last().trashPath);
+        }
+    }
+    for (const HistoryEntry& e : history()) {
+        if (e.kind == HistoryEntry::Kind::Shrunk && e.trashPath && paths.contains(*e.trashPath) && !queued.contains(*e.trashPath)) {
+            if (const auto job = putBackJobOf(e)) {
+                jobs.append(*job);
+                queued.insert(job->trashPath);
+            }
+        }
+    }
+    // A folder goes back before anything that was inside it, which then
+    // finds its place again.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const PutBackJob& a, const PutBackJob& b) {
+        return a.to.count('/') < b.to.count('/');
+    });
+    enqueuePutBacks(jobs);
+    cleanResult.set(std::nullopt);
+}
+
+void TrashState::putBack(const TrashItem& item)
+{
+    if (item.madeUp)
+        return;
+    const TrashOrigin from = origin(item);
+    std::optional<PutBackJob> job;
+    if (from.removed && from.removed->trashURL)
+        job = putBackJobOf(*from.removed);
+    else if (from.entry)
+        job = putBackJobOf(*from.entry);
+    if (!job && (from.removed || from.entry))
+        return;  // nothing of it can be put back
+    if (!job) {
+        job.emplace();
+        job->route = PutBackJob::Route::Loose;
+        job->trashPath = item.path();
+        job->trashBytes = item.pathBytes();
+        job->to = putBackTargetBytes(item);
+        job->recordedPlace = item.originalPath.has_value();
+    }
+    // The name the person saw in the Trash, also when a numbered name is chosen.
+    job->name = item.node ? item.node->name() : item.url.fileName();
+    job->tellWhere = true;
+    enqueuePutBacks({*job});
 }
 
 }  // namespace korvane

@@ -10,12 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace korvane::PutBackIntents {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// Two batches of a put back run under way hold about a thousand intents of
+// a few hundred bytes each; a larger file was not written by us.
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 
 QString filePath()
 {
@@ -33,10 +36,10 @@ void store(const QJsonArray& intents)
     platform::replacePrivateFile(filePath(), QJsonDocument(intents).toJson(QJsonDocument::Compact));
 }
 
-QJsonArray without(QJsonArray intents, const QString& trashPath)
+QJsonArray without(QJsonArray intents, const QSet<QString>& trashPaths)
 {
     for (qsizetype i = intents.size() - 1; i >= 0; --i) {
-        if (intents.at(i).toObject().value(QStringLiteral("trashPath")).toString() == trashPath)
+        if (trashPaths.contains(intents.at(i).toObject().value(QStringLiteral("trashPath")).toString()))
             intents.removeAt(i);
     }
     return intents;
@@ -52,24 +55,45 @@ std::function<void()>& hook()
 
 void record(const QString& trashPath, const QByteArray& destination)
 {
-    const platform::PathStat st = platform::statPath(QFile::encodeName(trashPath).toStdString());
-    if (!st.ok)
-        return;  // nothing to move: the move fails on its own
+    record(QList<std::pair<QString, QByteArray>>{{trashPath, destination}});
+}
+
+void record(const QList<std::pair<QString, QByteArray>>& batch)
+{
+    QJsonArray added;
+    QSet<QString> paths;
+    for (const auto& [trashPath, destination] : batch) {
+        const platform::PathStat st = platform::statPath(QFile::encodeName(trashPath).toStdString());
+        if (!st.ok)
+            continue;  // nothing to move: the move fails on its own
+        paths.insert(trashPath);
+        // Numbers as text: an inode can pass what a JSON double holds exactly.
+        added.append(QJsonObject{{QStringLiteral("trashPath"), trashPath},
+                                 {QStringLiteral("to"), QString::fromLatin1(destination.toBase64())},
+                                 {QStringLiteral("device"), QString::number(st.dev)},
+                                 {QStringLiteral("inode"), QString::number(st.ino)}});
+    }
+    if (added.isEmpty())
+        return;
     const platform::FileLock lock(filePath());
-    QJsonArray intents = without(load(), trashPath);
-    // Numbers as text: an inode can pass what a JSON double holds exactly.
-    intents.append(QJsonObject{{QStringLiteral("trashPath"), trashPath},
-                               {QStringLiteral("to"), QString::fromLatin1(destination.toBase64())},
-                               {QStringLiteral("device"), QString::number(st.dev)},
-                               {QStringLiteral("inode"), QString::number(st.ino)}});
+    QJsonArray intents = without(load(), paths);
+    for (const QJsonValue& v : std::as_const(added))
+        intents.append(v);
     store(intents);
 }
 
 void forget(const QString& trashPath)
 {
+    forget(QStringList{trashPath});
+}
+
+void forget(const QStringList& trashPaths)
+{
+    if (trashPaths.isEmpty())
+        return;
     const platform::FileLock lock(filePath());
     const QJsonArray intents = load();
-    const QJsonArray rest = without(intents, trashPath);
+    const QJsonArray rest = without(intents, QSet<QString>(trashPaths.begin(), trashPaths.end()));
     if (rest.size() != intents.size())
         store(rest);
 }

@@ -11,14 +11,20 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <functional>
+#include <utility>
 
 namespace korvane::PutBackIntents {
 
 // Before the move: remembers the item now at `trashPath` going to `destination`.
 void record(const QString& trashPath, const QByteArray& destination);
+// The same for a batch of put backs, in one write: (Trash path, destination).
+void record(const QList<std::pair<QString, QByteArray>>& intents);
 // After the history says how it ended (restored, or the move failed).
 void forget(const QString& trashPath);
+// The same for many, in one write.
+void forget(const QStringList& trashPaths);
 // At start: the Trash paths whose put back was done but never marked; every
 // recorded intent is settled and removed.
 QStringList settle();

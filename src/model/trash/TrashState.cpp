@@ -10,6 +10,7 @@
 #include "model/cleanup/SafetyCheck.h"
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
+#include "model/state/StateServices.h"
 #include "model/trash/TrashCheckPrompt.h"
 #include "platform/NoReplaceMove.h"
 

@@ -18,6 +18,7 @@
 #include "model/state/StateTypes.h"
 #include "model/trash/HistoryBook.h"
 #include "model/trash/HistoryEntry.h"
+#include "model/trash/PutBackJob.h"
 #include "model/trash/TrashIndex.h"
 #include "model/trash/TrashItem.h"
 
@@ -114,8 +115,13 @@ public:
     TrashOrigin origin(const TrashItem& item) const;
     static bool canPutBack(const RemovedItem& item);
 
+    // Put backs queue and move in batches on one mover thread; the lists,
+    // the tree and the history change once per batch, the Trash is measured
+    // once the queue is done (PutBackRun.cpp).
     void putBack(const RemovedItem& item);
     void putBackAll(const QList<QUrl>& trashed);
+    // Put backs are queued or moving.
+    bool puttingBack() const { return m_putBackRun != nullptr; }
     QString putBackTarget(const TrashItem& item) const;
     void putBack(const TrashItem& item);
     void restore(const HistoryEntry& entry);
@@ -154,6 +160,10 @@ public:
     struct DeleteOutcome {
         std::optional<QString> error;
         std::optional<QSet<QString>> remaining;
+        // The "emptied" entries the deleting thread journaled, by the Trash
+        // path of their item, each the moment its item was gone.
+        QHash<QString, HistoryEntry> journaled;
+        bool journalFailed = false;  // it stopped: the journal couldn't be written
     };
 
     // Check keys (path and size) of the items already given to the risk
@@ -236,7 +246,14 @@ private:
     // every item again.
     void continueCheck();
     void startCheckBatch(const QList<TrashItem>& batch);
-    void markRestored(const QString& trashPath);
+    struct PutBackRun;
+    static PutBackJob putBackJobOf(const RemovedItem& item);
+    std::optional<PutBackJob> putBackJobOf(const HistoryEntry& entry) const;
+    void enqueuePutBacks(const QList<PutBackJob>& jobs);
+    void pumpPutBacks(const std::shared_ptr<PutBackRun>& run);
+    void applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QList<PutBackJob>& jobs,
+                       const QList<PutBackDone>& done, qint64 ms);
+    void finishPutBacks(const std::shared_ptr<PutBackRun>& run);
 
     AdvisorState& m_advisor;
     CloudState& m_cloud;
@@ -253,6 +270,7 @@ private:
     QList<std::pair<QString, std::optional<QString>>> m_checkShrunk;
     mutable std::shared_ptr<const TrashIndex> m_index;
     QList<TreeHandle> m_queueTrees;  // keeps the queued nodes readable
+    std::shared_ptr<PutBackRun> m_putBackRun;  // put backs queued or moving
 };
 
 }  // namespace korvane

@@ -274,13 +274,60 @@ TrashBar::TrashBar(AppState& state, std::shared_ptr<ResultsActions> actions, QWi
     setAcceptDrops(true);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(Space::s14, Space::s8, Space::s14, Space::s8);
+    outer->setSpacing(Space::s10);
+    m_notice = new Label(QString(), TextStyle::caption, Token::text2, this);
+    m_notice->setObjectName(QStringLiteral("trashNotice"));
+    m_notice->setMaximumWidth(360);
+    m_notice->hide();
+    outer->addWidget(m_notice);
+    // The line stays a while after a put back, then leaves the bar to the
+    // chips; the review shows it until it is opened.
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(10'000);
+    connect(m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
     rebuild();
     connect(&m_state, &StateNotifier::changed, this, [this](const StateValueBase* which) {
         const TrashState& trash = m_state.trash();
-        if (which == &trash.trashItems || which == &trash.trashChecks || which == &m_state.trash().cleaning
-            || which == &m_state.trash().cleanStatus || which == &trash.trashChecking || which == &trash.trashUnreadable)
+        if (which == &trash.trashItems || which == &trash.trashChecks || which == &trash.trashUnreadable)
             rebuild();
+        else if (which == &trash.cleaning || which == &trash.cleanStatus || which == &trash.trashChecking)
+            restyle();
+        else if (which == &trash.trashNotice)
+            showNotice();
     });
+}
+
+QString TrashBar::noticeShown() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
+void TrashBar::showNotice()
+{
+    const std::optional<QString> notice = m_state.trash().trashNotice();
+    // Elided to one line; the whole sentence is its help text.
+    const QString text = notice.value_or(QString());
+    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideMiddle, m_notice->maximumWidth()));
+    m_notice->setToolTip(text);
+    m_notice->setVisible(notice.has_value());
+    if (notice)
+        m_noticeTimer->start();
+}
+
+void TrashBar::restyle()
+{
+    if (!m_review)
+        return;  // the empty bar shows no status
+    const TrashState& trash = m_state.trash();
+    const auto status = TrashBarRules::status(trash.cleaning(), trash.cleanStatus(), trash.trashChecking());
+    m_spinner->setVisible(status.has_value());
+    m_status->setVisible(status.has_value());
+    m_status->setText(status.value_or(QString()));
+    // "&" would turn into a keyboard mnemonic on a button.
+    QString label = TrashBarRules::reviewLabel(trash.cleaning(), trash.cleanStatus());
+    m_review->setText(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_review->setEnabled(!trash.cleaning());
 }
 
 void TrashBar::rebuild()
@@ -291,8 +338,10 @@ void TrashBar::rebuild()
         m_content->deleteLater();
     }
     m_review = nullptr;
+    m_spinner = nullptr;
+    m_status = nullptr;
     m_content = new QWidget(this);
-    layout()->addWidget(m_content);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_content, 1);
     auto* row = new QHBoxLayout(m_content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::s10);
@@ -331,21 +380,19 @@ void TrashBar::rebuild()
     strip->set(chips, pill, new DropMore(&m_targeted, strip));
     row->addWidget(strip, 1);
 
-    if (auto status = TrashBarRules::status(m_state.trash().cleaning(), m_state.trash().cleanStatus(), m_state.trash().trashChecking())) {
-        row->addWidget(new Spinner(12, m_content));
-        auto* text = new Label(*status, TextStyle::caption, Token::text2, m_content);
-        text->setFont(Theme::digits(TextStyle::caption));
-        row->addWidget(text);
-    }
+    m_spinner = new Spinner(12, m_content);
+    row->addWidget(m_spinner);
+    m_status = new Label(QString(), TextStyle::caption, Token::text2, m_content);
+    m_status->setObjectName(QStringLiteral("trashStatus"));
+    m_status->setFont(Theme::digits(TextStyle::caption));
+    row->addWidget(m_status);
 
-    // "&" would turn into a keyboard mnemonic on a button.
-    QString label = TrashBarRules::reviewLabel(m_state.trash().cleaning(), m_state.trash().cleanStatus());
-    m_review = new QPushButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")), m_content);
+    m_review = new QPushButton(m_content);
     Style::setRole(m_review, Style::Role::Primary, Token::red);
-    m_review->setEnabled(!m_state.trash().cleaning());
     m_review->setToolTip(QStringLiteral("Shows everything in the Trash first. Nothing is deleted until you confirm there."));
     connect(m_review, &QPushButton::clicked, this, [this] { m_state.trash().showEmptyTrash.set(true); });
     row->addWidget(m_review);
+    restyle();
 }
 
 void TrashBar::setTargeted(bool on)

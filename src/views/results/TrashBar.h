@@ -11,7 +11,9 @@
 #include <memory>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace korvane {
 
@@ -44,6 +46,8 @@ public:
     explicit TrashBar(AppState& state, QWidget* parent = nullptr);
 
     QPushButton* reviewButton() const { return m_review; }
+    // The line that says where the last put back went (empty when hidden).
+    QString noticeShown() const;
     // Handles dropped text the way a drop does (one path per drop).
     void dropText(const QString& text);
     void setTargeted(bool on);
@@ -55,12 +59,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Remakes the chips and the summary: only when the Trash's items, their
+    // verdicts or its readability change.
     void rebuild();
+    // A change of the run's status only restyles what shows it.
+    void restyle();
+    void showNotice();
 
     AppState& m_state;
     std::shared_ptr<ResultsActions> m_actions;
     QWidget* m_content = nullptr;
     QPushButton* m_review = nullptr;
+    QWidget* m_spinner = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_notice = nullptr;  // beside the content, kept across rebuilds
+    QTimer* m_noticeTimer = nullptr;
     bool m_targeted = false;
 };
 

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,48 @@ TEST(TrashBar, ChipsThatDontFitAreCountedInTheVisiblePill)
     EXPECT_TRUE(pill->isVisible());
     EXPECT_TRUE(strip->rect().contains(pill->geometry()));
     EXPECT_EQ(pill->text(), TrashBarRules::moreText(6 - shown));
+}
+
+// A delete for good reports its count a few times a second: each report
+// restyles the bar's status and button in place, never remakes its chips;
+// and the bar says where a put back went.
+TEST(TrashBar, StatusChangesRestyleTheBarAndANoticeShows)
+{
+    ResultsFixture f;
+    QList<TrashItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.append(makeItem(f.b.tree, QStringLiteral("f%1.bin").arg(i), 1000));
+    f.state->trash().trashItems.set(items);
+    TrashBar bar(*f.state, f.actions);
+    bar.resize(1240, 60);
+    bar.show();
+    settle();
+    const QPointer<TrashChip> chip = bar.findChild<TrashChip*>();
+    const QPointer<QPushButton> review = bar.reviewButton();
+    ASSERT_TRUE(chip && review);
+    f.state->trash().cleaning.set(true);
+    for (int i = 1; i <= 50; ++i) {
+        f.state->trash().cleanStatus.set(QStringLiteral("Emptying the Trash… %1 files deleted").arg(i));
+        settle();
+    }
+    EXPECT_TRUE(chip);  // the same chip: nothing was remade
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review.data(), bar.reviewButton());
+    EXPECT_EQ(review->text(), QStringLiteral("Emptying…"));
+    EXPECT_FALSE(review->isEnabled());
+    auto* status = bar.findChild<QLabel*>(QStringLiteral("trashStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("Emptying the Trash… 50 files deleted"));
+    f.state->trash().cleaning.set(false);
+    f.state->trash().cleanStatus.set(QString());
+    settle();
+    EXPECT_TRUE(chip);
+    EXPECT_TRUE(review->isEnabled());
+    EXPECT_FALSE(status->isVisibleTo(&bar));
+
+    EXPECT_TRUE(bar.noticeShown().isEmpty());
+    f.state->trash().trashNotice.set(QStringLiteral("“f1.bin” is back in ~/Work."));
+    EXPECT_EQ(bar.noticeShown(), QStringLiteral("“f1.bin” is back in ~/Work."));
 }
 
 TEST(EmptyTrashReview, DangerTickWaitsForTheName)
