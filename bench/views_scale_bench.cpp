@@ -22,9 +22,10 @@
 // one frame (16 ms), every action at most 4.5× slower at 4N than at N.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
-// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates]
+// Usage: views_scale_bench [--n N] [--shots DIR] [--only cleanup|worth|duplicates|lists]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
-// before its action; --only times one view, for a profile of it)
+// before its action; --only times one view, for a profile of it; lists: the
+// two lists' drags alone)
 #include "Goal.h"
 #include "ScratchFolder.h"
 #include "app/RealServices.h"
@@ -693,6 +694,10 @@ int main(int argc, char** argv)
         viewsBenchLine("Worth a Look: Move to a drive", d1, d4);
         std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "  its longest stall", stall1, stall4,
                     bench::goalText(stall4, bench::Goal::Under, 100, " ms").c_str());
+        listsDragLines("Worth a Look", listsDragWorth(1250), listsDragWorth(5000));
+    }
+    if (g_only == QLatin1String("lists")) {
+        listsDragLines("Clean Up", listsDragCleanUp(1250), listsDragCleanUp(5000));
         listsDragLines("Worth a Look", listsDragWorth(1250), listsDragWorth(5000));
     }
     if (viewsBenchTimes("duplicates")) {

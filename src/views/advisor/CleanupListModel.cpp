@@ -53,8 +53,6 @@ QVariant CleanupListModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         return e.kind == CleanupEntry::Kind::Suggestion ? QVariant(e.s.reason) : QVariant();
-    case EntryRole:
-        return index.row();
     default:
         return {};
     }

@@ -47,8 +47,6 @@ private:
 class CleanupListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { EntryRole = Qt::UserRole + 1 };
-
     explicit CleanupListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;

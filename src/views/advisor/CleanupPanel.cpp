@@ -109,6 +109,7 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
     m_list->setUniformItemSizes(false);
     m_list->setLayoutMode(QListView::SinglePass);  // the whole length from the first paint
     m_list->setResizeMode(QListView::Adjust);      // wrapped texts follow the width
+    m_list->setWordWrap(true);  // rows wrap their texts: a new width lays them out again
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

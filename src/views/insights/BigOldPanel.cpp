@@ -120,6 +120,7 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_list->setUniformItemSizes(false);
     m_list->setLayoutMode(QListView::SinglePass);  // the whole length from the first paint
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true);  // rows wrap their texts: a new width lays them out again
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

@@ -6,24 +6,6 @@
 
 namespace korvane::PaintedText {
 
-namespace {
-struct PaintedTextKey {
-    QString text;
-    QString font;
-    int width;
-    bool operator==(const PaintedTextKey& o) const { return width == o.width && text == o.text && font == o.font; }
-};
-size_t qHash(const PaintedTextKey& k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.text, k.font, k.width);
-}
-QHash<PaintedTextKey, int>& paintedTextHeights()
-{
-    static QHash<PaintedTextKey, int> heights;
-    return heights;
-}
-}  // namespace
-
 void WrapCache::setFont(const QFont& font)
 {
     if (m_fm && font == m_font)
@@ -52,25 +34,6 @@ int WrapCache::height(const QString& text, int width, int maxLines)
     }
     const int h = std::max(*at, m_fm->height());
     return maxLines > 0 ? std::min(h, m_fm->lineSpacing() * maxLines) : h;
-}
-
-int wrappedHeight(const QString& text, const QFont& font, int width, int maxLines)
-{
-    if (text.isEmpty())
-        return 0;
-    const QFontMetrics fm(font);
-    width = std::max(width, 20);
-    QHash<PaintedTextKey, int>& heights = paintedTextHeights();
-    PaintedTextKey key{text, font.key(), width};
-    auto at = heights.constFind(key);
-    if (at == heights.constEnd()) {
-        if (heights.size() > 50'000)
-            heights.clear();  // a bound, never reached by one list
-        const int h = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
-        at = heights.insert(std::move(key), h);
-    }
-    const int h = std::max(*at, fm.height());
-    return maxLines > 0 ? std::min(h, fm.lineSpacing() * maxLines) : h;
 }
 
 void drawWrapped(QPainter* p, const QRect& rect, const QFont& font, const QColor& color, const QString& text)
@@ -110,11 +73,6 @@ void drawLink(QPainter* p, const QRect& rect, const QString& text, const QFont& 
     p->setFont(f);
     p->setPen(color);
     p->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-}
-
-void forget()
-{
-    paintedTextHeights().clear();
 }
 
 }  // namespace korvane::PaintedText

@@ -1,9 +1,9 @@
 #pragma once
 // Text for rows that paint themselves (item views with a delegate): the
-// height of a wrapped text, kept per text, font and width so a list of
-// thousands of rows lays out in hash look-ups after its first pass; wrapped
-// text cut after a number of lines; and the link-style words rows put under
-// their text. Main thread only.
+// height of a wrapped text, kept per text for a font and a width so a list
+// of thousands of rows lays out in hash look-ups after its first pass;
+// wrapped text cut after a number of lines; one-line text cut to fit; and
+// the link-style words rows put under their text. Main thread only.
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -24,7 +24,8 @@ public:
     // A new font (or the same): kept heights go when it differs.
     void setFont(const QFont& font);
     const QFont& font() const { return m_font; }
-    // As wrappedHeight below.
+    // The height of `text` wrapped at `width`, at most `maxLines` lines
+    // (0: all of them). Empty text: 0.
     int height(const QString& text, int width, int maxLines = 0);
 
 private:
@@ -34,11 +35,8 @@ private:
     QHash<QString, int> m_heights;
 };
 
-// The height of `text` wrapped at `width` in `font`, at most `maxLines`
-// lines (0: all of them). Empty text: 0.
-int wrappedHeight(const QString& text, const QFont& font, int width, int maxLines = 0);
-// Draws `text` wrapped in `rect` (as tall as wrappedHeight gave): lines
-// beyond the rectangle are cut.
+// Draws `text` wrapped in `rect` (as tall as WrapCache::height gave):
+// lines beyond the rectangle are cut.
 void drawWrapped(QPainter* p, const QRect& rect, const QFont& font, const QColor& color, const QString& text);
 // One line, cut in the middle (…) to fit `rect`, vertically centred.
 void drawLine(QPainter* p, const QRect& rect, const QFont& font, const QColor& color, const QString& text,
@@ -48,7 +46,4 @@ int linkWidth(const QString& text, const QFont& font);
 // A link: the words in `color`, underlined while the pointer is on it.
 void drawLink(QPainter* p, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
               bool hovered);
-// Forgets the kept heights (the fonts changed).
-void forget();
-
 }  // namespace korvane::PaintedText
