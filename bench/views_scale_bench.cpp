@@ -8,6 +8,13 @@
 //   in the list of 4N rows.
 //   Worth a Look: N ticked items moved to the Trash with its button, and
 //   N moved into the archive on another drive.
+//   Both lists at 1,250 and 5,000 rows: a drag of the scroll bar from the
+//   top to the bottom and back in 40 steps a frame apart (each step's
+//   scroll and paint, goal within a frame), the event loop's longest stall
+//   meanwhile (goal under 50 ms), whether the scroll range was whole from
+//   the first paint, and the resident memory the drag added (goal: flat in
+//   the rows made visible). Every run's figure has the event loop's longest
+//   stall beside it (goal at 4N: under 100 ms).
 //   Duplicates: "merge all" of N groups (the merge itself stubbed out: no
 //   clone is made, so the figure is the bookkeeping and the views), and
 //   choosing the kept copy 40 times in a row; the longest stall of the
@@ -38,9 +45,10 @@
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
 // Usage: views_scale_bench [--n N] [--photos P] [--shots DIR]
-//            [--only cleanup|worth|duplicates|compress|trash|history|shrink|putback|delete]
+//            [--only cleanup|worth|duplicates|lists|compress|trash|history|shrink|putback|delete]
 // (default N = 250; DIR gets each panel's picture at its size, as it is
-// before its action; --only times one view, for a profile of it)
+// before its action; --only times one view, for a profile of it; lists: the
+// two lists' drags alone)
 #include "Goal.h"
 #include "ScratchFolder.h"
 #include "app/RealServices.h"
@@ -61,6 +69,9 @@
 #include "views/advisor/CleanupPanel.h"
 #include "views/advisor/CleanupRows.h"
 #include "views/duplicates/CompressFoldersView.h"
+#include "platform/MemoryRelease.h"
+#include "views/advisor/CleanupListModel.h"
+#include "views/advisor/CleanupPanel.h"
 #include "views/duplicates/DuplicatesPanel.h"
 #include "model/shrink/ShrinkState.h"
 #include "views/insights/BigOldPanel.h"
@@ -83,9 +94,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -175,7 +187,7 @@ void viewsBenchScrolledShot(QWidget& panel, int n)
 {
     if (g_shots.isEmpty())
         return;
-    if (auto* scroll = panel.findChild<QScrollArea*>()) {
+    if (auto* scroll = panel.findChild<QListView*>()) {
         for (int i = 1; i <= 5; ++i) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             viewsBenchSettle();
@@ -218,7 +230,45 @@ struct ViewsBenchState {
 };
 
 struct CleanFigures {
-    double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0;
+    double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0, stall = 0;
+};
+
+// The event loop's longest stall while it runs: a heartbeat every 2 ms and
+// the longest gap between two beats (the beat's own 2 ms included).
+class ListsStallMeter {
+public:
+    ListsStallMeter()
+    {
+        m_beat.setInterval(2);
+        m_beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_beat.start();
+    }
+    // The longest gap, in milliseconds.
+    double stop()
+    {
+        beat();
+        m_beat.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    void beat()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
 };
 
 // Every file a safe, ticked suggestion.
@@ -290,13 +340,16 @@ double viewsBenchBareMoves(int n, int round)
 void viewsBenchTicks(ViewsBenchState& s, CleanupPanel& panel, CleanFigures& f)
 {
     std::vector<double> ticks;
-    for (int i = 0; i < 20; ++i) {
-        const QList<SuggestionRow*> rows = panel.rows();  // a list rebuilt whole has new rows
-        if (rows.isEmpty())
-            break;
+    QList<int> rows;  // the suggestion rows, in list order
+    for (int r = 0; r < panel.listModel()->rowCount(); ++r) {
+        if (panel.listModel()->entry(r).kind == CleanupEntry::Kind::Suggestion)
+            rows.append(r);
+    }
+    for (int i = 0; i < 20 && !rows.isEmpty(); ++i) {
+        const int row = rows.at(i % std::min<qsizetype>(rows.size(), 12));  // rows near the top, in view
         QElapsedTimer t;
         t.start();
-        rows.at(i % rows.size())->tick()->click();
+        panel.clickPart(row, CleanupRowDelegate::Hit::Tick);
         viewsBenchSettle();
         ticks.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -323,7 +376,7 @@ void viewsBenchTicks(ViewsBenchState& s, CleanupPanel& panel, CleanFigures& f)
 CleanFigures viewsBenchCleanUp(int n)
 {
     CleanFigures f;
-    std::vector<double> bare, alone, shown;
+    std::vector<double> bare, alone, shown, stalls;
     for (int round = 0; round < 5; ++round) {
         bare.push_back(viewsBenchBareMoves(n, round));
         {
@@ -343,9 +396,13 @@ CleanFigures viewsBenchCleanUp(int n)
             viewsBenchShot(panel, "cleanup", n);
             viewsBenchScrolledShot(panel, n);
         }
+        ListsStallMeter stall;
+        stall.start();
         shown.push_back(viewsBenchClean(s));
+        stalls.push_back(stall.stop());
         viewsBenchQuiet();
     }
+    f.stall = viewsBenchMedian(stalls);
     f.bare = viewsBenchMedian(bare);
     f.alone = viewsBenchMedian(alone);
     f.shown = viewsBenchMedian(shown);
@@ -355,7 +412,7 @@ CleanFigures viewsBenchCleanUp(int n)
 // Worth a Look: every file listed and ticked, then "Move to Trash" (or,
 // with `toDrive`, moved into the archive on another drive: a scratch folder
 // beside the home).
-double viewsBenchWorth(int n, bool toDrive = false)
+double viewsBenchWorth(int n, bool toDrive = false, double* stallMs = nullptr)
 {
     ViewsBenchState s(QStringLiteral("worth-%1%2").arg(n).arg(toDrive ? "-drive" : ""), n, false);
     QList<BigItem> items;
@@ -388,6 +445,8 @@ double viewsBenchWorth(int n, bool toDrive = false)
         std::fprintf(stderr, "no Move to Trash button\n");
         return 0;
     }
+    ListsStallMeter stall;
+    stall.start();
     QElapsedTimer t;
     t.start();
     if (toDrive)
@@ -401,9 +460,141 @@ double viewsBenchWorth(int n, bool toDrive = false)
         std::fprintf(stderr, "the move did not end\n");
     viewsBenchSettle();
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double worst = stall.stop();
+    if (stallMs)
+        *stallMs = worst;
     if (!part.bigItems().isEmpty())
         std::fprintf(stderr, "%lld items were left\n", static_cast<long long>(part.bigItems().size()));
     return ms;
+}
+
+// ---- The long lists dragged: every row reachable from the first paint ----
+
+struct ListsDragFigures {
+    double open = 0;         // show to settled, ms
+    double worstStep = 0;    // the slowest step of the drag (scroll and paint), ms
+    double medianStep = 0;
+    double stall = 0;        // the event loop's longest stall during the drag, ms
+    double rssGrowth = 0;    // resident memory the drag added, MB
+    int rangeFirst = 0;      // the scroll range at the first paint, and after the drag
+    int rangeAfter = 0;
+    int rows = 0;            // the model's rows
+};
+
+// Drags the scroll bar from the top to the bottom and back in 40 steps a
+// frame apart (as a drag's pointer moves arrive), each step's scroll and
+// paint timed, the event loop watched meanwhile.
+ListsDragFigures listsDrag(QListView* list)
+{
+    ListsDragFigures f;
+    f.rows = list->model()->rowCount();
+    QScrollBar* bar = list->verticalScrollBar();
+    f.rangeFirst = bar->maximum();
+    const int64_t rssBefore = platform::residentBytes();
+    std::vector<double> steps;
+    ListsStallMeter stall;
+    stall.start();
+    int step = 0;
+    bool done = false;
+    std::function<void()> next = [&] {
+        if (step > 80) {
+            done = true;
+            return;
+        }
+        const int i = step <= 40 ? step : 80 - step;
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(int(qint64(bar->maximum()) * i / 40));
+        list->viewport()->repaint();
+        steps.push_back(double(t.nsecsElapsed()) / 1e6);
+        ++step;
+        QTimer::singleShot(16, list, next);
+    };
+    QTimer::singleShot(0, list, next);
+    viewsBenchWait([&] { return done; });
+    f.stall = stall.stop();
+    f.rangeAfter = bar->maximum();
+    f.rssGrowth = double(platform::residentBytes() - rssBefore) / (1024.0 * 1024.0);
+    f.worstStep = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    f.medianStep = viewsBenchMedian(steps);
+    return f;
+}
+
+// The Clean Up list of `rows` suggestions (a third of them "Your call",
+// whose group is open), shown at its size and dragged.
+ListsDragFigures listsDragCleanUp(int rows)
+{
+    ViewsBenchState s(QStringLiteral("drag-cleanup-%1").arg(rows), rows, false);
+    viewsBenchSuggest(s);
+    QList<Suggestion> list = s.state->advisor().suggestions();
+    for (qsizetype i = 0; i < list.size(); i += 3) {
+        list[i].verdict = Verdict::Caution;
+        list[i].reason = QStringLiteral("Probably a leftover of the bench, but it may still be wanted: a longer reason "
+                                        "that wraps over two lines or three in the side panel's width.");
+    }
+    s.state->advisor().setSuggestions(list);
+    QElapsedTimer t;
+    t.start();
+    CleanupPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    ListsDragFigures f = listsDrag(panel.list());
+    f.open = open;
+    if (rows == 5000)
+        viewsBenchShot(panel, "cleanup-dragged", rows);
+    return f;
+}
+
+// Worth a Look's list of `rows` items (every fourth with the AI's leftover
+// reason), shown at its size and dragged.
+ListsDragFigures listsDragWorth(int rows)
+{
+    ViewsBenchState s(QStringLiteral("drag-worth-%1").arg(rows), rows, false);
+    QList<BigItem> items;
+    for (qsizetype i = 0; i < s.files.size(); ++i) {
+        BigItem b;
+        b.node = s.files.at(i);
+        b.tree = s.state->tree();
+        b.kind = BigItem::Kind::Other;
+        b.lastUsed = QDateTime::currentDateTime().addDays(-500);
+        if (i % 4 == 0)
+            b.leftoverReason = QStringLiteral("A copy of a test folder nobody opened since it was made.");
+        items.append(b);
+    }
+    InsightsState& part = s.state->insights();
+    part.listDestinations = [] { return QList<Destination>{}; };
+    part.bigItems.set(items);
+    part.bigDidRun.set(true);
+    QElapsedTimer t;
+    t.start();
+    BigOldPanel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    ListsDragFigures f = listsDrag(panel.list());
+    f.open = open;
+    if (rows == 5000)
+        viewsBenchShot(panel, "worth-dragged", rows);
+    return f;
+}
+
+void listsDragLines(const char* what, const ListsDragFigures& a, const ListsDragFigures& b)
+{
+    std::printf("%s, dragged top to bottom and back (%d rows, %d rows):\n", what, a.rows, b.rows);
+    std::printf("  %-32s %10.1f ms %10.1f ms\n", "shown and settled", a.open, b.open);
+    std::printf("  %-32s %10.2f ms %10.2f ms  5,000 rows %s\n", "slowest step (scroll + paint)", a.worstStep,
+                b.worstStep, bench::goalText(b.worstStep, bench::Goal::AtMost, 16, " ms").c_str());
+    std::printf("  %-32s %10.2f ms %10.2f ms\n", "median step", a.medianStep, b.medianStep);
+    std::printf("  %-32s %10.1f ms %10.1f ms  5,000 rows %s\n", "longest event-loop stall", a.stall, b.stall,
+                bench::goalText(b.stall, bench::Goal::Under, 50, " ms").c_str());
+    std::printf("  %-32s %10d px %10d px  %s\n", "scroll range, first paint", a.rangeFirst, b.rangeFirst,
+                a.rangeFirst == a.rangeAfter && b.rangeFirst == b.rangeAfter ? "whole from the first paint"
+                                                                             : "grew while dragged");
+    std::printf("  %-32s %10.2f MB %10.2f MB  growth 5,000 minus 1,250 %s\n", "resident memory the drag added",
+                a.rssGrowth, b.rssGrowth, bench::goalText(b.rssGrowth - a.rssGrowth, bench::Goal::AtMost, 1, " MB").c_str());
 }
 
 struct DupFigures {
@@ -1271,6 +1462,8 @@ int main(int argc, char** argv)
         std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: bare moves to the Trash", c1.bare, c4.bare);
         std::printf("%-34s %10.1f ms %10.1f ms\n", "Clean Up: the run, no panel", c1.alone, c4.alone);
         viewsBenchLine("Clean Up: the run, panel shown", c1.shown, c4.shown);
+        std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "Clean Up: the run's longest stall", c1.stall, c4.stall,
+                    bench::goalText(c4.stall, bench::Goal::Under, 100, " ms").c_str());
         std::printf("%-34s %10.1f ms %10.1f ms  (the panel's share of the run)\n", "Clean Up: shown minus no panel",
                     c1.shown - c1.alone, c4.shown - c4.alone);
         std::printf("%-34s %13s %13s  4N against the bare moves %s\n", "", "", "",
@@ -1278,14 +1471,25 @@ int main(int argc, char** argv)
         std::printf("%-34s %10.2f ms %10.2f ms  4N %s\n", "Clean Up: a tick (median of 20)", c1.tick, c4.tick,
                     bench::goalText(c4.tick, bench::Goal::AtMost, 16, " ms").c_str());
         viewsBenchLine("Clean Up: a list refresh (median)", c1.refresh, c4.refresh);
+        listsDragLines("Clean Up", listsDragCleanUp(1250), listsDragCleanUp(5000));
     }
     if (viewsBenchTimes("worth")) {
-        const double w1 = viewsBenchWorth(n);
-        const double w4 = viewsBenchWorth(4 * n);
+        double stall1 = 0, stall4 = 0;
+        const double w1 = viewsBenchWorth(n, false, &stall1);
+        const double w4 = viewsBenchWorth(4 * n, false, &stall4);
         viewsBenchLine("Worth a Look: Move to Trash", w1, w4);
-        const double d1 = viewsBenchWorth(n, true);
-        const double d4 = viewsBenchWorth(4 * n, true);
+        std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "  its longest stall", stall1, stall4,
+                    bench::goalText(stall4, bench::Goal::Under, 100, " ms").c_str());
+        const double d1 = viewsBenchWorth(n, true, &stall1);
+        const double d4 = viewsBenchWorth(4 * n, true, &stall4);
         viewsBenchLine("Worth a Look: Move to a drive", d1, d4);
+        std::printf("%-34s %10.1f ms %10.1f ms  4N %s\n", "  its longest stall", stall1, stall4,
+                    bench::goalText(stall4, bench::Goal::Under, 100, " ms").c_str());
+        listsDragLines("Worth a Look", listsDragWorth(1250), listsDragWorth(5000));
+    }
+    if (g_only == QLatin1String("lists")) {
+        listsDragLines("Clean Up", listsDragCleanUp(1250), listsDragCleanUp(5000));
+        listsDragLines("Worth a Look", listsDragWorth(1250), listsDragWorth(5000));
     }
     if (viewsBenchTimes("duplicates")) {
         const DupFigures d1 = viewsBenchDuplicates(n);

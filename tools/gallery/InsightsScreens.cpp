@@ -162,7 +162,7 @@ QWidget* makeInsightsResults(const Setup& o, gallery::Shot& shot)
     // The big-and-old list.
     QList<BigItem> items = {
         galleryItem(scan, scan.node(QStringLiteral("Videos/wedding-final.mov")), BigItem::Kind::Video, 900),
-        galleryItem(scan, scan.node(QStringLiteral("Downloads/ubuntu-24.04-desktop-amd64.iso")), BigItem::Kind::Installer, 30),
+        galleryItem(scan, scan.node(QStringLiteral("Downloads/ubuntu-24.04-desktop-amd64.iso")), BigItem::Kind::Disk, 30),
         galleryItem(scan, scan.node(QStringLiteral("pCloudDrive/Backups")), BigItem::Kind::Folder, 1000),
         galleryItem(scan, scan.node(QStringLiteral("Downloads/photos-backup.zip")), BigItem::Kind::Archive, 500),
         galleryItem(scan, scan.node(QStringLiteral("Nextcloud/Talks/keynote.mp4")), BigItem::Kind::Video, 120),

@@ -155,8 +155,8 @@ bool nameNeedsText(std::string_view lower)
 {
     using namespace std::string_view_literals;
     static constexpr std::string_view exactNames[] = {".adobetemp"sv, "adobe temp"sv, "node_modules"sv};
-    static constexpr std::string_view endings[] = {".log"sv, ".log.old"sv, ".dmg"sv, ".pkg"sv,
-                                                   ".iso"sv, ".ipsw"sv,    ".deb"sv, ".rpm"sv};
+    static constexpr std::string_view endings[] = {".log"sv, ".log.old"sv, ".dmg"sv, ".pkg"sv, ".iso"sv,
+                                                   ".img"sv, ".ipsw"sv,    ".deb"sv, ".rpm"sv};
     const uint64_t mask = finderCharMask(lower);
     for (size_t i = 0; i < std::size(keywords); ++i) {
         if (keywordMasks()[i] & ~mask)
@@ -170,7 +170,7 @@ bool nameNeedsText(std::string_view lower)
             return true;
     }
     // Most names end in none of the endings' last letters: one look at the
-    // name's last byte spares the eight comparisons.
+    // name's last byte spares the comparisons.
     if (!lower.empty()) {
         const char last = lower.back();
         for (const std::string_view ending : endings) {
@@ -480,6 +480,11 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
                                  : CacheFolders::friendlyName(c.node->name()))
                 + QStringLiteral(" cache");
         }
+        // A row for one file names the file; its reason says what it is.
+        // Several rows of one kind ("Log file", "Installer you already
+        // used") would otherwise read alike, and only hovering told which.
+        if (!c.node->isDirectory())
+            s.title = c.node->name();
         s.reason = row.reason + (belowCacheRoot ? CacheFolders::ageNote(c.node) : QString());
         s.action = Cleaner::validated(row.action, c.path);
         s.expertCommand = QString(row.command).replace(QStringLiteral("{path}"), shellQuoted(c.path));

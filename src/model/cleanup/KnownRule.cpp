@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <cstring>
+#include <initializer_list>
 
 namespace korvane {
 
@@ -21,15 +22,31 @@ bool directlyIn(const QString& tildePath, const QString& prefix)
     return tildePath.startsWith(prefix) && !tildePath.mid(prefix.size()).contains(QLatin1Char('/'));
 }
 
-// A .deb, .rpm or .iso file in the person's own folders: below the home
-// folder and in no hidden folder.
-bool isLinuxInstaller(const QString& tildePath, const QString& lowerName)
+// The lower-case name ends with one of `exts` and is more than that ending.
+bool endsWithOneOf(const QString& lowerName, std::initializer_list<const char*> exts)
 {
-    // The name first: it is short, and most items fail on it.
-    bool installerName = false;
-    for (const char* ext : {".deb", ".rpm", ".iso"})
-        installerName = installerName || (lowerName.endsWith(QLatin1String(ext)) && lowerName.size() > qsizetype(std::strlen(ext)));
-    return installerName && tildePath.startsWith(QLatin1String("~/")) && !tildePath.contains(QLatin1String("/."));
+    for (const char* ext : exts) {
+        if (lowerName.endsWith(QLatin1String(ext)) && lowerName.size() > qsizetype(std::strlen(ext)))
+            return true;
+    }
+    return false;
+}
+
+// In the person's own folders: below the home folder and in no hidden folder
+// (package managers' and tools' own caches have rows of their own).
+bool inOwnFolders(const QString& tildePath)
+{
+    return tildePath.startsWith(QLatin1String("~/")) && !tildePath.contains(QLatin1String("/."));
+}
+
+// A disk image: a copy of a whole disc or drive (an install medium, a
+// system to write to a stick). .iso wherever the person keeps it; .img and
+// .dmg only in Downloads, where they are what was downloaded.
+bool isDiskImage(const QString& tildePath, const QString& lowerName)
+{
+    if (tildePath.startsWith(QLatin1String("~/Downloads/")) && endsWithOneOf(lowerName, {".dmg", ".iso", ".img"}))
+        return true;
+    return endsWithOneOf(lowerName, {".iso"}) && inOwnFolders(tildePath);
 }
 
 std::vector<KnownRule> build()
@@ -154,21 +171,24 @@ std::vector<KnownRule> build()
            "rm {path}", [](const QString&, const QString& name, bool isDir) {
                return !isDir && (name.endsWith(QLatin1String(".log")) || name.endsWith(QLatin1String(".log.old")));
            });
+    // A disk image is not an app installer: it gets a row, and words, of its own.
+    custom("Disk image you already used", V::Caution, A::Trash,
+           "A disk image: a copy of a whole disc or drive, often used once to install something. Usually not "
+           "needed once it has done its job.",
+           "rm {path}",
+           [](const QString& t, const QString& name, bool isDir) { return !isDir && isDiskImage(t, name); });
     custom("Installer you already used", V::Caution, A::Trash,
            "An app installer in your Downloads. Usually not needed once the app is installed.", "rm {path}",
            [](const QString& t, const QString& name, bool isDir) {
-               if (isDir)
-                   return false;
-               if (t.startsWith(QLatin1String("~/Downloads/"))) {
-                   for (const char* ext : {".dmg", ".pkg", ".iso", ".ipsw"}) {
-                       if (name.endsWith(QLatin1String(ext)))
-                           return true;
-                   }
-               }
-               // This system's packages and install images, wherever the
-               // person keeps them, but not in hidden folders (package
-               // managers' own caches have rows of their own).
-               return isLinuxInstaller(t, name);
+               return !isDir && t.startsWith(QLatin1String("~/Downloads/"))
+                   && endsWithOneOf(name, {".pkg", ".ipsw", ".deb", ".rpm"});
+           });
+    // This system's packages wherever else the person keeps them: the
+    // sentence says no more than is known of the place.
+    custom("Installer you already used", V::Caution, A::Trash,
+           "An app installer. Usually not needed once the app is installed.", "rm {path}",
+           [](const QString& t, const QString& name, bool isDir) {
+               return !isDir && endsWithOneOf(name, {".deb", ".rpm"}) && inOwnFolders(t);
            });
     custom("Tool temporary files", V::Caution, A::Trash,
            "Files a command-line tool keeps to work faster, or things it downloaded. It makes or downloads them "

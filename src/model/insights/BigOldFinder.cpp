@@ -33,9 +33,10 @@ const QHash<QString, BigItem::Kind>& bigOldKindTable()
             {BigItem::Kind::Music, {"mp3", "wav", "aiff", "aif", "flac", "m4a", "logicx", "als", "band"}},
             {BigItem::Kind::Archive, {"zip", "rar", "7z", "tar", "gz", "tgz", "xz", "bz2", "zst"}},
             {BigItem::Kind::Installer,
-             {"dmg", "pkg", "iso", "ipsw", "xip", "exe", "msi", "deb", "rpm", "appimage", "flatpak", "snap"}},
+             {"pkg", "ipsw", "xip", "exe", "msi", "deb", "rpm", "appimage", "flatpak", "snap"}},
+            // A disc's or drive's image (an .iso install medium too) is a disk image, not an app installer.
             {BigItem::Kind::Disk,
-             {"vmdk", "vdi", "qcow2", "utm", "pvm", "vhdx", "hdd", "sparseimage", "sparsebundle", "img"}},
+             {"vmdk", "vdi", "qcow2", "utm", "pvm", "vhdx", "hdd", "sparseimage", "sparsebundle", "img", "iso", "dmg"}},
             {BigItem::Kind::Document,
              {"pdf", "key", "pages", "numbers", "docx", "pptx", "xlsx", "sketch", "fig", "blend", "c4d", "aep"}},
         };

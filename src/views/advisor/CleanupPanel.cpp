@@ -1,31 +1,32 @@
 #include "views/advisor/CleanupPanel.h"
 
 #include "model/advisor/AdvisorState.h"
+#include "model/cleanup/Cleaner.h"
+#include "model/cleanup/PendingClean.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "model/state/InAppNotifications.h"
 #include "model/trash/TrashState.h"
+#include "views/AISettingsLink.h"
 #include "views/advisor/AddRuleSheet.h"
+#include "views/advisor/CleanupListModel.h"
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/advisor/CleanupRows.h"
-#include "views/shell/SelectAllToggle.h"
 #include "views/style/CoalescedRefresh.h"
 #include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
-#include "views/style/Paint.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
-#include <QFrame>
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPropertyAnimation>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -45,70 +46,46 @@ void clearLayout(QLayout* layout)
     }
 }
 
-// A 9 × 9 filled circle in a hue.
-class GroupDot : public QWidget {
-public:
-    GroupDot(Token hue, QWidget* parent) : QWidget(parent), m_hue(hue) { setFixedSize(9, 9); }
+// Room between the list's blocks, under a group's head, between rows.
+constexpr int kCleanupBlockGap = 18;
+constexpr int kCleanupHeadGap = 8;
+constexpr int kCleanupRowGap = 2;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_hue));
-        p.drawEllipse(rect());
-    }
-
-private:
-    Token m_hue;
-};
-
-// Opens a row that arrived in its group from nothing, with the house
-// spring; its height is free again once it settles.
-void slideRowIn(QWidget* row, int width)
+// A suggestion's row as it shows now: whether it ticks, and the warning and
+// administrator link of an item the cleaner won't remove by itself.
+CleanupEntry cleanupSuggestionEntry(AppState& app, const Suggestion& s, int group)
 {
-    const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
-    auto* anim = new QPropertyAnimation(row, "maximumHeight", row);
-    anim->setObjectName(QStringLiteral("slideIn"));
-    anim->setDuration(Motion::springMs);
-    anim->setEasingCurve(QEasingCurve::OutBack);
-    anim->setStartValue(0);
-    anim->setEndValue(std::max(height, row->sizeHint().height()));
-    QObject::connect(anim, &QAbstractAnimation::finished, row, [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
-    row->setMaximumHeight(0);
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    CleanupEntry e;
+    e.kind = CleanupEntry::Kind::Suggestion;
+    e.group = group;
+    e.s = s;
+    e.size = s.node ? s.node->size : 0;
+    e.cleanable = app.advisor().canClean(s);
+    const CleanAction effective = app.effectiveAction(s);
+    const bool synthetic = s.node && s.node->isSynthetic();
+    std::optional<QString> blocked;
+    if (!synthetic && s.verdict != Verdict::Keep && effective == CleanAction::None && s.node)
+        blocked = Cleaner::blockedReason(s.node->path(), true);
+    if (const auto note = CleanupPanelModel::lockNote(s.verdict, effective, synthetic, blocked)) {
+        e.lockNote = *note;
+        e.admin = s.node && !synthetic && !Cleaner::adminBlockedReason(s.node->path());
+    }
+    return e;
 }
 
-// A fold-out label: a chevron, an optional symbol and the text.
-QPushButton* disclosure(const QString& text, const QString& symbol, bool open, QWidget* parent)
+CleanupEntry cleanupKeptEntry(AppState& app, const Suggestion& s)
 {
-    auto* b = new QPushButton(text, parent);
-    Style::setRole(b, Style::Role::Borderless);
-    Style::setSize(b, Style::Size::Small);
-    b->setFont(Theme::font(TextStyle::callout));
-    b->setCheckable(true);
-    b->setChecked(open);
-    Icons::bind(b, symbol.isEmpty() ? (open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")) : symbol,
-                14, Token::text2);
-    b->setAccessibleName(text);
-    return b;
+    CleanupEntry e;
+    e.kind = CleanupEntry::Kind::Kept;
+    e.group = CleanupEntry::KeptGroup;
+    e.s = s;
+    e.size = s.node ? s.node->size : 0;
+    const auto rule = s.node ? CleanupPanelModel::keepingRule(app.advisor().userRules(), s.node->path(), s.node->mtime)
+                             : std::nullopt;
+    e.ruleLine = CleanupPanelModel::ruleLine(rule).value_or(QString());
+    return e;
 }
 }  // namespace
-
-struct CleanupPanel::Group {
-    GroupKind kind;
-    QWidget* box = nullptr;
-    QVBoxLayout* column = nullptr;
-    SelectAllToggle* all = nullptr;  // the safe and caution groups
-    QPushButton* fold = nullptr;     // the folding groups
-    QString symbol;                  // the fold's own symbol, else a chevron
-    bool* open = nullptr;            // the fold's flag; null: always open
-    int boundOpen = -1;              // the open state the fold's symbol shows
-    QList<Suggestion> items;
-    QList<QUuid> cleanable;  // the tick-all's ids, in list order
-    std::unique_ptr<LazyRows> rows;
-};
 
 CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
@@ -121,19 +98,34 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
     m_headerLayout->setSpacing(6);
     v->addWidget(m_header);
     v->addWidget(hairline(this));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    v->addWidget(m_scroll, 1);
+
+    // The list: a model and a delegate, so only the rows in view are painted.
+    m_list = new QListView(this);
+    m_model = new CleanupListModel(m_list);
+    m_delegate = new CleanupRowDelegate(m_app, m_model, m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::SinglePass);  // the whole length from the first paint
+    m_list->setResizeMode(QListView::Adjust);      // wrapped texts follow the width
+    m_list->setWordWrap(true);  // rows wrap their texts: a new width lays them out again
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAccessibleName(QStringLiteral("Clean Up list"));
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    v->addWidget(m_list, 1);
     v->addWidget(hairline(this));
     m_footer = new QWidget(this);
     m_footerLayout = new QVBoxLayout(m_footer);
     m_footerLayout->setContentsMargins(14, 14, 14, 14);
     m_footerLayout->setSpacing(6);
     v->addWidget(m_footer);
-    buildList();
 
     // Changes are gathered and shown together: once per event-loop turn, and
     // while a clean runs (a change per item) at most every kRunRefreshMs.
@@ -143,10 +135,11 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
         AdvisorState& a = m_app.advisor();
         TrashState& t = m_app.trash();
         if (which == &a.selected) {
-            // A tick touches the ticks, the group counts and the footer only.
-            for (SuggestionRow* row : rows())
-                row->refreshTick();
+            // A tick repaints the ticks and touches the group counts and the footer.
+            m_list->viewport()->update();
             scheduleRefresh(CountsPart | FooterPart);
+        } else if (which == &m_app.hovered) {
+            m_list->viewport()->update();
         } else if (which == &m_app.listFocus) {
             focusRequested();
         } else if (which == &t.cleaning || which == &t.cleanStatus) {
@@ -157,7 +150,6 @@ CleanupPanel::CleanupPanel(AppState& app, QWidget* parent) : QWidget(parent), m_
             scheduleRefresh(AllParts);
         }
     });
-    LazyRows::follow(m_scroll, this, [this] { growRows(); });
     m_ruleChangesSeen = m_app.advisor().animatedRuleChanges();
     rebuildNow();
     if (m_app.listFocus())
@@ -177,45 +169,15 @@ void CleanupPanel::setFolds(bool maybe, bool keepers, bool kept)
 int CleanupPanel::slidingRows() const
 {
     int n = 0;
-    if (m_list) {
-        for (auto* anim : m_list->findChildren<QPropertyAnimation*>(QStringLiteral("slideIn")))
-            n += anim->state() == QAbstractAnimation::Running ? 1 : 0;
-    }
-    return n;
-}
-
-QList<SuggestionRow*> CleanupPanel::rows() const
-{
-    QList<SuggestionRow*> out;
-    for (GroupKind kind : {SafeGroup, CautionGroup, KeepersGroup}) {
-        for (QWidget* w : m_groups[kind]->rows->rows())
-            out.append(static_cast<SuggestionRow*>(w));
-    }
-    return out;
-}
-
-int CleanupPanel::rowConstructions() const
-{
-    int n = 0;
-    for (const auto& g : m_groups)
-        n += g->rows->constructions();
-    return n;
-}
-
-int CleanupPanel::rowUpdates() const
-{
-    int n = 0;
-    for (const auto& g : m_groups)
-        n += g->rows->updates();
+    for (auto* anim : findChildren<QVariantAnimation*>(QStringLiteral("slideIn")))
+        n += anim->state() == QAbstractAnimation::Running ? 1 : 0;
     return n;
 }
 
 QStringList CleanupPanel::shownTexts() const
 {
     QStringList out;
-    for (QWidget* part : {m_header, m_list, m_footer}) {
-        if (!part)
-            continue;
+    auto widgetTexts = [&out](QWidget* part) {
         for (QWidget* w : part->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(part))
                 continue;
@@ -224,7 +186,10 @@ QStringList CleanupPanel::shownTexts() const
             else if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty())
                 out << b->text();
         }
-    }
+    };
+    widgetTexts(m_header);
+    out << m_model->texts();
+    widgetTexts(m_footer);
     return out;
 }
 
@@ -321,127 +286,8 @@ void CleanupPanel::rebuildHeader()
     }
 }
 
-// The list's frame is made once: the AI note's place, the empty message,
-// the four groups (their heads and folds) and, inside them, the rows.
-void CleanupPanel::buildList()
-{
-    m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(16, 16, 16, 16);
-    m_listColumn->setSpacing(18);
-    m_empty = new Label(QStringLiteral("Nothing obvious to remove here. Click \u24D8 next to anything in the list to "
-                                       "ask what it is."),
-                        TextStyle::callout, Token::text2, m_list);
-    m_empty->setWordWrap(true);
-    m_empty->hide();
-    m_listColumn->addWidget(m_empty);
-
-    Group* safe = makeGroupHead(SafeGroup, QStringLiteral("Safe to remove"),
-                                QStringLiteral("Your computer rebuilds these by itself."), Token::green);
-    safe->column->addSpacing(6);
-    makeRows(safe, 3);
-    Group* caution = makeGroupHead(CautionGroup, QStringLiteral("Your call"),
-                                   QStringLiteral("Probably fine, but read the note first."), Token::orange);
-    caution->column->addSpacing(6);
-    caution->open = &m_showMaybe;
-    caution->fold = disclosure(QString(), QString(), m_showMaybe, caution->box);
-    caution->column->addWidget(caution->fold, 0, Qt::AlignLeft);
-    makeRows(caution, 4);
-    makeRows(makeFolded(KeepersGroup, QStringLiteral("hand.raised"), &m_showKeepers), 1);
-    makeRows(makeFolded(KeptGroup, QStringLiteral("hand.raised.fill"), &m_showKept), 1);
-    for (const auto& g : m_groups) {
-        g->box->hide();
-        if (g->fold) {
-            connect(g->fold, &QPushButton::toggled, this, [this, flag = g->open](bool on) {
-                *flag = on;
-                scheduleRefresh(ListPart);
-            });
-        }
-    }
-    m_listColumn->addStretch(1);
-    m_scroll->setWidget(m_list);
-}
-
-// A group: its header and its rows, the rows tight under the header.
-CleanupPanel::Group* CleanupPanel::makeGroupHead(GroupKind kind, const QString& title, const QString& subtitle,
-                                                 Token hue)
-{
-    Group* g = addGroup(kind);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(new GroupDot(hue, g->box));
-    head->addWidget(new Label(title, TextStyle::headline, Token::text, g->box));
-    head->addStretch(1);
-    g->all = new SelectAllToggle(0, 0, [this, self = g](bool on) {
-        QSet<QUuid> chosen = m_app.advisor().selected();
-        for (const QUuid& id : std::as_const(self->cleanable)) {
-            if (on)
-                chosen.insert(id);
-            else
-                chosen.remove(id);
-        }
-        m_app.advisor().selected.set(chosen);
-    }, g->box);
-    head->addWidget(g->all);
-    g->column->addLayout(head);
-    g->column->addWidget(new Label(subtitle, TextStyle::caption, Token::text2, g->box));
-    return g;
-}
-
-// A folded group: its disclosure, and its rows while open.
-CleanupPanel::Group* CleanupPanel::makeFolded(GroupKind kind, const QString& symbol, bool* flag)
-{
-    Group* g = addGroup(kind);
-    g->symbol = symbol;
-    g->open = flag;
-    g->fold = disclosure(QString(), symbol, *flag, g->box);
-    g->column->addWidget(g->fold, 0, Qt::AlignLeft);
-    return g;
-}
-
-// A group's box in the list, its column of head and rows, tight.
-CleanupPanel::Group* CleanupPanel::addGroup(GroupKind kind)
-{
-    m_groups[kind] = std::make_unique<Group>();
-    Group* g = m_groups[kind].get();
-    g->kind = kind;
-    g->box = new QWidget(m_list);
-    g->column = new QVBoxLayout(g->box);
-    g->column->setContentsMargins(0, 0, 0, 0);
-    g->column->setSpacing(2);
-    m_listColumn->addWidget(g->box);
-    return g;
-}
-
-// What a row shows depends on its item and on what the state says of it;
-// a row is made anew only when one of these changed.
-static size_t cleanupRowStamp(AppState& app, const Suggestion& s, bool keptRow)
-{
-    const FileNode* node = s.node;
-    size_t h = qHashMulti(0, s.title, s.reason, int(s.verdict), int(s.action), int(s.source),
-                          quintptr(node), node ? node->size : 0);
-    if (keptRow) {
-        const auto rule = node ? CleanupPanelModel::keepingRule(app.advisor().userRules(), node->path(), node->mtime)
-                               : std::nullopt;
-        return qHashMulti(h, rule ? rule->id : QUuid(), rule ? rule->summary : QString());
-    }
-    return qHashMulti(h, int(app.effectiveAction(s)), app.advisor().canClean(s));
-}
-
-void CleanupPanel::makeRows(Group* g, int firstItem)
-{
-    LazyRows::Hooks hooks;
-    const bool kept = g->kind == KeptGroup;
-    hooks.make = [this, g, kept](int i) -> QWidget* {
-        if (kept)
-            return new KeptRow(m_app, g->items.at(i), g->box);
-        return new SuggestionRow(m_app, g->items.at(i), g->box);
-    };
-    hooks.stamp = [this, g, kept](int i) { return cleanupRowStamp(m_app, g->items.at(i), kept); };
-    g->rows = std::make_unique<LazyRows>(g->column, firstItem, std::move(hooks));
-}
-
+// The list's entries now, told to the model as what left, arrived or
+// changed: the view keeps its place and lays out from kept heights.
 void CleanupPanel::refreshList()
 {
     AdvisorState& a = m_app.advisor();
@@ -454,68 +300,104 @@ void CleanupPanel::refreshList()
         else
             keepers.append(s);
     }
-    const QString noteText = a.aiError().value_or(QString());
-    if (noteText != m_noteText || (!m_note && !noteText.isEmpty())) {
-        delete m_note;
-        m_note = nullptr;
-        m_noteText = noteText;
-        if (!noteText.isEmpty()) {
-            m_note = new AINote(noteText, m_list);
-            m_listColumn->insertWidget(0, m_note);
+    const QList<Suggestion> kept = a.kept();
+    QList<CleanupEntry> entries;
+    entries.reserve(safe.size() + caution.size() + keepers.size() + kept.size() + 10);
+    auto add = [&entries](CleanupEntry e, int gap) {
+        e.gapAbove = entries.isEmpty() ? CleanupRowDelegate::kMargin : gap;
+        e.makeKey();
+        entries.append(std::move(e));
+    };
+    auto block = [](CleanupEntry::Kind kind, int group, const QString& text = QString(), bool open = false) {
+        CleanupEntry e;
+        e.kind = kind;
+        e.group = group;
+        e.text = text;
+        e.open = open;
+        return e;
+    };
+    if (const auto error = a.aiError(); error && !error->isEmpty())
+        add(block(CleanupEntry::Kind::Note, CleanupEntry::NoGroup, *error), kCleanupBlockGap);
+    if (CleanupPanelModel::showEmptyMessage(a.aiRunning(), safe.size(), caution.size()))
+        add(block(CleanupEntry::Kind::Empty, CleanupEntry::NoGroup), kCleanupBlockGap);
+    auto rows = [&](const QList<Suggestion>& items, int group, int firstGap) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (group == CleanupEntry::KeptGroup)
+                add(cleanupKeptEntry(m_app, items.at(i)), i == 0 ? firstGap : kCleanupRowGap);
+            else
+                add(cleanupSuggestionEntry(m_app, items.at(i), group), i == 0 ? firstGap : kCleanupRowGap);
         }
+    };
+    if (!safe.isEmpty()) {
+        add(block(CleanupEntry::Kind::GroupHead, CleanupEntry::Safe), kCleanupBlockGap);
+        rows(safe, CleanupEntry::Safe, kCleanupHeadGap);
     }
-    m_empty->setVisible(CleanupPanelModel::showEmptyMessage(a.aiRunning(), safe.size(), caution.size()));
+    if (!caution.isEmpty()) {
+        add(block(CleanupEntry::Kind::GroupHead, CleanupEntry::Caution), kCleanupBlockGap);
+        add(block(CleanupEntry::Kind::Fold, CleanupEntry::Caution, CleanupPanelModel::cautionLabel(caution), m_showMaybe),
+            kCleanupHeadGap);
+        if (m_showMaybe)
+            rows(caution, CleanupEntry::Caution, kCleanupRowGap);
+    }
+    if (!keepers.isEmpty()) {
+        add(block(CleanupEntry::Kind::Fold, CleanupEntry::Keepers, CleanupPanelModel::keepersLabel(keepers.size()),
+                  m_showKeepers),
+            kCleanupBlockGap);
+        if (m_showKeepers)
+            rows(keepers, CleanupEntry::Keepers, kCleanupRowGap);
+    }
+    if (!kept.isEmpty()) {
+        add(block(CleanupEntry::Kind::Fold, CleanupEntry::KeptGroup, CleanupPanelModel::keptLabel(kept.size()), m_showKept),
+            kCleanupBlockGap);
+        if (m_showKept)
+            rows(kept, CleanupEntry::KeptGroup, kCleanupRowGap);
+    }
+    add(block(CleanupEntry::Kind::End, CleanupEntry::NoGroup), CleanupRowDelegate::kMargin);
 
     const bool slide = a.animatedRuleChanges() != m_ruleChangesSeen;
     m_ruleChangesSeen = a.animatedRuleChanges();
     const QSet<QString> before = std::exchange(m_rowKeys, {});
-    m_groups[SafeGroup]->items = std::move(safe);
-    m_groups[CautionGroup]->items = std::move(caution);
-    m_groups[KeepersGroup]->items = std::move(keepers);
-    m_groups[KeptGroup]->items = a.kept();
-    m_groups[CautionGroup]->fold->setText(CleanupPanelModel::cautionLabel(m_groups[CautionGroup]->items));
-    m_groups[KeepersGroup]->fold->setText(CleanupPanelModel::keepersLabel(m_groups[KeepersGroup]->items.size()));
-    m_groups[KeptGroup]->fold->setText(CleanupPanelModel::keptLabel(m_groups[KeptGroup]->items.size()));
+    QStringList arriving;
+    for (const CleanupEntry& e : std::as_const(entries)) {
+        if (e.kind != CleanupEntry::Kind::Suggestion && e.kind != CleanupEntry::Kind::Kept)
+            continue;
+        m_rowKeys.insert(e.key());
+        if (slide && !before.contains(e.key()))
+            arriving.append(e.key());
+    }
+    m_delegate->refreshFonts();
+    const bool moved = m_model->setEntries(std::move(entries));
+    refreshCounts();
+    // Rows came, went or changed: lay the list out again (from kept heights).
+    if (moved && m_model->rowCount() > 0)
+        Q_EMIT m_delegate->sizeHintChanged(m_model->index(0));
+    for (const QString& key : std::as_const(arriving))
+        slideIn(key);
+}
 
-    static const char* const names[] = {"safe", "caution", "keepers", "kept"};
-    int want = LazyRows::wanted(m_scroll, kMinRowHeight);
-    QList<QWidget*> arriving;
-    for (const auto& g : m_groups) {
-        g->box->setVisible(!g->items.isEmpty());
-        if (g->fold) {
-            const QSignalBlocker quiet(g->fold);
-            g->fold->setChecked(*g->open);
-            g->fold->setAccessibleName(g->fold->text());
-            if (g->boundOpen != int(*g->open)) {
-                g->boundOpen = int(*g->open);
-                Icons::bind(g->fold, !g->symbol.isEmpty() ? g->symbol
-                                     : *g->open           ? QStringLiteral("chevron.down")
-                                                          : QStringLiteral("chevron.right"),
-                            14, Token::text2);
+// Opens a row that arrived in its group from nothing, with the house
+// spring; its height is its own again once it settles.
+void CleanupPanel::slideIn(const QString& key)
+{
+    auto* anim = new QVariantAnimation(this);
+    anim->setObjectName(QStringLiteral("slideIn"));
+    anim->setDuration(Motion::springMs);
+    anim->setEasingCurve(QEasingCurve::OutBack);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    m_delegate->setOpening(key, 0);
+    auto relayout = [this, key](const QVariant& value) {
+        m_delegate->setOpening(key, value.toReal());
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->entry(row).key() == key) {
+                Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
+                break;
             }
         }
-        if (g->open && !*g->open) {
-            g->rows->clear();
-            continue;
-        }
-        QList<QString> keys;
-        keys.reserve(g->items.size());
-        for (const Suggestion& s : std::as_const(g->items))
-            keys.append(s.id.toString(QUuid::WithoutBraces));
-        const QList<QWidget*> made = g->rows->rows();
-        g->rows->setKeys(std::move(keys), want);
-        want = std::max(0, want - g->rows->count());
-        for (int i = 0; i < g->items.size(); ++i) {
-            const QString key = QLatin1String(names[g->kind]) + g->items.at(i).id.toString();
-            m_rowKeys.insert(key);
-            if (slide && !before.contains(key) && g->rows->rowAt(i) && !made.contains(g->rows->rowAt(i)))
-                arriving.append(g->rows->rowAt(i));
-        }
-    }
-    refreshCounts();
-    const int width = m_scroll->viewport()->width() - 32;
-    for (QWidget* row : std::as_const(arriving))
-        slideRowIn(row, width);
+    };
+    connect(anim, &QVariantAnimation::valueChanged, this, relayout);
+    connect(anim, &QAbstractAnimation::finished, this, [relayout] { relayout(1.0); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // The tick-all controls of the two groups that tick.
@@ -523,29 +405,18 @@ void CleanupPanel::refreshCounts()
 {
     AdvisorState& a = m_app.advisor();
     const QSet<QUuid>& chosen = a.selected();
-    for (GroupKind kind : {SafeGroup, CautionGroup}) {
-        Group& g = *m_groups[kind];
-        g.cleanable.clear();
+    for (int group : {int(CleanupEntry::Safe), int(CleanupEntry::Caution)}) {
+        const Verdict verdict = group == CleanupEntry::Safe ? Verdict::Safe : Verdict::Caution;
+        QList<QUuid> cleanable;
         int ticked = 0;
-        for (const Suggestion& s : std::as_const(g.items)) {
-            if (!a.canClean(s))
+        for (const Suggestion& s : a.suggestions()) {
+            if (s.verdict != verdict || !a.canClean(s))
                 continue;
-            g.cleanable.append(s.id);
+            cleanable.append(s.id);
             ticked += chosen.contains(s.id) ? 1 : 0;
         }
-        g.all->setCounts(int(g.cleanable.size()), ticked);
-    }
-}
-
-// Makes the rows that scrolled into view, group after group.
-void CleanupPanel::growRows()
-{
-    int want = LazyRows::wanted(m_scroll, kMinRowHeight);
-    for (const auto& g : m_groups) {
-        if (g->open && !*g->open)
-            continue;
-        g->rows->grow(want);
-        want = std::max(0, want - g->rows->count());
+        const int total = int(cleanable.size());
+        m_model->setSelectAll(group, selectAllLook(total, ticked), std::move(cleanable));
     }
 }
 
@@ -582,22 +453,10 @@ void CleanupPanel::focusRequested()
             rebuildNow();
         }
     }
-    // The row is made, with every row above it, before the list scrolls to it.
-    const QString key = id->toString(QUuid::WithoutBraces);
-    for (GroupKind kind : {SafeGroup, CautionGroup}) {
-        LazyRows& rows = *m_groups[kind]->rows;
-        const int at = rows.indexOf(key);
-        rows.grow(at < 0 ? rows.count() : at + 1);
-        if (at >= 0)
-            break;
-    }
     QTimer::singleShot(150, this, [this, want = *id] {
-        for (SuggestionRow* row : rows()) {
-            if (row->suggestion().id == want && row->suggestion().verdict != Verdict::Keep) {
-                m_scroll->ensureWidgetVisible(row, 0, m_scroll->viewport()->height() / 2);
-                break;
-            }
-        }
+        const int row = m_model->rowOf(want);
+        if (row >= 0 && m_model->entry(row).s.verdict != Verdict::Keep)
+            m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
         m_app.listFocus.set(std::nullopt);
     });
 }
@@ -607,6 +466,177 @@ void CleanupPanel::openAddRule()
     auto* sheet = new AddRuleSheet(m_app, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
+}
+
+QRect CleanupPanel::partRect(int row, CleanupRowDelegate::Hit part)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const QModelIndex index = m_model->index(row);
+    m_list->scrollTo(index);
+    return m_delegate->partRect(m_list->visualRect(index), row, part);
+}
+
+bool CleanupPanel::clickPart(int row, CleanupRowDelegate::Hit part)
+{
+    const QRect r = partRect(row, part);
+    if (!r.isValid())
+        return false;
+    clickAt(r.center());
+    return true;
+}
+
+QRect CleanupPanel::globalPart(int row, CleanupRowDelegate::Hit part)
+{
+    QRect r = partRect(row, part);
+    if (!r.isValid())
+        r = m_list->visualRect(m_model->index(row));
+    return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+void CleanupPanel::clickAt(const QPoint& pos)
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!index.isValid())
+        return;
+    activate(index.row(), m_delegate->hit(m_list->visualRect(index), index.row(), pos));
+}
+
+// What a part of a row does, from a click or a key.
+void CleanupPanel::activate(int row, CleanupRowDelegate::Hit part)
+{
+    using Hit = CleanupRowDelegate::Hit;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const CleanupEntry e = m_model->entry(row);  // the row may go with what the click does
+    AdvisorState& a = m_app.advisor();
+    switch (part) {
+    case Hit::Tick: {
+        if (!e.cleanable)
+            break;
+        QSet<QUuid> chosen = a.selected();
+        if (chosen.contains(e.s.id))
+            chosen.remove(e.s.id);
+        else
+            chosen.insert(e.s.id);
+        a.selected.set(chosen);
+        break;
+    }
+    case Hit::Explain:
+        openExplanationAt(m_app, e.s.node, globalPart(row, Hit::Explain), window());
+        break;
+    case Hit::Show: m_app.reveal(e.s.node); break;
+    case Hit::Keep: a.keep(e.s); break;
+    case Hit::Admin:
+        m_app.trash().requestClean({TrashState::CleanRequest{e.s.node, CleanAction::AdminTrash, e.s.title}},
+                                   PendingClean::Origin::Single);
+        break;
+    case Hit::ShowAgain: {
+        if (!e.s.node)
+            break;
+        // Looked up again at the click: the rules may have changed.
+        if (const auto rule = CleanupPanelModel::keepingRule(a.userRules(), e.s.node->path(), e.s.node->mtime))
+            a.removeRule(*rule);
+        break;
+    }
+    case Hit::SelectAll: {
+        const SelectAllLook& look = m_model->selectAll(e.group);
+        if (!look.shown)
+            break;
+        QSet<QUuid> chosen = a.selected();
+        for (const QUuid& id : m_model->cleanableIds(e.group)) {
+            if (look.pressTicks)
+                chosen.insert(id);
+            else
+                chosen.remove(id);
+        }
+        a.selected.set(chosen);
+        break;
+    }
+    case Hit::Fold: {
+        bool* flag = e.group == CleanupEntry::Caution  ? &m_showMaybe
+                     : e.group == CleanupEntry::Keepers ? &m_showKeepers
+                                                        : &m_showKept;
+        *flag = !*flag;
+        scheduleRefresh(ListPart);
+        break;
+    }
+    case Hit::SetUpAI: openAISettings(); break;
+    case Hit::Row:
+    case Hit::None: break;
+    }
+}
+
+// The pointer over the list: the shared hovered node follows the rows of
+// suggestions, and a link under it underlines itself.
+void CleanupPanel::pointerAt(const QPoint& pos)
+{
+    using Hit = CleanupRowDelegate::Hit;
+    const QModelIndex index = m_list->indexAt(pos);
+    const int row = index.isValid() ? index.row() : -1;
+    const Hit part = row >= 0 ? m_delegate->hit(m_list->visualRect(index), row, pos) : Hit::None;
+    FileNode* node = nullptr;
+    if (row >= 0 && part != Hit::None && m_model->entry(row).kind == CleanupEntry::Kind::Suggestion)
+        node = m_model->entry(row).s.node;
+    if (node != m_lastHover) {
+        if (node)
+            m_app.hovered.set(node);
+        else if (m_lastHover && m_app.hovered() == m_lastHover)
+            m_app.hovered.set(nullptr);
+        m_lastHover = node;
+    }
+    const bool pointing = part != Hit::None && part != Hit::Row;
+    m_list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_delegate->setPointer(row, part);
+    m_list->viewport()->update();
+}
+
+bool CleanupPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    using Hit = CleanupRowDelegate::Hit;
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // Space ticks a row or presses a head's tick-all; Space or Return folds.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            const CleanupEntry& e = m_model->entry(current.row());
+            const bool space = key == Qt::Key_Space;
+            if (e.kind == CleanupEntry::Kind::Fold)
+                activate(current.row(), Hit::Fold);
+            else if (space && e.kind == CleanupEntry::Kind::Suggestion)
+                activate(current.row(), Hit::Tick);
+            else if (space && e.kind == CleanupEntry::Kind::GroupHead)
+                activate(current.row(), Hit::SelectAll);
+            else
+                return QWidget::eventFilter(watched, event);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: pointerAt(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
+    case QEvent::Leave:
+        if (m_lastHover && m_app.hovered() == m_lastHover)
+            m_app.hovered.set(nullptr);
+        m_lastHover = nullptr;
+        m_delegate->setPointer(-1, Hit::None);
+        m_list->viewport()->update();
+        break;
+    case QEvent::MouseButtonPress:
+        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton
+            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            clickAt(me->position().toPoint());
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace korvane

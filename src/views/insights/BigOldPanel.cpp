@@ -1,12 +1,13 @@
 #include "views/insights/BigOldPanel.h"
 
 #include "model/cleanup/PendingClean.h"
+#include "model/advisor/AdvisorState.h"
 #include "model/cloud/CloudState.h"
 #include "model/insights/InsightsState.h"
 #include "model/scan/FileNode.h"
 #include "model/state/AppState.h"
 #include "model/trash/TrashState.h"
-#include "views/insights/BigRow.h"
+#include "views/insights/BigListModel.h"
 #include "views/insights/InsightsWidgets.h"
 #include "views/insights/MoveSheet.h"
 #include "views/jobs/ActivityModel.h"
@@ -16,15 +17,20 @@
 #include "views/style/Divider.h"
 #include "views/style/Icons.h"
 #include "views/style/Label.h"
-#include "views/style/LazyRows.h"
+#include "views/results/ResultsActions.h"
+#include "views/results/VerdictPopover.h"
+#include "views/style/Popover.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -32,17 +38,6 @@
 namespace korvane {
 
 using BigOldPanelModel::Filter;
-
-namespace {
-// A row is made anew only when what it shows of its item changed.
-size_t bigOldRowStamp(const BigItem& b)
-{
-    const FileNode* node = b.node;
-    return qHashMulti(0, quintptr(node), node ? node->size : 0, node ? node->name() : QString(), int(b.kind),
-                      b.lastUsed.toSecsSinceEpoch(), b.lastUsedIsOpened, b.cloud.value_or(QString()),
-                      b.leftoverReason.value_or(QString()), b.uploaded ? int(*b.uploaded) : -1);
-}
-}  // namespace
 
 BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_app(app)
 {
@@ -115,17 +110,27 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     column->addWidget(hairline(main));
 
     m_listStack = new QStackedWidget(main);
-    auto* scroll = m_scroll = new QScrollArea(m_listStack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rows = new QWidget(scroll);
-    m_rowColumn = new QVBoxLayout(rows);
-    m_rowColumn->setContentsMargins(Space::s10, Space::s10, Space::s10, Space::s10);
-    m_rowColumn->setSpacing(Space::s2);
-    m_rowColumn->addStretch(1);  // the rows go in above it
-    scroll->setWidget(rows);
-    m_listStack->addWidget(scroll);
+    // The list: a model and a delegate, so only the rows in view are painted.
+    m_list = new QListView(m_listStack);
+    m_model = new BigListModel(m_list);
+    m_delegate = new BigRowDelegate(m_app, m_model, m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::SinglePass);  // the whole length from the first paint
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true);  // rows wrap their texts: a new width lays them out again
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAccessibleName(QStringLiteral("Worth a look"));
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_listStack->addWidget(m_list);
     auto* nothing = new Label(QStringLiteral("Nothing here."), TextStyle::body, Token::text2, m_listStack);
     nothing->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(nothing);
@@ -137,12 +142,6 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
     m_footerColumn->setSpacing(Space::s8);
     column->addWidget(m_footer);
     m_stack->addWidget(main);
-
-    LazyRows::Hooks hooks;
-    hooks.make = [this](int i) -> QWidget* { return new BigRow(m_app, m_shownItems.at(i), m_rowColumn->parentWidget()); };
-    hooks.stamp = [this](int i) { return bigOldRowStamp(m_shownItems.at(i)); };
-    m_rows = std::make_unique<LazyRows>(m_rowColumn, 0, std::move(hooks));
-    LazyRows::follow(m_scroll, this, [this] { m_rows->grow(LazyRows::wanted(m_scroll, kMinRowHeight)); });
 
     // A move to the Trash or to another drive changes the list once per
     // batch of items: while one runs, the rows follow at most every
@@ -161,6 +160,8 @@ BigOldPanel::BigOldPanel(AppState& app, QWidget* parent) : QWidget(parent), m_ap
             m_refresh->request(RowsPart | FooterPart);
         } else if (which == &part.bigSelected || which == &m_app.jobs || which == &m_app.cloud().cloudDrive) {
             m_refreshFooter->request(FooterPart);  // the job's strip and the ticks show at once
+        } else if (which == &m_app.hovered || which == &m_app.advisor().flagged) {
+            m_list->viewport()->update();
         }
     });
     rebuildAll();
@@ -174,24 +175,6 @@ void BigOldPanel::refresh(int parts)
         rebuildAll();
     else if (parts & FooterPart)
         rebuildFooter();
-}
-
-QList<BigRow*> BigOldPanel::rows() const
-{
-    QList<BigRow*> out;
-    for (QWidget* w : m_rows->rows())
-        out.append(static_cast<BigRow*>(w));
-    return out;
-}
-
-int BigOldPanel::rowConstructions() const
-{
-    return m_rows->constructions();
-}
-
-int BigOldPanel::rowUpdates() const
-{
-    return m_rows->updates();
 }
 
 bool BigOldPanel::isWaiting() const
@@ -268,13 +251,12 @@ void BigOldPanel::rebuildFilterMenu()
 
 void BigOldPanel::rebuildRows()
 {
-    m_shownItems = shown();
-    QList<QString> keys;
-    keys.reserve(m_shownItems.size());
-    for (const BigItem& b : std::as_const(m_shownItems))
-        keys.append(b.id.toString(QUuid::WithoutBraces));
-    m_rows->setKeys(std::move(keys), LazyRows::wanted(m_scroll, kMinRowHeight));
-    m_listStack->setCurrentIndex(m_shownItems.isEmpty() ? 1 : 0);
+    const QList<BigItem> items = shown();
+    m_delegate->refreshFonts();
+    // Heights may have changed with the looks: lay out again (from kept heights).
+    if (m_model->setItems(items) && m_model->rowCount() > 0)
+        Q_EMIT m_delegate->sizeHintChanged(m_model->index(0));
+    m_listStack->setCurrentIndex(items.isEmpty() ? 1 : 0);
 }
 
 void BigOldPanel::rebuildFooter()
@@ -285,8 +267,7 @@ void BigOldPanel::rebuildFooter()
     for (const BigItem& b : visibleItems)
         ticked += part.bigSelected().contains(b.id) ? 1 : 0;
     m_selectAll->setCounts(int(visibleItems.size()), ticked);
-    for (BigRow* row : rows())
-        row->sync();
+    m_list->viewport()->update();  // the ticks and the in-use locks
 
     InsightsWidgets::clear(m_footerColumn);
     m_moveButton = nullptr;
@@ -398,6 +379,140 @@ void BigOldPanel::openMoveSheet(const Destination& dest)
     auto* sheet = new MoveSheet(m_app, dest, m_app.insights().bigSelectedItems(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
+}
+
+QRect BigOldPanel::partRect(int row, BigRowDelegate::Hit part)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const QModelIndex index = m_model->index(row);
+    m_list->scrollTo(index);
+    return m_delegate->partRect(m_list->visualRect(index), row, part);
+}
+
+bool BigOldPanel::clickPart(int row, BigRowDelegate::Hit part)
+{
+    const QRect r = partRect(row, part);
+    if (!r.isValid())
+        return false;
+    clickAt(r.center());
+    return true;
+}
+
+QRect BigOldPanel::globalPart(int row, BigRowDelegate::Hit part)
+{
+    QRect r = partRect(row, part);
+    if (!r.isValid())
+        r = m_list->visualRect(m_model->index(row));
+    return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+void BigOldPanel::clickAt(const QPoint& pos)
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!index.isValid())
+        return;
+    activate(index.row(), m_delegate->hit(m_list->visualRect(index), index.row(), pos));
+}
+
+// What a part of a row does, from a click or a key.
+void BigOldPanel::activate(int row, BigRowDelegate::Hit part)
+{
+    using Hit = BigRowDelegate::Hit;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const BigItem item = m_model->item(row);  // the row may go with what the click does
+    FileNode* node = item.node;
+    switch (part) {
+    case Hit::Tick: {
+        if (!m_delegate->tickEnabled(row))
+            break;
+        QSet<QUuid> ids = m_app.insights().bigSelected();
+        if (ids.contains(item.id))
+            ids.remove(item.id);
+        else
+            ids.insert(item.id);
+        m_app.insights().bigSelected.set(ids);
+        break;
+    }
+    case Hit::Verdict:
+        VerdictPopover::open(m_app, ResultsActions::defaults(m_app), node, globalPart(row, Hit::Verdict), this);
+        break;
+    case Hit::Explain: {
+        auto* popover = new Popover(this);
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->setPopoverWidth(360);
+        popover->setMaximumContentHeight(QWIDGETSIZE_MAX);  // as tall as the screen allows, then it scrolls
+        popover->setContent(ResultsActions::defaults(m_app)->makeExplainView(node, popover));
+        popover->showAt(globalPart(row, Hit::Row), Qt::LeftEdge);
+        break;
+    }
+    case Hit::Show: m_app.reveal(node); break;
+    case Hit::Folder: ResultsActions::defaults(m_app)->showInFileManager(node); break;
+    case Hit::Keep: m_app.insights().keep(node, node->name()); break;
+    case Hit::Row:
+    case Hit::None: break;
+    }
+}
+
+// The pointer over the list: the shared hovered node follows the rows, and
+// a link under it underlines itself.
+void BigOldPanel::pointerAt(const QPoint& pos)
+{
+    using Hit = BigRowDelegate::Hit;
+    const QModelIndex index = m_list->indexAt(pos);
+    const int row = index.isValid() ? index.row() : -1;
+    const Hit part = row >= 0 ? m_delegate->hit(m_list->visualRect(index), row, pos) : Hit::None;
+    FileNode* node = row >= 0 && part != Hit::None ? m_model->item(row).node : nullptr;
+    if (node != m_lastHover) {
+        if (node)
+            m_app.hovered.set(node);
+        else if (m_lastHover && m_app.hovered() == m_lastHover)
+            m_app.hovered.set(nullptr);
+        m_lastHover = node;
+    }
+    const bool pointing = part != Hit::None && part != Hit::Row && (part != Hit::Tick || m_delegate->tickEnabled(row));
+    m_list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_delegate->setPointer(row, part);
+    m_list->viewport()->update();
+}
+
+bool BigOldPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    using Hit = BigRowDelegate::Hit;
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // Space ticks the current row.
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            activate(current.row(), Hit::Tick);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: pointerAt(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
+    case QEvent::Leave:
+        if (m_lastHover && m_app.hovered() == m_lastHover)
+            m_app.hovered.set(nullptr);
+        m_lastHover = nullptr;
+        m_delegate->setPointer(-1, Hit::None);
+        m_list->viewport()->update();
+        break;
+    case QEvent::MouseButtonPress:
+        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton
+            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            clickAt(me->position().toPoint());
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace korvane

@@ -5,28 +5,30 @@
 // ticked with "Move to…", "Move to Trash" and, for cloud items, freeing
 // their local copies. Ticks live in the application state; the filter and
 // the destinations (read again each time the tab is shown) live here.
-// Rows are made as they scroll into view and kept across changes: a change
+// The list is an item view (a model and a delegate): it shows its whole
+// length from its first paint and draws only the rows in view. A change
 // (once per event-loop turn, at most every kRunRefreshMs while a move runs)
-// touches only the rows whose item changed.
+// tells the list which rows left, arrived or changed; a tick only repaints.
 #include "views/insights/BigOldPanelModel.h"
+#include "views/insights/BigRowDelegate.h"
 
 #include <QHash>
 #include <QWidget>
 #include <memory>
 
 class QComboBox;
+class QListView;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace korvane {
 
 class AppState;
-class BigRow;
+class BigListModel;
 class CoalescedRefresh;
+class FileNode;
 class Label;
-class LazyRows;
 class SelectAllToggle;
 
 class BigOldPanel : public QWidget {
@@ -36,18 +38,20 @@ public:
     ~BigOldPanel() override;
 
     static constexpr int kRunRefreshMs = 100;
-    static constexpr int kMinRowHeight = 40;
 
     BigOldPanelModel::Filter filter() const { return m_filter; }
     void setFilter(BigOldPanelModel::Filter filter);
     bool isWaiting() const;
     QComboBox* filterMenu() const { return m_filterMenu; }
     SelectAllToggle* selectAll() const { return m_selectAll; }
-    // The rows made so far, in list order.
-    QList<BigRow*> rows() const;
-    // Rows made and rows made anew for a changed item since the start (tests).
-    int rowConstructions() const;
-    int rowUpdates() const;
+    QListView* list() const { return m_list; }
+    BigListModel* listModel() const { return m_model; }
+    BigRowDelegate* rowDelegate() const { return m_delegate; }
+    // Where a part of a row is drawn, in the list's viewport (the row
+    // brought into view first); invalid when the row has no such part.
+    QRect partRect(int row, BigRowDelegate::Hit part);
+    // Clicks the middle of a part of a row, as the pointer would.
+    bool clickPart(int row, BigRowDelegate::Hit part);
     QPushButton* moveButton() const { return m_moveButton; }
     QPushButton* trashButton() const { return m_trashButton; }
     // The visible texts of the footer (tests, screenshots).
@@ -59,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum Part { RowsPart = 1, FooterPart = 2 };
@@ -68,6 +73,10 @@ private:
     void rebuildFooter();
     void rebuildFilterMenu();
     QList<BigItem> shown() const;
+    void clickAt(const QPoint& pos);
+    void activate(int row, BigRowDelegate::Hit part);
+    void pointerAt(const QPoint& pos);
+    QRect globalPart(int row, BigRowDelegate::Hit part);
 
     AppState& m_app;
     BigOldPanelModel::Filter m_filter = BigOldPanelModel::Filter::All;
@@ -78,10 +87,11 @@ private:
     QHash<int, BigOldPanelModel::Filter> m_menuFilters;  // menu index → filter (headers have none)
     SelectAllToggle* m_selectAll = nullptr;
     QStackedWidget* m_listStack = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_rowColumn = nullptr;
-    QList<BigItem> m_shownItems;  // what the rows show, in order
-    std::unique_ptr<LazyRows> m_rows;
+    QListView* m_list = nullptr;
+    BigListModel* m_model = nullptr;
+    BigRowDelegate* m_delegate = nullptr;
+    FileNode* m_lastHover = nullptr;
+    QPoint m_pressPos;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_moveButton = nullptr;

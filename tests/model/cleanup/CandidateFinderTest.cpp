@@ -74,7 +74,7 @@ TEST_F(CandidateFinderTest, SkipsSyntheticAndTrashButGoesOn)
     const auto r = run(b);
     ASSERT_EQ(r.rules.size(), 1u);
     EXPECT_EQ(r.rules[0].node, log);
-    EXPECT_EQ(r.rules[0].title, QStringLiteral("Log file"));
+    EXPECT_EQ(r.rules[0].title, QStringLiteral("server.log"));  // a row for one file names it
     EXPECT_EQ(r.rules[0].expertCommand, QStringLiteral("rm '") + log->path() + QLatin1Char('\''));
     EXPECT_FALSE(findRule(r, tiny));
     EXPECT_FALSE(findCandidate(r, hidden));
@@ -178,7 +178,7 @@ TEST_F(CandidateFinderTest, AppCacheIsReadyAndCarefulWhileTheAppRuns)
             EXPECT_FALSE(findRule(r, data));
             const Suggestion* i = findRule(r, installer);
             ASSERT_TRUE(i);
-            EXPECT_EQ(i->title, QStringLiteral("Installer you already used"));
+            EXPECT_EQ(i->title, QStringLiteral("zoom_amd64.deb"));
             EXPECT_EQ(i->verdict, Verdict::Caution);
             EXPECT_EQ(i->action, CleanAction::Trash);
         }
@@ -410,14 +410,14 @@ TEST_F(CandidateFinderTest, NamesAndPlacesAsBytesFindWhatTheirTextNames)
         {"work/cache\xFF", 30 * MB, Keyword},             // "cache" and a replacement character
         {"work/\xFF\xFE/Build/", 30 * MB, Keyword},       // below a folder that is not UTF-8
         {"work/\xFF\xFE/plain\xFE.bin", 300 * MB, Big},
-        {"work/\xC3\x89T\xC3\x89.LOG", 30 * MB, Rule, "Log file"},  // "ÉTÉ.LOG"
-        {"work/report.log.OLD", 30 * MB, Rule, "Log file"},
+        {"work/\xC3\x89T\xC3\x89.LOG", 30 * MB, Rule, "\xC3\x89T\xC3\x89.LOG"},  // "ÉTÉ.LOG", named
+        {"work/report.log.OLD", 30 * MB, Rule, "report.log.OLD"},
         {"work/caf\xC3\xA9.bin", 30 * MB, None},
         {"work/claude-notes/", 30 * MB, None},
         {"work/Sub/data.bin", 30 * MB, None},
         {"work/Adobe Temp/", 30 * MB, Rule, "Adobe temporary files"},
-        {"Downloads/setup.DMG", 30 * MB, Rule, "Installer you already used"},
-        {"isos/debian.iso", 30 * MB, Rule, "Installer you already used"},
+        {"Downloads/setup.DMG", 30 * MB, Rule, "setup.DMG"},
+        {"isos/debian.iso", 30 * MB, Rule, "debian.iso"},
         {".hidden/debian.iso", 30 * MB, None},
         {".cache/some-tool/", 30 * MB, Rule},
         {".cache/pip/", 30 * MB, Rule, "Downloads saved by Python (pip)"},
@@ -479,5 +479,52 @@ TEST_F(CandidateFinderTest, NamesAndPlacesAsBytesFindWhatTheirTextNames)
                 EXPECT_EQ(candidate->path, p.path);
             break;
         }
+    }
+}
+
+// A row for a single file names the file, and its reason says what kind of
+// file it is: four installers no longer read alike, and a disk image is
+// called a disk image, not an app installer. A folder's row keeps its title.
+TEST_F(CandidateFinderTest, SingleFileRowsNameTheFileAndSayWhatItIs)
+{
+    const QString diskImage = QStringLiteral("A disk image: a copy of a whole disc or drive, often used once to "
+                                             "install something. Usually not needed once it has done its job.");
+    const QString installerInDownloads =
+        QStringLiteral("An app installer in your Downloads. Usually not needed once the app is installed.");
+    const struct {
+        const char* path;  // below the home folder; a trailing "/" makes a folder
+        const char* title;
+        QString reason;
+    } cases[] = {
+        {"Downloads/ubuntu-24.04-desktop-amd64.iso", "ubuntu-24.04-desktop-amd64.iso", diskImage},
+        {"Downloads/raspios-bookworm-arm64.img", "raspios-bookworm-arm64.img", diskImage},
+        {"Downloads/Firefox 128.0.dmg", "Firefox 128.0.dmg", diskImage},
+        {"Documents/isos/debian-12.iso", "debian-12.iso", diskImage},
+        {"Downloads/google-chrome-stable_current_amd64.deb", "google-chrome-stable_current_amd64.deb",
+         installerInDownloads},
+        {"Downloads/zoom_x86_64.rpm", "zoom_x86_64.rpm", installerInDownloads},
+        {"Desktop/zoom_amd64.deb", "zoom_amd64.deb",
+         QStringLiteral("An app installer. Usually not needed once the app is installed.")},
+        {"work/server.log", "server.log",
+         QStringLiteral("A diary an app wrote about what it did. The app simply starts a new one.")},
+        {".cache/pip/", "Downloads saved by Python (pip)", QString()},
+    };
+    TreeBuilder b(test::home());
+    std::vector<FileNode*> nodes;
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        FileNode* f = b.file(path.endsWith(QLatin1Char('/')) ? path + QStringLiteral("x.bin") : path, 300 * MB);
+        nodes.push_back(path.endsWith(QLatin1Char('/')) ? f->parent : f);
+    }
+    const auto r = run(b);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const Suggestion* s = findRule(r, nodes[i]);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->title, QString::fromUtf8(cases[i].title));
+        if (!cases[i].reason.isEmpty()) {
+            EXPECT_EQ(s->reason, cases[i].reason);
+        }
+        EXPECT_FALSE(s->reason.contains(QStringLiteral("app installer")) && cases[i].reason == diskImage);
     }
 }

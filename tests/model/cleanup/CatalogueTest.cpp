@@ -14,7 +14,7 @@ using namespace korvane;
 
 TEST(Catalogue, HasThirtyThreeRowsInOrder)
 {
-    ASSERT_EQ(KnownRule::all().size(), 33u);
+    ASSERT_EQ(KnownRule::all().size(), 35u);
     EXPECT_EQ(KnownRule::all().front().title, QStringLiteral("Downloads saved by npm"));
     EXPECT_EQ(KnownRule::all().back().title, QStringLiteral("App temporary files"));
 }
@@ -55,7 +55,14 @@ TEST(Catalogue, FirstMatchingRowWins)
          "Installer you already used"},
         {"~/Desktop/zoom_x86_64.rpm", "zoom_x86_64.rpm", false, "Installer you already used"},
         {"~/Documents/isos/debian-12.5.0-amd64-netinst.iso", "debian-12.5.0-amd64-netinst.iso", false,
-         "Installer you already used"},
+         "Disk image you already used"},
+        // Disk images are disk images, not app installers.
+        {"~/Downloads/ubuntu-24.04-desktop-amd64.iso", "ubuntu-24.04-desktop-amd64.iso", false,
+         "Disk image you already used"},
+        {"~/Downloads/raspios-lite.img", "raspios-lite.img", false, "Disk image you already used"},
+        {"~/Downloads/Installer.DMG", "installer.dmg", false, "Disk image you already used"},
+        {"~/Pictures/card.img", "card.img", false, nullptr},                     // .img outside Downloads
+        {"~/Downloads/.iso", ".iso", false, nullptr},
         {"~/setup.DEB", "setup.deb", false, "Installer you already used"},
         {"~/Downloads/setup.deb", "setup.deb", true, nullptr},                   // a folder so named
         {"~/.local/share/apt/x.deb", "x.deb", false, nullptr},                    // hidden folders are tools' own

@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/advisor/AddRuleModel.h"
+#include "views/advisor/CleanupListModel.h"
 #include "views/advisor/CleanupPanel.h"
 #include "views/advisor/CleanupPanelModel.h"
 #include "views/advisor/CleanupRows.h"
@@ -24,8 +25,14 @@
 #include <QEnterEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -122,11 +129,47 @@ struct PanelFixture {
     }
 };
 
-SelectAllToggle* toggleNear(CleanupPanel& panel, int index)
+using Hit = CleanupRowDelegate::Hit;
+
+// The row of a suggestion by its title (suggestion rows only), or -1.
+int rowTitled(CleanupPanel& panel, const QString& title)
 {
-    const auto all = panel.findChildren<SelectAllToggle*>();
-    return index < all.size() ? all[index] : nullptr;
+    const CleanupListModel& m = *panel.listModel();
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.entry(r).kind == CleanupEntry::Kind::Suggestion && m.entry(r).s.title == title)
+            return r;
+    }
+    return -1;
 }
+
+int rowsOfKind(CleanupPanel& panel, CleanupEntry::Kind kind)
+{
+    int n = 0;
+    for (const CleanupEntry& e : panel.listModel()->entries())
+        n += e.kind == kind ? 1 : 0;
+    return n;
+}
+
+// What the list's model told its view: rows gone, rows come, resets, and
+// the entries told changed (by key, as the rows move).
+struct ListChanges {
+    int removed = 0;
+    int inserted = 0;
+    int resets = 0;
+    QSet<QString> changed;
+    explicit ListChanges(CleanupListModel* m)
+    {
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, m,
+                         [this](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, m,
+                         [this](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(m, &QAbstractItemModel::modelReset, m, [this] { ++resets; });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, m, [this, m](const QModelIndex& a, const QModelIndex& b) {
+            for (int r = a.row(); r <= b.row(); ++r)
+                changed.insert(m->entry(r).key());
+        });
+    }
+};
 }  // namespace
 
 TEST(CleanupPanelView, GroupsTickOnlyTheirOwnAndTheFooterFollows)
@@ -147,31 +190,36 @@ TEST(CleanupPanelView, GroupsTickOnlyTheirOwnAndTheFooterFollows)
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(3000000));
 
     // "Your call"'s tick-all adds its two cleanable entries only.
-    SelectAllToggle* call = toggleNear(panel, 1);
-    ASSERT_TRUE(call);
-    EXPECT_EQ(call->look().text, QStringLiteral("Select all (2)"));
-    call->click();
+    const int callHead = panel.listModel()->headRow(CleanupEntry::Caution);
+    ASSERT_GE(callHead, 0);
+    EXPECT_EQ(panel.listModel()->selectAll(CleanupEntry::Caution).text, QStringLiteral("Select all (2)"));
+    ASSERT_TRUE(panel.clickPart(callHead, Hit::SelectAll));
     EXPECT_EQ(f.state->advisor().selected().size(), 3);
     panel.rebuildNow();
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(4500000));
-    toggleNear(panel, 1)->click();
+    EXPECT_EQ(panel.listModel()->selectAll(CleanupEntry::Caution).text, QStringLiteral("Select none"));
+    ASSERT_TRUE(panel.clickPart(panel.listModel()->headRow(CleanupEntry::Caution), Hit::SelectAll));
     EXPECT_EQ(f.state->advisor().selected().size(), 1);  // the safe tick stays
 
+    // The locked row has no tick to press: a click there ticks nothing.
+    const int lockedRow = rowTitled(panel, QStringLiteral("locked"));
+    ASSERT_GE(lockedRow, 0);
+    EXPECT_FALSE(panel.partRect(lockedRow, Hit::Tick).isValid());
+    EXPECT_FALSE(panel.clickPart(lockedRow, Hit::Tick));
+
     // Unticking the last: the footer asks for a tick and is disabled.
-    SuggestionRow* safeRow = nullptr;
-    for (SuggestionRow* row : panel.rows())
-        if (row->suggestion().title == QStringLiteral("a"))
-            safeRow = row;
-    ASSERT_TRUE(safeRow && safeRow->tick());
-    safeRow->tick()->click();
+    const int safeRow = rowTitled(panel, QStringLiteral("a"));
+    ASSERT_GE(safeRow, 0);
+    ASSERT_TRUE(panel.clickPart(safeRow, Hit::Tick));
     panel.rebuildNow();
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Tick what you want to remove"));
     EXPECT_FALSE(panel.footerButton()->isEnabled());
 }
 
-// A long list makes its rows as they come into view, and a tick or a clean
-// run's progress touches only the rows that changed: the rows that stay are
-// the same widgets, none is made anew or brought up to date.
+// A long list shows its whole length from the first paint, and a tick or a
+// clean run's progress touches only the rows that changed: a tick changes
+// no row (the group head's count aside), a run's items leave as removed
+// rows, and no row that stays is told to change or is laid out anew.
 TEST(CleanupPanelView, ATickAndARunTouchOnlyTheRowsThatChanged)
 {
     CleanFixture f;
@@ -191,37 +239,62 @@ TEST(CleanupPanelView, ATickAndARunTouchOnlyTheRowsThatChanged)
     panel.resize(420, 700);
     panel.show();
     spinEvents(30);
-    const QList<SuggestionRow*> rows = panel.rows();
-    ASSERT_GT(rows.size(), 8);
-    EXPECT_LT(rows.size(), count);  // only what the view needs
-    const int made = panel.rowConstructions();
+    ASSERT_EQ(rowsOfKind(panel, CleanupEntry::Kind::Suggestion), count);
+    // The scroll range covers every row at once, and a jump to the end shows the last.
+    QScrollBar* bar = panel.list()->verticalScrollBar();
+    const int range = bar->maximum();
+    EXPECT_GT(range, 0);
+    const QModelIndex last = panel.listModel()->index(panel.listModel()->rowCount() - 2);
+    EXPECT_GE(panel.list()->visualRect(last).bottom() + bar->value(), range);
+    bar->setValue(range);
+    spinEvents(10);
+    EXPECT_TRUE(panel.list()->viewport()->rect().intersects(panel.list()->visualRect(last)));
+    EXPECT_EQ(bar->maximum(), range);
+    bar->setValue(0);
 
-    rows[2]->tick()->click();
+    ListChanges changes(panel.listModel());
+    const int row2 = rowTitled(panel, QStringLiteral("f2.tmp"));
+    const Suggestion s2 = panel.listModel()->entry(row2).s;
+    ASSERT_TRUE(panel.clickPart(row2, Hit::Tick));
     spinEvents(30);
-    EXPECT_EQ(panel.rows(), rows);
-    EXPECT_EQ(panel.rowConstructions(), made);
-    EXPECT_EQ(panel.rowUpdates(), 0);
-    EXPECT_TRUE(rows[2]->tick()->isChecked());
-    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(rows[2]->suggestion().node->size));
-    EXPECT_EQ(toggleNear(panel, 0)->look().text, QStringLiteral("Select all (%1)").arg(count));
+    EXPECT_TRUE(f.state->advisor().selected().contains(s2.id));
+    EXPECT_EQ(changes.removed + changes.inserted + changes.resets, 0);
+    const QString headKey = panel.listModel()->entry(panel.listModel()->headRow(CleanupEntry::Safe)).key();
+    EXPECT_EQ(changes.changed, QSet<QString>{headKey});  // its count only
+    EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Clean Up ") + Fmt::bytes(s2.node->size));
+    EXPECT_EQ(panel.listModel()->selectAll(CleanupEntry::Safe).text, QStringLiteral("Select all (%1)").arg(count));
 
     // A run of three items: their rows go, the others stay as they are.
-    QList<QPointer<SuggestionRow>> held(rows.begin(), rows.end());
-    f.state->advisor().selected.set({rows[0]->suggestion().id, rows[2]->suggestion().id, rows[5]->suggestion().id});
+    const QList<CleanupEntry> entriesBefore = panel.listModel()->entries();
+    QList<QUuid> before;
+    for (const CleanupEntry& e : entriesBefore)
+        before.append(e.s.id);
+    const QList<QUuid> gone = {panel.listModel()->entry(rowTitled(panel, QStringLiteral("f0.tmp"))).s.id, s2.id,
+                               panel.listModel()->entry(rowTitled(panel, QStringLiteral("f5.tmp"))).s.id};
+    f.state->advisor().selected.set({gone.begin(), gone.end()});
+    spinEvents(30);
+    ListChanges during(panel.listModel());
     f.state->trash().requestCleanSelected();
     ASSERT_TRUE(f.waitIdle());
     spinEvents(2 * CleanupPanel::kRunRefreshMs + 50);
     ASSERT_EQ(f.state->advisor().suggestions().size(), count - 3);
-    QList<SuggestionRow*> staying;
-    for (int i = 0; i < held.size(); ++i) {
-        if (i != 0 && i != 2 && i != 5) {
-            ASSERT_TRUE(held[i]) << i;
-            staying.append(held[i].data());
-        }
+    EXPECT_EQ(during.removed, 3);
+    EXPECT_EQ(during.inserted + during.resets, 0);
+    // Told changed: the head's count, and the leaving rows while in flight (no tick then).
+    QSet<QString> mayChange{headKey};
+    for (const CleanupEntry& e : entriesBefore) {
+        if (gone.contains(e.s.id))
+            mayChange.insert(e.key());
     }
-    EXPECT_EQ(panel.rows().mid(0, staying.size()), staying);
-    EXPECT_EQ(panel.rowUpdates(), 0);
-    EXPECT_LE(panel.rowConstructions(), made + 3);  // at most the rows that moved into view
+    // and the row that became the group's first (the room above it changed).
+    mayChange.insert(panel.listModel()->entry(panel.listModel()->headRow(CleanupEntry::Safe) + 1).key());
+    EXPECT_TRUE(mayChange.contains(during.changed));
+    QList<QUuid> after;
+    for (const CleanupEntry& e : panel.listModel()->entries())
+        after.append(e.s.id);
+    for (const QUuid& id : gone)
+        before.removeOne(id);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(panel.footerButton()->text(), QStringLiteral("Tick what you want to remove"));
 }
 
@@ -238,7 +311,8 @@ TEST(CleanupPanelView, OnlyKeepItemsShowTheEmptyMessageAndAnAIErrorItsNote)
                                               "list to ask what it is.")));
     EXPECT_TRUE(texts.contains(QStringLiteral("AI recommends keeping 1 big item")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Couldn't reach the AI.")));
-    EXPECT_TRUE(panel.rows().isEmpty());  // folded away
+    EXPECT_EQ(rowsOfKind(panel, CleanupEntry::Kind::Suggestion), 0);  // folded away
+    EXPECT_EQ(rowsOfKind(panel, CleanupEntry::Kind::Note), 1);
     // The AI can be made and has not run: the button is there.
     ASSERT_TRUE(panel.askAIButton());
 }
@@ -253,13 +327,26 @@ TEST(CleanupPanelView, KeptRowShowsThePersonsRuleAndShowAgainRemovesIt)
                             UserRule::keep(clip->path(), QStringLiteral("Keep \u201Cclip\u201D"))});
     f.state->advisor().setSuggestions({viewSuggestion(clip, f.b.tree, Verdict::Safe, "clip")});
     ASSERT_EQ(f.state->advisor().kept().size(), 1);
-    KeptRow row(*f.state, f.state->advisor().kept().first());
-    EXPECT_EQ(row.ruleLineText(), QStringLiteral("Your rule: Never touch my movies"));
-    row.showAgainButton()->click();  // the earlier rule goes
+    CleanupPanel panel(*f.state);
+    panel.resize(420, 600);
+    panel.show();
+    panel.setFolds(true, false, true);
+    auto keptRow = [&] {
+        for (int r = 0; r < panel.listModel()->rowCount(); ++r) {
+            if (panel.listModel()->entry(r).kind == CleanupEntry::Kind::Kept)
+                return r;
+        }
+        return -1;
+    };
+    ASSERT_GE(keptRow(), 0);
+    EXPECT_EQ(panel.listModel()->entry(keptRow()).ruleLine, QStringLiteral("Your rule: Never touch my movies"));
+    EXPECT_TRUE(panel.shownTexts().contains(QStringLiteral("Your rule: Never touch my movies")));
+    ASSERT_TRUE(panel.clickPart(keptRow(), Hit::ShowAgain));  // the earlier rule goes
     ASSERT_EQ(f.state->advisor().userRules().size(), 1u);
     EXPECT_EQ(f.state->advisor().userRules()[0].summary, QStringLiteral("Keep \u201Cclip\u201D"));
-    KeptRow byKeep(*f.state, f.state->advisor().kept().first());
-    EXPECT_TRUE(byKeep.ruleLineText().isEmpty());  // an "Always keep" rule shows no line
+    panel.rebuildNow();
+    ASSERT_GE(keptRow(), 0);
+    EXPECT_TRUE(panel.listModel()->entry(keptRow()).ruleLine.isEmpty());  // an "Always keep" rule shows no line
 }
 
 namespace {
@@ -453,53 +540,106 @@ TEST(SuggestionRowView, AdministratorButtonOnlyWhereThePasswordMoveIsAllowed)
         {space, true, false},
         {fine, false, false},
     };
+    QList<Suggestion> list;
+    for (const Case& c : cases)
+        list.append(viewSuggestion(c.node, b.tree, Verdict::Safe, c.node->name(), CleanAction::None));
+    state.advisor().setSuggestions(list);
+    CleanupPanel panel(state);
+    panel.resize(420, 700);
+    panel.show();
+    spinEvents(20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node->path().toStdString());
-        SuggestionRow row(state, viewSuggestion(c.node, b.tree, Verdict::Safe, c.node->name(), CleanAction::None));
-        EXPECT_EQ(!row.lockNoteText().isEmpty(), c.lockNote);
-        EXPECT_EQ(row.adminButton() != nullptr, c.admin);
-        EXPECT_EQ(row.tick() != nullptr, !c.lockNote);
+        const int row = rowTitled(panel, c.node->name());
+        ASSERT_GE(row, 0);
+        const CleanupEntry& e = panel.listModel()->entry(row);
+        EXPECT_EQ(!e.lockNote.isEmpty(), c.lockNote);
+        EXPECT_EQ(e.admin, c.admin);
+        EXPECT_EQ(panel.partRect(row, Hit::Admin).isValid(), c.admin);
+        EXPECT_EQ(panel.partRect(row, Hit::Tick).isValid(), !c.lockNote);
+        if (c.lockNote) {
+            EXPECT_TRUE(panel.listModel()->texts().contains(e.lockNote));
+        }
     }
 
-    SuggestionRow row(state, viewSuggestion(outside, b.tree, Verdict::Safe, "Old build", CleanAction::None));
-    ASSERT_TRUE(row.adminButton());
-    EXPECT_EQ(row.adminButton()->text(), QStringLiteral("Move to Trash with admin password\u2026"));
-    row.adminButton()->click();
+    const int row = rowTitled(panel, outside->name());
+    ASSERT_TRUE(panel.clickPart(row, Hit::Admin));
     ASSERT_TRUE(waitUntil([&] { return !elevation->asked->isEmpty() && !state.trash().cleaning(); }));
     EXPECT_EQ(*elevation->asked, QStringList{outside->path()});
 }
 
-// Hover both ways: the pointer on the row lights the node in the chart, and
-// leaving clears it unless the chart moved on; the chart's hover lights the row.
+// Hover both ways: the pointer on a row lights the node in the chart, and
+// leaving clears it unless the chart moved on; the chart's hover lights the
+// row (its tint painted behind it).
 TEST(SuggestionRowView, HoverFollowsThePointerBothWays)
 {
     PanelFixture f;
     FileNode* a = f.b.file("Caches/a", 3000);
     FileNode* other = f.b.file("Caches/b", 2000);
     f.start();
-    SuggestionRow row(*f.state, viewSuggestion(a, f.b.tree, Verdict::Safe, "a"));
-    auto* tint = row.findChild<HoverTint*>();
-    ASSERT_TRUE(tint);
-    EXPECT_FALSE(tint->isShown());
+    f.state->advisor().setSuggestions({viewSuggestion(a, f.b.tree, Verdict::Safe, "a")});
+    CleanupPanel panel(*f.state);
+    panel.resize(420, 600);
+    panel.show();
+    spinEvents(20);
+    const int row = rowTitled(panel, QStringLiteral("a"));
+    ASSERT_GE(row, 0);
+    QWidget* viewport = panel.list()->viewport();
+    const QRect rowRect = panel.partRect(row, Hit::Row);
+    const QPoint inside = rowRect.center();
+    auto tinted = [&] {
+        const QImage img = viewport->grab().toImage();
+        return img.pixelColor(rowRect.right() - 3, inside.y()) != img.pixelColor(rowRect.right() + 6, inside.y());
+    };
+    EXPECT_FALSE(tinted());
 
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(inside), viewport->mapToGlobal(QPointF(inside)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&row, &enter);
+    QApplication::sendEvent(viewport, &move);
     EXPECT_EQ(f.state->hovered(), a);
-    EXPECT_TRUE(tint->isShown());
-    QApplication::sendEvent(&row, &leave);
+    EXPECT_TRUE(tinted());
+    QApplication::sendEvent(viewport, &leave);
     EXPECT_EQ(f.state->hovered(), nullptr);
-    EXPECT_FALSE(tint->isShown());
+    EXPECT_FALSE(tinted());
 
     // The chart hovers the node: the row lights up; another node: it doesn't.
     f.state->hovered.set(a);
-    EXPECT_TRUE(tint->isShown());
+    EXPECT_TRUE(tinted());
     f.state->hovered.set(other);
-    EXPECT_FALSE(tint->isShown());
+    EXPECT_FALSE(tinted());
 
     // Leaving after the chart moved on leaves the chart's hover alone.
-    QApplication::sendEvent(&row, &enter);
+    QApplication::sendEvent(viewport, &move);
     f.state->hovered.set(other);
-    QApplication::sendEvent(&row, &leave);
+    QApplication::sendEvent(viewport, &leave);
     EXPECT_EQ(f.state->hovered(), other);
+}
+
+// A click of the pointer on a row's tick flips it, the tooltip of "Always
+// keep" is its help text, and Space on the current row flips it back.
+TEST(SuggestionRowView, ClicksAndTooltipsGoThroughTheRowsLayout)
+{
+    PanelFixture f;
+    FileNode* a = f.b.file("Caches/a", 3000);
+    f.start();
+    f.state->advisor().setSuggestions({viewSuggestion(a, f.b.tree, Verdict::Safe, "a")});
+    CleanupPanel panel(*f.state);
+    panel.resize(420, 600);
+    panel.show();
+    spinEvents(20);
+    const int row = rowTitled(panel, QStringLiteral("a"));
+    const QPoint tick = panel.partRect(row, Hit::Tick).center();
+    QWidget* viewport = panel.list()->viewport();
+    const bool tickedBefore = f.state->advisor().selected().contains(f.state->advisor().suggestions().first().id);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tick);
+    EXPECT_EQ(f.state->advisor().selected().size(), tickedBefore ? 0 : 1);
+    const QRect rowRect = panel.list()->visualRect(panel.listModel()->index(row));
+    EXPECT_TRUE(panel.rowDelegate()->toolTipAt(rowRect, row, panel.partRect(row, Hit::Keep).center())
+                    .startsWith(QStringLiteral("Korvane will never suggest or check it again.")));
+    // Space on the current row ticks it back.
+    panel.list()->setCurrentIndex(panel.listModel()->index(row));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(panel.list(), &space);
+    EXPECT_EQ(f.state->advisor().selected().size(), tickedBefore ? 1 : 0);
 }

@@ -11,7 +11,7 @@
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 #include "views/insights/BigOldPanel.h"
-#include "views/insights/BigRow.h"
+#include "views/insights/BigListModel.h"
 #include "views/insights/GlanceModel.h"
 #include "views/insights/GlancePanel.h"
 #include "views/insights/MoveSheet.h"
@@ -21,7 +21,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QPointer>
@@ -215,7 +217,7 @@ TEST(BigOldPanel, WaitsThenKeepsTicksAcrossFiltersAndShowsTheRunningJobOnly)
     EXPECT_EQ(panel.footerText(), QStringLiteral("Tick files to move or delete them"));
 
     panel.setFilter(BigOldPanelModel::Filter::Cloud);
-    ASSERT_EQ(panel.rows().size(), 2);
+    ASSERT_EQ(panel.listModel()->rowCount(), 2);
     panel.selectAll()->click();
     spinEvents(20);
     panel.setFilter(BigOldPanelModel::Filter::All);
@@ -248,9 +250,20 @@ TEST(BigOldPanel, MoveToTrashEmptiesTheTicksEvenOfItemsAJobUses)
     f.part().bigItems.set(items);
     f.part().bigDidRun.set(true);
     BigOldPanel panel(*f.state);
-    ASSERT_EQ(panel.rows().size(), 2);
-    EXPECT_FALSE(panel.rows()[1]->tick()->isEnabled());
-    EXPECT_EQ(panel.rows()[1]->tick()->toolTip(), QStringLiteral("A running task is working on this"));
+    panel.resize(420, 600);
+    panel.show();
+    spinEvents(20);
+    ASSERT_EQ(panel.listModel()->rowCount(), 2);
+    EXPECT_TRUE(panel.rowDelegate()->tickEnabled(0));
+    EXPECT_FALSE(panel.rowDelegate()->tickEnabled(1));
+    const QRect busyRow = panel.list()->visualRect(panel.listModel()->index(1));
+    const QPoint busyTick = panel.partRect(1, BigRowDelegate::Hit::Tick).center();
+    EXPECT_EQ(panel.rowDelegate()->toolTipAt(busyRow, 1, busyTick), QStringLiteral("A running task is working on this"));
+    EXPECT_TRUE(panel.rowDelegate()->toolTipAt(panel.list()->visualRect(panel.listModel()->index(0)), 0,
+                                               panel.partRect(0, BigRowDelegate::Hit::Tick).center()).isEmpty());
+    // Its own tick can't tick it.
+    panel.clickPart(1, BigRowDelegate::Hit::Tick);
+    EXPECT_TRUE(f.part().bigSelected().isEmpty());
     f.part().bigSelected.set({items[0].id, items[1].id});
     spinEvents(20);
     ASSERT_NE(panel.trashButton(), nullptr);
@@ -258,8 +271,9 @@ TEST(BigOldPanel, MoveToTrashEmptiesTheTicksEvenOfItemsAJobUses)
     EXPECT_TRUE(f.part().bigSelected().isEmpty());
 }
 
-// A long list makes its rows as they come into view; a tick, and items
-// leaving the tree, touch only the rows that changed.
+// A long list shows its whole length from the first paint; a tick changes
+// no row, and items leaving the tree leave as removed rows, the others told
+// nothing.
 TEST(BigOldPanel, ATickAndItemsLeavingTouchOnlyTheirRows)
 {
     InsightsViewsFixture f;
@@ -273,31 +287,39 @@ TEST(BigOldPanel, ATickAndItemsLeavingTouchOnlyTheirRows)
     panel.resize(420, 700);
     panel.show();
     spinEvents(30);
-    const QList<BigRow*> rows = panel.rows();
-    ASSERT_GT(rows.size(), 8);
-    EXPECT_LT(rows.size(), 120);
-    const int made = panel.rowConstructions();
+    ASSERT_EQ(panel.listModel()->rowCount(), 120);
+    QScrollBar* bar = panel.list()->verticalScrollBar();
+    const int range = bar->maximum();
+    bar->setValue(range);
+    spinEvents(10);
+    const QModelIndex last = panel.listModel()->index(119);
+    EXPECT_TRUE(panel.list()->viewport()->rect().intersects(panel.list()->visualRect(last)));
+    EXPECT_EQ(bar->maximum(), range);  // whole from the first paint
+    bar->setValue(0);
 
-    rows[1]->tick()->click();
+    int removed = 0, inserted = 0, resets = 0, changed = 0;
+    QAbstractItemModel* m = panel.listModel();
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, m,
+                     [&](const QModelIndex&, int first, int lastRow) { removed += lastRow - first + 1; });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [&] { ++inserted; });
+    QObject::connect(m, &QAbstractItemModel::modelReset, m, [&] { ++resets; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, m, [&] { ++changed; });
+    ASSERT_TRUE(panel.clickPart(1, BigRowDelegate::Hit::Tick));
     spinEvents(30);
-    EXPECT_EQ(panel.rows(), rows);
-    EXPECT_EQ(panel.rowConstructions(), made);
+    EXPECT_TRUE(f.part().bigSelected().contains(items[1].id));
+    EXPECT_EQ(removed + inserted + resets + changed, 0);
     EXPECT_TRUE(panel.footerText().contains(QStringLiteral("1 selected")));
 
     // Two items leave the tree (as a move to the Trash takes them out).
-    QList<QPointer<BigRow>> held(rows.begin(), rows.end());
     f.state->apply(TreeEffect::removal(items[0].node));
     f.state->apply(TreeEffect::removal(items[3].node));
     spinEvents(2 * BigOldPanel::kRunRefreshMs + 50);
     ASSERT_EQ(f.part().bigItems().size(), 118);
-    QList<BigRow*> staying;
-    for (int i = 0; i < held.size(); ++i) {
-        if (i != 0 && i != 3)
-            staying.append(held[i].data());
-    }
-    EXPECT_EQ(panel.rows().mid(0, staying.size()), staying);
-    EXPECT_EQ(panel.rowUpdates(), 0);
-    EXPECT_LE(panel.rowConstructions(), made + 2);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(inserted + resets + changed, 0);
+    ASSERT_EQ(panel.listModel()->rowCount(), 118);
+    EXPECT_EQ(panel.listModel()->item(0).id, items[1].id);
+    EXPECT_EQ(panel.listModel()->item(2).id, items[4].id);
 }
 
 // The free button counts a ticked cloud item only inside a listed cloud
@@ -353,27 +375,33 @@ TEST(BigOldPanel, FreeUpSpaceOnlyForItemsWhoseClientCanFreeThem)
 }
 
 // A row shows the advisor's verdict mark beside the name only when the
-// advisor judged its node, and follows "Always keep" at once.
+// advisor judged its node, and follows "Always keep" at once; its texts are
+// the item's.
 TEST(BigRow, ShowsTheAdvisorsVerdictMarkOfItsNode)
 {
     InsightsViewsFixture f;
     FileNode* a = f.b.file(QStringLiteral("Movies/a.mov"), 300'000'000);
     f.state->setTree(f.b.tree, f.b.finish());
-    QWidget host;
-    auto* layout = new QVBoxLayout(&host);
-    auto* row = new BigRow(*f.state, bigItem(a, BigItem::Kind::Video), &host);
-    layout->addWidget(row);
-    host.show();
-    VerdictButton* mark = row->findChild<VerdictButton*>();
-    ASSERT_NE(mark, nullptr);
-    EXPECT_FALSE(mark->isVisibleTo(&host));
+    f.part().bigItems.set({bigItem(a, BigItem::Kind::Video)});
+    f.part().bigDidRun.set(true);
+    BigOldPanel panel(*f.state);
+    panel.resize(420, 600);
+    panel.show();
+    spinEvents(20);
+    ASSERT_EQ(panel.listModel()->rowCount(), 1);
+    EXPECT_TRUE(panel.rowDelegate()->verdictSymbol(0).isEmpty());
+    EXPECT_FALSE(panel.partRect(0, BigRowDelegate::Hit::Verdict).isValid());
     f.state->advisor().flagged.set({{a, Verdict::Caution}});
-    EXPECT_TRUE(mark->isVisibleTo(&host));
-    EXPECT_EQ(mark->symbol(), QStringLiteral("exclamationmark.circle.fill"));
+    EXPECT_EQ(panel.rowDelegate()->verdictSymbol(0), QStringLiteral("exclamationmark.circle.fill"));
+    EXPECT_TRUE(panel.partRect(0, BigRowDelegate::Hit::Verdict).isValid());
+    EXPECT_EQ(panel.rowDelegate()->texts(0).first(), QStringLiteral("a.mov"));
+    EXPECT_TRUE(panel.rowDelegate()->texts(0).contains(QStringLiteral("Video")));
+    // "Always keep" on the row: the mark says kept, and the row leaves the list.
     f.state->advisor().flagged.set({});
-    f.part().keep(a, a->name());
-    EXPECT_TRUE(mark->isVisibleTo(&host));
-    EXPECT_EQ(mark->symbol(), QStringLiteral("hand.raised.fill"));
+    ASSERT_TRUE(panel.clickPart(0, BigRowDelegate::Hit::Keep));
+    EXPECT_EQ(f.state->advisor().flagged().value(a), Verdict::Keep);
+    spinEvents(20);
+    EXPECT_EQ(panel.listModel()->rowCount(), 0);
 }
 
 TEST(MoveSheet, TextsFollowTheDestinationAndTheCount)
