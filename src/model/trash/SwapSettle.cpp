@@ -1,5 +1,7 @@
 #include "model/trash/SwapSettle.h"
 
+#include "model/shrink/ShrinkInPlace.h"
+
 #include "platform/CloneMerge.h"
 #include "platform/FileSwap.h"
 #include "platform/Trash.h"
@@ -191,15 +193,6 @@ QByteArray settleExtension(const QByteArray& name)
     return dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1) : QByteArray();
 }
 
-bool settleHexRun(const QByteArray& text, bool dashes)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (dashes && c == '-')))
-            return false;
-    }
-    return true;
-}
-
 // An absolute path of plain components ("." and ".." are not).
 bool settlePlainPath(const QByteArray& path)
 {
@@ -237,11 +230,10 @@ std::optional<QString> refusal(const HistoryEntry& draft, const Swap& swap, cons
     if (swap.kind == Swap::Kind::Merge) {
         if (draft.kind != HistoryEntry::Kind::Merged || swap.dest != swap.path)
             return refuse(QStringLiteral("it is not a merge of that file."));
-        const QByteArray prefix(platform::kMergeTwinPrefix);
         const QByteArray twinName = swap.twin.mid(folder.size());
         if (!swap.twin.isEmpty()
-            && (!beside(swap.twin) || !twinName.startsWith(prefix) || twinName.size() != prefix.size() + 36
-                || !settleHexRun(twinName.mid(prefix.size()), true)))
+            && (!beside(swap.twin) || !twinName.startsWith(platform::kMergeTwinPrefix)
+                || !Shrinker::isKorvaneCopyName(twinName)))
             return refuse(QStringLiteral("its working copy is not one of Korvane's beside it."));
         return std::nullopt;
     }
@@ -259,10 +251,9 @@ std::optional<QString> refusal(const HistoryEntry& draft, const Swap& swap, cons
     // The hidden twin: ".korvane-", six capital hexadecimal digits, "-", and
     // the name with the new file's extension.
     const QByteArray twinName = swap.twin.mid(folder.size());
-    static constexpr qsizetype kTwinId = 9;  // ".korvane-"
-    if (!beside(swap.twin) || !twinName.startsWith(".korvane-") || twinName.size() <= kTwinId + 7
-        || !settleHexRun(twinName.mid(kTwinId, 6), false) || twinName.at(kTwinId + 6) != '-'
-        || twinName.mid(kTwinId + 7) != base + '.' + settleExtension(destName).toLower())
+    static constexpr qsizetype kTwinName = 9 + 6 + 1;  // ".korvane-", the six digits and "-"
+    if (!beside(swap.twin) || !Shrinker::isHiddenCopyName(twinName)
+        || twinName.mid(kTwinName) != base + '.' + settleExtension(destName).toLower())
         return refuse(QStringLiteral("its working copy is not one of Korvane's beside it."));
     return std::nullopt;
 }
