@@ -102,6 +102,39 @@ CheckedRead readCheckedFile(const QString& path, qint64 maxBytes)
     return checkedReadOpened(fd, path, maxBytes);
 }
 
+namespace {
+std::optional<unsigned>& ownAccountOverride()
+{
+    static std::optional<unsigned> uid;
+    return uid;
+}
+}  // namespace
+
+void setOwnAccountForTests(std::optional<unsigned> uid)
+{
+    ownAccountOverride() = uid;
+}
+
+CheckedRead readOwnCheckedFile(const QString& path, qint64 maxBytes)
+{
+    if (path.isEmpty())
+        return checkedRefusal(CheckedRead::Status::Missing, QStringLiteral("No file was named."));
+    const int fd = ::open(QFile::encodeName(path).constData(), kCheckedOpenFlags);
+    if (fd < 0)
+        return checkedOpenFailed(errno, path);
+    // Owner and mode of the very file that is then read.
+    struct stat st {};
+    const unsigned me = ownAccountOverride().value_or(unsigned(::geteuid()));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid != me || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        ::close(fd);
+        return checkedRefusal(CheckedRead::Status::Unreadable,
+                              st.st_uid != me
+                                  ? QStringLiteral("The file %1 belongs to another account, so it was not read.").arg(path)
+                                  : QStringLiteral("The file %1 can be changed by other accounts, so it was not read.").arg(path));
+    }
+    return checkedReadOpened(fd, path, maxBytes);
+}
+
 int keepIfRegular(int fd)
 {
     if (fd < 0)

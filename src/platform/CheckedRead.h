@@ -10,6 +10,7 @@
 // refusal with a sentence; callers treat a refused file like an unreadable one.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace korvane::platform {
 
@@ -23,6 +24,15 @@ struct CheckedRead {
 
 // Reads the regular file at `path`; its last component is never followed.
 CheckedRead readCheckedFile(const QString& path, qint64 maxBytes);
+
+// The same for a record only the person's own account may have written (a
+// journal of what to finish at the next start): the file must also belong
+// to the person's account and be writable by no one else (no group or other
+// write bit); anything else is refused (Unreadable, with a sentence).
+CheckedRead readOwnCheckedFile(const QString& path, qint64 maxBytes);
+// Test hook: the account readOwnCheckedFile takes for the person's (nothing:
+// this process's effective account).
+void setOwnAccountForTests(std::optional<unsigned> uid);
 
 // The same, for `name` (exact bytes, one component) inside the folder open at `dirFd`.
 CheckedRead readCheckedFileAt(int dirFd, const QByteArray& name, qint64 maxBytes);

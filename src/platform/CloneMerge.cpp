@@ -31,6 +31,8 @@ const char* const kMergeTwinPrefix = ".korvane-merge-";
 
 namespace {
 
+thread_local MergeTwinWatch* t_twinWatch = nullptr;
+
 CloneMergeResult mergeOutcome(CloneMergeResult::Status s, int err = 0)
 {
     return {s, err};
@@ -189,6 +191,22 @@ int removeLeftoverTwins(int dirFd, const char* prefix, int suffixLength)
     return removed;
 }
 
+MergeTwinWatch::MergeTwinWatch(MergeTwinReady ready) : m_ready(std::move(ready)), m_previous(t_twinWatch)
+{
+    t_twinWatch = this;
+}
+
+MergeTwinWatch::~MergeTwinWatch()
+{
+    t_twinWatch = m_previous;
+}
+
+bool reportMergeTwin(const QByteArray& twinPath, const FileState& twin)
+{
+    MergeTwinWatch* watch = t_twinWatch;
+    return !watch || !watch->m_ready || watch->m_ready(twinPath, twin);
+}
+
 CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& copyPath, double expectedMtime,
                                 const std::function<void(MergeStep)>& stepHook)
 {
@@ -286,6 +304,21 @@ CloneMergeResult mergeIntoClone(const QByteArray& keeperPath, const QByteArray& 
     if (::fsync(twin.get()) != 0)
         return fail(Status::Failed, errno);
     step(MergeStep::Synced);
+    {
+        struct stat made {};
+        if (::fstat(twin.get(), &made) != 0)
+            return fail(Status::Failed, errno);
+        FileState twinState;
+        twinState.id = {uint64_t(made.st_dev), uint64_t(made.st_ino)};
+        twinState.regular = S_ISREG(made.st_mode);
+        twinState.allocated = int64_t(made.st_blocks) * 512;
+        twinState.length = int64_t(made.st_size);
+        twinState.mode = uint32_t(made.st_mode & 07777);
+        twinState.mtimeSec = int64_t(made.st_mtim.tv_sec);
+        twinState.mtimeNsec = int64_t(made.st_mtim.tv_nsec);
+        if (!reportMergeTwin((folder == "/" ? QByteArray() : folder) + '/' + twinName, twinState))
+            return fail(Status::Failed, EIO);
+    }
 
     // Last look: the same file, unchanged, and still nobody writing to it.
     struct statx now {};

@@ -8,6 +8,8 @@
 // file, synced, and swapped in with one exchanging rename that is undone when
 // the swapped-out file is not the one that was checked.
 // Blocking; any thread (the merge job runs it off the main thread).
+#include "platform/FileSwap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -32,6 +34,26 @@ struct CloneMergeResult {
 
 // The hidden name of a merge twin: ".korvane-merge-" and an upper-case UUID.
 extern const char* const kMergeTwinPrefix;
+
+// Told, on the thread that merges, of the hidden twin once it holds the
+// checked clone, just before it takes the copy's place: its path and what
+// it is (identity, length, modification time), so the merge's record names
+// the very file a killed merge left. Returning false (that could not be
+// recorded) stops the merge there and leaves the copy as it was.
+using MergeTwinReady = std::function<bool(const QByteArray& twinPath, const FileState& twin)>;
+// Tells `ready` of the twins of the merges this thread runs while it lives.
+class MergeTwinWatch {
+public:
+    explicit MergeTwinWatch(MergeTwinReady ready);
+    ~MergeTwinWatch();
+    MergeTwinWatch(const MergeTwinWatch&) = delete;
+    MergeTwinWatch& operator=(const MergeTwinWatch&) = delete;
+
+private:
+    MergeTwinReady m_ready;
+    MergeTwinWatch* m_previous = nullptr;
+    friend bool reportMergeTwin(const QByteArray& twinPath, const FileState& twin);
+};
 
 // Replaces the regular file at `copyPath` by a clone of `keeperPath`.
 // `expectedMtime` is the copy's modification time as the scan recorded it

@@ -152,6 +152,25 @@ SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected)
     return swapDone();
 }
 
+SwapOutcome renameNoReplaceIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected)
+{
+    const auto now = fileState(from);
+    if (!now)
+        return swapFailed(errno);
+    if (!now->regular || !(now->id == expected))
+        return swapFailed(EBUSY);
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+        return swapFailed(errno);
+    const auto moved = fileState(to);
+    if (!moved || !(moved->id == expected)) {
+        // Another file took the name between the check and the rename.
+        ::syscall(SYS_renameat2, AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+        return swapFailed(EBUSY);
+    }
+    syncFolderHolding(to);
+    return swapDone();
+}
+
 bool writeNewFileDurably(const QByteArray& path, const QByteArray& bytes)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

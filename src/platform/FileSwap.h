@@ -62,6 +62,11 @@ SwapOutcome renameNoReplace(const QByteArray& from, const QByteArray& to);
 SwapOutcome exchangeIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
 // Removes `path` only when it is still the file `expected`.
 SwapOutcome unlinkIfSame(const QByteArray& path, const FileIdentity& expected);
+// Renames `from` to `to` (never replacing anything there) only when `from`
+// is still the regular file `expected`; afterwards `to` is checked to hold
+// it (anything that took its place in between goes back and is refused
+// with EBUSY).
+SwapOutcome renameNoReplaceIfSame(const QByteArray& from, const QByteArray& to, const FileIdentity& expected);
 
 // Creates `path` exclusively (never replacing or following anything), mode
 // 0600, writes `bytes` and makes it durable; a partial file is removed. The

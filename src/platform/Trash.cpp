@@ -3,6 +3,7 @@
 #include "platform/CheckedRead.h"
 #include "platform/FileSwap.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/NoReplaceMove.h"
 #include "platform/UniqueFd.h"
 
 #include <QDateTime>
@@ -715,6 +716,55 @@ std::optional<QString> trashInfoPath(const QString& itemInTrash)
         return std::nullopt;
     const QString trash = folder.left(folder.size() - 6);
     return trash + QStringLiteral("/info/") + p.mid(slash + 1) + QStringLiteral(".trashinfo");
+}
+
+bool isTrashPlacementOf(const QByteArray& itemInTrash, const QByteArray& originalPath)
+{
+    // "<base>/files/<name>", one plain component for the name.
+    const qsizetype slash = itemInTrash.lastIndexOf('/');
+    const QByteArray name = itemInTrash.mid(slash + 1);
+    if (slash <= 0 || name.isEmpty() || name == "." || name == ".." || !itemInTrash.left(slash).endsWith("/files"))
+        return false;
+    const QByteArray base = itemInTrash.left(slash - 6);
+    const qsizetype originalSlash = originalPath.lastIndexOf('/');
+    if (!originalPath.startsWith('/') || originalSlash < 0 || originalPath.contains('\0'))
+        return false;
+    const QByteArray folder = originalSlash == 0 ? QByteArray("/") : originalPath.left(originalSlash);
+    struct stat folderSt {};
+    if (::lstat(folder.constData(), &folderSt) != 0)
+        return false;
+    // The Trash folders that could take the item, and how each records it.
+    QByteArray recorded;
+    if (base == QFile::encodeName(QDir::cleanPath(homeTrashDir()))) {
+        recorded = originalPath;
+    } else {
+        const QString top = topDir(QFile::decodeName(originalPath), folderSt.st_dev);  // text only: the drive's top folder, compared
+        bool ours = false;
+        for (const QString& t : driveTrashFolders(top))
+            ours = ours || QFile::encodeName(t) == base;
+        if (!ours)
+            return false;
+        const QByteArray topBytes = QFile::encodeName(top);
+        recorded = top == QLatin1String("/") ? originalPath.mid(1) : originalPath.mid(topBytes.size() + 1);
+        if (top != QLatin1String("/") && !originalPath.startsWith(topBytes + '/'))
+            return false;
+    }
+    struct stat item {};
+    if (::lstat(itemInTrash.constData(), &item) != 0 || !S_ISREG(item.st_mode))
+        return false;
+    const auto record = readTrashInfo(QFile::decodeName(base + "/info/" + name + ".trashinfo"));  // text only: the reader opens it without following
+    return record && record->pathBytes && *record->pathBytes == recorded;
+}
+
+bool removeFromTrashIfSame(const QByteArray& itemInTrash, const ItemIdentity& expected)
+{
+    const auto now = fileState(itemInTrash);
+    if (!now || !now->regular || now->id.device != expected.device || now->id.inode != expected.inode)
+        return false;
+    if (!unlinkIfSame(itemInTrash, {expected.device, expected.inode}).ok)
+        return false;
+    forgetTrashRecord(itemInTrash);
+    return true;
 }
 
 }  // namespace korvane::platform

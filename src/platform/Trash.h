@@ -75,6 +75,17 @@ TrashMove copyIntoHomeTrash(const QByteArray& path, const ItemIdentity& expected
 // For an item lying directly in a Trash's "files" folder: its info file path.
 std::optional<QString> trashInfoPath(const QString& itemInTrash);
 
+// Whether `itemInTrash` is a place a move of the item at `originalPath`
+// could have given it: directly in "files/" of the home Trash or of one of
+// the person's checked Trash folders on the original's own drive (see
+// driveTrash), with an info record there (a regular file, not followed)
+// whose "Path=" names exactly `originalPath` (relative to the drive's top
+// folder in a drive's Trash). Nothing is followed or changed.
+bool isTrashPlacementOf(const QByteArray& itemInTrash, const QByteArray& originalPath);
+// Removes the regular file `itemInTrash` only when it is still the file
+// `expected`, and then its info record. False when it was not removed.
+bool removeFromTrashIfSame(const QByteArray& itemInTrash, const ItemIdentity& expected);
+
 // The person's Trash on the drive whose top folder is `top`, checked as the
 // freedesktop rules demand: "$top/.Trash" counts only as a real (not link)
 // folder with the sticky bit, and then "$top/.Trash/$uid" must be a real

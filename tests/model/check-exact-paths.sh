@@ -14,7 +14,11 @@
 #     deleting for good, emptying) take no text path, and no file that hands
 #     items to the administrator, directly or through the cleaner's
 #     Trash deletion, decodes a path (or resolves a real path) to text
-#     without saying why.
+#     without saying why;
+#  5. settling a killed swap from its record acts only on identities the
+#     swap recorded: in the settling code no removal or move goes by a path
+#     alone (only the "…IfSame" operations and Trash placements that take the
+#     recorded identity), and none is handed an empty identity.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root" || exit 2
@@ -75,6 +79,28 @@ admin_files=$( { grep -lE 'Admin::(trash|putBack|deleteFromTrash|run)[[:space:]]
   -r --include='*.cpp' src; ls src/model/scan/Admin*.cpp src/model/cleanup/Cleaner.cpp; } | sort -u)
 found=$(grep -nE 'decodeName[[:space:]]*\(|canonical(File)?Path[[:space:]]*\(' $admin_files | grep -vE '//[[:space:]]*text only:' || true)
 [[ -n "$found" ]] && hits+="A path decoded or resolved to text where items are handed to the administrator (resolve it by its bytes; mark it \"// text only: …\" when it is only shown or compared):"$'\n'"$found"$'\n'
+
+# 5. Settling by recorded identities only.
+settle_files="src/model/trash/SwapSettle.cpp"
+found=$(grep -nHE '(^|[^A-Za-z0-9_])(removeEntryNoFollow|removeTree|moveNoReplace|renameNoReplace|forgetTrashRecord|moveItem|moveEntriesToTrash|overwriteContents|unlink|rename|remove)[[:space:]]*\(|QFile::(remove|rename)|QDir[^;]*\.remove|removeRecursively' \
+  $settle_files || true)
+[[ -n "$found" ]] && hits+="Settling a killed swap removes or moves by a path alone (use an operation that takes the identity the swap recorded):"$'\n'"$found"$'\n'
+found=$(awk '
+  FNR == 1 { inCall = 0 }
+  {
+    if (!inCall && match($0, "platform::(unlinkIfSame|exchangeIfSame|renameNoReplaceIfSame|replaceIfSame|moveToTrash|moveToTrashAs|linkIntoTrash|removeFromTrashIfSame)[[:space:]]*\\(")) {
+      inCall = 1; start = FNR; text = ""
+    }
+    if (inCall) {
+      text = text $0
+      if (index($0, ";") || FNR - start > 8) {
+        if (text ~ /\{[[:space:]]*\}/)
+          printf "%s:%d: %s\n", FILENAME, start, text
+        inCall = 0
+      }
+    }
+  }' $settle_files || true)
+[[ -n "$found" ]] && hits+="Settling a killed swap hands an operation an empty identity:"$'\n'"$found"$'\n'
 
 if [[ -n "$hits" ]]; then
   printf '%s' "$hits"

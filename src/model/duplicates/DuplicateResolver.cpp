@@ -58,7 +58,14 @@ void DuplicateResolver::recorded(const HistoryEntry& draft, const QByteArray& co
         swap();  // nothing there to swap: the merge fails on its own
         return;
     }
-    HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, copyPath, before->id, {}});
+    const auto mark = [](const platform::FileState& s) {
+        return FileMark{s.id.device, s.id.inode, s.length, s.mtimeSec, s.mtimeNsec};
+    };
+    // The twin is named once the clone is made, before it takes the copy's place.
+    HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, {}, mark(*before), {}});
+    const platform::MergeTwinWatch watch([&](const QByteArray& twin, const platform::FileState& made) {
+        return HistoryJournal::recordMade(draft.id, twin, mark(made));
+    });
     try {
         swap();
     } catch (...) {

@@ -117,6 +117,7 @@ struct ShrinkSwap {
     const QByteArray& copy;
     const platform::FileState& original;
     platform::FileIdentity made;
+    FileMark madeMark;  // the new file as it is once durable
     const ShrinkHooks& hooks;
     std::function<Failure(const Failure&)> fail;
     HistoryEntry draft;
@@ -129,11 +130,14 @@ struct ShrinkSwap {
                                    shownDest);
         draft.replacementBytes = dest;
         HistoryJournal::recordIntent(
-            draft, {SwapSettle::Swap::Kind::Shrink, path, dest, copy, original.id, made});
+            draft, {SwapSettle::Swap::Kind::Shrink, path, dest, copy, markOf(original), madeMark});
     }
     void placed(const QString& trashPath)
     {
-        HistoryJournal::recordPlaced(draft.id, trashPath);
+        // What lies there now: the original itself (a second name, or moved
+        // there), or its copy. A later start acts on it only while it is that file.
+        const auto there = platform::fileState(QFile::encodeName(trashPath));
+        HistoryJournal::recordPlaced(draft.id, trashPath, there ? markOf(*there) : FileMark{});
         reach(hooks, SwapStep::OriginalInTrash);
     }
     Failure dropped(const Failure& f)
@@ -323,7 +327,12 @@ ShrinkResult shrink(const QByteArray& path, const ShrinkSettings& settings, cons
     const bool renamed = dest != path;
     if (renamed && platform::fileState(dest).has_value())
         throw fail(Failure::exportFailed(QStringLiteral("A file named %1 is already there.").arg(shownName(dest))));
-    ShrinkSwap swap{path, dest, copy, *original, made->id, hooks, fail, {}};
+    // The twin as it stands now (its times carried over), which a later
+    // start will look for.
+    const auto durable = platform::fileState(copy);
+    if (!durable || !durable->regular || !(durable->id == made->id))
+        throw fail(Failure::exportFailed(QStringLiteral("The new copy couldn't be saved safely.")));
+    ShrinkSwap swap{path, dest, copy, *original, made->id, markOf(*durable), hooks, fail, {}};
     swap.begin(oldSize - newSize);
     const platform::ItemIdentity id = itemIdentity(original->id);
 

@@ -91,14 +91,10 @@ bool optionalString(const QJsonObject& o, const QString& key, std::optional<QStr
 // "replacementMark": {"device", "inode" (decimal strings, as they may need
 // all 64 bits), "size", "mtime", "mtimeNsec" (integers)}; absent or null in
 // entries written before it existed.
-bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
+std::optional<FileMark> decodeMark(const QJsonValue& v)
 {
-    const QJsonValue v = o.value(QStringLiteral("replacementMark"));
-    out.reset();
-    if (v.isUndefined() || v.isNull())
-        return true;
     if (!v.isObject())
-        return false;
+        return std::nullopt;
     const QJsonObject m = v.toObject();
     bool devOk = false;
     bool inoOk = false;
@@ -110,13 +106,22 @@ bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
                                      std::pair{QStringLiteral("mtimeNsec"), &mark.mtimeNsec}}) {
         const QJsonValue n = m.value(key);
         if (!n.isDouble() || n.toInteger(0) != n.toInteger(1))
-            return false;
+            return std::nullopt;
         *field = n.toInteger();
     }
     if (!devOk || !inoOk || mark.inode == 0)
-        return false;
-    out = mark;
-    return true;
+        return std::nullopt;
+    return mark;
+}
+
+bool optionalMark(const QJsonObject& o, std::optional<FileMark>& out)
+{
+    const QJsonValue v = o.value(QStringLiteral("replacementMark"));
+    out.reset();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    out = decodeMark(v);
+    return out.has_value();
 }
 
 // "replacementBytes": the smaller file's exact name bytes, percent-encoded.
@@ -201,15 +206,8 @@ QJsonObject encodeEntry(const HistoryEntry& e)
         o.insert(QStringLiteral("replacement"), *e.replacement);
     if (e.replacementBytes)
         o.insert(QStringLiteral("replacementBytes"), QString::fromLatin1(e.replacementBytes->toPercentEncoding("/")));
-    if (e.replacementMark) {
-        const FileMark& m = *e.replacementMark;
-        o.insert(QStringLiteral("replacementMark"),
-                 QJsonObject{{QStringLiteral("device"), QString::number(m.device)},
-                             {QStringLiteral("inode"), QString::number(m.inode)},
-                             {QStringLiteral("size"), qint64(m.size)},
-                             {QStringLiteral("mtime"), qint64(m.mtimeSec)},
-                             {QStringLiteral("mtimeNsec"), qint64(m.mtimeNsec)}});
-    }
+    if (e.replacementMark)
+        o.insert(QStringLiteral("replacementMark"), markJson(*e.replacementMark));
     return o;
 }
 
@@ -223,6 +221,20 @@ QJsonObject entryJson(const HistoryEntry& entry)
 std::optional<HistoryEntry> entryFromJson(const QJsonValue& value)
 {
     return decodeEntry(value);
+}
+
+QJsonObject markJson(const FileMark& m)
+{
+    return {{QStringLiteral("device"), QString::number(m.device)},
+            {QStringLiteral("inode"), QString::number(m.inode)},
+            {QStringLiteral("size"), qint64(m.size)},
+            {QStringLiteral("mtime"), qint64(m.mtimeSec)},
+            {QStringLiteral("mtimeNsec"), qint64(m.mtimeNsec)}};
+}
+
+std::optional<FileMark> markFromJson(const QJsonValue& value)
+{
+    return decodeMark(value);
 }
 
 QString url()

@@ -68,5 +68,9 @@ std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes);
 // One entry as the file holds it, and back (nothing when it fails to decode).
 QJsonObject entryJson(const HistoryEntry& entry);
 std::optional<HistoryEntry> entryFromJson(const QJsonValue& value);
+// A file's mark as "replacementMark" holds it, and back (nothing when it
+// fails to decode, or names no inode).
+QJsonObject markJson(const FileMark& mark);
+std::optional<FileMark> markFromJson(const QJsonValue& value);
 
 }  // namespace korvane::History

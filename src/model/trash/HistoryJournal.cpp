@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AppendJournal.h"
 #include "platform/CheckedRead.h"
+#include "platform/FileSwap.h"
 #include "platform/PermanentDelete.h"
 
 #include <QDir>
@@ -73,24 +74,6 @@ bool journalAppend(JournalState& s, const QJsonObject& record, bool durable)
     return journalAppendLines(s, QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durable);
 }
 
-QJsonObject journalIdentity(const platform::FileIdentity& id)
-{
-    // Text: an inode can pass what a JSON double holds exactly.
-    return {{QStringLiteral("device"), QString::number(id.device)}, {QStringLiteral("inode"), QString::number(id.inode)}};
-}
-
-std::optional<platform::FileIdentity> journalIdentityOf(const QJsonValue& v)
-{
-    bool devOk = false;
-    bool inoOk = false;
-    const QJsonObject o = v.toObject();
-    const platform::FileIdentity id{o.value(QStringLiteral("device")).toString().toULongLong(&devOk),
-                                    o.value(QStringLiteral("inode")).toString().toULongLong(&inoOk)};
-    if (!devOk || !inoOk || id.inode == 0)
-        return std::nullopt;
-    return id;
-}
-
 QString journalBytes(const QByteArray& b)
 {
     return QString::fromLatin1(b.toBase64());
@@ -109,25 +92,19 @@ std::optional<SwapSettle::Swap> journalSwapOf(const QJsonValue& v)
     s.path = QByteArray::fromBase64(o.value(QStringLiteral("path")).toString().toLatin1());
     s.dest = QByteArray::fromBase64(o.value(QStringLiteral("dest")).toString().toLatin1());
     s.twin = QByteArray::fromBase64(o.value(QStringLiteral("twin")).toString().toLatin1());
-    const auto original = journalIdentityOf(o.value(QStringLiteral("original")));
-    const auto replacement = journalIdentityOf(o.value(QStringLiteral("replacement")));
-    // Only absolute paths of one folder: the record names nothing else.
-    const qsizetype slash = s.path.lastIndexOf('/');
-    const auto sameFolder = [&](const QByteArray& p) {
-        return p.lastIndexOf('/') == slash && p.left(slash) == s.path.left(slash) && !p.contains('\0');
-    };
-    if (!original || !s.path.startsWith('/') || !sameFolder(s.dest) || !sameFolder(s.twin)
-        || (s.kind == SwapSettle::Swap::Kind::Shrink && !replacement))
+    const auto original = History::markFromJson(o.value(QStringLiteral("original")));
+    const auto replacement = History::markFromJson(o.value(QStringLiteral("replacement")));
+    if (!original || (s.kind == SwapSettle::Swap::Kind::Shrink && !replacement))
         return std::nullopt;
     s.original = *original;
-    s.replacement = replacement.value_or(platform::FileIdentity{});
+    s.replacement = replacement.value_or(FileMark{});
     return s;
 }
 
 struct OpenSwap {
     HistoryEntry draft;
     SwapSettle::Swap swap;
-    std::optional<QString> trashPath;
+    std::optional<SwapSettle::Placement> placed;
 };
 
 // What one journal says: its entries, and the swaps it left open.
@@ -159,9 +136,24 @@ bool journalLine(const QByteArray& line, JournalRead& r)
     }
     const QUuid placed = QUuid::fromString(o.value(QStringLiteral("placed")).toString());
     const QJsonValue trashPath = o.value(QStringLiteral("trashPath"));
-    if (!placed.isNull() && trashPath.isString()) {
+    if (!placed.isNull()) {
+        const auto mark = History::markFromJson(o.value(QStringLiteral("mark")));
+        if (!trashPath.isString() || !mark)
+            return false;
         if (r.open.contains(placed))
-            r.open[placed].trashPath = trashPath.toString();
+            r.open[placed].placed = SwapSettle::Placement{trashPath.toString(), *mark};
+        return true;
+    }
+    const QUuid made = QUuid::fromString(o.value(QStringLiteral("made")).toString());
+    if (!made.isNull()) {
+        const auto mark = History::markFromJson(o.value(QStringLiteral("mark")));
+        const QJsonValue twin = o.value(QStringLiteral("twin"));
+        if (!twin.isString() || !mark)
+            return false;
+        if (r.open.contains(made) && r.open[made].swap.kind == SwapSettle::Swap::Kind::Merge) {
+            r.open[made].swap.twin = QByteArray::fromBase64(twin.toString().toLatin1());
+            r.open[made].swap.replacement = *mark;
+        }
         return true;
     }
     const QUuid dropped = QUuid::fromString(o.value(QStringLiteral("dropped")).toString());
@@ -184,10 +176,15 @@ QList<HistoryEntry> journalEntries(const QByteArray& data, const QString& path, 
                            .arg(i + 1)
                            .arg(path));
     }
+    const QByteArray home = QFile::encodeName(AppPaths::home());
     for (auto it = r.open.cbegin(); it != r.open.cend(); ++it) {
         if (r.entries.contains(it.key()) || r.dropped.contains(it.key()))
             continue;
-        if (const auto e = SwapSettle::settle(it->draft, it->swap, it->trashPath))
+        if (const auto refused = SwapSettle::refusal(it->draft, it->swap, home)) {
+            qWarning("Korvane: %s", qUtf8Printable(*refused));
+            continue;
+        }
+        if (const auto e = SwapSettle::settle(it->draft, it->swap, it->placed))
             r.entries.insert(e->id, *e);
     }
     QList<HistoryEntry> out = r.entries.values();
@@ -201,7 +198,8 @@ void mergeJournal(const QString& path, QStringList& bad)
     const platform::WorkingCopyLock claim = platform::lockWorkingCopy(QFile::encodeName(path));
     if (!claim.held())
         return;  // a live run's, or not a regular file
-    const platform::CheckedRead read = platform::readCheckedFile(path, kJournalMaxBytes);
+    // Only the person's own record, which no other account could have written.
+    const platform::CheckedRead read = platform::readOwnCheckedFile(path, kJournalMaxBytes);
     QStringList problems;
     if (!read.ok())
         problems.append(read.error);
@@ -245,24 +243,40 @@ bool recordEntries(const QList<HistoryEntry>& entries)
 
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
 {
-    const QJsonObject where{
+    QJsonObject where{
         {QStringLiteral("kind"), swap.kind == SwapSettle::Swap::Kind::Merge ? QStringLiteral("merge") : QStringLiteral("shrink")},
         {QStringLiteral("path"), journalBytes(swap.path)},
         {QStringLiteral("dest"), journalBytes(swap.dest)},
         {QStringLiteral("twin"), journalBytes(swap.twin)},
-        {QStringLiteral("original"), journalIdentity(swap.original)},
-        {QStringLiteral("replacement"), journalIdentity(swap.replacement)}};
+        {QStringLiteral("original"), History::markJson(swap.original)}};
+    if (swap.replacement.inode != 0)
+        where.insert(QStringLiteral("replacement"), History::markJson(swap.replacement));
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
     journalAppend(s, {{QStringLiteral("intent"), History::entryJson(draft)}, {QStringLiteral("swap"), where}}, true);
     s.open.insert(draft.id);
 }
 
-void recordPlaced(const QUuid& id, const QString& trashPath)
+void recordPlaced(const QUuid& id, const QString& trashPath, const FileMark& placed)
 {
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
-    journalAppend(s, {{QStringLiteral("placed"), journalId(id)}, {QStringLiteral("trashPath"), trashPath}}, false);
+    journalAppend(s,
+                  {{QStringLiteral("placed"), journalId(id)},
+                   {QStringLiteral("trashPath"), trashPath},
+                   {QStringLiteral("mark"), History::markJson(placed)}},
+                  false);
+}
+
+bool recordMade(const QUuid& id, const QByteArray& twin, const FileMark& made)
+{
+    JournalState& s = journalState();
+    std::lock_guard hold(s.lock);
+    return journalAppend(s,
+                         {{QStringLiteral("made"), journalId(id)},
+                          {QStringLiteral("twin"), journalBytes(twin)},
+                          {QStringLiteral("mark"), History::markJson(made)}},
+                         false);
 }
 
 void recordFinished(const HistoryEntry& entry)

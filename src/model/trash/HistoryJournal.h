@@ -13,8 +13,12 @@
 // intents (SwapSettle), merges its entries into the history under the
 // history's lock and removes it. A line that can't be read is reported and
 // the file kept aside ("….unreadable-<date>"); every other line still counts.
-// Lines are data: an entry is decoded as the history file's entries are, and
-// an intent only names files that are then checked by identity.
+// Lines are data: only a journal the person's own account owns and no other
+// account can write is read at all (any other is set aside unread); an entry
+// is decoded as the history file's entries are; an intent is settled only
+// when it names the person's own file in the home folder and Korvane's twin
+// beside it (SwapSettle::refusal), and then only on files that still are
+// the ones its swap recorded.
 //
 // Thread: any (one lock over the process's journal).
 #include "model/trash/HistoryEntry.h"
@@ -33,10 +37,16 @@ namespace korvane::HistoryJournal {
 bool recordEntry(const HistoryEntry& entry);
 // Many at once, in one write (all or none).
 bool recordEntries(const QList<HistoryEntry>& entries);
-// Before a swap: the entry it will become. Waits until it is on the disk.
+// Before a swap: the entry it will become, with the identities of the
+// original and of the new file (a merge's clone is told by recordMade).
+// Waits until it is on the disk.
 void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
-// The swap put the original (or its copy) at `trashPath` in the Trash.
-void recordPlaced(const QUuid& id, const QString& trashPath);
+// The swap put the original (or its copy) at `trashPath` in the Trash,
+// which then held the file `placed`.
+void recordPlaced(const QUuid& id, const QString& trashPath, const FileMark& placed);
+// A merge made its clone at `twin` (exact bytes), about to take the copy's
+// place. False when that is not on record: the merge must not go on.
+bool recordMade(const QUuid& id, const QByteArray& twin, const FileMark& made);
 // The swap is done: its entry, from the worker that made it. The swap stays
 // open until the entry reaches the history in memory (recordEntry).
 void recordFinished(const HistoryEntry& entry);

@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -366,6 +367,9 @@ TEST(DuplicateResolver, AKilledMergeIsRecordedOrUndoneAndItsTwinGoes)
     BtrfsImage fs;
     if (!fs.ok())
         GTEST_SKIP() << fs.why().toStdString();
+    // A killed merge is settled only for the person's own files: here the
+    // home is on the image.
+    qputenv("HOME", fs.mountPoint().toUtf8());
     using platform::MergeStep;
     for (const MergeStep killAt : {MergeStep::TwinCreated, MergeStep::Synced, MergeStep::Exchanged, MergeStep::OldRemoved}) {
         const QString top = fs.mountPoint() + QStringLiteral("/step%1").arg(int(killAt));
@@ -400,4 +404,58 @@ TEST(DuplicateResolver, AKilledMergeIsRecordedOrUndoneAndItsTwinGoes)
         EXPECT_EQ(namesIn(p.copyDir), QStringList({"report copy.bin"})) << where;
         QFile::remove(History::url());
     }
+}
+
+// A merge killed once the clone took the copy's name, after which the person
+// put another file at that name: the next start finds there not the clone
+// the merge recorded, so it claims no merge, and the copy it finds under the
+// hidden twin's name (which the next run would sweep away) goes to the Trash
+// rather than being removed.
+TEST(DuplicateResolver, AKilledMergeWhosePlaceChangedRemovesNothing)
+{
+    BtrfsImage fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.why().toStdString();
+    qputenv("HOME", fs.mountPoint().toUtf8());
+    using platform::MergeStep;
+    Pair p(fs.mountPoint() + QStringLiteral("/changed"), 2'800'000, 9);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const HistoryEntry draft = HistoryEntry::make("report copy.bin", p.copy, 2'800'000, HistoryEntry::Kind::Merged);
+        DuplicateResolver::recorded(draft, enc(p.copy), [&] {
+            DuplicateResolver::merge(enc(p.keeper), enc(p.copy), p.mtime, [](MergeStep s) {
+                if (s == MergeStep::Exchanged)
+                    ::raise(SIGKILL);
+            });
+        });
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    struct stat twinSt {};
+    QString twin;
+    for (const QString& n : namesIn(p.copyDir)) {
+        if (n.startsWith(".korvane-merge-"))
+            twin = p.copyDir + QLatin1Char('/') + n;
+    }
+    ASSERT_FALSE(twin.isEmpty());
+    ASSERT_EQ(::lstat(enc(twin).constData(), &twinSt), 0);
+    // The person's new file at that name.
+    ASSERT_TRUE(QFile::remove(p.copy));
+    writeFile(p.copy, "a new report");
+
+    HistoryJournal::mergeOrphans();  // the next start
+    EXPECT_TRUE(History::load().isEmpty());
+    EXPECT_EQ(readAll(p.copy), QByteArray("a new report"));
+    // The file that stood under the twin's name is still on the disk, in the Trash.
+    bool kept = false;
+    QDirIterator it(fs.mountPoint(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st {};
+        const QString f = it.next();
+        kept = kept || (::lstat(enc(f).constData(), &st) == 0 && st.st_ino == twinSt.st_ino && f.contains("/.Trash-"));
+    }
+    EXPECT_TRUE(kept);
 }

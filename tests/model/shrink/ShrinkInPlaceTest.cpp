@@ -103,6 +103,15 @@ std::optional<Shrinker::Failure> inPlaceFailure(const std::function<void()>& f)
     return std::nullopt;
 }
 
+// A fresh folder inside the home, where a killed swap is settled at the next start.
+QString folderInHome(const QString& hint)
+{
+    static int counter = 0;
+    const QString dir = home() + QStringLiteral("/Pictures/%1-%2").arg(hint).arg(++counter);
+    QDir().mkpath(dir);
+    return dir;
+}
+
 ShrinkSettings heicPhotos()
 {
     ShrinkSettings s;
@@ -378,7 +387,7 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvivesAndIsRecorded)
     for (const Trash trash : {Trash::Link, Trash::MoveOnly, Trash::None})
     for (const bool rename : {false, true}) {
         for (int k = -1; k < int(std::size(steps)); ++k) {  // -1: killed while encoding
-            const QString dir = makeTempDir();
+            const QString dir = folderInHome(QStringLiteral("kill"));
             const QString path = dir + "/Shot.jpg";
             const QString dest = rename ? dir + "/Shot.heic" : path;
             writeFile(path, orig);
@@ -455,3 +464,97 @@ TEST(ShrinkInPlace, KilledAtAnyStepTheOriginalSurvivesAndIsRecorded)
         }
     }
 }
+
+// A shrink killed once the original's second name (or copy) is in the Trash,
+// or once the new file took its place, and then, before the next start, the
+// person empties the Trash and moves another file of the same name there:
+// settling acts only on the files the swap recorded, as they were, so the
+// original (now its only copy) and the other item in the Trash both stay,
+// and no history entry names a Trash place that holds another file.
+namespace {
+struct EmptiedTrashCase {
+    bool heic;       // "Save as HEIC": a new extension
+    bool hardLinks;  // the Trash takes a second name; else a copy goes there
+    SwapStep killAt;
+    // False where the swap was done but for its record: the new file had
+    // replaced the original, whose only other name the person emptied.
+    bool originalStays = true;
+};
+
+class ShrinkKilledThenTrashEmptied : public ::testing::TestWithParam<EmptiedTrashCase> {};
+
+void emptyHomeTrash()
+{
+    for (const QString& sub : {homeTrash().files, homeTrash().info}) {
+        for (const QString& n : QDir(sub).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(sub + QLatin1Char('/') + n);
+    }
+}
+}  // namespace
+
+TEST_P(ShrinkKilledThenTrashEmptied, NeitherTheOriginalNorTheOtherItemIsLost)
+{
+    const EmptiedTrashCase c = GetParam();
+    const QString dir = folderInHome(QStringLiteral("emptied"));
+    const QString path = dir + "/ph1.jpg";
+    const QByteArray orig = noise(300000);
+    writeFile(path, orig);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto hooks = writing(1000);
+        if (!c.hardLinks) {
+            hooks.allowHardLink = [] { return false; };
+            hooks.allowTrashMove = [] { return false; };
+        }
+        hooks.reached = [&](SwapStep s) {
+            if (s == c.killAt)
+                ::raise(SIGKILL);
+        };
+        Shrinker::shrink(inPlaceBytes(path), c.heic ? heicPhotos() : ShrinkSettings{}, nullptr, hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(trashedWith(orig).size(), 1);
+
+    // The person empties the Trash, then moves another "ph1.jpg" there.
+    emptyHomeTrash();
+    const QString other = home() + "/Downloads/ph1.jpg";
+    const QByteArray otherBytes("another photo of the same name");
+    writeFile(other, otherBytes);
+    const auto moved = platform::moveToTrash(inPlaceBytes(other), {});
+    ASSERT_TRUE(moved.ok);
+    const auto otherInfo = platform::trashInfoPath(moved.trashPath);
+    ASSERT_TRUE(otherInfo);
+
+    HistoryJournal::mergeOrphans();  // the next start
+
+    EXPECT_EQ(inPlaceContents(moved.trashPath), otherBytes);
+    EXPECT_TRUE(QFileInfo::exists(*otherInfo));
+    // The original is whole somewhere the person can reach it.
+    const bool atPath = inPlaceContents(path) == orig;
+    const QStringList inTrash = trashedWith(orig);
+    if (c.originalStays)
+        EXPECT_TRUE(atPath || !inTrash.isEmpty());
+    for (const HistoryEntry& e : History::load()) {
+        if (e.trashPath) {
+            EXPECT_NE(*e.trashPath, moved.trashPath);
+            EXPECT_EQ(inPlaceContents(*e.trashPath), orig);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShrinkInPlace, ShrinkKilledThenTrashEmptied,
+    ::testing::Values(EmptiedTrashCase{true, true, SwapStep::OriginalInTrash}, EmptiedTrashCase{true, true, SwapStep::NewInPlace},
+                      EmptiedTrashCase{false, true, SwapStep::OriginalInTrash},
+                      EmptiedTrashCase{false, true, SwapStep::NewInPlace, false},
+                      EmptiedTrashCase{true, false, SwapStep::NewInPlace},
+                      EmptiedTrashCase{false, false, SwapStep::NewInPlace}),
+    [](const auto& info) {
+        const EmptiedTrashCase& c = info.param;
+        return std::string(c.heic ? "Heic" : "SameName") + (c.hardLinks ? "SecondName" : "Copy")
+            + (c.killAt == SwapStep::NewInPlace ? "KilledInPlace" : "KilledInTrash");
+    });

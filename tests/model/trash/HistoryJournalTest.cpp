@@ -5,6 +5,7 @@
 #include "model/trash/History.h"
 #include "model/trash/HistoryBook.h"
 #include "model/trash/HistoryJournal.h"
+#include "platform/CheckedRead.h"
 #include "platform/PrivateFiles.h"
 #include "support/TestEnv.h"
 
@@ -14,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +181,7 @@ TEST(HistoryJournal, AnUnreadableLineLosesNothingElseAndIsReported)
     QDir().mkpath(journalFolder());
     test::writeFile(path, line(first) + "\nnot json at all\n" + "{\"entry\":{\"id\":\"x\"}}\n" + line(last) + '\n'
                               + truncated);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);  // as the journal's writer makes it
     const QStringList problems = HistoryJournal::mergeOrphans();
     ASSERT_EQ(problems.size(), 3);
     EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Line 2 of the history journal"))) << problems.at(0).toStdString();
@@ -218,3 +222,145 @@ TEST(HistoryJournal, AFailedSaveKeepsTheEntriesInTheJournal)
     EXPECT_EQ(book.pending(), 0);
     EXPECT_EQ(QFileInfo(journal).size(), 0);  // now it is
 }
+
+// A journal is data, never instructions: a journal in the data folder that
+// forges a swap (a Trash place that is a person's document or key, a file
+// outside the home, a history entry for a system file), or one another
+// account owns or can write, leaves every file as it was and adds nothing
+// to the history.
+namespace {
+
+struct ForgedFile {
+    QString path;
+    QByteArray bytes;
+};
+
+struct ForgedJournal {
+    QList<ForgedFile> files;  // made first, and checked untouched after
+    QList<QByteArray> lines;
+    std::optional<unsigned> personIs;  // the person's account, when not this process's
+    QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
+};
+
+QJsonObject forgedMark(const QString& path, quint64 fallbackInode = 0)
+{
+    QJsonObject m{{QStringLiteral("device"), QStringLiteral("1")},
+                  {QStringLiteral("inode"), QString::number(fallbackInode)},
+                  {QStringLiteral("size"), 1},
+                  {QStringLiteral("mtime"), 1},
+                  {QStringLiteral("mtimeNsec"), 0}};
+    struct stat st {};
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        m[QStringLiteral("device")] = QString::number(st.st_dev);
+        m[QStringLiteral("inode")] = QString::number(st.st_ino);
+        m[QStringLiteral("size")] = qint64(st.st_size);
+        m[QStringLiteral("mtime")] = qint64(st.st_mtim.tv_sec);
+        m[QStringLiteral("mtimeNsec")] = qint64(st.st_mtim.tv_nsec);
+    }
+    return m;
+}
+
+// An intent of a shrink and where it says the original went, as a
+// journal's lines; identities are read from the files named (an attacker
+// can read those), or made up for files that aren't there.
+QList<QByteArray> forgedShrink(const QString& path, const QString& dest, const QString& twin, const QString& originalFrom,
+                               const QString& replacementFrom, const std::optional<QString>& placedAt)
+{
+    HistoryEntry draft = HistoryEntry::make(QFileInfo(path).fileName(), path, 4096, HistoryEntry::Kind::Shrunk,
+                                            std::nullopt, false, dest);
+    draft.replacementBytes = QFile::encodeName(dest);
+    const auto b64 = [](const QString& p) { return QString::fromLatin1(QFile::encodeName(p).toBase64()); };
+    const QJsonObject swap{{QStringLiteral("kind"), QStringLiteral("shrink")},
+                           {QStringLiteral("path"), b64(path)},
+                           {QStringLiteral("dest"), b64(dest)},
+                           {QStringLiteral("twin"), b64(twin)},
+                           {QStringLiteral("original"), forgedMark(originalFrom, 777001)},
+                           {QStringLiteral("replacement"), forgedMark(replacementFrom, 777002)}};
+    QList<QByteArray> lines{QJsonDocument(QJsonObject{{QStringLiteral("intent"), History::entryJson(draft)},
+                                                      {QStringLiteral("swap"), swap}})
+                                .toJson(QJsonDocument::Compact)};
+    if (placedAt)
+        lines.append(QJsonDocument(QJsonObject{{QStringLiteral("placed"), draft.id.toString(QUuid::WithoutBraces).toUpper()},
+                                               {QStringLiteral("trashPath"), *placedAt},
+                                               {QStringLiteral("mark"), forgedMark(*placedAt, 777003)}})
+                         .toJson(QJsonDocument::Compact));
+    return lines;
+}
+
+class ForgedJournalTest : public ::testing::TestWithParam<const char*> {};
+
+ForgedJournal forgedCase(const std::string& name)
+{
+    const QString h = test::home();
+    const QString outside = test::makeTempDir(QStringLiteral("outside"));
+    ForgedJournal j;
+    if (name == "placed-document" || name == "owned-by-another" || name == "writable-by-others") {
+        // The "Trash place" of a shrink is a document: settling would drop it.
+        j.files = {{h + "/Pictures/a.jpg", "the photo"}, {h + "/Documents/important.doc", "the document"}};
+        for (const ForgedFile& f : j.files)
+            test::writeFile(f.path, f.bytes);
+        j.lines = forgedShrink(h + "/Pictures/a.jpg", h + "/Pictures/a.jpg", h + "/Pictures/.korvane-ABCDEF-a.jpg",
+                               h + "/Pictures/a.jpg", QString(), h + "/Documents/important.doc");
+        if (name == "owned-by-another") {
+            j.personIs = unsigned(::geteuid()) + 1;  // the journal is this process's (root's in CI), 0644
+            j.mode |= QFile::ReadGroup | QFile::ReadOther;
+        } else if (name == "writable-by-others") {
+            j.mode |= QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        }
+    } else if (name == "key-to-public") {
+        // A key "put back" from its "Trash place" to a public folder.
+        j.files = {{h + "/.ssh/id_rsa", "the key"}};
+        test::writeFile(j.files.at(0).path, j.files.at(0).bytes);
+        QDir().mkpath(h + "/Public");
+        j.lines = forgedShrink(h + "/Public/key", h + "/Public/key", h + "/Public/.korvane-ABCDEF-key.", QString(),
+                               QString(), h + "/.ssh/id_rsa");
+    } else if (name == "outside-home") {
+        // A file outside the home: its "second name" in the Trash is another
+        // file, so settling would remove it.
+        j.files = {{outside + "/b.jpg", "outside photo"}, {outside + "/b.heic", "outside new"},
+                   {outside + "/other.txt", "outside other"}};
+        for (const ForgedFile& f : j.files)
+            test::writeFile(f.path, f.bytes);
+        j.lines = forgedShrink(outside + "/b.jpg", outside + "/b.heic", outside + "/.korvane-ABCDEF-b.heic",
+                               outside + "/b.jpg", outside + "/b.heic", outside + "/other.txt");
+    } else if (name == "system-file-entry") {
+        // "shrunk /etc/passwd": the new file "in place" is the system file.
+        j.lines = forgedShrink(QStringLiteral("/etc/passwd"), QStringLiteral("/etc/passwd"),
+                               QStringLiteral("/etc/.korvane-ABCDEF-passwd."), QString(), QStringLiteral("/etc/passwd"),
+                               std::nullopt);
+    }
+    return j;
+}
+
+}  // namespace
+
+TEST_P(ForgedJournalTest, LeavesEveryFileAndTheHistoryAlone)
+{
+    const ForgedJournal j = forgedCase(GetParam());
+    QDir().mkpath(journalFolder());
+    const QString path = journalFolder() + QStringLiteral("/history-journal-5B1C2D3E-4F50-4A6B-8C7D-9E0F1A2B3C4D.jsonl");
+    test::writeFile(path, j.lines.join('\n') + '\n');
+    ASSERT_TRUE(QFile::setPermissions(path, j.mode));
+    platform::setOwnAccountForTests(j.personIs);
+    HistoryJournal::mergeOrphans();
+    platform::setOwnAccountForTests(std::nullopt);
+    for (const ForgedFile& f : j.files) {
+        QFile file(f.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.path.toStdString();
+        EXPECT_EQ(file.readAll(), f.bytes) << f.path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(test::home() + "/Public/key"));
+    EXPECT_TRUE(History::load().isEmpty());
+    // Nothing is left to be read again at the next start.
+    for (const QString& left : journalsLeft())
+        EXPECT_FALSE(left.endsWith(QStringLiteral(".jsonl"))) << left.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryJournal, ForgedJournalTest,
+                         ::testing::Values("placed-document", "key-to-public", "outside-home", "owned-by-another",
+                                           "writable-by-others", "system-file-entry"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
