@@ -21,6 +21,7 @@ QString DuplicateResolver::Failure::description() const
     case Kind::NotSame:
         return QStringLiteral("“") + m_name + QStringLiteral("” is no longer identical to the copy being kept.");
     case Kind::System:
+    case Kind::NotRecorded:
         return m_message;
     }
     return m_message;
@@ -58,7 +59,9 @@ void DuplicateResolver::recorded(const HistoryEntry& draft, const QByteArray& co
         swap();  // nothing there to swap: the merge fails on its own
         return;
     }
-    HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, copyPath, before->id, {}});
+    // Not on record, not swapped: a full disk stops the merge here.
+    if (!HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, copyPath, before->id, {}}))
+        throw Failure(Failure::Kind::NotRecorded, draft.name, HistoryJournal::diskFullSentence());
     try {
         swap();
     } catch (...) {

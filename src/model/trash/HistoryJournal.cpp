@@ -243,7 +243,7 @@ bool recordEntries(const QList<HistoryEntry>& entries)
     return true;
 }
 
-void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
+bool recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
 {
     const QJsonObject where{
         {QStringLiteral("kind"), swap.kind == SwapSettle::Swap::Kind::Merge ? QStringLiteral("merge") : QStringLiteral("shrink")},
@@ -254,8 +254,10 @@ void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
         {QStringLiteral("replacement"), journalIdentity(swap.replacement)}};
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
-    journalAppend(s, {{QStringLiteral("intent"), History::entryJson(draft)}, {QStringLiteral("swap"), where}}, true);
+    if (!journalAppend(s, {{QStringLiteral("intent"), History::entryJson(draft)}, {QStringLiteral("swap"), where}}, true))
+        return false;
     s.open.insert(draft.id);
+    return true;
 }
 
 void recordPlaced(const QUuid& id, const QString& trashPath)
