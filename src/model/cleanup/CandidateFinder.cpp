@@ -9,6 +9,7 @@
 #include "platform/Trash.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
@@ -453,6 +454,10 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
     for (size_t i = 0; i < w.spread.size() && i < kSpreadCap; ++i)
         result.candidates.push_back(w.spread[i]);
 
+    // Whether each tool a row's own clean needs is installed, asked once per
+    // search and only for a row found: where it isn't, its folder goes to the
+    // Trash, and the row says so.
+    QHash<QString, bool> installed;
     for (const Candidate& c : w.named) {
         if (!c.rule)
             continue;
@@ -486,6 +491,12 @@ CandidateFinder::Result CandidateFinder::find(FileNode* root, const RunningApps&
         if (!c.node->isDirectory())
             s.title = c.node->name();
         s.reason = row.reason + (belowCacheRoot ? CacheFolders::ageNote(c.node) : QString());
+        if (const auto tool = Cleaner::cleaningTool(row.action); tool && !row.reasonWithoutTool.isEmpty()) {
+            if (!installed.contains(*tool))
+                installed.insert(*tool, Cleaner::toolInstalled(*tool));
+            if (!installed.value(*tool))
+                s.reason = row.reasonWithoutTool;
+        }
         s.action = Cleaner::validated(row.action, c.path);
         s.expertCommand = QString(row.command).replace(QStringLiteral("{path}"), shellQuoted(c.path));
         s.source = Suggestion::Source::Rule;

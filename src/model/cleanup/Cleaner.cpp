@@ -87,11 +87,6 @@ Performed moveToTrash(const CleanTarget& target)
     return {{m.trashPath}, m.keptAllocated, m.keptLength};
 }
 
-QStringList moveToTrash(const QString& path)
-{
-    return moveToTrash(CleanTarget{QFile::encodeName(path), {}}).trashPaths;
-}
-
 Performed emptyThroughTrash(const CleanTarget& target)
 {
     refuse(QString::fromUtf8(target.path));
@@ -110,22 +105,27 @@ Performed emptyThroughTrash(const CleanTarget& target)
     return {{m.trashPath}, m.keptAllocated, m.keptLength};
 }
 
-QStringList viaShell(const QString& tool, const QString& command, const QString& fallbackPath, bool fallbackOnFailure)
+}  // namespace
+
+bool toolInstalled(const QString& tool);
+
+namespace {
+
+// A tool's own clean command; where the tool isn't installed (or, with
+// `fallbackOnFailure`, its command fails) the item itself goes to the Trash,
+// by its exact bytes and the identity the scan saw, and the Trash path says so.
+Performed viaShell(const QString& tool, const QString& command, const CleanTarget& fallback, bool fallbackOnFailure)
 {
+    if (!toolInstalled(tool))
+        return moveToTrash(fallback);
     const QString shell = loginShell();
-    try {
-        // An interactive login shell, so the person's own PATH set-up applies.
-        run(shell, {QStringLiteral("-ilc"), QStringLiteral("command -v ") + tool + QStringLiteral(" >/dev/null")}, {});
-    } catch (const CleanError&) {
-        return moveToTrash(fallbackPath);
-    }
     try {
         run(shell, {QStringLiteral("-ilc"), command},
             {{QStringLiteral("CI"), QStringLiteral("1")}, {QStringLiteral("COREPACK_ENABLE_DOWNLOAD_PROMPT"), QStringLiteral("0")}});
         return {};
     } catch (const CleanError&) {
         if (fallbackOnFailure)
-            return moveToTrash(fallbackPath);
+            return moveToTrash(fallback);
         throw;
     }
 }
@@ -195,9 +195,38 @@ QStringList perform(CleanAction action, const QString& rawPath)
     return perform(action, CleanTarget{QFile::encodeName(cleanPath(rawPath)), {}}).trashPaths;
 }
 
+std::optional<QString> cleaningTool(CleanAction action)
+{
+    switch (action) {
+    case CleanAction::NpmCache:
+    case CleanAction::NpxCache:
+        return QStringLiteral("npm");
+    case CleanAction::PnpmPrune:
+        return QStringLiteral("pnpm");
+    case CleanAction::YarnCache:
+        return QStringLiteral("yarn");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool toolInstalled(const QString& tool)
+{
+    try {
+        // An interactive login shell, so the person's own PATH set-up applies.
+        run(loginShell(), {QStringLiteral("-ilc"), QStringLiteral("command -v ") + tool + QStringLiteral(" >/dev/null")}, {});
+        return true;
+    } catch (const CleanError&) {
+        return false;
+    }
+}
+
 Performed perform(CleanAction action, const CleanTarget& target)
 {
     const QString path = cleanPath(QString::fromUtf8(target.path));
+    // What a tool's clean moves to the Trash when the tool can't do it: the
+    // item itself, never a path decoded to text and encoded again.
+    const CleanTarget& fallback = target;
     switch (action) {
     case CleanAction::Trash:
         return moveToTrash(target);
@@ -218,13 +247,13 @@ Performed perform(CleanAction action, const CleanTarget& target)
         return emptyThroughTrash(target);
     }
     case CleanAction::NpmCache:
-        return {viaShell(QStringLiteral("npm"), QStringLiteral("npm cache clean --force"), path, false)};
+        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache clean --force"), fallback, false);
     case CleanAction::NpxCache:
-        return {viaShell(QStringLiteral("npm"), QStringLiteral("npm cache npx rm --force"), path, true)};
+        return viaShell(QStringLiteral("npm"), QStringLiteral("npm cache npx rm --force"), fallback, true);
     case CleanAction::PnpmPrune:
-        return {viaShell(QStringLiteral("pnpm"), QStringLiteral("pnpm store prune"), path, false)};
+        return viaShell(QStringLiteral("pnpm"), QStringLiteral("pnpm store prune"), fallback, false);
     case CleanAction::YarnCache:
-        return {viaShell(QStringLiteral("yarn"), QStringLiteral("yarn cache clean"), path, false)};
+        return viaShell(QStringLiteral("yarn"), QStringLiteral("yarn cache clean"), fallback, false);
     case CleanAction::EmptyTrash: {
         // The home Trash: everything in its "files" folder, hidden entries
         // included, each named by its exact bytes; each item's info file

@@ -95,6 +95,11 @@ struct Performed {
 Performed perform(CleanAction action, const CleanTarget& target);
 // The same for a path given as text (tools, tests); returns the Trash paths.
 QStringList perform(CleanAction action, const QString& path);
+// The tool whose own clean command an action runs (npm, pnpm, yarn); none
+// for the other actions. Where it isn't installed the item goes to the Trash.
+std::optional<QString> cleaningTool(CleanAction action);
+// Whether the person's login shell finds `tool`. Blocks while the shell runs.
+bool toolInstalled(const QString& tool);
 // Deletes Trash items for good, counting entries across all of them; items
 // that resist go to the administrator runner in one prompt, each by its
 // exact bytes and the identity it was listed with (for an item listed

@@ -72,20 +72,32 @@ std::vector<KnownRule> build()
           "Copies of code packages a developer tool downloaded. Cleared with npm's own cleanup. Your apps download "
           "these again automatically if they ever need them.",
           "npm cache clean --force");
+    rows.back().reasonWithoutTool = S(
+        "Copies of code packages a developer tool downloaded. npm isn't installed, so the folder goes to the Trash. "
+        "Your apps download these again automatically if they ever need them.");
     exact({"~/.npm/_npx"}, "Leftovers from npx", V::Safe, A::NpxCache,
           "Tools npx downloaded to run once. Cleared with npm's own cleanup. Your apps download these again "
           "automatically if they ever need them.",
           "npm cache npx rm --force");
+    rows.back().reasonWithoutTool = S(
+        "Tools npx downloaded to run once. npm isn't installed, so the folder goes to the Trash. Your apps download "
+        "these again automatically if they ever need them.");
     exact({"~/Library/pnpm/store", "~/.pnpm-store", "~/.local/share/pnpm/store", "~/Library/pnpm"},
           "Unused pnpm packages", V::Safe, A::PnpmPrune,
           "Runs pnpm's own cleanup, which removes only packages none of your projects use anymore. The space freed "
           "may be less than shown.",
           "pnpm store prune");
+    rows.back().reasonWithoutTool = S(
+        "Code packages kept by pnpm. pnpm isn't installed, so the folder goes to the Trash. Your apps download these "
+        "again automatically if they ever need them.");
     exact({"~/Library/Caches/Yarn", "~/.yarn/berry/cache", "~/.cache/yarn"}, "Downloads saved by Yarn", V::Safe,
           A::YarnCache,
           "Code packages kept by a developer tool. Cleared with Yarn's own cleanup. Your apps download these again "
           "automatically if they ever need them.",
           "yarn cache clean");
+    rows.back().reasonWithoutTool = S(
+        "Code packages kept by a developer tool. Yarn isn't installed, so the folder goes to the Trash. Your apps "
+        "download these again automatically if they ever need them.");
     exact({"~/.bun/install/cache"}, "Downloads saved by Bun", V::Safe, A::Trash, kDevCache, "rm -rf {path}");
     exact({"~/Library/Caches/Homebrew"}, "Old Homebrew downloads", V::Safe, A::Homebrew,
           "Installers left over from apps you installed or updated with Homebrew.", "brew cleanup --prune=all");

@@ -18,6 +18,9 @@ struct KnownRule {
     Verdict verdict = Verdict::Caution;
     CleanAction action = CleanAction::None;
     QString reason;
+    // A tool's own clean (npm, pnpm, Yarn): the reason when the tool isn't
+    // installed, and the folder goes to the Trash instead.
+    QString reasonWithoutTool;
     QString command;  // may hold "{path}", replaced by the item's shell-quoted path
     std::function<bool(const QString& tildePath, const QString& lowerName, bool isDir)> test;
     QSet<QString> places;  // the exact tilde paths of a row made by exact(); empty otherwise

@@ -21,6 +21,7 @@ QString DuplicateResolver::Failure::description() const
     case Kind::NotSame:
         return QStringLiteral("“") + m_name + QStringLiteral("” is no longer identical to the copy being kept.");
     case Kind::System:
+    case Kind::NotRecorded:
         return m_message;
     }
     return m_message;
@@ -61,8 +62,10 @@ void DuplicateResolver::recorded(const HistoryEntry& draft, const QByteArray& co
     const auto mark = [](const platform::FileState& s) {
         return FileMark{s.id.device, s.id.inode, s.length, s.mtimeSec, s.mtimeNsec};
     };
-    // The twin is named once the clone is made, before it takes the copy's place.
-    HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, {}, mark(*before), {}});
+    // Not on record, not swapped: a full disk stops the merge here. The twin
+    // is named once the clone is made, before it takes the copy's place.
+    if (!HistoryJournal::recordIntent(draft, {SwapSettle::Swap::Kind::Merge, copyPath, copyPath, {}, mark(*before), {}}))
+        throw Failure(Failure::Kind::NotRecorded, draft.name, HistoryJournal::diskFullSentence());
     const platform::MergeTwinWatch watch([&](const QByteArray& twin, const platform::FileState& made) {
         return HistoryJournal::recordMade(draft.id, twin, mark(made));
     });

@@ -22,7 +22,9 @@ class DuplicateResolver {
 public:
     class Failure : public std::exception {
     public:
-        enum class Kind { Changed, NotSame, System };
+        // NotRecorded: the history's journal could not be written (a full
+        // disk), so nothing was swapped and the job stops.
+        enum class Kind { Changed, NotSame, System, NotRecorded };
         Failure(Kind kind, QString name, QString message = {});
         Kind kind() const { return m_kind; }
         // The sentence the merge job records for this copy.
@@ -44,7 +46,8 @@ public:
     // intent of `draft` goes to the history's journal before anything moves,
     // its entry (or that it was dropped) after, so a kill after the exchange
     // still leaves its entry, settled at the next start (HistoryJournal).
-    // Rethrows what `swap` throws. Any thread; blocking.
+    // Rethrows what `swap` throws; throws Failure NotRecorded, without
+    // calling `swap`, when the intent can't be written. Any thread; blocking.
     static void recorded(const HistoryEntry& draft, const QByteArray& copyPath, const std::function<void()>& swap);
 };
 

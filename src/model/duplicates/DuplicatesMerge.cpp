@@ -13,6 +13,7 @@
 #include "model/state/FeatureContext.h"
 #include "model/state/StateServices.h"
 #include "model/state/FutureWatch.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/TrashState.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ constexpr int kMergeBatchMax = 256;
 struct MergeOutcome {
     int64_t privateSize = 0;
     std::optional<QString> failure;
+    bool notRecorded = false;  // the journal could not be written: nothing more is merged
     HistoryEntry entry;  // its history entry, recorded in the journal under this id
 };
 
@@ -71,6 +73,7 @@ MergeOutcome mergeOneCopy(const QByteArray& keeperPath, const MergeCopyWork& c, 
         else
             swap();
     } catch (const DuplicateResolver::Failure& f) {
+        out.notRecorded = f.kind() == DuplicateResolver::Failure::Kind::NotRecorded;
         out.failure = f.description();
     } catch (const std::exception& e) {
         out.failure = QString::fromUtf8(e.what());
@@ -90,9 +93,16 @@ QList<MergeGroupOutcome> mergeGroupBatch(const QList<MergeGroupWork>& groups, in
     for (int i = from; i < groups.size() && !stop->load(); ++i) {
         const MergeGroupWork& g = groups.at(i);
         MergeGroupOutcome copies;
-        for (const MergeCopyWork& c : g.copies)
+        for (const MergeCopyWork& c : g.copies) {
             copies.append(mergeOneCopy(g.keeperPath, c, merge, sizeOf));
+            if (copies.last().notRecorded)
+                break;
+        }
         out.append(copies);
+        if (!copies.isEmpty() && copies.last().notRecorded) {
+            stop->store(true);  // not on record, not merged: the job stops with the sentence that says so
+            break;
+        }
         if (spent.elapsed() >= kMergeBatchMs || out.size() >= kMergeBatchMax)
             break;
     }
@@ -194,7 +204,7 @@ void DuplicatesState::mergeDuplicates(const QList<DuplicateGroup>& groups)
 
 void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
 {
-    if (run->group >= run->groups.size() || context().shouldStop(run->jobId))
+    if (run->group >= run->groups.size() || context().shouldStop(run->jobId) || run->stop->load())
         return finishMerge(run);
     context().updateJob(run->jobId,
                         QStringLiteral("Merging copies of ") + run->groups.at(run->group).keeperName +
@@ -207,6 +217,11 @@ void DuplicatesState::mergeNext(const std::shared_ptr<MergeRun>& run)
                      const MergeBatchTally tally = tallyMergeBatch(run->result, run->groups, run->group, batch);
                      run->group += int(batch.size());
                      m_trash.record(tally.entries);
+                     if (m_trash.journalFailed()) {
+                         run->stop->store(true);  // not on record: nothing more is merged
+                         if (!run->result.errors.contains(HistoryJournal::diskFullSentence()))
+                             run->result.errors.append(HistoryJournal::diskFullSentence());
+                     }
                      if (!tally.merged.isEmpty()) {
                          // Their copies stay, sharing their storage: counted
                          // before the groups leave the list, so the empty

@@ -1,7 +1,9 @@
 // The "Worth a Look" jobs: moving ticked items into "Korvane Archive" on
 // another drive or in a cloud folder, and freeing the local copies of cloud
-// files. The items go to the pool in batches; the tree, the lists and the
-// history change here on the main thread once per batch.
+// files. The items go to the pool in batches, each item on record in the
+// history's journal from the pool right after it moved, before the next one
+// moves (a kill loses at most the item in flight); the tree, the lists and
+// the history change here on the main thread once per batch.
 #include "model/insights/InsightsState.h"
 
 #include "model/cleanup/Cleaner.h"
@@ -13,6 +15,7 @@
 #include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/History.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/TrashState.h"
 #include "platform/ArchiveMove.h"
 
@@ -48,6 +51,21 @@ struct InsightsState::WorthRun {
     int64_t freedNow = 0;
     int64_t waiting = 0;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    // The journal could not be written (a full disk): nothing more moves.
+    std::shared_ptr<std::atomic<bool>> halt = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A batch's entries: those the pool put on record itself, and those the
+// journal could not take.
+struct InsightsState::WorthEntries {
+    QList<HistoryEntry> journaled;
+    QList<HistoryEntry> unjournaled;
+    template <typename Out>
+    void take(const Out& out)
+    {
+        if (out.entry)
+            (out.journaled ? journaled : unjournaled).append(*out.entry);
+    }
 };
 
 namespace {
@@ -62,8 +80,32 @@ struct WorthItem {
 };
 
 // A moved item's outcome, and for a cloud folder whether its local copy
-// could be freed.
-using WorthMoved = std::pair<Mover::Outcome, std::optional<bool>>;
+// could be freed; its history entry, made on the pool right after the move,
+// and whether it reached the journal there.
+struct WorthMoved {
+    Mover::Outcome moved;
+    std::optional<bool> copyFreed;
+    std::optional<HistoryEntry> entry;
+    bool journaled = false;
+};
+
+// A freed cloud copy's outcome, with its entry as above.
+struct WorthFreed {
+    bool done = false;
+    std::optional<HistoryEntry> entry;
+    bool journaled = false;
+};
+
+// Puts an item's entry on record in the journal from the thread that changed
+// it, before the next item; a failure (a full disk) halts the run.
+template <typename Out>
+void worthJournal(Out& out, HistoryEntry entry, std::atomic<bool>& halt)
+{
+    out.journaled = HistoryJournal::recordEntry(entry);
+    out.entry = std::move(entry);
+    if (!out.journaled)
+        halt.store(true);
+}
 
 QStringList worthPaths(const QList<BigItem>& items)
 {
@@ -80,7 +122,7 @@ bool worthFinished(const FeatureContext& state, Run& run)
 {
     while (run.index < run.items.size() && !state.shouldStop(run.job) && !state.isInTree(run.items[run.index].node))
         ++run.index;
-    return run.index >= run.items.size() || state.shouldStop(run.job);
+    return run.index >= run.items.size() || state.shouldStop(run.job) || run.halt->load();
 }
 
 // The items from the run's next one on that go in one batch, in order: those
@@ -112,14 +154,14 @@ QList<int> worthBatchOf(const FeatureContext& state, const Run& run)
 // Carries out `one` for each item on the calling (pool) thread, in order,
 // until a stop is asked or kWorthBatchMs have passed: the outcomes of the
 // items done, a prefix of `items`.
-template <typename Out, typename One>
-QList<Out> worthCarryOut(const QList<WorthItem>& items, const std::shared_ptr<std::atomic<bool>>& stop, const One& one)
+template <typename Out, typename Run, typename One>
+QList<Out> worthCarryOut(const QList<WorthItem>& items, const Run& run, const One& one)
 {
     QList<Out> out;
     QElapsedTimer spent;
     spent.start();
     for (const WorthItem& item : items) {
-        if (stop->load())
+        if (run->stop->load() || run->halt->load())
             break;
         out.append(one(item));
         if (spent.elapsed() >= kWorthBatchMs)
@@ -326,37 +368,38 @@ void InsightsState::worthMoveBatch(const std::shared_ptr<WorthRun>& run, const Q
     const QList<WorthItem> items = worthItemsOf(run->items, batch);
     const bool cloud = run->to.kind == Destination::Kind::Cloud;
     auto work = [items, run, cloud] {
-        return worthCarryOut<WorthMoved>(items, run->stop, [&](const WorthItem& item) {
+        return worthCarryOut<WorthMoved>(items, run, [&](const WorthItem& item) {
             WorthMoved r;
-            r.first = Mover::move(item.bytes, item.size, run->to, run->leaveLink, run->options, item.identity);
+            r.moved = Mover::move(item.bytes, item.size, run->to, run->leaveLink, run->options, item.identity);
+            if (r.moved.ok() && item.size > 0)
+                worthJournal(r, HistoryEntry::make(item.name, item.path, item.size, HistoryEntry::Kind::Moved), *run->halt);
             // The cloud client is asked by text: only a name that text
             // spells exactly, never a look-alike of one that isn't UTF-8.
-            if (r.first.ok() && cloud)
-                r.second = run->removeDownload && worthSpelledExactly(r.first)
-                               ? run->removeDownload(*r.first.target)
-                               : false;
+            if (r.moved.ok() && cloud)
+                r.copyFreed = run->removeDownload && worthSpelledExactly(r.moved)
+                                  ? run->removeDownload(*r.moved.target)
+                                  : false;
             return r;
         });
     };
     whenFinished(notifier(), QtConcurrent::run(work), [this, run, batch, items](const QList<WorthMoved>& done) {
-        QList<HistoryEntry> entries;
+        WorthEntries entries;
         QList<TreeEffect> effects;
         for (qsizetype k = 0; k < done.size(); ++k) {
             const WorthMoved& r = done[k];
             const WorthItem& item = items[k];
-            if (!r.first.ok()) {
-                run->result.errors.append(r.first.error);
+            if (!r.moved.ok()) {
+                run->result.errors.append(r.moved.error);
                 continue;
             }
-            if (r.second && !*r.second) {
-                PendingUploads::add(r.first.targetBytes);
+            if (r.copyFreed && !*r.copyFreed) {
+                PendingUploads::add(r.moved.targetBytes);
                 run->waiting += item.size;
             } else {
                 run->freedNow += item.size;
                 run->result.freed = run->freedNow;
             }
-            if (item.size > 0)
-                entries.append(HistoryEntry::make(item.name, item.path, item.size, HistoryEntry::Kind::Moved));
+            entries.take(r);
             effects.append(TreeEffect::removal(run->items[batch[k]].node));
         }
         worthApply(run, batch, done.size(), entries, effects);
@@ -367,26 +410,29 @@ void InsightsState::worthFreeBatch(const std::shared_ptr<WorthRun>& run, const Q
 {
     const QList<WorthItem> items = worthItemsOf(run->items, batch);
     auto work = [items, run] {
-        return worthCarryOut<bool>(items, run->stop, [&](const WorthItem& item) {
-            return run->removeDownload ? run->removeDownload(item.path) : false;
+        return worthCarryOut<WorthFreed>(items, run, [&](const WorthItem& item) {
+            WorthFreed r;
+            r.done = run->removeDownload ? run->removeDownload(item.path) : false;
+            if (r.done && item.size > 0)
+                worthJournal(r, HistoryEntry::make(item.name, item.path, item.size, HistoryEntry::Kind::Offloaded),
+                             *run->halt);
+            return r;
         });
     };
-    whenFinished(notifier(), QtConcurrent::run(work), [this, run, batch, items](const QList<bool>& done) {
-        QList<HistoryEntry> entries;
+    whenFinished(notifier(), QtConcurrent::run(work), [this, run, batch, items](const QList<WorthFreed>& done) {
+        WorthEntries entries;
         QList<TreeEffect> effects;
         for (qsizetype k = 0; k < done.size(); ++k) {
             const BigItem& item = run->items[batch[k]];
             FileNode* node = item.node;
-            if (!done[k]) {
+            if (!done[k].done) {
                 run->result.errors.append(node->name() + QStringLiteral(": not uploaded yet, or ")
                                           + item.cloud.value_or(QStringLiteral("the provider"))
                                           + QStringLiteral(" doesn't allow it. ") + worthFreeByHand(item.cloud));
                 continue;
             }
-            const int64_t size = node->size;
-            run->result.freed += size;
-            if (size > 0)
-                entries.append(HistoryEntry::make(node->name(), items[k].path, size, HistoryEntry::Kind::Offloaded));
+            run->result.freed += items[k].size;
+            entries.take(done[k]);
             effects.append(TreeEffect::freed(node));
         }
         worthApply(run, batch, done.size(), entries, effects);
@@ -397,11 +443,13 @@ void InsightsState::worthFreeBatch(const std::shared_ptr<WorthRun>& run, const Q
 // changed once; the next batch starts from the event loop, so the tree and
 // the job's line are shown between batches.
 void InsightsState::worthApply(const std::shared_ptr<WorthRun>& run, const QList<int>& batch, qsizetype done,
-                               const QList<HistoryEntry>& entries, const QList<TreeEffect>& effects)
+                               const WorthEntries& entries, const QList<TreeEffect>& effects)
 {
     run->index = done < batch.size() ? batch[done] : batch.last() + 1;
-    if (!entries.isEmpty())
-        m_trash.record(entries);
+    m_trash.adopt(entries.journaled);
+    // Changed but not on record yet (the journal failed): kept in the
+    // history in memory, saved with it at the latest when the window closes.
+    m_trash.record(entries.unjournaled);
     if (!effects.isEmpty())
         context().apply(effects);
     QTimer::singleShot(0, notifier(), [this, run] { worthStep(run); });
@@ -409,6 +457,8 @@ void InsightsState::worthApply(const std::shared_ptr<WorthRun>& run, const QList
 
 void InsightsState::worthFinish(const std::shared_ptr<WorthRun>& run)
 {
+    if (run->halt->load())
+        run->result.errors.prepend(HistoryJournal::diskFullSentence());
     if (!run->freeing) {
         const Mover::Summary s = Mover::summary(run->to, run->freedNow, run->waiting, run->leaveLink);
         run->result.headline = s.headline;

@@ -135,12 +135,13 @@ private:
     // The move and free jobs (InsightsMoves.cpp): a batch of items on the
     // pool at a time, its results applied with one change of each list.
     struct WorthRun;
+    struct WorthEntries;  // a batch's history entries, journaled on the pool or not
     void startWorth(const std::shared_ptr<WorthRun>& run, const Job& job);
     void worthStep(const std::shared_ptr<WorthRun>& run);
     void worthMoveBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch);
     void worthFreeBatch(const std::shared_ptr<WorthRun>& run, const QList<int>& batch);
     void worthApply(const std::shared_ptr<WorthRun>& run, const QList<int>& batch, qsizetype done,
-                    const QList<HistoryEntry>& entries, const QList<TreeEffect>& effects);
+                    const WorthEntries& entries, const QList<TreeEffect>& effects);
     void worthFinish(const std::shared_ptr<WorthRun>& run);
     void askOverview(FileNode* root);
 

@@ -129,8 +129,10 @@ struct ShrinkSwap {
         draft = HistoryEntry::make(shownName(path), shownPath, saved, HistoryEntry::Kind::Shrunk, std::nullopt, false,
                                    shownDest);
         draft.replacementBytes = dest;
-        HistoryJournal::recordIntent(
-            draft, {SwapSettle::Swap::Kind::Shrink, path, dest, copy, markOf(original), madeMark});
+        // Not on record, not swapped: a full disk stops the shrink here.
+        if (!HistoryJournal::recordIntent(
+                draft, {SwapSettle::Swap::Kind::Shrink, path, dest, copy, markOf(original), madeMark}))
+            throw fail(Failure::exportFailed(HistoryJournal::diskFullSentence()));
     }
     void placed(const QString& trashPath)
     {

@@ -16,6 +16,7 @@
 #include "model/state/FeatureContext.h"
 #include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/TrashState.h"
 #include "model/state/FutureWatch.h"
 #include "model/trash/History.h"
@@ -103,6 +104,7 @@ struct ShrinkState::JobRun {
     int onlineOnly = 0;
     int uploads = 0;
     int downloadFailures = 0;
+    bool notRecorded = false;  // the history's journal could not be written: nothing more is shrunk
     bool fetchedHere = false;
     bool evictAfter = false;
 };
@@ -261,7 +263,8 @@ void ShrinkState::shrink(const QList<ShrinkEntry>& entries)
 void ShrinkState::runNext(const std::shared_ptr<JobRun>& run)
 {
     const int total = int(run->entries.size());
-    if (run->i >= total || context().shouldStop(run->id) || (run->i > 0 && run->downloadFailures >= 2)) {
+    if (run->i >= total || context().shouldStop(run->id) || (run->i > 0 && run->downloadFailures >= 2)
+        || run->notRecorded) {
         endJob(run);
         return;
     }
@@ -380,6 +383,7 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
         made.replacementMark = o.done->replacement;
         made.replacementBytes = o.done->newPathBytes;
         m_trash.record(made);
+        run->notRecorded = m_trash.journalFailed();
         if (alive)
             context().apply(TreeEffect::smaller(entry.node, saving, o.done->newPathBytes.mid(o.done->newPathBytes.lastIndexOf('/') + 1)));
         dropEntry(shrinkItems, entry.id);
@@ -389,6 +393,10 @@ void ShrinkState::finishOne(const std::shared_ptr<JobRun>& run, const Outcome& o
             if (PendingUploads::add(o.done->newPathBytes))
                 ++run->uploads;
         }
+    } else if (o.failure && *o.failure == Shrinker::Failure::exportFailed(HistoryJournal::diskFullSentence())) {
+        // Not on record, so not swapped: the job stops with the sentence.
+        run->result.errors.append(o.failure->message());
+        run->notRecorded = true;
     } else if (o.failure && o.failure->kind() == Shrinker::Failure::Kind::OnlineOnly) {
         ++run->onlineOnly;
         dropEntry(shrinkItems, entry.id);

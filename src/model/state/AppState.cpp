@@ -112,6 +112,9 @@ AppState::~AppState()
     // A walk still running has nobody left to report to.
     if (m_scanner)
         m_scanner->setCancelled(true);
+    // The window closes: history entries not yet in the history file (the
+    // journal could not take them, or their batch was not due) are saved now.
+    m_trash->savePendingHistory();
 }
 
 void AppState::loadPersisted()

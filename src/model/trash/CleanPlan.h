@@ -65,6 +65,16 @@ struct CleanStep {
     // The item the cleaner acts on: its exact bytes and recorded identity,
     // never a decoded name, never another file that took its place.
     Cleaner::CleanTarget target() const { return {pathBytes, {identity.device, identity.inode}}; }
+    // The step as it happened when a tool's own clean fell back to the Trash
+    // (the tool isn't installed): the folder itself moved there, or, emptied
+    // through the Trash, what it held. Recorded and put back as that move.
+    CleanStep movedToTrash() const
+    {
+        CleanStep s = *this;
+        s.action = action == CleanAction::Homebrew ? CleanAction::TrashContents : CleanAction::Trash;
+        s.effect = effectOf(s.action);
+        return s;
+    }
     // The kind of history entry a success of this step writes.
     HistoryEntry::Kind recordKind() const
     {

@@ -16,6 +16,7 @@
 #include "model/state/StateServices.h"
 #include "model/state/TreeEffect.h"
 #include "model/trash/CleanPlan.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/TrashState.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
@@ -26,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -37,6 +39,10 @@ struct CleanRunOutcome {
     Cleaner::Performed performed;
     QString sentence;
     bool vanished = false;  // the file was no longer there
+    // A plain move's history entry, made on the mover right after the move,
+    // and whether it reached the journal there.
+    std::optional<HistoryEntry> entry;
+    bool journaled = false;
 };
 
 // What a plain move's item was when its batch started.
@@ -127,6 +133,38 @@ bool isPlainMove(const CleanStep& w)
     return w.action == CleanAction::Trash && w.effect == TreeEffect::Kind::Remove;
 }
 
+// A plain move's history entry, whole from what the mover saw: the bytes it
+// freed (files other hard links keep release nothing) and where it went.
+HistoryEntry plainMoveEntry(const CleanRunPlainMove& m, const Cleaner::Performed& performed, bool logical)
+{
+    const int64_t kept = logical ? performed.keptLength : performed.keptAllocated;
+    const std::optional<QString> trashPath =
+        performed.trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(performed.trashPaths.first());
+    return HistoryEntry::make(m.name, m.path, std::max<int64_t>(0, m.before - kept), HistoryEntry::Kind::Trashed,
+                              trashPath, false);
+}
+
+// Moves a batch on the mover, each item on record in the journal before the
+// next one moves: a kill loses at most the item in flight. When the journal
+// can't be written (a full disk), `halt` is set and nothing more moves, in
+// this batch or any queued behind it.
+QList<CleanRunOutcome> movePlainBatch(const QList<Cleaner::CleanTarget>& targets, const QList<CleanRunPlainMove>& moves,
+                                      bool logical, std::atomic<bool>& halt)
+{
+    QList<CleanRunOutcome> out;
+    for (qsizetype k = 0; k < targets.size() && !halt.load(); ++k) {
+        CleanRunOutcome o = cleanRunPerform(CleanAction::Trash, targets[k]);
+        if (o.ok) {
+            o.entry = plainMoveEntry(moves[k], o.performed, logical);
+            o.journaled = HistoryJournal::recordEntry(*o.entry);
+            if (!o.journaled)
+                halt.store(true);
+        }
+        out.append(std::move(o));
+    }
+    return out;
+}
+
 
 // One line per failed item: its name once, then why. The move's own sentence
 // already names the item; another sentence gets the name in front.
@@ -178,6 +216,9 @@ struct TrashState::CleanRun {
     QSet<QByteArray> adminPaths;
     QSet<QByteArray> adminFailed;
     QHash<QByteArray, QString> adminPlaces;
+    // The administrator moves' entries, put on record by the thread that
+    // waited for them as soon as the moves came back.
+    QHash<QByteArray, HistoryEntry> adminEntries;
     CleanPlan plan;  // the steps carried out, one after the other
     QStringList openApps;
     int next = 0;
@@ -185,6 +226,8 @@ struct TrashState::CleanRun {
     QList<QList<const FileNode*>> movesAhead;
     int batchSize = kPlainBatchFirst;
     bool nextQueued = false;  // a batch that came back asked for the next steps
+    // The history could not be written (a full disk): nothing more moves.
+    std::shared_ptr<std::atomic<bool>> halt = std::make_shared<std::atomic<bool>>(false);
     int64_t keptByLinks = 0;  // of the item being recorded: bytes other hard links keep
     std::shared_ptr<CleanRunStatus> status = std::make_shared<CleanRunStatus>();
 };
@@ -384,6 +427,7 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
     // Administrator items first, under one password prompt.
     // Each by its exact bytes and the identity the scan saw.
     QList<Elevation::Item> adminPaths;
+    QHash<QByteArray, HistoryEntry> adminDrafts;  // each item's entry, once it has moved
     for (int i = 0; i < run->items.size(); ++i) {
         const RunItem& it = run->items[i];
         if (run->gone[i] || it.second != CleanAction::AdminTrash)
@@ -392,6 +436,8 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
             const FileIdentity id = it.first->identity();
             adminPaths.append({it.first->pathBytes(), platform::ItemIdentity{id.device, id.inode}});
             run->adminPaths.insert(it.first->pathBytes());
+            adminDrafts.insert(it.first->pathBytes(), HistoryEntry::make(it.first->name(), it.first->path(), it.first->size,
+                                                                        HistoryEntry::Kind::Trashed, std::nullopt, true));
         }
     }
     if (adminPaths.isEmpty()) {
@@ -402,15 +448,26 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
     struct AdminOutcome {
         Elevation::TrashOutcome moved;
         std::optional<QString> failure;
+        QHash<QByteArray, HistoryEntry> entries;  // on record in the journal
     };
     whenFinished(notifier(),
-                 QtConcurrent::run([adminPaths] {
+                 QtConcurrent::run([adminPaths, adminDrafts] {
                      AdminOutcome o;
                      try {
                          o.moved = Elevation::current()->trash(adminPaths);
                      } catch (const ElevationFailure& f) {
                          o.failure = f.description();
                      }
+                     // On record the moment the moves come back, from this
+                     // thread: the history hears of them only item by item.
+                     for (auto it = o.moved.destinations.cbegin(); it != o.moved.destinations.cend(); ++it) {
+                         HistoryEntry e = adminDrafts.value(it.key());
+                         e.trashPath = it.value();
+                         if (!e.id.isNull())
+                             o.entries.insert(it.key(), e);
+                     }
+                     if (!o.entries.isEmpty() && !HistoryJournal::recordEntries(o.entries.values()))
+                         o.entries.clear();  // not on the disk: recorded as each item comes
                      return o;
                  }),
                  [run, startWork](AdminOutcome o) {
@@ -420,6 +477,7 @@ void TrashState::clean(const QList<RunItem>& items, bool quiet, std::function<vo
                      } else {
                          run->adminFailed = QSet<QByteArray>(o.moved.failed.begin(), o.moved.failed.end());
                          run->adminPlaces = o.moved.destinations;
+                         run->adminEntries = o.entries;
                      }
                      startWork(run);
                  });
@@ -429,7 +487,7 @@ void TrashState::runNext(const std::shared_ptr<CleanRun>& run)
 {
     if (run->status->over)
         return;  // ended already
-    while (run->next < run->plan.steps.size()) {
+    while (run->next < run->plan.steps.size() && !run->halt->load()) {
         const CleanStep w = run->plan.steps[run->next];
         if (w.action == CleanAction::None || !context().isInTree(w.node)) {
             ++run->next;
@@ -547,21 +605,21 @@ void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList
     };
     whenFinished(notifier(),
                  QtConcurrent::run(&cleanRunMover(),
-                                   [targets] {
+                                   [targets, moves, logical, halt = run->halt] {
                                        Batch b;
                                        QElapsedTimer spent;
                                        spent.start();
-                                       for (const Cleaner::CleanTarget& target : targets)
-                                           b.outcomes.append(cleanRunPerform(CleanAction::Trash, target));
+                                       b.outcomes = movePlainBatch(targets, moves, logical, *halt);
                                        b.ms = spent.elapsed();
                                        return b;
                                    }),
-                 [this, run, steps, moves, logical](const Batch& b) {
+                 [this, run, steps, moves](const Batch& b) {
                      run->movesAhead.removeFirst();
                      // The next batch takes about kPlainBatchMs at this pace.
-                     const qint64 perItemUs = std::max<qint64>(1, b.ms * 1000 / std::max<qsizetype>(1, steps.size()));
+                     const qint64 perItemUs =
+                         std::max<qint64>(1, b.ms * 1000 / std::max<qsizetype>(1, b.outcomes.size()));
                      run->batchSize = int(std::clamp<qint64>(kPlainBatchMs * 1000 / perItemUs, 1, kPlainBatchMax));
-                     recordPlainMoves(run, steps, moves, b.outcomes, logical);
+                     recordPlainMoves(run, steps, moves, b.outcomes);
                      // The next steps start from the event loop, so the tree
                      // and the status line are shown between batches; once,
                      // when two batches come back before it runs (else the
@@ -582,39 +640,37 @@ void TrashState::runPlainMoves(const std::shared_ptr<CleanRun>& run, const QList
 }
 
 void TrashState::recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps,
-                                  const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes, bool logical)
+                                  const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes)
 {
     QList<TreeEffect> effects;
     QList<RemovedItem> removedNow;
-    QList<HistoryEntry> entries;
+    QList<HistoryEntry> journaled;
+    QList<HistoryEntry> unjournaled;
     for (int k = 0; k < outcomes.size(); ++k) {
         const CleanStep& w = run->plan.steps[steps[k]];
         const CleanRunOutcome& o = outcomes[k];
-        const CleanRunPlainMove& m = moves[k];
-        if (!o.ok) {
-            if (noteFailure(run, w, m.name, o))
+        if (!o.ok || !o.entry) {
+            if (noteFailure(run, w, moves[k].name, o))
                 effects.append(TreeEffect::removal(w.node));
             continue;
         }
-        const QStringList& trashPaths = o.performed.trashPaths;
-        for (const QString& p : trashPaths)
+        const HistoryEntry& e = *o.entry;
+        for (const QString& p : o.performed.trashPaths)
             run->result.trashed.append(QUrl::fromLocalFile(p));
-        const std::optional<QString> trashPath =
-            trashPaths.isEmpty() ? std::nullopt : std::optional<QString>(trashPaths.first());
         if (w.node->parent)
-            removedNow.append(removedItemOf(w, m.path, w.node->parent, trashPath, m.before));
+            removedNow.append(removedItemOf(w, e.path, w.node->parent, e.trashPath, moves[k].before));
         effects.append(TreeEffect::removal(w.node));
-        // Files other hard links keep release nothing.
-        const int64_t kept = logical ? o.performed.keptLength : o.performed.keptAllocated;
-        const int64_t bytes = std::max<int64_t>(0, m.before - kept);
-        run->freed += bytes;
+        run->freed += e.size;
         run->result.freed = run->freed;
-        entries.append(HistoryEntry::make(m.name, m.path, bytes, HistoryEntry::Kind::Trashed, trashPath, false));
+        (o.journaled ? journaled : unjournaled).append(e);
     }
     if (!removedNow.isEmpty())
         removed.update([&](QList<RemovedItem>& list) { list.append(removedNow); });
     context().apply(effects);
-    record(entries);
+    adopt(journaled);
+    // Moved but not on record yet (the journal failed): kept in the history
+    // in memory, saved with it at the latest when the window closes.
+    record(unjournaled);
 }
 
 // A step that failed, told in the run's result; true when its item was
@@ -638,6 +694,11 @@ bool TrashState::noteFailure(const std::shared_ptr<CleanRun>& run, const CleanSt
 void TrashState::recordSuccess(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& path,
                                int64_t before, const QStringList& trashPaths)
 {
+    // A tool's clean that put the item in the Trash instead is the move it was.
+    if (step.effect == TreeEffect::Kind::Replace && !trashPaths.isEmpty()) {
+        recordSuccess(run, step.movedToTrash(), path, before, trashPaths);
+        return;
+    }
     FileNode* node = step.node;
     const CleanAction action = step.action;
     const bool admin = action == CleanAction::AdminTrash;
@@ -726,8 +787,14 @@ void TrashState::recordStep(const std::shared_ptr<CleanRun>& run, const CleanSte
         return;
     const QString name = step.action == CleanAction::EmptyTrash ? QStringLiteral("Trash") : step.node->name();
     const bool admin = step.action == CleanAction::AdminTrash;
+    if (admin && run->adminEntries.contains(step.pathBytes)) {
+        adopt({run->adminEntries.take(step.pathBytes)});  // journaled when the moves came back
+        return;
+    }
     record(kind == HistoryEntry::Kind::Trashed ? HistoryEntry::make(name, path, bytes, kind, trashPath, admin)
                                                : HistoryEntry::make(name, path, bytes, kind));
+    if (journalFailed())
+        run->halt->store(true);  // not on record: nothing more moves
 }
 
 void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
@@ -750,6 +817,8 @@ void TrashState::finishRun(const std::shared_ptr<CleanRun>& run)
                      QStringLiteral(" in use by the system and stayed."));
     if (!notes.isEmpty())
         result.note = notes.join(QLatin1Char(' '));
+    if (run->halt->load())
+        result.errors.prepend(HistoryJournal::diskFullSentence());
 
     saveHistory();  // the run's entries, merged at its end
     run->status->over = true;

@@ -33,6 +33,19 @@ void TrashState::record(const QList<HistoryEntry>& entries)
     history.update([&](QList<HistoryEntry>& list) { m_historyBook.record(list, entries); });
 }
 
+void TrashState::adopt(const QList<HistoryEntry>& journaled)
+{
+    if (journaled.isEmpty())
+        return;
+    history.update([&](QList<HistoryEntry>& list) { m_historyBook.adopt(list, journaled); });
+}
+
+void TrashState::savePendingHistory()
+{
+    if (m_historyBook.pending() > 0)
+        saveHistory();
+}
+
 void TrashState::saveHistory()
 {
     QList<HistoryEntry> list = history();

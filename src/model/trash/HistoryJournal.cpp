@@ -241,7 +241,7 @@ bool recordEntries(const QList<HistoryEntry>& entries)
     return true;
 }
 
-void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
+bool recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
 {
     QJsonObject where{
         {QStringLiteral("kind"), swap.kind == SwapSettle::Swap::Kind::Merge ? QStringLiteral("merge") : QStringLiteral("shrink")},
@@ -253,8 +253,10 @@ void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap)
         where.insert(QStringLiteral("replacement"), History::markJson(swap.replacement));
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
-    journalAppend(s, {{QStringLiteral("intent"), History::entryJson(draft)}, {QStringLiteral("swap"), where}}, true);
+    if (!journalAppend(s, {{QStringLiteral("intent"), History::entryJson(draft)}, {QStringLiteral("swap"), where}}, true))
+        return false;
     s.open.insert(draft.id);
+    return true;
 }
 
 void recordPlaced(const QUuid& id, const QString& trashPath, const FileMark& placed)

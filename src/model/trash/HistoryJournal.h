@@ -39,8 +39,9 @@ bool recordEntry(const HistoryEntry& entry);
 bool recordEntries(const QList<HistoryEntry>& entries);
 // Before a swap: the entry it will become, with the identities of the
 // original and of the new file (a merge's clone is told by recordMade).
-// Waits until it is on the disk.
-void recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
+// Waits until it is on the disk; false when it did not get there (a full
+// disk): the swap must not start.
+bool recordIntent(const HistoryEntry& draft, const SwapSettle::Swap& swap);
 // The swap put the original (or its copy) at `trashPath` in the Trash,
 // which then held the file `placed`.
 void recordPlaced(const QUuid& id, const QString& trashPath, const FileMark& placed);
@@ -62,6 +63,12 @@ bool clearIfSettled();
 // Merges the journals killed runs left (see above); returns a sentence per
 // line that could not be read (each also written to the log).
 QStringList mergeOrphans();
+
+// Why a run stopped when its journal could not be written.
+inline QString diskFullSentence()
+{
+    return QStringLiteral("The disk is full, so Korvane stopped: everything it moved is in the Trash and on record.");
+}
 
 // The journal's file name prefix.
 inline constexpr const char* kNamePrefix = "history-journal-";

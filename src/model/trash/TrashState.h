@@ -141,6 +141,16 @@ public:
     void record(const HistoryEntry& entry);
     // Many entries at once (a run's batch of items): the history changes once.
     void record(const QList<HistoryEntry>& entries);
+    // Entries the thread that moved their items has already written to the
+    // journal, one right after each move (HistoryJournal::recordEntry): into
+    // the history and, in batches, the history file. Main thread.
+    void adopt(const QList<HistoryEntry>& journaled);
+    // The last record() could not reach the journal (a full disk): a run
+    // stops before its next item.
+    bool journalFailed() const { return m_historyBook.journalFailed(); }
+    // Saves the history when it holds entries not yet in the history file
+    // (the window closes). Main thread.
+    void savePendingHistory();
     // Saves the history merged with what other Korvane processes recorded
     // meanwhile, and shows the merged list. Main thread.
     void saveHistory();
@@ -224,7 +234,7 @@ private:
     bool noteFailure(const std::shared_ptr<CleanRun>& run, const CleanStep& step, const QString& name,
                      const CleanRunOutcome& outcome);
     void recordPlainMoves(const std::shared_ptr<CleanRun>& run, const QList<int>& steps,
-                          const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes, bool logical);
+                          const QList<CleanRunPlainMove>& moves, const QList<CleanRunOutcome>& outcomes);
     void finishRun(const std::shared_ptr<CleanRun>& run);
     // A step that worked: its effect on the tree, the removed item it
     // leaves, the freed bytes and its history entry.

@@ -250,6 +250,38 @@ TEST_F(CandidateFinderTest, CatalogueRowsBecomeReadySuggestions)
     EXPECT_FALSE(findCandidate(r, tool));
 }
 
+// A row whose tool's own clean needs a tool that isn't installed says where
+// its folder goes instead (the Trash); with the tool there it keeps its text.
+TEST_F(CandidateFinderTest, AToolRowSaysWhereItsFolderGoesWhenTheToolIsMissing)
+{
+    struct Case {
+        const char* place;
+        bool installed;
+        const char* reasonStart;
+    };
+    const Case cases[] = {
+        {".cache/yarn/v6", true, "Code packages kept by a developer tool. Cleared with Yarn's own cleanup."},
+        {".cache/yarn/v6", false, "Code packages kept by a developer tool. Yarn isn't installed, so the folder goes to the Trash."},
+        {".npm/_cacache/x", false, "Copies of code packages a developer tool downloaded. npm isn't installed, so the folder goes to the Trash."},
+        {".pnpm-store/v3", false, "Code packages kept by pnpm. pnpm isn't installed, so the folder goes to the Trash."},
+    };
+    const QByteArray savedShell = qgetenv("SHELL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.place) + (c.installed ? " with the tool" : " without it"));
+        const QString shell = test::makeTempDir(QStringLiteral("shell")) + QStringLiteral("/fakeshell");
+        test::writeFile(shell, c.installed ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 1\n");
+        QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("SHELL", shell.toUtf8());
+        TreeBuilder b(test::home());
+        FileNode* place = b.file(QString::fromLatin1(c.place) + QStringLiteral("/index"), 50 * MB)->parent->parent;
+        const auto r = run(b);
+        const Suggestion* s = findRule(r, place);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->reason.startsWith(QString::fromUtf8(c.reasonStart))) << s->reason.toStdString();
+    }
+    qputenv("SHELL", savedShell);
+}
+
 // Rows whose parent folder is itself a keyword (".gradle", ".m2", "CoreSimulator"):
 // the walk goes into the parent, the row's place is found and the parent is not offered.
 TEST_F(CandidateFinderTest, CataloguePlacesBelowKeywordFoldersAreFound)

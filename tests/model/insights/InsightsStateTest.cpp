@@ -11,9 +11,12 @@
 #include "model/scan/FileNode.h"
 #include "model/trash/History.h"
 #include "model/trash/TrashState.h"
+#include "platform/AppPaths.h"
 #include "support/TestEnv.h"
 #include "support/TreeBuilder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 #include <QThread>
@@ -465,6 +468,66 @@ TEST(InsightsStateMove, AStopEndsTheBatchBeforeItsNextItem)
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Stop/clip05.mov")));
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/Stop/clip06.mov")));
     EXPECT_TRUE(QFileInfo::exists(f.drive + QStringLiteral("/Korvane Archive/Stop/clip05.mov")));
+}
+
+namespace {
+
+// The entries the history's journals in the data folder hold right now (the
+// files a run appends to, one line per entry).
+int journaledEntries()
+{
+    const QDir dir(AppPaths::appSupportDir());
+    int n = 0;
+    for (const QString& name : dir.entryList({QStringLiteral("history-journal-*.jsonl")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            n += int(f.readAll().count("{\"entry\":"));
+    }
+    return n;
+}
+
+}  // namespace
+
+// Every item a move or free job changes is on record in the journal before
+// the next one is touched: a kill in the middle of a batch loses at most the
+// item in flight. Each item's hook on the pool counts what is on record.
+TEST(InsightsStateMove, EachItemIsOnRecordBeforeTheNextIsTouched)
+{
+    for (const bool freeing : {false, true}) {
+        SCOPED_TRACE(freeing ? "freeing" : "moving");
+        StateMoveFixture f;
+        QList<BigItem> items;
+        for (int i = 0; i < 30; ++i) {
+            BigItem it = f.item(QStringLiteral("Record/clip%1.mov").arg(i, 2, 10, QLatin1Char('0')), 1000 + i);
+            it.cloud = QStringLiteral("pCloud");
+            items.append(it);
+        }
+        f.state->setTree(f.b.tree, f.b.finish());
+        f.part().bigItems.set(items);
+        const int before = journaledEntries();
+        const qsizetype historyBefore = f.state->trash().history().size();  // the first case's stay
+        auto seen = std::make_shared<QList<int>>();  // on record as each item starts, pool thread only
+        auto onRecord = [seen, before] { seen->append(journaledEntries() - before); };
+        if (freeing) {
+            f.part().removeDownload = [onRecord](const QString&) {
+                onRecord();
+                return true;
+            };
+            f.part().freeDownloads(items);
+        } else {
+            f.part().moveOptions.refusal = [onRecord](const QString&) -> std::optional<QString> {
+                onRecord();
+                return std::nullopt;
+            };
+            f.part().move(items, f.to(), false);
+        }
+        ASSERT_TRUE(f.job());
+        ASSERT_TRUE(waitUntil([&] { return !f.job()->running(); }));
+        ASSERT_EQ(seen->size(), 30);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(seen->at(i), i) << "item " << i;
+        EXPECT_EQ(f.state->trash().history().size(), historyBefore + 30);
+    }
 }
 
 // "Always keep" and "Undo" from this area's rows are the advisor's: the
