@@ -285,6 +285,9 @@ QWidget* makeTrashReviewLong(gallery::Shot& shot)
         QCoreApplication::processEvents();
         gallery::paintSheetOnto(image, root, sheet);
     };
+    return w;
+}
+
 // After putting an item back from the Trash bar: the line in the bar that
 // says where it went.
 QWidget* makeTrashPutBack(gallery::Shot&)
