@@ -180,7 +180,7 @@ std::optional<HistoryEntry> settleMerge(const HistoryEntry& draft, const Swap& s
     return std::nullopt;
 }
 
-// "clip" of "clip.mov"; the whole name when it has no extension.
+// The name without its extension (clip for clip.mov); the whole name when it has none.
 QByteArray settleBase(const QByteArray& name)
 {
     const qsizetype dot = name.lastIndexOf('.');

@@ -232,8 +232,9 @@ TEST(ExplainPopover, GrowsWithTheAnswerItsProbeAndTheFailure)
 
         QPushButton* last = nullptr;
         if (fails) {
-            f.script->fail(0, AIError::http(503, QStringLiteral("The AI service is busy right now and answered with a "
-                                                                "long sentence about why, which goes on. ").repeated(3)));
+            // A status whose sentence is followed by the service's own message.
+            f.script->fail(0, AIError::http(409, QStringLiteral("The AI service could not take the request and answered "
+                                                                "with a long sentence about why, which goes on. ").repeated(3)));
             ASSERT_TRUE(waitUntil([&] { return (last = view->button(QStringLiteral("Try again"))) != nullptr; }));
             // Held to four lines, ending in "…" rather than mid-word.
             auto* why = view->findChild<ClampedLabel*>(QStringLiteral("explainFailure"));

@@ -525,7 +525,7 @@ TEST_F(AITabTest, TestConnectionSaysWhetherItWorks)
     // A failing server: its reason.
     model->chooseBackend(Backend::Local);
     settle();
-    server.setHandler([](const HttpRequestSeen&) { return HttpReply::json(500, R"({"error":{"message":"boom"}})"); });
+    server.setHandler([](const HttpRequestSeen&) { return HttpReply::json(409, R"({"error":{"message":"boom"}})"); });
     model->test();
     settle();
     ASSERT_TRUE(model->testResult().has_value());
