@@ -32,7 +32,8 @@
 //   with the event loop's longest stall during the run.
 //   Put back: the N items of a clean put back at once (the result sheet's
 //   "Put Back"), beside the bare renames of the same files out of the
-//   Trash, with the Trash bar shown.
+//   Trash, and beside those renames with the removal of their Trash
+//   records, with the Trash bar shown.
 //   Delete for good: N items deleted for good from the Trash review's
 //   ticks, with the Trash bar shown.
 // Goals: the clean of 4N items at most 1.5× the bare moves, a tick within
@@ -1115,7 +1116,7 @@ private:
 };
 
 struct PutBackFigures {
-    double bare = 0, putBack = 0, stall = 0;
+    double bare = 0, records = 0, putBack = 0, stall = 0;
 };
 
 // A state whose `n` files a clean has just moved to the Trash, with the
@@ -1143,8 +1144,9 @@ struct ViewsBenchTrashed {
 };
 
 // The floor: the same files renamed back out of the Trash, one after the
-// other, nothing else.
-double viewsBenchBareRenames(int n, int round)
+// other, nothing else; and, timed apart, the removal of their Trash records
+// (".trashinfo"), which any put back from the freedesktop Trash does too.
+std::pair<double, double> viewsBenchBareRenames(int n, int round)
 {
     const QString name = QStringLiteral("bare-back-%1-%2").arg(n).arg(round);
     viewsBenchFreshData(name);
@@ -1160,15 +1162,21 @@ double viewsBenchBareRenames(int n, int round)
         if (!platform::moveNoReplace(from, to).ok)
             std::fprintf(stderr, "a bare rename failed\n");
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    const double renames = double(t.nsecsElapsed()) / 1e6;
+    t.start();
+    for (const auto& move : moves)
+        platform::forgetTrashRecord(move.first);
+    return {renames, double(t.nsecsElapsed()) / 1e6};
 }
 
 PutBackFigures viewsBenchPutBack(int n)
 {
     PutBackFigures f;
-    std::vector<double> bare, back, stalls;
+    std::vector<double> bare, records, back, stalls;
     for (int round = 0; round < 3; ++round) {
-        bare.push_back(viewsBenchBareRenames(n, round));
+        const auto [renames, removals] = viewsBenchBareRenames(n, round);
+        bare.push_back(renames);
+        records.push_back(renames + removals);
         ViewsBenchTrashed t(QStringLiteral("putback-%1-%2").arg(n).arg(round), n);
         ViewsBenchStalls stall;
         QElapsedTimer clock;
@@ -1186,6 +1194,7 @@ PutBackFigures viewsBenchPutBack(int n)
         viewsBenchQuiet();
     }
     f.bare = viewsBenchMedian(bare);
+    f.records = viewsBenchMedian(records);
     f.putBack = viewsBenchMedian(back);
     f.stall = *std::max_element(stalls.begin(), stalls.end());
     return f;
@@ -1534,11 +1543,14 @@ int main(int argc, char** argv)
         const PutBackFigures p1 = viewsBenchPutBack(n);
         const PutBackFigures p4 = viewsBenchPutBack(4 * n);
         std::printf("%-34s %10.1f ms %10.1f ms\n", "Put back: bare renames", p1.bare, p4.bare);
+        std::printf("%-34s %10.1f ms %10.1f ms\n", "Put back: renames and Trash records", p1.records, p4.records);
         viewsBenchLine("Put back: all of a clean", p1.putBack, p4.putBack);
         std::printf("%-34s %13s %13s  N against the bare renames %s\n", "", "", "",
                     bench::goalText(p1.putBack / std::max(p1.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
         std::printf("%-34s %13s %13s  4N against the bare renames %s\n", "", "", "",
                     bench::goalText(p4.putBack / std::max(p4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
+        std::printf("%-34s %13s %13s  4N against the renames and records %.2f×\n", "", "", "",
+                    p4.putBack / std::max(p4.records, 0.001));
         std::printf("%-34s %10.1f ms %10.1f ms  N %s, 4N %s\n", "Put back: longest stall", p1.stall, p4.stall,
                     bench::goalText(p1.stall, bench::Goal::AtMost, 50, " ms").c_str(),
                     bench::goalText(p4.stall, bench::Goal::AtMost, 50, " ms").c_str());

@@ -111,9 +111,14 @@ QString foreignDefaultsFile(const QString& domain)
     return configHome() + QLatin1Char('/') + domain + QStringLiteral(".conf");
 }
 
+QString appSupportPath()
+{
+    return dataHome() + QStringLiteral("/Korvane");
+}
+
 QString appSupportDir()
 {
-    const QString dir = dataHome() + QStringLiteral("/Korvane");
+    const QString dir = appSupportPath();
     QDir().mkpath(dir);
     return dir;
 }

@@ -36,6 +36,9 @@ QString foreignDefaultsFile(const QString& domain);
 // $XDG_DATA_HOME/Korvane, created (with parents) on every call; a failure to
 // create it is left to the writer that follows.
 QString appSupportDir();
+// The same folder's path, without making it: for a caller that keeps a file
+// open there and only needs to know whether the folder is still the same.
+QString appSupportPath();
 // The private per-user temporary folder: $XDG_RUNTIME_DIR/korvane, or
 // $XDG_CACHE_HOME/korvane/run without a runtime folder; mode 0700, checked to
 // be ours and not a link. Empty when no such folder can be had.

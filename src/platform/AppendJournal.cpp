@@ -18,7 +18,8 @@ AppendJournal::~AppendJournal()
 }
 
 AppendJournal::AppendJournal(AppendJournal&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_pid(other.m_pid), m_path(std::move(other.m_path))
+    : m_fd(std::exchange(other.m_fd, -1)), m_pid(other.m_pid), m_path(std::move(other.m_path)),
+      m_end(std::exchange(other.m_end, -1))
 {
 }
 
@@ -30,6 +31,7 @@ AppendJournal& AppendJournal::operator=(AppendJournal&& other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_pid = other.m_pid;
         m_path = std::move(other.m_path);
+        m_end = std::exchange(other.m_end, -1);
     }
     return *this;
 }
@@ -45,6 +47,7 @@ AppendJournal AppendJournal::create(const QString& path)
     j.m_fd = fd;
     j.m_pid = int(::getpid());
     j.m_path = path;
+    j.m_end = 0;
     return j;
 }
 
@@ -56,8 +59,7 @@ bool AppendJournal::madeHere() const
 bool AppendJournal::cutBack(long length)
 {
     // The append failed whether or not the cut takes: always false.
-    if (length >= 0)
-        (void)!::ftruncate(m_fd, length);
+    m_end = length >= 0 && ::ftruncate(m_fd, length) == 0 ? length : -1;
     return false;
 }
 
@@ -68,7 +70,7 @@ bool AppendJournal::append(const QByteArray& bytes, bool durable)
     // Where this write starts: a write cut short (a full disk) is cut back
     // to it, so the file never ends in a torn line and holds only what
     // reached it whole.
-    const off_t start = ::lseek(m_fd, 0, SEEK_END);
+    const off_t start = m_end >= 0 ? off_t(m_end) : ::lseek(m_fd, 0, SEEK_END);
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
     while (left > 0) {
@@ -80,12 +82,17 @@ bool AppendJournal::append(const QByteArray& bytes, bool durable)
         p += n;
         left -= size_t(n);
     }
+    m_end = start >= 0 ? long(start) + long(bytes.size()) : -1;
     return !durable || ::fdatasync(m_fd) == 0 || cutBack(start);
 }
 
 bool AppendJournal::clear()
 {
-    return m_fd >= 0 && ::ftruncate(m_fd, 0) == 0;
+    if (m_fd < 0)
+        return false;
+    const bool cleared = ::ftruncate(m_fd, 0) == 0;
+    m_end = cleared ? 0 : -1;
+    return cleared;
 }
 
 void AppendJournal::remove()

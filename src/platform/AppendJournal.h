@@ -43,6 +43,9 @@ private:
 
     int m_fd = -1;
     int m_pid = 0;
+    // Where the file ends: only this descriptor writes it (made exclusively,
+    // locked), so it is known without asking the kernel; -1 when it isn't.
+    long m_end = -1;
     QString m_path;
 };
 

@@ -3,6 +3,7 @@
 #include "model/scan/JsonText.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
+#include "platform/DirReader.h"
 #include "platform/FileLock.h"
 #include "platform/NoReplaceMove.h"
 #include "platform/PrivateFiles.h"
@@ -28,6 +29,24 @@ namespace {
 // moved aside before anything is written at its place.
 std::mutex g_asideLock;
 QString g_unreadablePath;
+
+// The file this process wrote last, as it stood right after (under the
+// history's lock), and the entries it holds: a save that finds the file
+// still so merges with those instead of reading and decoding it again,
+// which is most of a save's cost with a long history. Anything else at
+// the name (another process's save, a hand edit) is read as before.
+struct LastWritten {
+    QString path;
+    platform::PathStat stat;
+    QList<HistoryEntry> entries;
+};
+std::mutex g_lastWrittenLock;
+LastWritten g_lastWritten;
+
+bool sameFile(const platform::PathStat& a, const platform::PathStat& b)
+{
+    return a.ok && b.ok && a.regular && a.dev == b.dev && a.ino == b.ino && a.length == b.length && a.mtime == b.mtime;
+}
 
 // "yyyy-MM-ddTHH:mm:ssZ"; a UTC date of four-digit years (every entry's) is
 // written directly, which is much cheaper than a formatted QDateTime.
@@ -318,6 +337,11 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
 
 }  // namespace
 
+void appendEntryJson(QByteArray& out, const HistoryEntry& entry)
+{
+    writeEntry(out, entry);
+}
+
 QByteArray encode(const QList<HistoryEntry>& entries)
 {
     QByteArray out;
@@ -391,7 +415,14 @@ QList<HistoryEntry> save(const QList<HistoryEntry>& entries, bool* written)
     // Another Korvane (a second window, a report or automation run) may have
     // recorded since this one loaded: re-read and merge under the lock.
     const platform::FileLock lock(path);
-    QList<HistoryEntry> all = merged(load(), entries);
+    const std::string pathBytes = QFile::encodeName(path).toStdString();
+    std::optional<QList<HistoryEntry>> stored;
+    {
+        std::lock_guard guard(g_lastWrittenLock);
+        if (g_lastWritten.path == path && sameFile(platform::statPath(pathBytes), g_lastWritten.stat))
+            stored = g_lastWritten.entries;
+    }
+    QList<HistoryEntry> all = merged(stored ? *stored : load(), entries);
     {
         std::lock_guard guard(g_asideLock);
         if (g_unreadablePath == path) {
@@ -402,9 +433,18 @@ QList<HistoryEntry> save(const QList<HistoryEntry>& entries, bool* written)
     }
     const qsizetype from = std::max<qsizetype>(0, all.size() - kFileCap);
     QString error;
-    const bool ok = platform::replacePrivateFile(path, encode(all.mid(from)), &error);
+    const QList<HistoryEntry> kept = all.mid(from);
+    platform::WrittenIdentity made;
+    const bool ok = platform::replacePrivateFile(path, encode(kept), &error, 0600, &made);
     if (!ok)
         qWarning("Korvane: %s", qUtf8Printable(error));
+    {
+        std::lock_guard guard(g_lastWrittenLock);
+        g_lastWritten = {};
+        const platform::PathStat now = platform::statPath(pathBytes);
+        if (ok && now.ok && now.dev == made.device && now.ino == made.inode)
+            g_lastWritten = {path, now, kept};
+    }
     if (written)
         *written = ok;
     return all;

@@ -67,6 +67,9 @@ QByteArray encode(const QList<HistoryEntry>& entries);
 std::optional<QList<HistoryEntry>> decode(const QByteArray& bytes);
 // One entry as the file holds it, and back (nothing when it fails to decode).
 QJsonObject entryJson(const HistoryEntry& entry);
+// The same entry's compact JSON text appended to `out`, byte for byte what
+// Qt's writer makes of entryJson(), without building the object.
+void appendEntryJson(QByteArray& out, const HistoryEntry& entry);
 std::optional<HistoryEntry> entryFromJson(const QJsonValue& value);
 // A file's mark as "replacementMark" holds it, and back (nothing when it
 // fails to decode, or names no inode).

@@ -55,8 +55,11 @@ QString journalId(const QUuid& id)
 // caller holds the lock.
 bool journalAppendLines(JournalState& s, const QByteArray& lines, bool durable)
 {
-    const QString dir = AppPaths::appSupportDir();
+    // The folder is made only with the file: a journal kept open is not
+    // asked to make it again on every line.
+    QString dir = AppPaths::appSupportPath();
     if (!s.file.madeHere() || dir != s.dir) {
+        dir = AppPaths::appSupportDir();
         s.file = platform::AppendJournal::create(dir + QLatin1Char('/') + QLatin1String(kNamePrefix)
                                                  + journalId(QUuid::createUuid()) + QStringLiteral(".jsonl"));
         s.dir = dir;
@@ -227,9 +230,15 @@ bool recordEntry(const HistoryEntry& entry)
 
 bool recordEntries(const QList<HistoryEntry>& entries)
 {
+    // Written as the file's own writer writes an entry, without a document
+    // per line: a batched run journals every item as it moves.
     QByteArray lines;
-    for (const HistoryEntry& e : entries)
-        lines += QJsonDocument(QJsonObject{{QStringLiteral("entry"), History::entryJson(e)}}).toJson(QJsonDocument::Compact) + '\n';
+    lines.reserve(entries.size() * 400);
+    for (const HistoryEntry& e : entries) {
+        lines += "{\"entry\":";
+        History::appendEntryJson(lines, e);
+        lines += "}\n";
+    }
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
     // Only what reached the disk counts as journaled.

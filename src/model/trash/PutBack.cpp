@@ -319,20 +319,6 @@ void moveBackExact(const QString& trashPath, const QString& destination, const Q
     moveOut(trashPath, to);
 }
 
-}  // namespace
-
-void TrashState::moveBack(const QString& trashPath, const QString& destination)
-{
-    const QByteArray to = exactDestination(trashPath, destination);
-    // Recorded before the move: a run killed right after it is settled at
-    // the next start (PutBackIntents).
-    PutBackIntents::record(trashPath, to);
-    moveBackExact(trashPath, destination, to);
-    PutBackIntents::afterMove();
-}
-
-namespace {
-
 // A history entry's smaller copy goes to the Trash before the full-size file
 // comes back; when it can't, it stays (never deleted for good) and the note
 // says so.
@@ -427,7 +413,8 @@ QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs)
     }
     // One write for the batch, before anything moves: a kill after any move
     // is settled at the next start.
-    PutBackIntents::record(intents);
+    if (!PutBackIntents::record(intents))
+        return {};  // nothing tried: the run stops with the full disk's sentence
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const PutBackJob& job = jobs.at(i);
         PutBackDone& d = done[i];

@@ -1,9 +1,11 @@
 #include "model/trash/PutBackIntents.h"
 
+#include "model/scan/JsonText.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedRead.h"
 #include "platform/DirReader.h"
 #include "platform/FileLock.h"
+#include "platform/PermanentDelete.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>
@@ -16,33 +18,95 @@ namespace korvane::PutBackIntents {
 
 namespace {
 
-// Two batches of a put back run under way hold about a thousand intents of
-// a few hundred bytes each; a larger file was not written by us.
+// Two batches of a put back run under way, and the items settled since the
+// last forget, hold a few thousand intents of a few hundred bytes each; a
+// larger file was not written by us.
 constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 
 QString filePath()
 {
+    return AppPaths::appSupportDir() + QStringLiteral("/putting-back.jsonl");
+}
+
+// Where an earlier version kept them, as one JSON array rewritten per batch:
+// still read, so a put back it left cut off is settled too.
+QString earlierFilePath()
+{
     return AppPaths::appSupportDir() + QStringLiteral("/putting-back.json");
 }
 
-QJsonArray load()
+struct Intent {
+    QString trashPath;
+    QByteArray to;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+std::optional<Intent> intentOf(const QJsonValue& v)
 {
+    const QJsonObject o = v.toObject();
+    Intent i;
+    i.trashPath = o.value(QStringLiteral("trashPath")).toString();
+    i.to = QByteArray::fromBase64(o.value(QStringLiteral("to")).toString().toLatin1());
+    bool devOk = false, inoOk = false;
+    i.device = o.value(QStringLiteral("device")).toString().toULongLong(&devOk);
+    i.inode = o.value(QStringLiteral("inode")).toString().toULongLong(&inoOk);
+    if (i.trashPath.isEmpty() || i.to.isEmpty() || !devOk || !inoOk)
+        return std::nullopt;
+    return i;
+}
+
+// One line per intent; a line that doesn't read (one cut short by a full
+// disk) is passed over.
+QList<Intent> load()
+{
+    QList<Intent> intents;
     const platform::CheckedRead read = platform::readCheckedFile(filePath(), kMaxFileBytes);
-    return read.ok() ? QJsonDocument::fromJson(read.data).array() : QJsonArray();
-}
-
-void store(const QJsonArray& intents)
-{
-    platform::replacePrivateFile(filePath(), QJsonDocument(intents).toJson(QJsonDocument::Compact));
-}
-
-QJsonArray without(QJsonArray intents, const QSet<QString>& trashPaths)
-{
-    for (qsizetype i = intents.size() - 1; i >= 0; --i) {
-        if (trashPaths.contains(intents.at(i).toObject().value(QStringLiteral("trashPath")).toString()))
-            intents.removeAt(i);
+    if (read.ok()) {
+        for (const QByteArray& line : read.data.split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            if (const auto i = doc.isObject() ? intentOf(doc.object()) : std::nullopt)
+                intents.append(*i);
+        }
     }
     return intents;
+}
+
+QList<Intent> loadEarlier()
+{
+    QList<Intent> intents;
+    const platform::CheckedRead read = platform::readCheckedFile(earlierFilePath(), kMaxFileBytes);
+    if (read.ok()) {
+        for (const QJsonValue& v : QJsonDocument::fromJson(read.data).array()) {
+            if (const auto i = intentOf(v))
+                intents.append(*i);
+        }
+    }
+    return intents;
+}
+
+void appendLine(QByteArray& out, const QString& trashPath, const QByteArray& to, uint64_t device, uint64_t inode)
+{
+    // Numbers as text: an inode can pass what a JSON double holds exactly.
+    out += "{\"device\":\"";
+    out += QByteArray::number(qulonglong(device));
+    out += "\",\"inode\":\"";
+    out += QByteArray::number(qulonglong(inode));
+    out += "\",\"to\":\"";
+    out += to.toBase64();
+    out += "\",\"trashPath\":";
+    appendJsonString(out, trashPath);
+    out += "}\n";
+}
+
+void store(const QList<Intent>& intents)
+{
+    QByteArray bytes;
+    for (const Intent& i : intents)
+        appendLine(bytes, i.trashPath, i.to, i.device, i.inode);
+    platform::replacePrivateFile(filePath(), bytes);
 }
 
 std::function<void()>& hook()
@@ -53,33 +117,33 @@ std::function<void()>& hook()
 
 }  // namespace
 
-void record(const QString& trashPath, const QByteArray& destination)
+bool record(const QString& trashPath, const QByteArray& destination)
 {
-    record(QList<std::pair<QString, QByteArray>>{{trashPath, destination}});
+    return record(QList<std::pair<QString, QByteArray>>{{trashPath, destination}});
 }
 
-void record(const QList<std::pair<QString, QByteArray>>& batch)
+bool record(const QList<std::pair<QString, QByteArray>>& batch)
 {
-    QJsonArray added;
-    QSet<QString> paths;
+    // A newline first: a line an earlier write left cut short ends there,
+    // and stays apart from these.
+    QByteArray lines("\n");
     for (const auto& [trashPath, destination] : batch) {
         const platform::PathStat st = platform::statPath(QFile::encodeName(trashPath).toStdString());
         if (!st.ok)
             continue;  // nothing to move: the move fails on its own
-        paths.insert(trashPath);
-        // Numbers as text: an inode can pass what a JSON double holds exactly.
-        added.append(QJsonObject{{QStringLiteral("trashPath"), trashPath},
-                                 {QStringLiteral("to"), QString::fromLatin1(destination.toBase64())},
-                                 {QStringLiteral("device"), QString::number(st.dev)},
-                                 {QStringLiteral("inode"), QString::number(st.ino)}});
+        appendLine(lines, trashPath, destination, st.dev, st.ino);
     }
-    if (added.isEmpty())
-        return;
+    if (lines.size() == 1)
+        return true;
     const platform::FileLock lock(filePath());
-    QJsonArray intents = without(load(), paths);
-    for (const QJsonValue& v : std::as_const(added))
-        intents.append(v);
-    store(intents);
+    if (platform::appendPrivateFile(filePath(), lines))
+        return true;
+    // Something not ours at the name (a link, a folder) takes no append:
+    // the whole file is written anew in its place.
+    QByteArray all;
+    for (const Intent& i : load())
+        appendLine(all, i.trashPath, i.to, i.device, i.inode);
+    return platform::replacePrivateFile(filePath(), all + lines);
 }
 
 void forget(const QString& trashPath)
@@ -91,9 +155,13 @@ void forget(const QStringList& trashPaths)
 {
     if (trashPaths.isEmpty())
         return;
+    const QSet<QString> gone(trashPaths.begin(), trashPaths.end());
     const platform::FileLock lock(filePath());
-    const QJsonArray intents = load();
-    const QJsonArray rest = without(intents, QSet<QString>(trashPaths.begin(), trashPaths.end()));
+    const QList<Intent> intents = load();
+    QList<Intent> rest = intents;
+    // A path can stand on several lines (asked again after a failed move):
+    // every line of a settled one goes.
+    rest.removeIf([&](const Intent& i) { return gone.contains(i.trashPath); });
     if (rest.size() != intents.size())
         store(rest);
 }
@@ -101,26 +169,19 @@ void forget(const QStringList& trashPaths)
 QStringList settle()
 {
     const platform::FileLock lock(filePath());
-    const QJsonArray intents = load();
+    QList<Intent> intents = loadEarlier() + load();
     if (intents.isEmpty())
         return {};
     QStringList done;
-    for (const QJsonValue& v : intents) {
-        const QJsonObject o = v.toObject();
-        const QString trashPath = o.value(QStringLiteral("trashPath")).toString();
-        const QByteArray to = QByteArray::fromBase64(o.value(QStringLiteral("to")).toString().toLatin1());
-        bool devOk = false, inoOk = false;
-        const uint64_t device = o.value(QStringLiteral("device")).toString().toULongLong(&devOk);
-        const uint64_t inode = o.value(QStringLiteral("inode")).toString().toULongLong(&inoOk);
-        if (trashPath.isEmpty() || to.isEmpty() || !devOk || !inoOk)
-            continue;
-        if (platform::statPath(QFile::encodeName(trashPath).toStdString()).ok)
+    for (const Intent& i : std::as_const(intents)) {
+        if (platform::statPath(QFile::encodeName(i.trashPath).toStdString()).ok)
             continue;  // still in the Trash: the move never happened
-        const platform::PathStat there = platform::statPath(to.toStdString());
-        if (there.ok && there.dev == device && there.ino == inode)
-            done.append(trashPath);
+        const platform::PathStat there = platform::statPath(i.to.toStdString());
+        if (there.ok && there.dev == i.device && there.ino == i.inode && !done.contains(i.trashPath))
+            done.append(i.trashPath);
     }
     store({});
+    platform::removeEntryNoFollow(QFile::encodeName(earlierFilePath()).toStdString());
     return done;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Put backs under way, recorded before the item leaves the Trash, so a run
 // killed between the move and the history's "restored" mark is settled at
-// the next start: the file "putting-back.json" in the application-support
-// folder lists each item's Trash path, its destination (exact bytes) and the
-// device and inode it had in the Trash. An item gone from the Trash while
-// that same item (device and inode) stands at its destination was put back;
-// anything else leaves its entry as it was.
+// the next start: the file "putting-back.jsonl" in the application-support
+// folder holds a line per item with its Trash path, its destination (exact
+// bytes) and the device and inode it had in the Trash. An item gone from the
+// Trash while that same item (device and inode) stands at its destination
+// was put back; anything else leaves its entry as it was.
+// A batch's lines are one append, written as the history journal's lines
+// are (no sync: the kernel keeps the write of a killed process); forgetting
+// rewrites the file, which happens once for many batches.
 //
 // Any thread; safe across Korvane processes (a lock beside the file).
 #include <QByteArray>
@@ -17,10 +20,12 @@
 
 namespace korvane::PutBackIntents {
 
-// Before the move: remembers the item now at `trashPath` going to `destination`.
-void record(const QString& trashPath, const QByteArray& destination);
+// Before the move: remembers the item now at `trashPath` going to
+// `destination`. False when that could not be written (a full disk): the
+// move must not start.
+bool record(const QString& trashPath, const QByteArray& destination);
 // The same for a batch of put backs, in one write: (Trash path, destination).
-void record(const QList<std::pair<QString, QByteArray>>& intents);
+bool record(const QList<std::pair<QString, QByteArray>>& intents);
 // After the history says how it ended (restored, or the move failed).
 void forget(const QString& trashPath);
 // The same for many, in one write.

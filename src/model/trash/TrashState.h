@@ -125,12 +125,6 @@ public:
     QString putBackTarget(const TrashItem& item) const;
     void putBack(const TrashItem& item);
     void restore(const HistoryEntry& entry);
-    // Moves a history entry's item from the Trash back to `destination`, by
-    // the exact bytes its Trash record keeps for that place, never through a
-    // link and never over anything but an empty folder; records the put back
-    // first (PutBackIntents) so a kill after the move is settled at the next
-    // start. Throws CleanError. Blocks; run off the main thread.
-    static void moveBack(const QString& trashPath, const QString& destination);
 
     QList<RemovedItem> inTrash() const;
     void deleteForGood(const QList<TrashItem>& items);

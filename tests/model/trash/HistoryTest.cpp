@@ -518,6 +518,36 @@ TEST(History, MergeKeepsBothSidesAndARestoredMark)
     EXPECT_EQ(History::load(), back);
 }
 
+// A save reads the file again whenever it is no longer the one this process
+// last wrote: rewritten by another process, or changed in place.
+TEST(History, ASaveMergesTheFileAsItIsNotAsItWasWritten)
+{
+    const HistoryEntry mine = entry("mine");
+    History::save({mine});
+    // Changed in place (same inode), as an editor or another tool might.
+    HistoryEntry inPlace = entry("in place");
+    {
+        QFile file(History::url());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(History::encode({mine, inPlace}));
+    }
+    QList<HistoryEntry> back = History::save({mine});
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back.at(1).name, "in place");
+    // Replaced by another process's save (a new file at the name).
+    HistoryEntry replaced = entry("replaced");
+    {
+        const QString other = History::url() + QStringLiteral(".other");
+        test::writeFile(other, History::encode({mine, inPlace, replaced}));
+        ASSERT_TRUE(QFile::remove(History::url()));
+        ASSERT_TRUE(QFile::rename(other, History::url()));
+    }
+    back = History::save(back);
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back.at(2).name, "replaced");
+    EXPECT_EQ(History::load(), back);
+}
+
 // A link planted at "history.json" is replaced; the file it points at keeps its bytes.
 TEST(History, ALinkAtTheFileIsNeverWrittenThrough)
 {

@@ -7,11 +7,15 @@
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/TrashInfo.h"
 #include "model/trash/TrashState.h"
+#include "platform/AppPaths.h"
+#include "platform/DirReader.h"
+#include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 #include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <atomic>
 #include <chrono>
@@ -145,4 +149,74 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
     auto again = std::make_unique<AppState>(fakeServices(f.fakes));
     EXPECT_FALSE(again->trash().history().last().restored);
     EXPECT_TRUE(PutBackIntents::settle().isEmpty());
+}
+
+// The record of put backs under way still settles a put back cut off after
+// its move, whatever its file met before: a line an earlier write left cut
+// short, a link planted at its name (never written through), or the form an
+// earlier version kept (one JSON array), which is read once and removed.
+TEST(PutBackRecords, ACutOffPutBackIsSettledWhateverItsRecordFileMet)
+{
+    enum class Met { TornLine, LinkAtTheName, EarlierFile };
+    const QString records = AppPaths::appSupportDir();
+    for (const Met met : {Met::TornLine, Met::LinkAtTheName, Met::EarlierFile}) {
+        SCOPED_TRACE(int(met));
+        for (const QString& p : {home() + "/Work", platform::homeTrashDir(), records + "/putting-back.jsonl",
+                                 records + "/putting-back.json"})
+            platform::removeTree(QFile::encodeName(p).toStdString());
+        CleanFixture f;
+        f.write({{"a.bin", 4096}});
+        f.scan();
+        f.trash({f.at("a.bin")});
+        ASSERT_EQ(f.state->trash().removed().size(), 1);
+        const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
+        const QByteArray to = QFile::encodeName(f.path("a.bin"));
+        const QString outside = makeTempDir(QStringLiteral("outside")) + "/target";
+        writeFile(outside, "not a record");
+        switch (met) {
+        case Met::TornLine:
+            writeFile(records + "/putting-back.jsonl", "{\"device\":\"12\",\"ino");
+            ASSERT_TRUE(PutBackIntents::record(trashPath, to));
+            break;
+        case Met::LinkAtTheName:
+            ASSERT_TRUE(QFile::link(outside, records + "/putting-back.jsonl"));
+            ASSERT_TRUE(PutBackIntents::record(trashPath, to));
+            break;
+        case Met::EarlierFile: {
+            const platform::PathStat st = platform::statPath(QFile::encodeName(trashPath).toStdString());
+            writeFile(records + "/putting-back.json",
+                      "[{\"device\":\"" + QByteArray::number(qulonglong(st.dev)) + "\",\"inode\":\""
+                          + QByteArray::number(qulonglong(st.ino)) + "\",\"to\":\"" + to.toBase64()
+                          + "\",\"trashPath\":\"" + trashPath.toUtf8() + "\"}]");
+            break;
+        }
+        }
+        // The move happens; the run dies before the history hears of it.
+        ASSERT_TRUE(platform::moveNoReplace(QFile::encodeName(trashPath), to).ok);
+        EXPECT_EQ(PutBackIntents::settle(), QStringList{trashPath});
+        EXPECT_EQ(bytesAt(QFile::encodeName(outside)), "not a record");
+        EXPECT_FALSE(QFileInfo::exists(records + "/putting-back.json"));
+        EXPECT_TRUE(PutBackIntents::settle().isEmpty());  // settled once
+    }
+}
+
+// Forgetting some put backs keeps the others on record.
+TEST(PutBackRecords, ForgettingSomePutBacksKeepsTheRest)
+{
+    CleanFixture f;
+    f.write({{"a.bin", 4096}, {"b.bin", 4096}});
+    f.scan();
+    f.trash({f.at("a.bin"), f.at("b.bin")});
+    ASSERT_EQ(f.state->trash().removed().size(), 2);
+    QStringList trashPaths;
+    QList<std::pair<QString, QByteArray>> batch;
+    for (const RemovedItem& r : f.state->trash().removed()) {
+        trashPaths.append(r.trashURL->toLocalFile());
+        batch.append({trashPaths.last(), QFile::encodeName(r.path)});
+    }
+    ASSERT_TRUE(PutBackIntents::record(batch));
+    for (const auto& [from, to] : batch)
+        ASSERT_TRUE(platform::moveNoReplace(QFile::encodeName(from), to).ok);
+    PutBackIntents::forget(trashPaths.first());
+    EXPECT_EQ(PutBackIntents::settle(), QStringList{trashPaths.last()});
 }

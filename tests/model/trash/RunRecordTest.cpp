@@ -232,6 +232,40 @@ TEST(RunRecord, AFullDiskStopsTheRunAndLosesNoEntry)
     EXPECT_EQ(History::load().size(), trashInfoCount());
 }
 
+// A put back whose record can't be written (a full disk) moves nothing: the
+// item stays in the Trash, its entry says so, and the person is told why.
+TEST(RunRecord, APutBackThatCannotBeRecordedMovesNothing)
+{
+    SmallDisk disk(AppPaths::appSupportDir(), 64 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    CleanFixture f;
+    f.write({{"a.bin", 4096}});
+    f.scan();
+    f.trash({f.at("a.bin")});
+    ASSERT_EQ(f.state->trash().removed().size(), 1);
+    const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
+    // Now the disk fills up.
+    QFile rest(AppPaths::appSupportDir() + QStringLiteral("/filler-rest"));
+    ASSERT_TRUE(rest.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (rest.write(block) == block.size() && rest.flush()) {
+    }
+    rest.close();
+
+    f.state->trash().putBack(f.state->trash().removed().first());
+    ASSERT_TRUE(waitUntil([&] { return !f.state->trash().puttingBack(); }));
+    EXPECT_TRUE(QFileInfo::exists(trashPath));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("a.bin"))));
+    ASSERT_TRUE(f.state->trash().cleanResult().has_value());
+    EXPECT_TRUE(f.state->trash().cleanResult()->errors.join(QLatin1Char(' ')).startsWith(QStringLiteral("The disk is full")))
+        << f.state->trash().cleanResult()->errors.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(f.state->trash().history().size(), 1);
+    EXPECT_FALSE(f.state->trash().history().first().restored);
+    QFile::remove(rest.fileName());
+    disk.free();
+}
+
 // A tool's clean whose tool isn't installed moves the folder to the Trash:
 // it is recorded as that move, with its Trash path, and is put back like any
 // other, taking its bytes off the freed total.
