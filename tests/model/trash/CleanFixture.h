@@ -60,6 +60,17 @@ struct CleanFixture {
         EXPECT_TRUE(waitUntil([&] { return state->trash().cleanResult().has_value() && !state->trash().cleaning(); }));
         return state->trash().cleanResult().value_or(CleanResult{});
     }
+    // One file of `size` bytes written, scanned and moved to the Trash by a
+    // clean run; where it lies in the Trash (empty when the move failed).
+    QString trashOne(const char* name, qint64 size = 4096)
+    {
+        write({{name, size}});
+        scan();
+        trash({at(QString::fromLatin1(name))});
+        const QList<RemovedItem> removed = state->trash().removed();
+        EXPECT_EQ(removed.size(), 1);
+        return removed.size() == 1 && removed.first().trashURL ? removed.first().trashURL->toLocalFile() : QString();
+    }
     static QStringList trashFiles()
     {
         return QDir(platform::homeTrashDir() + QStringLiteral("/files"))

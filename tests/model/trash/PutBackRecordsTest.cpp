@@ -111,11 +111,8 @@ TEST(PutBackRecords, ATrashItemWithoutHistoryGoesBackToItsRecordsBytes)
 TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
 {
     CleanFixture f;
-    f.write({{"a.bin", 4096}});
-    f.scan();
-    f.trash({f.at("a.bin")});
-    ASSERT_EQ(f.state->trash().removed().size(), 1);
-    const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
+    const QString trashPath = f.trashOne("a.bin");
+    ASSERT_FALSE(trashPath.isEmpty());
 
     // The run "dies" right after the move: its state is gone before the
     // history hears of it.
@@ -165,11 +162,8 @@ TEST(PutBackRecords, ACutOffPutBackIsSettledWhateverItsRecordFileMet)
                                  records + "/putting-back.json"})
             platform::removeTree(QFile::encodeName(p).toStdString());
         CleanFixture f;
-        f.write({{"a.bin", 4096}});
-        f.scan();
-        f.trash({f.at("a.bin")});
-        ASSERT_EQ(f.state->trash().removed().size(), 1);
-        const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
+        const QString trashPath = f.trashOne("a.bin");
+        ASSERT_FALSE(trashPath.isEmpty());
         const QByteArray to = QFile::encodeName(f.path("a.bin"));
         const QString outside = makeTempDir(QStringLiteral("outside")) + "/target";
         writeFile(outside, "not a record");

@@ -240,11 +240,8 @@ TEST(RunRecord, APutBackThatCannotBeRecordedMovesNothing)
     if (!disk.ok())
         GTEST_SKIP() << disk.why();
     CleanFixture f;
-    f.write({{"a.bin", 4096}});
-    f.scan();
-    f.trash({f.at("a.bin")});
-    ASSERT_EQ(f.state->trash().removed().size(), 1);
-    const QString trashPath = f.state->trash().removed().first().trashURL->toLocalFile();
+    const QString trashPath = f.trashOne("a.bin");
+    ASSERT_FALSE(trashPath.isEmpty());
     // Now the disk fills up.
     QFile rest(AppPaths::appSupportDir() + QStringLiteral("/filler-rest"));
     ASSERT_TRUE(rest.open(QIODevice::WriteOnly));
