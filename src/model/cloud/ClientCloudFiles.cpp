@@ -6,6 +6,7 @@
 #include "platform/CloudClients.h"
 #include "platform/DirReader.h"
 #include "platform/FileStatus.h"
+#include "platform/MountTable.h"
 #include "platform/VolumeSource.h"
 
 #include <QFile>
@@ -83,12 +84,29 @@ std::chrono::milliseconds ClientCloudFiles::allowance(int64_t size, const Timing
 
 bool ClientCloudFiles::isOnlineOnly(const QString& path)
 {
-    const auto root = cloudRootOf(path);
-    if (!root)
-        return OnlineFiles::onCloudMount(path, platform::VolumeSource().mountInfo());
-    if (root->fuse)
-        return true;  // every read goes to the remote
-    return root->placeholders && nextcloudMarkerOf(path).has_value();
+    return areOnlineOnly({path}).value(0);
+}
+
+QList<bool> ClientCloudFiles::areOnlineOnly(const QStringList& paths)
+{
+    // Read and parsed once, and only when a path lies outside every cloud
+    // folder: a table read per file made a few thousand files cost a
+    // noticeable pause on the window's thread.
+    std::optional<QList<platform::MountEntry>> mounts;
+    QList<bool> out;
+    out.reserve(paths.size());
+    for (const QString& path : paths) {
+        const auto root = cloudRootOf(path);
+        if (root) {
+            // A FUSE client's every read goes to the remote.
+            out.append(root->fuse || (root->placeholders && nextcloudMarkerOf(path).has_value()));
+            continue;
+        }
+        if (!mounts)
+            mounts = platform::parseMountInfo(platform::VolumeSource().mountInfo());
+        out.append(OnlineFiles::onCloudMount(path, *mounts));
+    }
+    return out;
 }
 
 bool ClientCloudFiles::isMarkedOnlineOnly(const QString& path)

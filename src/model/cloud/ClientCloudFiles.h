@@ -36,6 +36,7 @@ public:
     static std::chrono::milliseconds allowance(int64_t size, const Timing& timing);
 
     bool isOnlineOnly(const QString& path) override;
+    QList<bool> areOnlineOnly(const QStringList& paths) override;
     bool isMarkedOnlineOnly(const QString& path) override;
     int64_t freeHere() override;
     void download(const QString& path) override;

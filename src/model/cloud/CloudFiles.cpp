@@ -52,6 +52,20 @@ bool CloudFiles::isOnlineOnly(const QString& path)
     return cloudBackend()->isOnlineOnly(path);
 }
 
+QList<bool> CloudFiles::Backend::areOnlineOnly(const QStringList& paths)
+{
+    QList<bool> out;
+    out.reserve(paths.size());
+    for (const QString& p : paths)
+        out.append(isOnlineOnly(p));
+    return out;
+}
+
+QList<bool> CloudFiles::areOnlineOnly(const QStringList& paths)
+{
+    return cloudBackend()->areOnlineOnly(paths);
+}
+
 bool CloudFiles::isMarkedOnlineOnly(const QString& path)
 {
     return cloudBackend()->isMarkedOnlineOnly(path);

@@ -6,7 +6,9 @@
 // Static calls to one installed backend: the cloud clients' one
 // (ClientCloudFiles) unless a test installs a fake.
 // Any thread: download() blocks its caller; cancelDownloads() returns at once.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -36,6 +38,8 @@ public:
         virtual ~Backend() = default;
         virtual bool isOnlineOnly(const QString& path) = 0;
         virtual bool isMarkedOnlineOnly(const QString& path) { return isOnlineOnly(path); }
+        // isOnlineOnly of each path, in their order.
+        virtual QList<bool> areOnlineOnly(const QStringList& paths);
         virtual int64_t freeHere() = 0;
         // Blocks until the file is local; throws Failure::notDownloaded().
         virtual void download(const QString& path) = 0;
@@ -54,6 +58,9 @@ public:
     // but holds no data here; every file of a FUSE cloud mount, which reads
     // from the remote).
     static bool isOnlineOnly(const QString& path);
+    // isOnlineOnly of many files, in their order, for the cost of a few: the
+    // mount table is read once for them all.
+    static QList<bool> areOnlineOnly(const QStringList& paths);
     // True when the file's client marks it as not here: a Nextcloud
     // placeholder "<name>.nextcloud" stands instead of it (or beside it).
     // The question to ask of a file listed earlier: has its client freed it

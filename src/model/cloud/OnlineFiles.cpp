@@ -19,10 +19,14 @@ bool insideCloudFolder(const QString& path, const QString& folder)
 
 bool onCloudMount(const QString& path, const QByteArray& mountInfo)
 {
+    return onCloudMount(path, platform::parseMountInfo(mountInfo));
+}
+
+bool onCloudMount(const QString& path, const QList<platform::MountEntry>& entries)
+{
     static const QSet<QString> cloudTypes = {QStringLiteral("fuse.rclone"), QStringLiteral("fuse.onedriver"),
                                              QStringLiteral("fuse.google-drive-ocamlfuse")};
     const platform::MountEntry* best = nullptr;
-    const QList<platform::MountEntry> entries = platform::parseMountInfo(mountInfo);
     for (const platform::MountEntry& e : entries) {
         if (insideCloudFolder(path, e.mountPoint) && (!best || e.mountPoint.size() >= best->mountPoint.size()))
             best = &e;

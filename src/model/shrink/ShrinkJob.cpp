@@ -38,6 +38,10 @@ namespace {
 constexpr int kShrinkPublishEvery = 25;
 // How long after a shrink job the screens have let go of its previews.
 constexpr int kSettledAfterJobMs = 2000;
+// Between the steps of a job's end: a timer rather than a queued call, as
+// queued calls posted one from another can run back to back before the
+// window's own timers (progress, animations) get their turn.
+constexpr int kEndStepGapMs = 1;
 constexpr int64_t kShrinkDownloadReserve = 500'000'000;
 
 using Prober = std::function<std::optional<ShrinkInfo>(const QByteArray& path, int64_t size)>;
@@ -464,17 +468,26 @@ void ShrinkState::endJob(const std::shared_ptr<JobRun>& run)
     if (run->drive && run->downloadFailures >= 2 && run->replaced == 0)
         note = QStringLiteral("%1 isn't delivering files right now, so Korvane stopped. Nothing was changed.").arg(service);
     run->result.note = note;
-    m_trash.saveHistory();  // the run's entries, merged at its end
-    context().finishJob(run->id, run->result, done);
-    // What was freed on other threads since the last file, off the window's
-    // thread: at once, and again once the screens have followed the job's end
-    // (a compare preview's players and samples go then), which measured about
-    // a hundred megabytes more.
-    const auto release = [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); };
-    release();
-    QTimer::singleShot(kSettledAfterJobMs, notifier(), release);
-    context().refreshVolumes();
-    m_trash.measureTrash();
+    // The end's steps each take an event-loop turn of their own, after the
+    // last file's: saving the history costs in proportion to the whole
+    // history, and the screens then follow the job's end, so together with
+    // the last file they held the window noticeably. The order stays: the
+    // history is saved before the job shows as finished.
+    QTimer::singleShot(kEndStepGapMs, notifier(), [this, run, done] {
+        m_trash.saveHistory();  // the run's entries, merged at its end
+        QTimer::singleShot(kEndStepGapMs, notifier(), [this, run, done] {
+            context().finishJob(run->id, run->result, done);
+            // What was freed on other threads since the last file, off the
+            // window's thread: at once, and again once the screens have
+            // followed the job's end (a compare preview's players and samples
+            // go then), which measured about a hundred megabytes more.
+            const auto release = [] { (void)QtConcurrent::run([] { platform::releaseFreedMemory(); }); };
+            release();
+            QTimer::singleShot(kSettledAfterJobMs, notifier(), release);
+            context().refreshVolumes();
+            m_trash.measureTrash();
+        });
+    });
 }
 
 // ---- Downloading an online-only file to compare ----

@@ -496,10 +496,19 @@ void ShrinkPanel::countPlaceholders(const QList<ShrinkEntry>& ticked)
     // the test does not wait on a hung cloud mount.
     m_placeholders = 0;
     m_downloadSize = 0;
+    QList<const FileNode*> nodes;
+    QStringList paths;
     for (const ShrinkEntry& e : ticked) {
-        if (m_app.isInTree(e.node) && CloudFiles::isOnlineOnly(e.node->path())) {
+        if (m_app.isInTree(e.node)) {
+            nodes.append(e.node);
+            paths.append(e.node->path());
+        }
+    }
+    const QList<bool> online = CloudFiles::areOnlineOnly(paths);
+    for (qsizetype i = 0; i < nodes.size() && i < online.size(); ++i) {
+        if (online.at(i)) {
             ++m_placeholders;
-            m_downloadSize += e.node->size;
+            m_downloadSize += nodes.at(i)->size;
         }
     }
 }

@@ -306,6 +306,10 @@ TEST(OnlineFiles, CloudClientMountsHoldOnlineOnlyFiles)
         {"/run/user/1000/gvfs/sftp:host=server/x.txt", false},
         {"/home/p/notes.txt", false},
     };
-    for (const auto& c : cases)
+    // The table parsed once, for many paths, answers the same.
+    const QList<platform::MountEntry> parsed = platform::parseMountInfo(mounts);
+    for (const auto& c : cases) {
         EXPECT_EQ(OnlineFiles::onCloudMount(QString::fromUtf8(c.path), mounts), c.online) << c.path;
+        EXPECT_EQ(OnlineFiles::onCloudMount(QString::fromUtf8(c.path), parsed), c.online) << c.path;
+    }
 }

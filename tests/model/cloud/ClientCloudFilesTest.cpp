@@ -130,6 +130,15 @@ TEST(ClientCloudFiles, PerClientAnswers)
                  {f.plainNextcloud + "/r.jpg", false, false, f.plainNextcloud + "/r.jpg", false},
                  {f.dropbox + "/d.jpg", false, false, f.dropbox + "/d.jpg", false},
                  {test::home() + "/Documents/e.jpg", false, false, test::home() + "/Documents/e.jpg", false}};
+    // Asked of all the paths at once (the mount table read once for those
+    // outside every cloud folder), each gets its own answer, in order.
+    QStringList all;
+    for (const auto& c : cases)
+        all.append(c.path);
+    const QList<bool> together = files.areOnlineOnly(all);
+    ASSERT_EQ(together.size(), all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        EXPECT_EQ(together.at(i), cases[i].online) << all.at(i).toStdString();
     for (const auto& c : cases) {
         EXPECT_EQ(files.isOnlineOnly(c.path), c.online) << c.path.toStdString();
         EXPECT_EQ(files.isMarkedOnlineOnly(c.path), c.marked) << c.path.toStdString();
