@@ -6,12 +6,11 @@
 #include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
+#include "views/style/RowParts.h"
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QToolTip>
 
 #include <climits>
 
@@ -479,14 +477,8 @@ bool TrashReviewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), partRect(option.rect, index, hit(option.rect, index, event->pos())));
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()),
+                             partRect(option.rect, index, hit(option.rect, index, event->pos())));
 }
 
 void TrashReviewDelegate::paintButton(QPainter* p, const QRect& r, const QString& text, const QIcon& icon,
@@ -580,26 +572,12 @@ void TrashReviewDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- the view -------------------------------------------------------------
 
 TrashReviewList::TrashReviewList(TrashReviewModel* model, Actions actions, QWidget* parent)
-    : QListView(parent), m_model(model), m_actions(std::move(actions))
+    : PartsListView(parent), m_model(model), m_actions(std::move(actions))
 {
     m_model->setParent(this);
     m_delegate = new TrashReviewDelegate(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
-    // Row heights differ (notes wrap): the view asks each row once per width
-    // and keeps the answers, so the scroll range is the whole list at once.
-    setUniformItemSizes(false);
-    setLayoutMode(QListView::SinglePass);
-    setResizeMode(QListView::Adjust);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(20);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Items in the Trash"));
 }
 
@@ -688,33 +666,16 @@ void TrashReviewList::showMenu(int row, const QPoint& globalPos, bool all)
     m_menu->popup(globalPos);
 }
 
-void TrashReviewList::updateRow(int row)
+int TrashReviewList::partAt(const QModelIndex& index, const QPoint& pos) const
 {
-    if (row >= 0 && row < m_model->rowCount())
-        viewport()->update(visualRect(m_model->index(row)));
-}
-
-void TrashReviewList::setHover(int row, TrashReviewDelegate::Hit part)
-{
-    if (row == m_hoverRow && part == m_hoverPart)
-        return;
-    updateRow(m_hoverRow);
-    m_hoverRow = row;
-    m_hoverPart = part;
-    updateRow(m_hoverRow);
+    return int(m_delegate->hit(visualRect(index), index, pos));
 }
 
 void TrashReviewList::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex i = indexAt(pos);
-    setHover(i.isValid() ? i.row() : -1, i.isValid() ? m_delegate->hit(visualRect(i), i, pos) : TrashReviewDelegate::Hit::None);
-}
-
-void TrashReviewList::leaveEvent(QEvent* event)
-{
-    setHover(-1, TrashReviewDelegate::Hit::None);
-    QListView::leaveEvent(event);
+    setHover(i.isValid() ? i.row() : -1, i.isValid() ? partAt(i, pos) : 0);
 }
 
 void TrashReviewList::mousePressEvent(QMouseEvent* event)
@@ -730,29 +691,9 @@ void TrashReviewList::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    m_pressedRow = i.row();
-    m_pressedPart = m_delegate->hit(visualRect(i), i, pos);
-    setHover(i.row(), m_pressedPart);
-    updateRow(i.row());
-}
-
-void TrashReviewList::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex i = indexAt(pos);
-    const int pressedRow = std::exchange(m_pressedRow, -1);
-    const TrashReviewDelegate::Hit pressedPart = std::exchange(m_pressedPart, TrashReviewDelegate::Hit::None);
-    updateRow(pressedRow);
-    if (event->button() != Qt::LeftButton || !i.isValid() || i.row() != pressedRow)
-        return;
-    if (m_delegate->hit(visualRect(i), i, pos) == pressedPart)
-        press(pressedRow, pressedPart);
-}
-
-void TrashReviewList::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // A quick second click on the tick is a second click, not an edit.
-    mousePressEvent(event);
+    const int part = partAt(i, pos);
+    notePress(i.row(), part);
+    setHover(i.row(), part);
 }
 
 void TrashReviewList::keyPressEvent(QKeyEvent* event)
@@ -763,38 +704,12 @@ void TrashReviewList::keyPressEvent(QKeyEvent* event)
         press(current.row(), TrashReviewDelegate::Hit::Tick);
         return;
     }
-    if (current.isValid()
-        && (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() & Qt::ShiftModifier))) {
-        const QRect r = visualRect(current);
-        showMenu(current.row(), viewport()->mapToGlobal(r.bottomLeft()), true);
+    if (menuKey(event))
         return;
-    }
     QListView::keyPressEvent(event);
     if (!currentIndex().isValid() && m_model->rowCount() > 0
         && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))
         setCurrentIndex(m_model->index(0));
-    viewport()->update();
-}
-
-void TrashReviewList::contextMenuEvent(QContextMenuEvent* event)
-{
-    QModelIndex i = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    if (!i.isValid())
-        return;
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : viewport()->mapToGlobal(visualRect(i).bottomLeft());
-    showMenu(i.row(), at, true);
-}
-
-void TrashReviewList::focusInEvent(QFocusEvent* event)
-{
-    // Reached with the keyboard: the current row shows its ring (the first
-    // row when none was current yet).
-    const bool keys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    setProperty("keyboardFocus", keys);
-    if (keys && !currentIndex().isValid() && m_model->rowCount() > 0)
-        setCurrentIndex(m_model->index(0));
-    QListView::focusInEvent(event);
     viewport()->update();
 }
 

@@ -14,6 +14,7 @@
 #include "model/trash/HistoryEntry.h"
 #include "model/trash/TrashItem.h"
 #include "views/results/EmptyTrashReviewRules.h"
+#include "views/style/PartsListView.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -134,7 +135,7 @@ private:
     mutable QSize m_putBackSize, m_compareSize;  // worked out once
 };
 
-class TrashReviewList : public QListView {
+class TrashReviewList : public PartsListView {
     Q_OBJECT
 public:
     struct Actions {
@@ -161,9 +162,8 @@ public:
     QMenu* openMenu() const { return m_menu; }
 
     // The part under the mouse and the one pressed, for the painting.
-    int hoverRow() const { return m_hoverRow; }
-    TrashReviewDelegate::Hit hoverPart() const { return m_hoverPart; }
-    TrashReviewDelegate::Hit pressedPart() const { return m_pressedPart; }
+    TrashReviewDelegate::Hit hoverPart() const { return TrashReviewDelegate::Hit(hoverPartNumber()); }
+    TrashReviewDelegate::Hit pressedPart() const { return TrashReviewDelegate::Hit(pressedPartNumber()); }
 
     // The height the rows want: theirs, at least 260 and at most 420.
     int wantedHeight() const;
@@ -174,27 +174,19 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    int partAt(const QModelIndex& index, const QPoint& pos) const override;
+    void pressPart(int row, int part) override { press(row, TrashReviewDelegate::Hit(part)); }
+    void openRowMenu(int row, const QPoint& globalPos) override { showMenu(row, globalPos, true); }
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void setHover(int row, TrashReviewDelegate::Hit part);
-    void updateRow(int row);
     void showMenu(int row, const QPoint& globalPos, bool all);
 
     TrashReviewModel* m_model;
     TrashReviewDelegate* m_delegate;
     Actions m_actions;
-    int m_hoverRow = -1;
-    TrashReviewDelegate::Hit m_hoverPart = TrashReviewDelegate::Hit::None;
-    int m_pressedRow = -1;
-    TrashReviewDelegate::Hit m_pressedPart = TrashReviewDelegate::Hit::None;
     QMenu* m_menu = nullptr;
 };
 
