@@ -50,6 +50,7 @@
 // before its action; --only times one view, for a profile of it; lists: the
 // two lists' drags alone)
 #include "Goal.h"
+#include "StallMeter.h"
 #include "ScratchFolder.h"
 #include "app/RealServices.h"
 #include "model/advisor/AdvisorState.h"
@@ -198,6 +199,15 @@ void viewsBenchScrolledShot(QWidget& panel, int n)
     }
 }
 
+// The real services, without the eviction loop, for a measured state.
+StateServices viewsBenchServices()
+{
+    StateServices services = realServices();
+    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+    services.runEvictionLoop = false;
+    return services;
+}
+
 // One state over a fresh folder of `n` files (`n` files of a second set
 // in `<name>-b` when `pairs`): the scan's nodes of the files, in order.
 struct ViewsBenchState {
@@ -211,10 +221,7 @@ struct ViewsBenchState {
         const QString base = g_home + QLatin1Char('/') + name;
         const QStringList paths = viewsBenchFiles(base + QStringLiteral("/a"), n);
         const QStringList twinPaths = pairs ? viewsBenchFiles(base + QStringLiteral("/b"), n) : QStringList();
-        StateServices services = realServices();
-        services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-        services.runEvictionLoop = false;
-        state = std::make_unique<AppState>(services);
+        state = std::make_unique<AppState>(viewsBenchServices());
         auto scanner = DiskScanner::forPath(base, false);
         FileNode* root = scanner->scan(base);
         state->setTree(scanner->tree(), root);
@@ -231,44 +238,6 @@ struct ViewsBenchState {
 
 struct CleanFigures {
     double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0, stall = 0;
-};
-
-// The event loop's longest stall while it runs: a heartbeat every 2 ms and
-// the longest gap between two beats (the beat's own 2 ms included).
-class ListsStallMeter {
-public:
-    ListsStallMeter()
-    {
-        m_beat.setInterval(2);
-        m_beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_last = 0;
-        m_beat.start();
-    }
-    // The longest gap, in milliseconds.
-    double stop()
-    {
-        beat();
-        m_beat.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = std::max(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_beat;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
 };
 
 // Every file a safe, ticked suggestion.
@@ -396,7 +365,7 @@ CleanFigures viewsBenchCleanUp(int n)
             viewsBenchShot(panel, "cleanup", n);
             viewsBenchScrolledShot(panel, n);
         }
-        ListsStallMeter stall;
+        bench::StallMeter stall(2, Qt::PreciseTimer);
         stall.start();
         shown.push_back(viewsBenchClean(s));
         stalls.push_back(stall.stop());
@@ -445,7 +414,7 @@ double viewsBenchWorth(int n, bool toDrive = false, double* stallMs = nullptr)
         std::fprintf(stderr, "no Move to Trash button\n");
         return 0;
     }
-    ListsStallMeter stall;
+    bench::StallMeter stall(2, Qt::PreciseTimer);
     stall.start();
     QElapsedTimer t;
     t.start();
@@ -492,7 +461,7 @@ ListsDragFigures listsDrag(QListView* list)
     f.rangeFirst = bar->maximum();
     const int64_t rssBefore = platform::residentBytes();
     std::vector<double> steps;
-    ListsStallMeter stall;
+    bench::StallMeter stall(2, Qt::PreciseTimer);
     stall.start();
     int step = 0;
     bool done = false;
@@ -601,33 +570,6 @@ struct DupFigures {
     double merge = 0, keeperFirst = 0, keeperLast = 0, mergeStall = 0;
 };
 
-// The event loop's longest stall while it runs: a heartbeat every
-// millisecond, and the longest gap between two beats.
-class DupStallWatch {
-public:
-    DupStallWatch()
-    {
-        m_beat.setTimerType(Qt::PreciseTimer);
-        m_beat.setInterval(1);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_last = 0;
-        m_beat.start();
-    }
-    // The longest gap so far, in ms (the gap still open counts too).
-    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
-
-private:
-    QTimer m_beat;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 // Resident memory of the bench, in KB.
 long dupRssKb()
 {
@@ -656,7 +598,8 @@ DragFigures dupDrag(QWidget& panel, QAbstractScrollArea& list)
     const int range = bar->maximum();
     const qsizetype widgets = panel.findChildren<QWidget*>().size();
     const long before = dupRssKb();
-    DupStallWatch watch;
+    bench::StallMeter watch(1, Qt::PreciseTimer);
+    watch.start();
     for (int step = 0; step <= 40; ++step) {
         const int k = step <= 20 ? step : 40 - step;
         QElapsedTimer t;
@@ -805,7 +748,8 @@ DupFigures viewsBenchDuplicates(int n)
     f.keeperLast = median(30);
     QElapsedTimer t;
     t.start();
-    DupStallWatch watch;
+    bench::StallMeter watch(1, Qt::PreciseTimer);
+    watch.start();
     d.mergeDuplicates(d.dupMergeable());
     viewsBenchWait([&] {
         for (const Job& j : s.state->jobs()) {
@@ -823,36 +767,6 @@ DupFigures viewsBenchDuplicates(int n)
 }
 
 // ---- The long lists: the Trash review and the History window ----------
-
-// The longest the event loop went without turning while it runs: a timer
-// that fires on every turn notes the widest gap between two firings.
-class ListsBenchStallMeter {
-public:
-    ListsBenchStallMeter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    // The longest gap so far, in milliseconds (the time since the last beat counts).
-    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
-    void stop() { m_timer.stop(); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_longest = 0;
-};
 
 // The real results actions, except that the Trash is never measured: the
 // listed items are the bench's own.
@@ -884,7 +798,7 @@ void listsBenchDrag(QAbstractItemView& list, ListFigures& f)
     QScrollBar* bar = list.verticalScrollBar();
     const int range = bar->maximum();
     std::vector<double> steps;
-    ListsBenchStallMeter meter;
+    bench::StallMeter meter(0);  // beats on every turn of the loop
     viewsBenchSettle();
     const double before = listsBenchResidentMb();
     meter.start();
@@ -918,7 +832,7 @@ void listsBenchWheel(QAbstractItemView& list, ListFigures& f)
 {
     list.verticalScrollBar()->setValue(0);
     viewsBenchSettle();
-    ListsBenchStallMeter meter;
+    bench::StallMeter meter(0);  // beats on every turn of the loop
     meter.start();
     const QPoint at(list.viewport()->width() / 2, list.viewport()->height() / 2);
     for (int i = 0; i < 200; ++i) {
@@ -936,7 +850,7 @@ void listsBenchWheel(QAbstractItemView& list, ListFigures& f)
 template <typename Make>
 std::unique_ptr<Sheet> listsBenchOpen(QWidget& window, ListFigures& f, Make make)
 {
-    ListsBenchStallMeter meter;
+    bench::StallMeter meter(0);  // beats on every turn of the loop
     meter.start();
     QElapsedTimer t;
     t.start();
@@ -949,6 +863,23 @@ std::unique_ptr<Sheet> listsBenchOpen(QWidget& window, ListFigures& f, Make make
     return sheet;
 }
 
+// A window of 1240 × 800 (`window`, shown here) with `make`'s sheet opened
+// over it (its first paint timed), pictured, then its list dragged and
+// wheeled; the sheet, a `View`.
+template <typename View, typename Make>
+std::unique_ptr<Sheet> listsBenchShowAndScroll(QWidget& window, ListFigures& f, const char* shot, int n, Make make)
+{
+    window.resize(1240, 800);
+    window.show();
+    viewsBenchSettle();
+    std::unique_ptr<Sheet> sheet = listsBenchOpen(window, f, make);
+    auto* view = static_cast<View*>(sheet.get());
+    viewsBenchShot(*sheet, shot, n);
+    listsBenchDrag(*view->list(), f);
+    listsBenchWheel(*view->list(), f);
+    return sheet;
+}
+
 // The Trash review of `n` items: one in 40 flagged, one in 7 of unknown
 // origin (their origin line says so), the rest from folders of a home.
 ListFigures listsBenchTrash(int n)
@@ -956,10 +887,7 @@ ListFigures listsBenchTrash(int n)
     ListFigures f;
     f.rows = n;
     viewsBenchFreshData(QStringLiteral("trash-list-%1").arg(n));
-    StateServices services = realServices();
-    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-    services.runEvictionLoop = false;
-    AppState state(services);
+    AppState state(viewsBenchServices());
     TreeHandle tree = ScanTree::create();
     QList<TrashItem> items;
     QHash<QString, std::pair<Risk, QString>> checks;
@@ -982,15 +910,9 @@ ListFigures listsBenchTrash(int n)
     state.trash().trashChecks.set(checks);
     auto actions = std::make_shared<ListsBenchActions>(state);
     QWidget window;
-    window.resize(1240, 800);
-    window.show();
-    viewsBenchSettle();
-    std::unique_ptr<Sheet> sheet =
-        listsBenchOpen(window, f, [&] { return std::make_unique<EmptyTrashReview>(state, actions, &window); });
+    std::unique_ptr<Sheet> sheet = listsBenchShowAndScroll<EmptyTrashReview>(
+        window, f, "trash-review", n, [&] { return std::make_unique<EmptyTrashReview>(state, actions, &window); });
     auto* review = static_cast<EmptyTrashReview*>(sheet.get());
-    viewsBenchShot(*sheet, "trash-review", n);
-    listsBenchDrag(*review->list(), f);
-    listsBenchWheel(*review->list(), f);
     // A tick of a row in view (the box, the counts and the delete button).
     std::vector<double> ticks;
     review->list()->verticalScrollBar()->setValue(review->list()->verticalScrollBar()->maximum() / 2);
@@ -1015,10 +937,7 @@ ListFigures listsBenchHistory(int n)
     ListFigures f;
     f.rows = n;
     viewsBenchFreshData(QStringLiteral("history-list-%1").arg(n));
-    StateServices services = realServices();
-    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-    services.runEvictionLoop = false;
-    AppState state(services);
+    AppState state(viewsBenchServices());
     const QString trash = g_scratch + QStringLiteral("/history-trash-%1").arg(n);
     QDir().mkpath(trash);
     QList<HistoryEntry> history;
@@ -1044,15 +963,8 @@ ListFigures listsBenchHistory(int n)
     state.totalFreed.set(21'000'000'000);
     auto actions = std::make_shared<ListsBenchActions>(state);
     QWidget window;
-    window.resize(1240, 800);
-    window.show();
-    viewsBenchSettle();
-    std::unique_ptr<Sheet> sheet =
-        listsBenchOpen(window, f, [&] { return std::make_unique<HistoryWindow>(state, actions, &window); });
-    auto* shown = static_cast<HistoryWindow*>(sheet.get());
-    viewsBenchShot(*sheet, "history", n);
-    listsBenchDrag(*shown->list(), f);
-    listsBenchWheel(*shown->list(), f);
+    listsBenchShowAndScroll<HistoryWindow>(window, f, "history", n,
+                                           [&] { return std::make_unique<HistoryWindow>(state, actions, &window); });
     return f;
 }
 
@@ -1083,35 +995,10 @@ void listsBenchPrint(const char* view, const ListFigures& a, const ListFigures& 
 
 // The event loop's longest stall while an action runs: the longest gap
 // between two beats of a 1 ms timer, less the beat itself.
-class ViewsBenchStalls {
+class ViewsBenchStalls : public bench::StallMeter {
 public:
-    ViewsBenchStalls()
-    {
-        m_beat.setInterval(1);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_longestNs = 0;
-        m_last.start();
-        m_beat.start();
-    }
-    double stopMs()
-    {
-        beat();
-        m_beat.stop();
-        return std::max(0.0, double(m_longestNs) / 1e6 - 1.0);
-    }
-
-private:
-    void beat()
-    {
-        m_longestNs = std::max(m_longestNs, m_last.nsecsElapsed());
-        m_last.start();
-    }
-    QTimer m_beat;
-    QElapsedTimer m_last;
-    qint64 m_longestNs = 0;
+    ViewsBenchStalls() : StallMeter(1) {}
+    double stopMs() { return std::max(0.0, stop() - 1.0); }
 };
 
 struct PutBackFigures {
