@@ -45,6 +45,20 @@ QString nameOf(const TrashItem& item)
     return item.node ? item.node->name() : item.url.fileName();
 }
 
+// The narrowest a folder is shortened to on the origin line's one line
+// ("~/Doc…nts"), measured once per font.
+int shortFolderWidth()
+{
+    static QFont font;
+    static int width = 0;
+    const QFont now = captionFont();
+    if (now != font || width == 0) {
+        font = now;
+        width = QFontMetrics(font).horizontalAdvance(QStringLiteral("~/Doc…nts"));
+    }
+    return width;
+}
+
 int wrappedHeight(const QFontMetrics& fm, int width, const QString& text)
 {
     return fm.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, text).height();
@@ -73,11 +87,12 @@ void TrashReviewModel::setItems(const QList<TrashItem>& listed)
         beforePaths.append(m_rows.at(i.row()) ? m_rows.at(i.row())->path : m_items.at(i.row()).path());
 
     QHash<QString, Row> kept;
-    for (const std::optional<Row>& r : std::as_const(m_rows))
+    for (const std::unique_ptr<Row>& r : m_rows)
         if (r)
             kept.insert(r->path, *r);
     m_items = listed;
-    m_rows = QList<std::optional<Row>>(listed.size());
+    m_rows.clear();
+    m_rows.resize(size_t(listed.size()));
     m_byPath.clear();
     m_byPath.reserve(listed.size());
     for (qsizetype i = 0; i < listed.size(); ++i) {
@@ -91,7 +106,7 @@ void TrashReviewModel::setItems(const QList<TrashItem>& listed)
             && old->item.node && item.node && old->item.node->size == item.node->size) {
             Row r = *old;
             r.item = item;
-            m_rows[i] = std::move(r);
+            m_rows[size_t(i)] = std::make_unique<Row>(std::move(r));
         }
     }
     QModelIndexList after;
@@ -120,7 +135,7 @@ bool TrashReviewModel::relook()
     // The rows worked out so far take the extras again; a row whose height
     // may change is measured anew.
     bool moved = false;
-    for (std::optional<Row>& r : m_rows) {
+    for (std::unique_ptr<Row>& r : m_rows) {
         if (!r)
             continue;
         const TrashRowLook l = m_look(r->item);
@@ -206,7 +221,7 @@ void TrashReviewModel::measure(Row& row)
 
 const TrashReviewModel::Row& TrashReviewModel::row(int r) const
 {
-    std::optional<Row>& slot = m_rows[r];
+    std::unique_ptr<Row>& slot = m_rows[size_t(r)];
     if (!slot) {
         const TrashItem& item = m_items.at(r);
         const TrashRowLook l = m_look(item);
@@ -226,7 +241,7 @@ const TrashReviewModel::Row& TrashReviewModel::row(int r) const
         row.unknownOrigin = l.unknownOrigin;
         row.compare = l.compare;
         measure(row);
-        slot = std::move(row);
+        slot = std::make_unique<Row>(std::move(row));
         ++m_described;
     }
     return *slot;
@@ -395,26 +410,38 @@ int TrashReviewDelegate::heightFor(const TrashReviewModel::Row& row, int width) 
     if (row.hintWidth == width)
         return row.hintHeight;
     // Most rows are a name and an origin line on one line each: worked out
-    // from the widths the row keeps, without laying any text out. Rows with
-    // more (a note, a shrunk original, an origin line that must wrap) are
-    // laid out as painted.
+    // from the widths the row keeps, without laying any text out. An origin
+    // line whose words alone are wider than the column wraps below its
+    // folder: only that line is laid out. Rows with more (a note, a shrunk
+    // original, a line that may or may not wrap) are laid out as painted.
     const int column = columnWidth(row, width);
     // Estimated widths: decided here only when clear by a few pixels.
     const int slack = 6;
-    const bool fromFits = row.fromW + slack <= column - 3
-                          || column - 3 - row.wordsW - slack
-                                 >= QFontMetrics(captionFont()).horizontalAdvance(QStringLiteral("~/Doc…nts"));
-    if (!row.check && !row.shrunk && fromFits) {
-        const QFontMetrics nameFm(nameFont()), capFm(captionFont());
+    const QFontMetrics nameFm(nameFont()), capFm(captionFont());
+    const bool fromFits = row.fromW + slack <= column - 3 || column - 3 - row.wordsW - slack >= shortFolderWidth();
+    const bool fromWraps = row.wordsW - slack > column;
+    if (!row.check && !row.shrunk && (fromFits || fromWraps)) {
+        // As layout() places them: the name centred in the first line's
+        // band, the origin line below it.
+        const int fromHeight = fromFits ? capFm.height()
+                                        : wrappedHeight(capFm, column,
+                                                        TrashReview::wrappedFromLine(row.folder, row.unknownOrigin,
+                                                                                     row.since, capFm, column - 3));
         const int band = std::max({buttonSize(false).height(), nameFm.height(), kIcon});
         const int nameBottom = band / 2 - nameFm.height() / 2 + nameFm.height();
-        row.hintHeight = kPadY + std::max(band, nameBottom + kLineGap + capFm.height()) + kPadY + kGap;
+        row.hintHeight = kPadY + std::max(band, nameBottom + kLineGap + fromHeight) + kPadY + kGap;
     } else {
         const Layout l = layout(QRect(0, 0, width, 10'000), row);
         row.hintHeight = l.bottom + kPadY + kGap;
     }
     row.hintWidth = width;
     return row.hintHeight;
+}
+
+int TrashReviewDelegate::leastHeight() const
+{
+    const int band = std::max({buttonSize(false).height(), QFontMetrics(nameFont()).height(), kIcon});
+    return kPadY + band + kPadY + kGap;
 }
 
 QSize TrashReviewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -579,6 +606,27 @@ TrashReviewList::TrashReviewList(TrashReviewModel* model, Actions actions, QWidg
     setModel(m_model);
     setItemDelegate(m_delegate);
     setAccessibleName(QStringLiteral("Items in the Trash"));
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TrashReviewList::fitScrollBar);
+}
+
+void TrashReviewList::fitScrollBar()
+{
+    // Every row's height is worked out for the viewport's width. A list
+    // laid out without its scroll bar, which then turns out to need one,
+    // is laid out again at the narrower width: twice the work on opening a
+    // long Trash. Where even the lowest rows overflow the tallest the list
+    // can be, the bar is there from the start (as it would be once shown).
+    const bool overflows = qint64(m_model->rowCount()) * m_delegate->leastHeight() > maximumHeight();
+    setVerticalScrollBarPolicy(overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+}
+
+void TrashReviewList::showEvent(QShowEvent* event)
+{
+    fitScrollBar();  // the tallest it can be may have been set since the rows came
+    PartsListView::showEvent(event);
 }
 
 int TrashReviewList::wantedHeight() const

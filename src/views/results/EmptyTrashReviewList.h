@@ -21,7 +21,9 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -87,7 +89,9 @@ private:
     static void measure(Row& row);
 
     QList<TrashItem> m_items;
-    mutable QList<std::optional<Row>> m_rows;
+    // The rows worked out so far, each on its own: a long list's slots stay
+    // small until its rows are painted.
+    mutable std::vector<std::unique_ptr<Row>> m_rows;
     QHash<QString, int> m_byPath;
     std::function<TrashRowLook(const TrashItem&)> m_look;
     std::function<bool(const TrashItem&)> m_ticked;
@@ -118,6 +122,8 @@ public:
     Hit hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
     QRect partRect(const QRect& rowRect, const QModelIndex& index, Hit part) const;
     QString toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    // No row is lower than this: its first line and the padding.
+    int leastHeight() const;
 
 private:
     struct Layout;
@@ -176,6 +182,7 @@ public:
 protected:
     int partAt(const QModelIndex& index, const QPoint& pos) const override;
     void pressPart(int row, int part) override { press(row, TrashReviewDelegate::Hit(part)); }
+    void showEvent(QShowEvent* event) override;
     void openRowMenu(int row, const QPoint& globalPos) override { showMenu(row, globalPos, true); }
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -183,6 +190,8 @@ protected:
 
 private:
     void showMenu(int row, const QPoint& globalPos, bool all);
+    // Shows the scroll bar from the start where the rows surely overflow.
+    void fitScrollBar();
 
     TrashReviewModel* m_model;
     TrashReviewDelegate* m_delegate;
