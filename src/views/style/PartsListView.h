@@ -35,16 +35,17 @@ protected:
 
     int hoverPartNumber() const { return m_hoverPart; }
     int pressedPartNumber() const { return m_pressedPart; }
+    // The pointer over `part` of `row` (-1: over none): both repainted.
     void setHover(int row, int part);
-    // A left press on `part` of `row`: painted pressed until the release.
+    void leaveEvent(QEvent* event) override;
+    // A left press on `part` of `row`: painted pressed until the release,
+    // a click when released over the same part.
     void notePress(int row, int part);
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void updateRow(int row);
     // Opens the current row's menu for the menu key or Shift+F10; true when it did.
     bool menuKey(const QKeyEvent* event);
-
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
