@@ -439,6 +439,82 @@ double viewsBenchWorth(int n, bool toDrive = false, double* stallMs = nullptr)
 
 // ---- The long lists dragged: every row reachable from the first paint ----
 
+// How a measured drag's steps follow each other: a frame apart, as a
+// drag's pointer moves arrive (each step painted at once); or one right
+// after the other, each painted at once and the events it left handled
+// (Repaint), or painted through the event loop (Events).
+enum class DragPace { FrameApart, Repaint, Events };
+
+struct DragRun {
+    std::vector<double> steps;  // each step's scroll and paint, ms
+    double stall = 0;           // the event loop's longest stall over the drag, ms
+    double rssGrowthMb = 0;     // resident memory after the drag less before
+    int rangeBefore = 0, rangeAfter = 0;
+};
+
+struct DragPlan {
+    int stepsEachWay = 40;
+    bool fromTheTop = true;  // the top itself a step first
+    DragPace pace = DragPace::FrameApart;
+    bool settleBeforeMemory = false;  // what the drag left handled before memory is read
+};
+
+// Drags the list's thumb from the top to the bottom and back as `plan`
+// says, each step timed, `meter` watching the event loop meanwhile;
+// `atBottom` is called once the thumb is at the bottom.
+DragRun benchDrag(QAbstractScrollArea& list, const DragPlan& plan, bench::StallMeter& meter,
+                  const std::function<void()>& atBottom = {})
+{
+    const int stepsEachWay = plan.stepsEachWay;
+    const DragPace pace = plan.pace;
+    DragRun run;
+    QScrollBar* bar = list.verticalScrollBar();
+    run.rangeBefore = bar->maximum();
+    const int64_t rssBefore = platform::residentBytes();
+    std::vector<int> at;  // the thumb's steps, in stepsEachWay-ths of the range
+    for (int i = plan.fromTheTop ? 0 : 1; i <= stepsEachWay; ++i)
+        at.push_back(i);
+    for (int i = stepsEachWay - 1; i >= 0; --i)
+        at.push_back(i);
+    auto step = [&](size_t k) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(int(int64_t(run.rangeBefore) * at[k] / stepsEachWay));
+        if (pace == DragPace::Events) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } else {
+            list.viewport()->repaint();
+            if (pace == DragPace::Repaint)
+                QCoreApplication::processEvents();
+        }
+        run.steps.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (at[k] == stepsEachWay && atBottom)
+            atBottom();
+    };
+    meter.start();
+    if (pace == DragPace::FrameApart) {
+        size_t k = 0;
+        std::function<void()> next = [&] {
+            if (k == at.size())
+                return;
+            step(k++);
+            QTimer::singleShot(16, &list, next);
+        };
+        QTimer::singleShot(0, &list, next);
+        viewsBenchWait([&] { return k == at.size(); });
+    } else {
+        for (size_t k = 0; k < at.size(); ++k)
+            step(k);
+    }
+    run.stall = meter.stop();
+    run.rangeAfter = bar->maximum();
+    if (plan.settleBeforeMemory)
+        viewsBenchSettle();
+    run.rssGrowthMb = double(platform::residentBytes() - rssBefore) / (1024.0 * 1024.0);
+    return run;
+}
+
 struct ListsDragFigures {
     double open = 0;         // show to settled, ms
     double worstStep = 0;    // the slowest step of the drag (scroll and paint), ms
@@ -457,35 +533,14 @@ ListsDragFigures listsDrag(QListView* list)
 {
     ListsDragFigures f;
     f.rows = list->model()->rowCount();
-    QScrollBar* bar = list->verticalScrollBar();
-    f.rangeFirst = bar->maximum();
-    const int64_t rssBefore = platform::residentBytes();
-    std::vector<double> steps;
     bench::StallMeter stall(2, Qt::PreciseTimer);
-    stall.start();
-    int step = 0;
-    bool done = false;
-    std::function<void()> next = [&] {
-        if (step > 80) {
-            done = true;
-            return;
-        }
-        const int i = step <= 40 ? step : 80 - step;
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(int(qint64(bar->maximum()) * i / 40));
-        list->viewport()->repaint();
-        steps.push_back(double(t.nsecsElapsed()) / 1e6);
-        ++step;
-        QTimer::singleShot(16, list, next);
-    };
-    QTimer::singleShot(0, list, next);
-    viewsBenchWait([&] { return done; });
-    f.stall = stall.stop();
-    f.rangeAfter = bar->maximum();
-    f.rssGrowth = double(platform::residentBytes() - rssBefore) / (1024.0 * 1024.0);
-    f.worstStep = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
-    f.medianStep = viewsBenchMedian(steps);
+    const DragRun run = benchDrag(*list, DragPlan{}, stall);
+    f.rangeFirst = run.rangeBefore;
+    f.rangeAfter = run.rangeAfter;
+    f.stall = run.stall;
+    f.rssGrowth = run.rssGrowthMb;
+    f.worstStep = run.steps.empty() ? 0 : *std::max_element(run.steps.begin(), run.steps.end());
+    f.medianStep = viewsBenchMedian(run.steps);
     return f;
 }
 
@@ -570,16 +625,6 @@ struct DupFigures {
     double merge = 0, keeperFirst = 0, keeperLast = 0, mergeStall = 0;
 };
 
-// Resident memory of the bench, in KB.
-long dupRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
-}
-
 struct DragFigures {
     double open = 0;          // from the list set to its first paint
     double worstStep = 0;     // the slowest of the ~40 steps, each to its paint
@@ -594,25 +639,14 @@ struct DragFigures {
 DragFigures dupDrag(QWidget& panel, QAbstractScrollArea& list)
 {
     DragFigures f;
-    QScrollBar* bar = list.verticalScrollBar();
-    const int range = bar->maximum();
     const qsizetype widgets = panel.findChildren<QWidget*>().size();
-    const long before = dupRssKb();
     bench::StallMeter watch(1, Qt::PreciseTimer);
-    watch.start();
-    for (int step = 0; step <= 40; ++step) {
-        const int k = step <= 20 ? step : 40 - step;
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(int(int64_t(range) * k / 20));
-        list.viewport()->repaint();
-        QCoreApplication::processEvents();
-        f.worstStep = std::max(f.worstStep, double(t.nsecsElapsed()) / 1e6);
-    }
-    f.stall = watch.longestMs();
-    f.rssGrowthKb = dupRssKb() - before;
+    const DragRun run = benchDrag(list, DragPlan{20, true, DragPace::Repaint, false}, watch);
+    f.worstStep = *std::max_element(run.steps.begin(), run.steps.end());
+    f.stall = run.stall;
+    f.rssGrowthKb = long(run.rssGrowthMb * 1024.0);
     f.widgets = panel.findChildren<QWidget*>().size() - widgets;
-    f.wholeRange = bar->maximum() == range;
+    f.wholeRange = run.rangeAfter == run.rangeBefore;
     return f;
 }
 
@@ -785,46 +819,23 @@ struct ListFigures {
     int lastRowShown = -1, rows = 0;
 };
 
-double listsBenchResidentMb()
-{
-    return double(platform::residentBytes()) / (1024.0 * 1024.0);
-}
-
 // Drags the list's thumb to the bottom and back in 40 steps each, letting
 // every step paint before the next; the steps' times, the longest stall,
 // the resident growth, and the last row shown at the bottom.
 void listsBenchDrag(QAbstractItemView& list, ListFigures& f)
 {
-    QScrollBar* bar = list.verticalScrollBar();
-    const int range = bar->maximum();
-    std::vector<double> steps;
+    viewsBenchSettle();
     bench::StallMeter meter(0);  // beats on every turn of the loop
-    viewsBenchSettle();
-    const double before = listsBenchResidentMb();
-    meter.start();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int step = 1; step <= 40; ++step) {
-            const int value = pass == 0 ? range * step / 40 : range - range * step / 40;
-            QElapsedTimer t;
-            t.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            steps.push_back(double(t.nsecsElapsed()) / 1e6);
-            if (pass == 0 && step == 40) {
-                const QModelIndex last = list.indexAt(QPoint(4, list.viewport()->height() - 2));
-                f.lastRowShown = last.isValid() ? last.row() : -1;
-            }
-        }
-    }
-    f.dragStall = meter.longestMs();
-    meter.stop();
-    f.stepLongest = *std::max_element(steps.begin(), steps.end());
-    f.stepMedian = viewsBenchMedian(steps);
-    viewsBenchSettle();
-    f.residentGrowthMb = listsBenchResidentMb() - before;
-    if (bar->maximum() != range)
-        std::fprintf(stderr, "the scroll range changed under the thumb: %d, then %d\n", range, bar->maximum());
+    const DragRun run = benchDrag(list, DragPlan{40, false, DragPace::Events, true}, meter, [&] {
+        const QModelIndex last = list.indexAt(QPoint(4, list.viewport()->height() - 2));
+        f.lastRowShown = last.isValid() ? last.row() : -1;
+    });
+    f.dragStall = run.stall;
+    f.stepLongest = *std::max_element(run.steps.begin(), run.steps.end());
+    f.stepMedian = viewsBenchMedian(run.steps);
+    f.residentGrowthMb = run.rssGrowthMb;
+    if (run.rangeAfter != run.rangeBefore)
+        std::fprintf(stderr, "the scroll range changed under the thumb: %d, then %d\n", run.rangeBefore, run.rangeAfter);
 }
 
 // 200 wheel steps down, each handed to the list as the window would.
