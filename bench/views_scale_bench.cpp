@@ -544,6 +544,25 @@ ListsDragFigures listsDrag(QListView* list)
     return f;
 }
 
+// `Panel` over the state, shown at the side panel's size (to its first
+// paint, timed) and its list dragged; pictured as `shot` at 5,000 rows.
+template <typename Panel>
+ListsDragFigures listsDragPanel(ViewsBenchState& s, int rows, const char* shot)
+{
+    QElapsedTimer t;
+    t.start();
+    Panel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    ListsDragFigures f = listsDrag(panel.list());
+    f.open = open;
+    if (rows == 5000)
+        viewsBenchShot(panel, shot, rows);
+    return f;
+}
+
 // The Clean Up list of `rows` suggestions (a third of them "Your call",
 // whose group is open), shown at its size and dragged.
 ListsDragFigures listsDragCleanUp(int rows)
@@ -557,18 +576,7 @@ ListsDragFigures listsDragCleanUp(int rows)
                                         "that wraps over two lines or three in the side panel's width.");
     }
     s.state->advisor().setSuggestions(list);
-    QElapsedTimer t;
-    t.start();
-    CleanupPanel panel(*s.state);
-    panel.resize(420, 820);
-    panel.show();
-    viewsBenchSettle();
-    const double open = double(t.nsecsElapsed()) / 1e6;
-    ListsDragFigures f = listsDrag(panel.list());
-    f.open = open;
-    if (rows == 5000)
-        viewsBenchShot(panel, "cleanup-dragged", rows);
-    return f;
+    return listsDragPanel<CleanupPanel>(s, rows, "cleanup-dragged");
 }
 
 // Worth a Look's list of `rows` items (every fourth with the AI's leftover
@@ -591,18 +599,7 @@ ListsDragFigures listsDragWorth(int rows)
     part.listDestinations = [] { return QList<Destination>{}; };
     part.bigItems.set(items);
     part.bigDidRun.set(true);
-    QElapsedTimer t;
-    t.start();
-    BigOldPanel panel(*s.state);
-    panel.resize(420, 820);
-    panel.show();
-    viewsBenchSettle();
-    const double open = double(t.nsecsElapsed()) / 1e6;
-    ListsDragFigures f = listsDrag(panel.list());
-    f.open = open;
-    if (rows == 5000)
-        viewsBenchShot(panel, "worth-dragged", rows);
-    return f;
+    return listsDragPanel<BigOldPanel>(s, rows, "worth-dragged");
 }
 
 void listsDragLines(const char* what, const ListsDragFigures& a, const ListsDragFigures& b)
