@@ -51,6 +51,7 @@
 // before its action; --only times one view, for a profile of it; lists: the
 // two lists' drags alone)
 #include "Goal.h"
+#include "StallMeter.h"
 #include "ScratchFolder.h"
 #include "app/RealServices.h"
 #include "model/advisor/AdvisorState.h"
@@ -199,6 +200,15 @@ void viewsBenchScrolledShot(QWidget& panel, int n)
     }
 }
 
+// The real services, without the eviction loop, for a measured state.
+StateServices viewsBenchServices()
+{
+    StateServices services = realServices();
+    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
+    services.runEvictionLoop = false;
+    return services;
+}
+
 // One state over a fresh folder of `n` files (`n` files of a second set
 // in `<name>-b` when `pairs`): the scan's nodes of the files, in order.
 struct ViewsBenchState {
@@ -212,10 +222,7 @@ struct ViewsBenchState {
         const QString base = g_home + QLatin1Char('/') + name;
         const QStringList paths = viewsBenchFiles(base + QStringLiteral("/a"), n);
         const QStringList twinPaths = pairs ? viewsBenchFiles(base + QStringLiteral("/b"), n) : QStringList();
-        StateServices services = realServices();
-        services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-        services.runEvictionLoop = false;
-        state = std::make_unique<AppState>(services);
+        state = std::make_unique<AppState>(viewsBenchServices());
         auto scanner = DiskScanner::forPath(base, false);
         FileNode* root = scanner->scan(base);
         state->setTree(scanner->tree(), root);
@@ -232,44 +239,6 @@ struct ViewsBenchState {
 
 struct CleanFigures {
     double bare = 0, alone = 0, shown = 0, tick = 0, refresh = 0, stall = 0;
-};
-
-// The event loop's longest stall while it runs: a heartbeat every 2 ms and
-// the longest gap between two beats (the beat's own 2 ms included).
-class ListsStallMeter {
-public:
-    ListsStallMeter()
-    {
-        m_beat.setInterval(2);
-        m_beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_last = 0;
-        m_beat.start();
-    }
-    // The longest gap, in milliseconds.
-    double stop()
-    {
-        beat();
-        m_beat.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = std::max(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_beat;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
 };
 
 // Every file a safe, ticked suggestion.
@@ -397,7 +366,7 @@ CleanFigures viewsBenchCleanUp(int n)
             viewsBenchShot(panel, "cleanup", n);
             viewsBenchScrolledShot(panel, n);
         }
-        ListsStallMeter stall;
+        bench::StallMeter stall(2, Qt::PreciseTimer);
         stall.start();
         shown.push_back(viewsBenchClean(s));
         stalls.push_back(stall.stop());
@@ -446,7 +415,7 @@ double viewsBenchWorth(int n, bool toDrive = false, double* stallMs = nullptr)
         std::fprintf(stderr, "no Move to Trash button\n");
         return 0;
     }
-    ListsStallMeter stall;
+    bench::StallMeter stall(2, Qt::PreciseTimer);
     stall.start();
     QElapsedTimer t;
     t.start();
@@ -471,6 +440,82 @@ double viewsBenchWorth(int n, bool toDrive = false, double* stallMs = nullptr)
 
 // ---- The long lists dragged: every row reachable from the first paint ----
 
+// How a measured drag's steps follow each other: a frame apart, as a
+// drag's pointer moves arrive (each step painted at once); or one right
+// after the other, each painted at once and the events it left handled
+// (Repaint), or painted through the event loop (Events).
+enum class DragPace { FrameApart, Repaint, Events };
+
+struct DragRun {
+    std::vector<double> steps;  // each step's scroll and paint, ms
+    double stall = 0;           // the event loop's longest stall over the drag, ms
+    double rssGrowthMb = 0;     // resident memory after the drag less before
+    int rangeBefore = 0, rangeAfter = 0;
+};
+
+struct DragPlan {
+    int stepsEachWay = 40;
+    bool fromTheTop = true;  // the top itself a step first
+    DragPace pace = DragPace::FrameApart;
+    bool settleBeforeMemory = false;  // what the drag left handled before memory is read
+};
+
+// Drags the list's thumb from the top to the bottom and back as `plan`
+// says, each step timed, `meter` watching the event loop meanwhile;
+// `atBottom` is called once the thumb is at the bottom.
+DragRun benchDrag(QAbstractScrollArea& list, const DragPlan& plan, bench::StallMeter& meter,
+                  const std::function<void()>& atBottom = {})
+{
+    const int stepsEachWay = plan.stepsEachWay;
+    const DragPace pace = plan.pace;
+    DragRun run;
+    QScrollBar* bar = list.verticalScrollBar();
+    run.rangeBefore = bar->maximum();
+    const int64_t rssBefore = platform::residentBytes();
+    std::vector<int> at;  // the thumb's steps, in stepsEachWay-ths of the range
+    for (int i = plan.fromTheTop ? 0 : 1; i <= stepsEachWay; ++i)
+        at.push_back(i);
+    for (int i = stepsEachWay - 1; i >= 0; --i)
+        at.push_back(i);
+    auto step = [&](size_t k) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(int(int64_t(run.rangeBefore) * at[k] / stepsEachWay));
+        if (pace == DragPace::Events) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } else {
+            list.viewport()->repaint();
+            if (pace == DragPace::Repaint)
+                QCoreApplication::processEvents();
+        }
+        run.steps.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (at[k] == stepsEachWay && atBottom)
+            atBottom();
+    };
+    meter.start();
+    if (pace == DragPace::FrameApart) {
+        size_t k = 0;
+        std::function<void()> next = [&] {
+            if (k == at.size())
+                return;
+            step(k++);
+            QTimer::singleShot(16, &list, next);
+        };
+        QTimer::singleShot(0, &list, next);
+        viewsBenchWait([&] { return k == at.size(); });
+    } else {
+        for (size_t k = 0; k < at.size(); ++k)
+            step(k);
+    }
+    run.stall = meter.stop();
+    run.rangeAfter = bar->maximum();
+    if (plan.settleBeforeMemory)
+        viewsBenchSettle();
+    run.rssGrowthMb = double(platform::residentBytes() - rssBefore) / (1024.0 * 1024.0);
+    return run;
+}
+
 struct ListsDragFigures {
     double open = 0;         // show to settled, ms
     double worstStep = 0;    // the slowest step of the drag (scroll and paint), ms
@@ -489,35 +534,33 @@ ListsDragFigures listsDrag(QListView* list)
 {
     ListsDragFigures f;
     f.rows = list->model()->rowCount();
-    QScrollBar* bar = list->verticalScrollBar();
-    f.rangeFirst = bar->maximum();
-    const int64_t rssBefore = platform::residentBytes();
-    std::vector<double> steps;
-    ListsStallMeter stall;
-    stall.start();
-    int step = 0;
-    bool done = false;
-    std::function<void()> next = [&] {
-        if (step > 80) {
-            done = true;
-            return;
-        }
-        const int i = step <= 40 ? step : 80 - step;
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(int(qint64(bar->maximum()) * i / 40));
-        list->viewport()->repaint();
-        steps.push_back(double(t.nsecsElapsed()) / 1e6);
-        ++step;
-        QTimer::singleShot(16, list, next);
-    };
-    QTimer::singleShot(0, list, next);
-    viewsBenchWait([&] { return done; });
-    f.stall = stall.stop();
-    f.rangeAfter = bar->maximum();
-    f.rssGrowth = double(platform::residentBytes() - rssBefore) / (1024.0 * 1024.0);
-    f.worstStep = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
-    f.medianStep = viewsBenchMedian(steps);
+    bench::StallMeter stall(2, Qt::PreciseTimer);
+    const DragRun run = benchDrag(*list, DragPlan{}, stall);
+    f.rangeFirst = run.rangeBefore;
+    f.rangeAfter = run.rangeAfter;
+    f.stall = run.stall;
+    f.rssGrowth = run.rssGrowthMb;
+    f.worstStep = run.steps.empty() ? 0 : *std::max_element(run.steps.begin(), run.steps.end());
+    f.medianStep = viewsBenchMedian(run.steps);
+    return f;
+}
+
+// `Panel` over the state, shown at the side panel's size (to its first
+// paint, timed) and its list dragged; pictured as `shot` at 5,000 rows.
+template <typename Panel>
+ListsDragFigures listsDragPanel(ViewsBenchState& s, int rows, const char* shot)
+{
+    QElapsedTimer t;
+    t.start();
+    Panel panel(*s.state);
+    panel.resize(420, 820);
+    panel.show();
+    viewsBenchSettle();
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    ListsDragFigures f = listsDrag(panel.list());
+    f.open = open;
+    if (rows == 5000)
+        viewsBenchShot(panel, shot, rows);
     return f;
 }
 
@@ -534,18 +577,7 @@ ListsDragFigures listsDragCleanUp(int rows)
                                         "that wraps over two lines or three in the side panel's width.");
     }
     s.state->advisor().setSuggestions(list);
-    QElapsedTimer t;
-    t.start();
-    CleanupPanel panel(*s.state);
-    panel.resize(420, 820);
-    panel.show();
-    viewsBenchSettle();
-    const double open = double(t.nsecsElapsed()) / 1e6;
-    ListsDragFigures f = listsDrag(panel.list());
-    f.open = open;
-    if (rows == 5000)
-        viewsBenchShot(panel, "cleanup-dragged", rows);
-    return f;
+    return listsDragPanel<CleanupPanel>(s, rows, "cleanup-dragged");
 }
 
 // Worth a Look's list of `rows` items (every fourth with the AI's leftover
@@ -568,18 +600,7 @@ ListsDragFigures listsDragWorth(int rows)
     part.listDestinations = [] { return QList<Destination>{}; };
     part.bigItems.set(items);
     part.bigDidRun.set(true);
-    QElapsedTimer t;
-    t.start();
-    BigOldPanel panel(*s.state);
-    panel.resize(420, 820);
-    panel.show();
-    viewsBenchSettle();
-    const double open = double(t.nsecsElapsed()) / 1e6;
-    ListsDragFigures f = listsDrag(panel.list());
-    f.open = open;
-    if (rows == 5000)
-        viewsBenchShot(panel, "worth-dragged", rows);
-    return f;
+    return listsDragPanel<BigOldPanel>(s, rows, "worth-dragged");
 }
 
 void listsDragLines(const char* what, const ListsDragFigures& a, const ListsDragFigures& b)
@@ -602,43 +623,6 @@ struct DupFigures {
     double merge = 0, keeperFirst = 0, keeperLast = 0, mergeStall = 0;
 };
 
-// The event loop's longest stall while it runs: a heartbeat every
-// millisecond, and the longest gap between two beats.
-class DupStallWatch {
-public:
-    DupStallWatch()
-    {
-        m_beat.setTimerType(Qt::PreciseTimer);
-        m_beat.setInterval(1);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_last = 0;
-        m_beat.start();
-    }
-    // The longest gap so far, in ms (the gap still open counts too).
-    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
-
-private:
-    QTimer m_beat;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-// Resident memory of the bench, in KB.
-long dupRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
-}
-
 struct DragFigures {
     double open = 0;          // from the list set to its first paint
     double worstStep = 0;     // the slowest of the ~40 steps, each to its paint
@@ -653,24 +637,14 @@ struct DragFigures {
 DragFigures dupDrag(QWidget& panel, QAbstractScrollArea& list)
 {
     DragFigures f;
-    QScrollBar* bar = list.verticalScrollBar();
-    const int range = bar->maximum();
     const qsizetype widgets = panel.findChildren<QWidget*>().size();
-    const long before = dupRssKb();
-    DupStallWatch watch;
-    for (int step = 0; step <= 40; ++step) {
-        const int k = step <= 20 ? step : 40 - step;
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(int(int64_t(range) * k / 20));
-        list.viewport()->repaint();
-        QCoreApplication::processEvents();
-        f.worstStep = std::max(f.worstStep, double(t.nsecsElapsed()) / 1e6);
-    }
-    f.stall = watch.longestMs();
-    f.rssGrowthKb = dupRssKb() - before;
+    bench::StallMeter watch(1, Qt::PreciseTimer);
+    const DragRun run = benchDrag(list, DragPlan{20, true, DragPace::Repaint, false}, watch);
+    f.worstStep = *std::max_element(run.steps.begin(), run.steps.end());
+    f.stall = run.stall;
+    f.rssGrowthKb = long(run.rssGrowthMb * 1024.0);
     f.widgets = panel.findChildren<QWidget*>().size() - widgets;
-    f.wholeRange = bar->maximum() == range;
+    f.wholeRange = run.rangeAfter == run.rangeBefore;
     return f;
 }
 
@@ -806,7 +780,8 @@ DupFigures viewsBenchDuplicates(int n)
     f.keeperLast = median(30);
     QElapsedTimer t;
     t.start();
-    DupStallWatch watch;
+    bench::StallMeter watch(1, Qt::PreciseTimer);
+    watch.start();
     d.mergeDuplicates(d.dupMergeable());
     viewsBenchWait([&] {
         for (const Job& j : s.state->jobs()) {
@@ -825,36 +800,6 @@ DupFigures viewsBenchDuplicates(int n)
 
 // ---- The long lists: the Trash review and the History window ----------
 
-// The longest the event loop went without turning while it runs: a timer
-// that fires on every turn notes the widest gap between two firings.
-class ListsBenchStallMeter {
-public:
-    ListsBenchStallMeter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    // The longest gap so far, in milliseconds (the time since the last beat counts).
-    double longestMs() const { return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
-    void stop() { m_timer.stop(); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_longest = 0;
-};
-
 // The real results actions, except that the Trash is never measured: the
 // listed items are the bench's own.
 struct ListsBenchActions : ResultsActions {
@@ -872,46 +817,23 @@ struct ListFigures {
     int lastRowShown = -1, rows = 0;
 };
 
-double listsBenchResidentMb()
-{
-    return double(platform::residentBytes()) / (1024.0 * 1024.0);
-}
-
 // Drags the list's thumb to the bottom and back in 40 steps each, letting
 // every step paint before the next; the steps' times, the longest stall,
 // the resident growth, and the last row shown at the bottom.
 void listsBenchDrag(QAbstractItemView& list, ListFigures& f)
 {
-    QScrollBar* bar = list.verticalScrollBar();
-    const int range = bar->maximum();
-    std::vector<double> steps;
-    ListsBenchStallMeter meter;
     viewsBenchSettle();
-    const double before = listsBenchResidentMb();
-    meter.start();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int step = 1; step <= 40; ++step) {
-            const int value = pass == 0 ? range * step / 40 : range - range * step / 40;
-            QElapsedTimer t;
-            t.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            steps.push_back(double(t.nsecsElapsed()) / 1e6);
-            if (pass == 0 && step == 40) {
-                const QModelIndex last = list.indexAt(QPoint(4, list.viewport()->height() - 2));
-                f.lastRowShown = last.isValid() ? last.row() : -1;
-            }
-        }
-    }
-    f.dragStall = meter.longestMs();
-    meter.stop();
-    f.stepLongest = *std::max_element(steps.begin(), steps.end());
-    f.stepMedian = viewsBenchMedian(steps);
-    viewsBenchSettle();
-    f.residentGrowthMb = listsBenchResidentMb() - before;
-    if (bar->maximum() != range)
-        std::fprintf(stderr, "the scroll range changed under the thumb: %d, then %d\n", range, bar->maximum());
+    bench::StallMeter meter(0);  // beats on every turn of the loop
+    const DragRun run = benchDrag(list, DragPlan{40, false, DragPace::Events, true}, meter, [&] {
+        const QModelIndex last = list.indexAt(QPoint(4, list.viewport()->height() - 2));
+        f.lastRowShown = last.isValid() ? last.row() : -1;
+    });
+    f.dragStall = run.stall;
+    f.stepLongest = *std::max_element(run.steps.begin(), run.steps.end());
+    f.stepMedian = viewsBenchMedian(run.steps);
+    f.residentGrowthMb = run.rssGrowthMb;
+    if (run.rangeAfter != run.rangeBefore)
+        std::fprintf(stderr, "the scroll range changed under the thumb: %d, then %d\n", run.rangeBefore, run.rangeAfter);
 }
 
 // 200 wheel steps down, each handed to the list as the window would.
@@ -919,7 +841,7 @@ void listsBenchWheel(QAbstractItemView& list, ListFigures& f)
 {
     list.verticalScrollBar()->setValue(0);
     viewsBenchSettle();
-    ListsBenchStallMeter meter;
+    bench::StallMeter meter(0);  // beats on every turn of the loop
     meter.start();
     const QPoint at(list.viewport()->width() / 2, list.viewport()->height() / 2);
     for (int i = 0; i < 200; ++i) {
@@ -937,7 +859,7 @@ void listsBenchWheel(QAbstractItemView& list, ListFigures& f)
 template <typename Make>
 std::unique_ptr<Sheet> listsBenchOpen(QWidget& window, ListFigures& f, Make make)
 {
-    ListsBenchStallMeter meter;
+    bench::StallMeter meter(0);  // beats on every turn of the loop
     meter.start();
     QElapsedTimer t;
     t.start();
@@ -950,6 +872,23 @@ std::unique_ptr<Sheet> listsBenchOpen(QWidget& window, ListFigures& f, Make make
     return sheet;
 }
 
+// A window of 1240 × 800 (`window`, shown here) with `make`'s sheet opened
+// over it (its first paint timed), pictured, then its list dragged and
+// wheeled; the sheet, a `View`.
+template <typename View, typename Make>
+std::unique_ptr<Sheet> listsBenchShowAndScroll(QWidget& window, ListFigures& f, const char* shot, int n, Make make)
+{
+    window.resize(1240, 800);
+    window.show();
+    viewsBenchSettle();
+    std::unique_ptr<Sheet> sheet = listsBenchOpen(window, f, make);
+    auto* view = static_cast<View*>(sheet.get());
+    viewsBenchShot(*sheet, shot, n);
+    listsBenchDrag(*view->list(), f);
+    listsBenchWheel(*view->list(), f);
+    return sheet;
+}
+
 // The Trash review of `n` items: one in 40 flagged, one in 7 of unknown
 // origin (their origin line says so), the rest from folders of a home.
 ListFigures listsBenchTrash(int n)
@@ -957,10 +896,7 @@ ListFigures listsBenchTrash(int n)
     ListFigures f;
     f.rows = n;
     viewsBenchFreshData(QStringLiteral("trash-list-%1").arg(n));
-    StateServices services = realServices();
-    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-    services.runEvictionLoop = false;
-    AppState state(services);
+    AppState state(viewsBenchServices());
     TreeHandle tree = ScanTree::create();
     QList<TrashItem> items;
     QHash<QString, std::pair<Risk, QString>> checks;
@@ -983,15 +919,9 @@ ListFigures listsBenchTrash(int n)
     state.trash().trashChecks.set(checks);
     auto actions = std::make_shared<ListsBenchActions>(state);
     QWidget window;
-    window.resize(1240, 800);
-    window.show();
-    viewsBenchSettle();
-    std::unique_ptr<Sheet> sheet =
-        listsBenchOpen(window, f, [&] { return std::make_unique<EmptyTrashReview>(state, actions, &window); });
+    std::unique_ptr<Sheet> sheet = listsBenchShowAndScroll<EmptyTrashReview>(
+        window, f, "trash-review", n, [&] { return std::make_unique<EmptyTrashReview>(state, actions, &window); });
     auto* review = static_cast<EmptyTrashReview*>(sheet.get());
-    viewsBenchShot(*sheet, "trash-review", n);
-    listsBenchDrag(*review->list(), f);
-    listsBenchWheel(*review->list(), f);
     // A tick of a row in view (the box, the counts and the delete button).
     std::vector<double> ticks;
     review->list()->verticalScrollBar()->setValue(review->list()->verticalScrollBar()->maximum() / 2);
@@ -1016,10 +946,7 @@ ListFigures listsBenchHistory(int n)
     ListFigures f;
     f.rows = n;
     viewsBenchFreshData(QStringLiteral("history-list-%1").arg(n));
-    StateServices services = realServices();
-    services.arguments = QStringList{QStringLiteral("views_scale_bench")};
-    services.runEvictionLoop = false;
-    AppState state(services);
+    AppState state(viewsBenchServices());
     const QString trash = g_scratch + QStringLiteral("/history-trash-%1").arg(n);
     QDir().mkpath(trash);
     QList<HistoryEntry> history;
@@ -1045,15 +972,8 @@ ListFigures listsBenchHistory(int n)
     state.totalFreed.set(21'000'000'000);
     auto actions = std::make_shared<ListsBenchActions>(state);
     QWidget window;
-    window.resize(1240, 800);
-    window.show();
-    viewsBenchSettle();
-    std::unique_ptr<Sheet> sheet =
-        listsBenchOpen(window, f, [&] { return std::make_unique<HistoryWindow>(state, actions, &window); });
-    auto* shown = static_cast<HistoryWindow*>(sheet.get());
-    viewsBenchShot(*sheet, "history", n);
-    listsBenchDrag(*shown->list(), f);
-    listsBenchWheel(*shown->list(), f);
+    listsBenchShowAndScroll<HistoryWindow>(window, f, "history", n,
+                                           [&] { return std::make_unique<HistoryWindow>(state, actions, &window); });
     return f;
 }
 
@@ -1084,35 +1004,10 @@ void listsBenchPrint(const char* view, const ListFigures& a, const ListFigures& 
 
 // The event loop's longest stall while an action runs: the longest gap
 // between two beats of a 1 ms timer, less the beat itself.
-class ViewsBenchStalls {
+class ViewsBenchStalls : public bench::StallMeter {
 public:
-    ViewsBenchStalls()
-    {
-        m_beat.setInterval(1);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_longestNs = 0;
-        m_last.start();
-        m_beat.start();
-    }
-    double stopMs()
-    {
-        beat();
-        m_beat.stop();
-        return std::max(0.0, double(m_longestNs) / 1e6 - 1.0);
-    }
-
-private:
-    void beat()
-    {
-        m_longestNs = std::max(m_longestNs, m_last.nsecsElapsed());
-        m_last.start();
-    }
-    QTimer m_beat;
-    QElapsedTimer m_last;
-    qint64 m_longestNs = 0;
+    ViewsBenchStalls() : StallMeter(1) {}
+    double stopMs() { return std::max(0.0, stop() - 1.0); }
 };
 
 struct PutBackFigures {

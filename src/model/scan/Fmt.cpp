@@ -3,10 +3,13 @@
 #include "platform/AppPaths.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace korvane::Fmt {
 
@@ -44,17 +47,42 @@ QString date(double seconds)
     return QLocale().toString(t.date(), QStringLiteral("MMM d, yyyy"));
 }
 
+namespace {
+// A format made from a locale's own, worked out once per locale and thread:
+// the regular expressions cost more than the formatting, and a long list
+// formats thousands of dates.
+struct DerivedFormat {
+    QLocale locale = QLocale::c();
+    QString format;
+    bool made = false;
+
+    template <typename Make>
+    const QString& of(const QLocale& now, Make make)
+    {
+        if (!made || !(locale == now)) {
+            format = make(now);
+            locale = now;
+            made = true;
+        }
+        return format;
+    }
+};
+}  // namespace
+
 QString abbreviatedDate(const QDate& date, const QLocale& locale)
 {
     // The locale's long date (its order, words and separators) without the
     // weekday and with the month's short name.
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{3,4}[,،]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    static const QRegularExpression edges(QStringLiteral("^[\\s,]+|[\\s,]+$"));
-    format.remove(edges);
-    return locale.toString(date, format);
+    thread_local DerivedFormat derived;
+    return locale.toString(date, derived.of(locale, [](const QLocale& l) {
+        QString format = l.dateFormat(QLocale::LongFormat);
+        static const QRegularExpression weekday(QStringLiteral("d{3,4}[,،]?\\s*"));
+        format.remove(weekday);
+        format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+        static const QRegularExpression edges(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+        format.remove(edges);
+        return format;
+    }));
 }
 
 QString abbreviatedDate(const QDate& date)
@@ -65,12 +93,15 @@ QString abbreviatedDate(const QDate& date)
 QString shortTime(const QTime& time, const QLocale& locale)
 {
     // Some locales (C among them) put seconds in their short form.
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss?(\\.z+)?"));
-    format.remove(seconds);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    format.remove(zone);
-    return locale.toString(time, format.trimmed());
+    thread_local DerivedFormat derived;
+    return locale.toString(time, derived.of(locale, [](const QLocale& l) {
+        QString format = l.timeFormat(QLocale::ShortFormat);
+        static const QRegularExpression seconds(QStringLiteral("[:.]ss?(\\.z+)?"));
+        format.remove(seconds);
+        static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+        format.remove(zone);
+        return format.trimmed();
+    }));
 }
 
 QString shortTime(const QTime& time)
@@ -78,10 +109,50 @@ QString shortTime(const QTime& time)
     return shortTime(time, QLocale());
 }
 
+namespace {
+// The local date and time of `when`. Converting asks the system for the
+// zone on every call, most of the cost of formatting a date, and a long
+// list formats thousands, mostly within a few hours of each other. The
+// offset from UTC is kept for an hour of UTC where it is the same at both
+// ends of that hour (an hour in which the clocks change is converted the
+// slow way), and for a second at most, so a change of zone shows at once.
+std::pair<QDate, QTime> localDateAndTime(const QDateTime& when)
+{
+    if (!when.isValid() || when.timeSpec() == Qt::LocalTime) {
+        const QDateTime local = when.toLocalTime();
+        return {local.date(), local.time()};
+    }
+    struct Kept {
+        qint64 hour = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        QElapsedTimer age;
+    };
+    thread_local Kept kept;
+    constexpr qint64 kHourMs = 3'600'000;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    const qint64 hour = ms >= 0 ? ms / kHourMs : (ms - (kHourMs - 1)) / kHourMs;
+    if (hour != kept.hour || !kept.age.isValid() || kept.age.hasExpired(1000)) {
+        const auto offsetAt = [](qint64 at) {
+            return QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toLocalTime().offsetFromUtc();
+        };
+        const int first = offsetAt(hour * kHourMs);
+        if (offsetAt(hour * kHourMs + kHourMs - 1) != first) {
+            const QDateTime local = when.toLocalTime();
+            return {local.date(), local.time()};
+        }
+        kept.hour = hour;
+        kept.offset = first;
+        kept.age.start();
+    }
+    const QDateTime shifted = QDateTime::fromMSecsSinceEpoch(ms + qint64(kept.offset) * 1000, Qt::UTC);
+    return {shifted.date(), shifted.time()};
+}
+}  // namespace
+
 QString dateAndTime(const QDateTime& when, const QLocale& locale)
 {
-    const QDateTime local = when.toLocalTime();
-    return abbreviatedDate(local.date(), locale) + QLatin1Char(' ') + shortTime(local.time(), locale);
+    const auto [date, time] = localDateAndTime(when);
+    return abbreviatedDate(date, locale) + QLatin1Char(' ') + shortTime(time, locale);
 }
 
 QString dateAndTime(const QDateTime& when)

@@ -19,7 +19,6 @@
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -470,36 +469,22 @@ void CleanupPanel::openAddRule()
 
 QRect CleanupPanel::partRect(int row, CleanupRowDelegate::Hit part)
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return {};
-    const QModelIndex index = m_model->index(row);
-    m_list->scrollTo(index);
-    return m_delegate->partRect(m_list->visualRect(index), row, part);
+    return RowParts::shownPart(*m_list, *m_delegate, row, part);
 }
 
 bool CleanupPanel::clickPart(int row, CleanupRowDelegate::Hit part)
 {
-    const QRect r = partRect(row, part);
-    if (!r.isValid())
-        return false;
-    clickAt(r.center());
-    return true;
+    return RowParts::clickPart(*m_list, *m_delegate, row, part, [this](int r, CleanupRowDelegate::Hit h) { activate(r, h); });
 }
 
 QRect CleanupPanel::globalPart(int row, CleanupRowDelegate::Hit part)
 {
-    QRect r = partRect(row, part);
-    if (!r.isValid())
-        r = m_list->visualRect(m_model->index(row));
-    return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
+    return RowParts::globalPart(*m_list, *m_delegate, row, part);
 }
 
 void CleanupPanel::clickAt(const QPoint& pos)
 {
-    const QModelIndex index = m_list->indexAt(pos);
-    if (!index.isValid())
-        return;
-    activate(index.row(), m_delegate->hit(m_list->visualRect(index), index.row(), pos));
+    RowParts::clickAt(*m_list, *m_delegate, pos, [this](int r, CleanupRowDelegate::Hit h) { activate(r, h); });
 }
 
 // What a part of a row does, from a click or a key.
@@ -625,15 +610,10 @@ bool CleanupPanel::eventFilter(QObject* watched, QEvent* event)
         m_list->viewport()->update();
         break;
     case QEvent::MouseButtonPress:
-        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    case QEvent::MouseButtonRelease:
+        if (const auto at = m_click.take(event))
+            clickAt(*at);
         break;
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton
-            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            clickAt(me->position().toPoint());
-        break;
-    }
     default: break;
     }
     return QWidget::eventFilter(watched, event);

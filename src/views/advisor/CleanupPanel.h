@@ -15,6 +15,7 @@
 // only the parts it touches: the list is told which entries left, arrived
 // or changed, and a tick only repaints. Main thread only.
 #include "views/advisor/CleanupRowDelegate.h"
+#include "views/style/RowParts.h"
 
 #include <QPointer>
 #include <QSet>
@@ -105,7 +106,7 @@ private:
     QPushButton* m_askAI = nullptr;
     QPushButton* m_addRule = nullptr;
     FileNode* m_lastHover = nullptr;
-    QPoint m_pressPos;
+    RowClick m_click;
     // The entries of the last refresh (their keys) and the rule change count
     // it was made at: rows new to a group slide in when a button's rule
     // change caused the refresh.

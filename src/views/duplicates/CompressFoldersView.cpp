@@ -14,10 +14,12 @@
 #include "views/shell/SmallViews.h"
 #include "views/style/Dialogs.h"
 #include "views/style/Divider.h"
-#include "views/style/Icons.h"
 #include "views/style/EmptyState.h"
+#include "views/style/Icons.h"
 #include "views/style/Label.h"
 #include "views/style/Paint.h"
+#include "views/style/RowDiff.h"
+#include "views/style/RowParts.h"
 #include "views/style/Spinner.h"
 #include "views/style/Style.h"
 
@@ -27,7 +29,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QToolTip>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,43 +123,20 @@ CompressListModel::CompressListModel(AppState& state, QObject* parent) : QAbstra
 
 void CompressListModel::setItems(const QList<CompressFolder>& items)
 {
-    // The folders that stay keep their rows: those that left are removed,
-    // one range at a time, from the bottom up.
-    QHash<QUuid, int> wanted;
-    for (int i = 0; i < items.size(); ++i)
-        wanted.insert(items.at(i).id, i);
-    QList<int> gone;
-    for (int i = 0; i < m_items.size(); ++i)
-        if (!wanted.contains(m_items.at(i).id))
-            gone.append(i);
-    for (qsizetype k = gone.size() - 1; k >= 0;) {
-        const int last = gone.at(k);
-        int first = last;
-        while (k - 1 >= 0 && gone.at(k - 1) == first - 1)
-            first = gone.at(--k);
-        --k;
-        beginRemoveRows({}, first, last);
-        m_items.remove(first, last - first + 1);
-        endRemoveRows();
-    }
-    // Folders found again or added keep the others' rows: each is inserted
-    // in its place, unless so many come that the list starts again.
-    qsizetype kept = 0;
-    for (const CompressFolder& f : items)
-        if (kept < m_items.size() && m_items.at(kept).id == f.id)
-            ++kept;
-    if (kept == m_items.size() && items.size() - kept <= kCompressInsertAtMost) {
-        for (int i = 0; i < items.size(); ++i) {
-            if (i < m_items.size() && m_items.at(i).id == items.at(i).id)
-                continue;
+    // The folders that stay keep their rows; a few found again or added are
+    // inserted in their place.
+    const bool sameOrder = RowDiff::follow(
+        m_items, items, kCompressInsertAtMost,
+        [this](int first, int last) {
+            beginRemoveRows({}, first, last);
+            m_items.remove(first, last - first + 1);
+            endRemoveRows();
+        },
+        [&](int i) {
             beginInsertRows({}, i, i);
             m_items.insert(i, items.at(i));
             endInsertRows();
-        }
-    }
-    bool sameOrder = m_items.size() == items.size();
-    for (int i = 0; sameOrder && i < items.size(); ++i)
-        sameOrder = m_items.at(i).id == items.at(i).id;
+        });
     if (!sameOrder) {
         // New folders or another order: the list starts again.
         beginResetModel();
@@ -347,14 +325,7 @@ bool CompressRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()), option.rect);
 }
 
 CompressList::CompressList(AppState& state, QWidget* parent) : QListView(parent), m_state(state)
@@ -435,15 +406,10 @@ bool CompressList::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    case QEvent::MouseButtonRelease:
+        if (const auto at = m_click.take(event))
+            clickAt(*at);
         break;
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton
-            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            clickAt(me->position().toPoint());
-        break;
-    }
     case QEvent::MouseMove: {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = indexAt(pos);

@@ -7,6 +7,7 @@
 // however many folders there are. Off btrfs the tab says plainly that
 // compression isn't available. Main thread.
 #include "model/duplicates/DuplicateTypes.h"
+#include "views/style/RowParts.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -99,7 +100,7 @@ private:
     CompressListModel* m_model = nullptr;
     CompressRowDelegate* m_delegate = nullptr;
     const FileNode* m_hover = nullptr;
-    QPoint m_pressPos;
+    RowClick m_click;
 };
 
 class CompressFoldersView : public QWidget {

@@ -8,15 +8,15 @@
 #include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
+#include "views/style/RowDiff.h"
+#include "views/style/RowParts.h"
 #include "views/style/Theme.h"
 
-#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -91,46 +91,22 @@ void DupGroupModel::setGroups(const QList<DuplicateGroup>& groups, bool cloud, b
         return;
     }
     m_comparing = comparing;
-    // The groups that stay keep their rows: those that left are removed, one
-    // range at a time from the bottom up (a merge takes groups out in turn).
-    QSet<QUuid> wanted;
-    wanted.reserve(groups.size());
-    for (const DuplicateGroup& g : groups)
-        wanted.insert(g.id);
-    QList<int> gone;
-    for (int i = 0; i < m_groups.size(); ++i)
-        if (!wanted.contains(m_groups.at(i).id))
-            gone.append(i);
-    for (qsizetype k = gone.size() - 1; k >= 0;) {
-        const int last = gone.at(k);
-        int first = last;
-        while (k - 1 >= 0 && gone.at(k - 1) == first - 1)
-            first = gone.at(--k);
-        --k;
-        beginRemoveRows({}, first, last);
-        m_groups.remove(first, last - first + 1);
-        m_stamps.remove(first, last - first + 1);
-        endRemoveRows();
-    }
-    // Groups that come back or are added keep the others' rows: each is
-    // inserted in its place, unless so many come that the list starts again.
-    qsizetype kept = 0;
-    for (const DuplicateGroup& g : groups)
-        if (kept < m_groups.size() && m_groups.at(kept).id == g.id)
-            ++kept;
-    if (kept == m_groups.size() && groups.size() - kept <= kDupInsertAtMost) {
-        for (int i = 0; i < groups.size(); ++i) {
-            if (i < m_groups.size() && m_groups.at(i).id == groups.at(i).id)
-                continue;
+    // The groups that stay keep their rows (a merge takes groups out in
+    // turn); a few that come back or are added are inserted in their place.
+    const bool sameOrder = RowDiff::follow(
+        m_groups, groups, kDupInsertAtMost,
+        [this](int first, int last) {
+            beginRemoveRows({}, first, last);
+            m_groups.remove(first, last - first + 1);
+            m_stamps.remove(first, last - first + 1);
+            endRemoveRows();
+        },
+        [&](int i) {
             beginInsertRows({}, i, i);
             m_groups.insert(i, groups.at(i));
             m_stamps.insert(i, stamps.at(i));
             endInsertRows();
-        }
-    }
-    bool sameOrder = m_groups.size() == groups.size();
-    for (int i = 0; sameOrder && i < groups.size(); ++i)
-        sameOrder = m_groups.at(i).id == groups.at(i).id;
+        });
     if (!sameOrder) {
         // New groups or another order: the list starts again (the open rows stay open).
         beginResetModel();
@@ -398,14 +374,7 @@ bool DupGroupDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()), option.rect);
 }
 
 void DupGroupDelegate::setHover(const QModelIndex& index, Hit hit)
@@ -603,15 +572,10 @@ bool DupGroupList::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    case QEvent::MouseButtonRelease:
+        if (const auto at = m_click.take(event))
+            clickAt(*at);
         break;
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton
-            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            clickAt(me->position().toPoint());
-        break;
-    }
     case QEvent::MouseMove: {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = indexAt(pos);

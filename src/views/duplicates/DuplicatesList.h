@@ -7,6 +7,7 @@
 // groups that changed and removes those of groups that left; the list is
 // reset only when groups come in another order. Main thread.
 #include "model/duplicates/DuplicateGroup.h"
+#include "views/style/RowParts.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -134,7 +135,7 @@ private:
     AppState& m_state;
     DupGroupModel* m_model = nullptr;
     DupGroupDelegate* m_delegate = nullptr;
-    QPoint m_pressPos;
+    RowClick m_click;
 };
 
 }  // namespace korvane

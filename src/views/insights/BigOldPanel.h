@@ -11,6 +11,7 @@
 // tells the list which rows left, arrived or changed; a tick only repaints.
 #include "views/insights/BigOldPanelModel.h"
 #include "views/insights/BigRowDelegate.h"
+#include "views/style/RowParts.h"
 
 #include <QHash>
 #include <QWidget>
@@ -91,7 +92,7 @@ private:
     BigListModel* m_model = nullptr;
     BigRowDelegate* m_delegate = nullptr;
     FileNode* m_lastHover = nullptr;
-    QPoint m_pressPos;
+    RowClick m_click;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_footerColumn = nullptr;
     QPushButton* m_moveButton = nullptr;

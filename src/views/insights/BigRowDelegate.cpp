@@ -12,13 +12,13 @@
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
 #include "views/style/PaintedText.h"
+#include "views/style/RowParts.h"
 #include "views/style/Theme.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -229,14 +229,7 @@ bool BigRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
 {
     if (!event || event->type() != QEvent::ToolTip || !view || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index.row(), event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index.row(), event->pos()), option.rect);
 }
 
 bool BigRowDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)

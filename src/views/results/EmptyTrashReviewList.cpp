@@ -6,12 +6,11 @@
 #include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
+#include "views/style/RowParts.h"
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QToolTip>
 
 #include <climits>
 
@@ -45,6 +43,20 @@ QFont sizeFont() { return Theme::digits(TextStyle::callout); }
 QString nameOf(const TrashItem& item)
 {
     return item.node ? item.node->name() : item.url.fileName();
+}
+
+// The narrowest a folder is shortened to on the origin line's one line
+// ("~/Doc…nts"), measured once per font.
+int shortFolderWidth()
+{
+    static QFont font;
+    static int width = 0;
+    const QFont now = captionFont();
+    if (now != font || width == 0) {
+        font = now;
+        width = QFontMetrics(font).horizontalAdvance(QStringLiteral("~/Doc…nts"));
+    }
+    return width;
 }
 
 int wrappedHeight(const QFontMetrics& fm, int width, const QString& text)
@@ -75,11 +87,12 @@ void TrashReviewModel::setItems(const QList<TrashItem>& listed)
         beforePaths.append(m_rows.at(i.row()) ? m_rows.at(i.row())->path : m_items.at(i.row()).path());
 
     QHash<QString, Row> kept;
-    for (const std::optional<Row>& r : std::as_const(m_rows))
+    for (const std::unique_ptr<Row>& r : m_rows)
         if (r)
             kept.insert(r->path, *r);
     m_items = listed;
-    m_rows = QList<std::optional<Row>>(listed.size());
+    m_rows.clear();
+    m_rows.resize(size_t(listed.size()));
     m_byPath.clear();
     m_byPath.reserve(listed.size());
     for (qsizetype i = 0; i < listed.size(); ++i) {
@@ -93,7 +106,7 @@ void TrashReviewModel::setItems(const QList<TrashItem>& listed)
             && old->item.node && item.node && old->item.node->size == item.node->size) {
             Row r = *old;
             r.item = item;
-            m_rows[i] = std::move(r);
+            m_rows[size_t(i)] = std::make_unique<Row>(std::move(r));
         }
     }
     QModelIndexList after;
@@ -122,7 +135,7 @@ bool TrashReviewModel::relook()
     // The rows worked out so far take the extras again; a row whose height
     // may change is measured anew.
     bool moved = false;
-    for (std::optional<Row>& r : m_rows) {
+    for (std::unique_ptr<Row>& r : m_rows) {
         if (!r)
             continue;
         const TrashRowLook l = m_look(r->item);
@@ -208,7 +221,7 @@ void TrashReviewModel::measure(Row& row)
 
 const TrashReviewModel::Row& TrashReviewModel::row(int r) const
 {
-    std::optional<Row>& slot = m_rows[r];
+    std::unique_ptr<Row>& slot = m_rows[size_t(r)];
     if (!slot) {
         const TrashItem& item = m_items.at(r);
         const TrashRowLook l = m_look(item);
@@ -228,7 +241,7 @@ const TrashReviewModel::Row& TrashReviewModel::row(int r) const
         row.unknownOrigin = l.unknownOrigin;
         row.compare = l.compare;
         measure(row);
-        slot = std::move(row);
+        slot = std::make_unique<Row>(std::move(row));
         ++m_described;
     }
     return *slot;
@@ -397,26 +410,38 @@ int TrashReviewDelegate::heightFor(const TrashReviewModel::Row& row, int width) 
     if (row.hintWidth == width)
         return row.hintHeight;
     // Most rows are a name and an origin line on one line each: worked out
-    // from the widths the row keeps, without laying any text out. Rows with
-    // more (a note, a shrunk original, an origin line that must wrap) are
-    // laid out as painted.
+    // from the widths the row keeps, without laying any text out. An origin
+    // line whose words alone are wider than the column wraps below its
+    // folder: only that line is laid out. Rows with more (a note, a shrunk
+    // original, a line that may or may not wrap) are laid out as painted.
     const int column = columnWidth(row, width);
     // Estimated widths: decided here only when clear by a few pixels.
     const int slack = 6;
-    const bool fromFits = row.fromW + slack <= column - 3
-                          || column - 3 - row.wordsW - slack
-                                 >= QFontMetrics(captionFont()).horizontalAdvance(QStringLiteral("~/Doc…nts"));
-    if (!row.check && !row.shrunk && fromFits) {
-        const QFontMetrics nameFm(nameFont()), capFm(captionFont());
+    const QFontMetrics nameFm(nameFont()), capFm(captionFont());
+    const bool fromFits = row.fromW + slack <= column - 3 || column - 3 - row.wordsW - slack >= shortFolderWidth();
+    const bool fromWraps = row.wordsW - slack > column;
+    if (!row.check && !row.shrunk && (fromFits || fromWraps)) {
+        // As layout() places them: the name centred in the first line's
+        // band, the origin line below it.
+        const int fromHeight = fromFits ? capFm.height()
+                                        : wrappedHeight(capFm, column,
+                                                        TrashReview::wrappedFromLine(row.folder, row.unknownOrigin,
+                                                                                     row.since, capFm, column - 3));
         const int band = std::max({buttonSize(false).height(), nameFm.height(), kIcon});
         const int nameBottom = band / 2 - nameFm.height() / 2 + nameFm.height();
-        row.hintHeight = kPadY + std::max(band, nameBottom + kLineGap + capFm.height()) + kPadY + kGap;
+        row.hintHeight = kPadY + std::max(band, nameBottom + kLineGap + fromHeight) + kPadY + kGap;
     } else {
         const Layout l = layout(QRect(0, 0, width, 10'000), row);
         row.hintHeight = l.bottom + kPadY + kGap;
     }
     row.hintWidth = width;
     return row.hintHeight;
+}
+
+int TrashReviewDelegate::leastHeight() const
+{
+    const int band = std::max({buttonSize(false).height(), QFontMetrics(nameFont()).height(), kIcon});
+    return kPadY + band + kPadY + kGap;
 }
 
 QSize TrashReviewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -479,14 +504,8 @@ bool TrashReviewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), partRect(option.rect, index, hit(option.rect, index, event->pos())));
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()),
+                             partRect(option.rect, index, hit(option.rect, index, event->pos())));
 }
 
 void TrashReviewDelegate::paintButton(QPainter* p, const QRect& r, const QString& text, const QIcon& icon,
@@ -580,27 +599,34 @@ void TrashReviewDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- the view -------------------------------------------------------------
 
 TrashReviewList::TrashReviewList(TrashReviewModel* model, Actions actions, QWidget* parent)
-    : QListView(parent), m_model(model), m_actions(std::move(actions))
+    : PartsListView(parent), m_model(model), m_actions(std::move(actions))
 {
     m_model->setParent(this);
     m_delegate = new TrashReviewDelegate(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
-    // Row heights differ (notes wrap): the view asks each row once per width
-    // and keeps the answers, so the scroll range is the whole list at once.
-    setUniformItemSizes(false);
-    setLayoutMode(QListView::SinglePass);
-    setResizeMode(QListView::Adjust);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(20);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Items in the Trash"));
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TrashReviewList::fitScrollBar);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TrashReviewList::fitScrollBar);
+}
+
+void TrashReviewList::fitScrollBar()
+{
+    // Every row's height is worked out for the viewport's width. A list
+    // laid out without its scroll bar, which then turns out to need one,
+    // is laid out again at the narrower width: twice the work on opening a
+    // long Trash. Where even the lowest rows overflow the tallest the list
+    // can be, the bar is there from the start (as it would be once shown).
+    const bool overflows = qint64(m_model->rowCount()) * m_delegate->leastHeight() > maximumHeight();
+    setVerticalScrollBarPolicy(overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+}
+
+void TrashReviewList::showEvent(QShowEvent* event)
+{
+    fitScrollBar();  // the tallest it can be may have been set since the rows came
+    PartsListView::showEvent(event);
 }
 
 int TrashReviewList::wantedHeight() const
@@ -688,33 +714,16 @@ void TrashReviewList::showMenu(int row, const QPoint& globalPos, bool all)
     m_menu->popup(globalPos);
 }
 
-void TrashReviewList::updateRow(int row)
+int TrashReviewList::partAt(const QModelIndex& index, const QPoint& pos) const
 {
-    if (row >= 0 && row < m_model->rowCount())
-        viewport()->update(visualRect(m_model->index(row)));
-}
-
-void TrashReviewList::setHover(int row, TrashReviewDelegate::Hit part)
-{
-    if (row == m_hoverRow && part == m_hoverPart)
-        return;
-    updateRow(m_hoverRow);
-    m_hoverRow = row;
-    m_hoverPart = part;
-    updateRow(m_hoverRow);
+    return int(m_delegate->hit(visualRect(index), index, pos));
 }
 
 void TrashReviewList::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex i = indexAt(pos);
-    setHover(i.isValid() ? i.row() : -1, i.isValid() ? m_delegate->hit(visualRect(i), i, pos) : TrashReviewDelegate::Hit::None);
-}
-
-void TrashReviewList::leaveEvent(QEvent* event)
-{
-    setHover(-1, TrashReviewDelegate::Hit::None);
-    QListView::leaveEvent(event);
+    setHover(i.isValid() ? i.row() : -1, i.isValid() ? partAt(i, pos) : 0);
 }
 
 void TrashReviewList::mousePressEvent(QMouseEvent* event)
@@ -730,29 +739,9 @@ void TrashReviewList::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    m_pressedRow = i.row();
-    m_pressedPart = m_delegate->hit(visualRect(i), i, pos);
-    setHover(i.row(), m_pressedPart);
-    updateRow(i.row());
-}
-
-void TrashReviewList::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex i = indexAt(pos);
-    const int pressedRow = std::exchange(m_pressedRow, -1);
-    const TrashReviewDelegate::Hit pressedPart = std::exchange(m_pressedPart, TrashReviewDelegate::Hit::None);
-    updateRow(pressedRow);
-    if (event->button() != Qt::LeftButton || !i.isValid() || i.row() != pressedRow)
-        return;
-    if (m_delegate->hit(visualRect(i), i, pos) == pressedPart)
-        press(pressedRow, pressedPart);
-}
-
-void TrashReviewList::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // A quick second click on the tick is a second click, not an edit.
-    mousePressEvent(event);
+    const int part = partAt(i, pos);
+    notePress(i.row(), part);
+    setHover(i.row(), part);
 }
 
 void TrashReviewList::keyPressEvent(QKeyEvent* event)
@@ -763,38 +752,12 @@ void TrashReviewList::keyPressEvent(QKeyEvent* event)
         press(current.row(), TrashReviewDelegate::Hit::Tick);
         return;
     }
-    if (current.isValid()
-        && (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() & Qt::ShiftModifier))) {
-        const QRect r = visualRect(current);
-        showMenu(current.row(), viewport()->mapToGlobal(r.bottomLeft()), true);
+    if (menuKey(event))
         return;
-    }
     QListView::keyPressEvent(event);
     if (!currentIndex().isValid() && m_model->rowCount() > 0
         && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))
         setCurrentIndex(m_model->index(0));
-    viewport()->update();
-}
-
-void TrashReviewList::contextMenuEvent(QContextMenuEvent* event)
-{
-    QModelIndex i = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    if (!i.isValid())
-        return;
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                   : viewport()->mapToGlobal(visualRect(i).bottomLeft());
-    showMenu(i.row(), at, true);
-}
-
-void TrashReviewList::focusInEvent(QFocusEvent* event)
-{
-    // Reached with the keyboard: the current row shows its ring (the first
-    // row when none was current yet).
-    const bool keys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    setProperty("keyboardFocus", keys);
-    if (keys && !currentIndex().isValid() && m_model->rowCount() > 0)
-        setCurrentIndex(m_model->index(0));
-    QListView::focusInEvent(event);
     viewport()->update();
 }
 

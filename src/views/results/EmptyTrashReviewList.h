@@ -14,13 +14,16 @@
 #include "model/trash/HistoryEntry.h"
 #include "model/trash/TrashItem.h"
 #include "views/results/EmptyTrashReviewRules.h"
+#include "views/style/PartsListView.h"
 
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -86,7 +89,9 @@ private:
     static void measure(Row& row);
 
     QList<TrashItem> m_items;
-    mutable QList<std::optional<Row>> m_rows;
+    // The rows worked out so far, each on its own: a long list's slots stay
+    // small until its rows are painted.
+    mutable std::vector<std::unique_ptr<Row>> m_rows;
     QHash<QString, int> m_byPath;
     std::function<TrashRowLook(const TrashItem&)> m_look;
     std::function<bool(const TrashItem&)> m_ticked;
@@ -117,6 +122,8 @@ public:
     Hit hit(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
     QRect partRect(const QRect& rowRect, const QModelIndex& index, Hit part) const;
     QString toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    // No row is lower than this: its first line and the padding.
+    int leastHeight() const;
 
 private:
     struct Layout;
@@ -134,7 +141,7 @@ private:
     mutable QSize m_putBackSize, m_compareSize;  // worked out once
 };
 
-class TrashReviewList : public QListView {
+class TrashReviewList : public PartsListView {
     Q_OBJECT
 public:
     struct Actions {
@@ -161,9 +168,8 @@ public:
     QMenu* openMenu() const { return m_menu; }
 
     // The part under the mouse and the one pressed, for the painting.
-    int hoverRow() const { return m_hoverRow; }
-    TrashReviewDelegate::Hit hoverPart() const { return m_hoverPart; }
-    TrashReviewDelegate::Hit pressedPart() const { return m_pressedPart; }
+    TrashReviewDelegate::Hit hoverPart() const { return TrashReviewDelegate::Hit(hoverPartNumber()); }
+    TrashReviewDelegate::Hit pressedPart() const { return TrashReviewDelegate::Hit(pressedPartNumber()); }
 
     // The height the rows want: theirs, at least 260 and at most 420.
     int wantedHeight() const;
@@ -174,27 +180,22 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    int partAt(const QModelIndex& index, const QPoint& pos) const override;
+    void pressPart(int row, int part) override { press(row, TrashReviewDelegate::Hit(part)); }
+    void showEvent(QShowEvent* event) override;
+    void openRowMenu(int row, const QPoint& globalPos) override { showMenu(row, globalPos, true); }
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void setHover(int row, TrashReviewDelegate::Hit part);
-    void updateRow(int row);
     void showMenu(int row, const QPoint& globalPos, bool all);
+    // Shows the scroll bar from the start where the rows surely overflow.
+    void fitScrollBar();
 
     TrashReviewModel* m_model;
     TrashReviewDelegate* m_delegate;
     Actions m_actions;
-    int m_hoverRow = -1;
-    TrashReviewDelegate::Hit m_hoverPart = TrashReviewDelegate::Hit::None;
-    int m_pressedRow = -1;
-    TrashReviewDelegate::Hit m_pressedPart = TrashReviewDelegate::Hit::None;
     QMenu* m_menu = nullptr;
 };
 

@@ -306,26 +306,44 @@ std::optional<QString> TrashReview::singleDeleteRefusal(bool cleaning)
     return std::nullopt;
 }
 
+namespace {
+// The origin line's words after the folder.
+QString fromLineTail(bool unknownOrigin, const QString& since)
+{
+    QString tail;
+    if (unknownOrigin)
+        tail += QStringLiteral(" (unknown, goes to Desktop)");
+    return tail + QStringLiteral(" · in the Trash since ") + since;
+}
+}  // namespace
+
 QString TrashReview::fromLine(const QString& folder, bool unknownOrigin, const QString& since, const QFontMetrics& fm,
                               int width)
 {
     const QString head = QStringLiteral("From ");
-    QString tail;
-    if (unknownOrigin)
-        tail += QStringLiteral(" (unknown, goes to Desktop)");
-    tail += QStringLiteral(" · in the Trash since ") + since;
+    const QString tail = fromLineTail(unknownOrigin, since);
     const QString whole = head + folder + tail;
     if (fm.horizontalAdvance(whole) <= width)
         return whole;
     // On one line when the folder keeps a few letters beside the words;
     // otherwise the folder fills the first line and the words wrap below.
     const int room = width - fm.horizontalAdvance(head + tail);
-    const bool oneLine = room >= fm.horizontalAdvance(QStringLiteral("~/Doc…nts"));
-    QString shortened =
-        fm.elidedText(folder, Qt::ElideMiddle, std::max(0, oneLine ? room : width - fm.horizontalAdvance(head)));
+    if (room < fm.horizontalAdvance(QStringLiteral("~/Doc…nts")))
+        return wrappedFromLine(folder, unknownOrigin, since, fm, width);
+    QString shortened = fm.elidedText(folder, Qt::ElideMiddle, std::max(0, room));
     if (shortened.isEmpty())
         shortened = QStringLiteral("…");
     return head + shortened + tail;
+}
+
+QString TrashReview::wrappedFromLine(const QString& folder, bool unknownOrigin, const QString& since,
+                                     const QFontMetrics& fm, int width)
+{
+    const QString head = QStringLiteral("From ");
+    QString shortened = fm.elidedText(folder, Qt::ElideMiddle, std::max(0, width - fm.horizontalAdvance(head)));
+    if (shortened.isEmpty())
+        shortened = QStringLiteral("…");
+    return head + shortened + fromLineTail(unknownOrigin, since);
 }
 
 QString TrashReview::riskSymbol(Risk risk)

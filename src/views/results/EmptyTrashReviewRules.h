@@ -94,6 +94,11 @@ public:
     // wrap onto the next.
     static QString fromLine(const QString& folder, bool unknownOrigin, const QString& since, const QFontMetrics& fm,
                             int width);
+    // The same line where the words alone are wider than `width`: the
+    // folder fills the first line and the words wrap below (what fromLine
+    // gives then, without measuring the whole line first).
+    static QString wrappedFromLine(const QString& folder, bool unknownOrigin, const QString& since,
+                                   const QFontMetrics& fm, int width);
     // The mark of a flagged item: the octagon for danger, the triangle for a warning.
     static QString riskSymbol(Risk risk);
     // Why a single "Delete for Good…" can't run now, or nothing when it can.

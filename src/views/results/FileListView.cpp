@@ -19,7 +19,6 @@
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -365,15 +364,10 @@ bool FileListView::eventFilter(QObject* watched, QEvent* event)
         m_lastHover = nullptr;
         break;
     case QEvent::MouseButtonPress:
-        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    case QEvent::MouseButtonRelease:
+        if (const auto at = m_click.take(event))
+            clickAt(*at);
         break;
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton
-            && (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            clickAt(me->position().toPoint());
-        break;
-    }
     case QEvent::Resize: placePlaceholder(); break;
     default: break;
     }

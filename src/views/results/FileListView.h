@@ -6,6 +6,8 @@
 //
 // Place it under the chart in the results screen:
 //     new FileListView(state, ResultsActions::defaults(state), parent)
+#include "views/style/RowParts.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -71,7 +73,7 @@ private:
     EmptyState* m_empty = nullptr;
     QPointer<Popover> m_popover;
     FileNode* m_lastHover = nullptr;
-    QPoint m_pressPos;
+    RowClick m_click;
 };
 
 }  // namespace korvane

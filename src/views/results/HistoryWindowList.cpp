@@ -4,11 +4,10 @@
 #include "views/results/HistoryWindowRules.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
+#include "views/style/RowParts.h"
 #include "views/style/Style.h"
 #include "views/style/Theme.h"
 
-#include <QContextMenuEvent>
-#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -272,15 +270,8 @@ bool HistoryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(),
-                       partRect(option.rect, index, hit(option.rect, index, event->pos())));
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()),
+                             partRect(option.rect, index, hit(option.rect, index, event->pos())));
 }
 
 void HistoryDelegate::paintButton(QPainter* p, const QRect& r, const QString& text, bool hovered, bool pressed) const
@@ -347,24 +338,12 @@ void HistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 // ---- the view -------------------------------------------------------------
 
 HistoryList::HistoryList(HistoryListModel* model, Actions actions, QWidget* parent)
-    : QListView(parent), m_model(model), m_actions(std::move(actions))
+    : PartsListView(parent), m_model(model), m_actions(std::move(actions))
 {
     m_model->setParent(this);
     m_delegate = new HistoryDelegate(this);
     setModel(m_model);
-    setItemDelegate(m_delegate);
-    setUniformItemSizes(false);  // headings and entries: two heights, no row asked to work itself out
-    setLayoutMode(QListView::SinglePass);
-    setResizeMode(QListView::Adjust);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(20);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
+    setItemDelegate(m_delegate);  // headings and entries: two heights
     setAccessibleName(QStringLiteral("Changes"));
 }
 
@@ -424,34 +403,17 @@ void HistoryList::showMenu(int row, const QPoint& globalPos)
     menu->popup(globalPos);
 }
 
-void HistoryList::updateRow(int row)
+int HistoryList::partAt(const QModelIndex& index, const QPoint& pos) const
 {
-    if (row >= 0 && row < m_model->rowCount())
-        viewport()->update(visualRect(m_model->index(row)));
-}
-
-void HistoryList::setHover(int row, HistoryDelegate::Hit part)
-{
-    if (row == m_hoverRow && part == m_hoverPart)
-        return;
-    updateRow(m_hoverRow);
-    m_hoverRow = row;
-    m_hoverPart = part;
-    updateRow(m_hoverRow);
+    return int(m_delegate->hit(visualRect(index), index, pos));
 }
 
 void HistoryList::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex i = indexAt(pos);
-    const HistoryDelegate::Hit part = i.isValid() ? m_delegate->hit(visualRect(i), i, pos) : HistoryDelegate::Hit::None;
-    setHover(part == HistoryDelegate::Hit::None ? -1 : i.row(), part);
-}
-
-void HistoryList::leaveEvent(QEvent* event)
-{
-    setHover(-1, HistoryDelegate::Hit::None);
-    QListView::leaveEvent(event);
+    const int part = i.isValid() ? partAt(i, pos) : 0;
+    setHover(part == 0 ? -1 : i.row(), part);
 }
 
 void HistoryList::mousePressEvent(QMouseEvent* event)
@@ -465,59 +427,15 @@ void HistoryList::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton || !i.isValid())
         return;
-    m_pressedRow = i.row();
-    m_pressedPart = m_delegate->hit(visualRect(i), i, pos);
-    updateRow(i.row());
-}
-
-void HistoryList::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex i = indexAt(pos);
-    const int pressedRow = std::exchange(m_pressedRow, -1);
-    const HistoryDelegate::Hit pressedPart = std::exchange(m_pressedPart, HistoryDelegate::Hit::None);
-    updateRow(pressedRow);
-    if (event->button() != Qt::LeftButton || !i.isValid() || i.row() != pressedRow)
-        return;
-    if (m_delegate->hit(visualRect(i), i, pos) == pressedPart)
-        press(pressedRow, pressedPart);
-}
-
-void HistoryList::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
+    notePress(i.row(), partAt(i, pos));
 }
 
 void HistoryList::keyPressEvent(QKeyEvent* event)
 {
     setProperty("keyboardFocus", true);
-    const QModelIndex current = currentIndex();
-    if (current.isValid()
-        && (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() & Qt::ShiftModifier))) {
-        showMenu(current.row(), viewport()->mapToGlobal(visualRect(current).bottomLeft()));
+    if (menuKey(event))
         return;
-    }
     QListView::keyPressEvent(event);
-    viewport()->update();
-}
-
-void HistoryList::contextMenuEvent(QContextMenuEvent* event)
-{
-    const bool mouse = event->reason() == QContextMenuEvent::Mouse;
-    const QModelIndex i = mouse ? indexAt(event->pos()) : currentIndex();
-    if (i.isValid())
-        showMenu(i.row(), mouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(i).bottomLeft()));
-}
-
-void HistoryList::focusInEvent(QFocusEvent* event)
-{
-    // Reached with the keyboard: the current row shows its ring (the first
-    // row when none was current yet).
-    const bool keys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    setProperty("keyboardFocus", keys);
-    if (keys && !currentIndex().isValid() && m_model->rowCount() > 0)
-        setCurrentIndex(m_model->index(m_model->rowCount() > 1 ? 1 : 0));
-    QListView::focusInEvent(event);
     viewport()->update();
 }
 

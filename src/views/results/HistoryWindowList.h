@@ -11,6 +11,7 @@
 // (shrunk files that can be shown) and "Put back". Keyboard: the menu key
 // (or Shift+F10) offers the current row's buttons. Main thread only.
 #include "model/trash/HistoryEntry.h"
+#include "views/style/PartsListView.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -108,7 +109,7 @@ private:
     QPushButton* m_button;  // never shown: gives the buttons' look to the style
 };
 
-class HistoryList : public QListView {
+class HistoryList : public PartsListView {
     Q_OBJECT
 public:
     struct Actions {
@@ -124,9 +125,8 @@ public:
     // The current row's buttons as a menu (keyboard, right click).
     void fillMenu(QMenu& menu, int row);
 
-    int hoverRow() const { return m_hoverRow; }
-    HistoryDelegate::Hit hoverPart() const { return m_hoverPart; }
-    HistoryDelegate::Hit pressedPart() const { return m_pressedPart; }
+    HistoryDelegate::Hit hoverPart() const { return HistoryDelegate::Hit(hoverPartNumber()); }
+    HistoryDelegate::Hit pressedPart() const { return HistoryDelegate::Hit(pressedPartNumber()); }
 
     // A few rows: the list takes what the parts above it leave, so the
     // window never needs a scroll bar of its own beside the list's.
@@ -134,27 +134,21 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    int partAt(const QModelIndex& index, const QPoint& pos) const override;
+    void pressPart(int row, int part) override { press(row, HistoryDelegate::Hit(part)); }
+    void openRowMenu(int row, const QPoint& globalPos) override { showMenu(row, globalPos); }
+    // The first entry, below the first day's heading.
+    int firstKeyboardRow() const override { return m_model->rowCount() > 1 ? 1 : 0; }
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void setHover(int row, HistoryDelegate::Hit part);
-    void updateRow(int row);
     void showMenu(int row, const QPoint& globalPos);
 
     HistoryListModel* m_model;
     HistoryDelegate* m_delegate;
     Actions m_actions;
-    int m_hoverRow = -1;
-    HistoryDelegate::Hit m_hoverPart = HistoryDelegate::Hit::None;
-    int m_pressedRow = -1;
-    HistoryDelegate::Hit m_pressedPart = HistoryDelegate::Hit::None;
 };
 
 }  // namespace korvane

@@ -12,12 +12,12 @@
 #include "views/shell/SmallViews.h"
 #include "views/style/Icons.h"
 #include "views/style/Paint.h"
+#include "views/style/RowParts.h"
 #include "views/style/Theme.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace korvane {
 
@@ -216,14 +216,7 @@ bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
 {
     if (!event || event->type() != QEvent::ToolTip || !view)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = toolTipAt(option.rect, index, event->pos());
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    return true;
+    return RowParts::showTip(event, *view, toolTipAt(option.rect, index, event->pos()), option.rect);
 }
 
 void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -97,4 +99,41 @@ TEST(Fmt, DatesAreAbbreviatedWithAShortTimeInThePersonsLocale)
         EXPECT_TRUE(t.contains(QStringLiteral("05"))) << t.toStdString();
         EXPECT_EQ(Fmt::dateAndTime(QDateTime(day, time, Qt::LocalTime), c.locale), d + QLatin1Char(' ') + t);
     }
+}
+
+// Dates in a long list are converted to local time with an offset kept per
+// hour: around a change of the clocks, and in zones whose offsets are not
+// whole hours, every minute still reads as the system converts it.
+TEST(Fmt, DateAndTimeOfUtcInstantsReadsAsTheLocalClock)
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    struct Case {
+        const char* zone;
+        QDateTime from;  // UTC; three hours of minutes from here
+    } cases[] = {
+        {"Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(0, 0), Qt::UTC)},        // spring forward at 01:00 UTC
+        {"Europe/Berlin", QDateTime(QDate(2026, 10, 25), QTime(0, 0), Qt::UTC)},       // fall back at 01:00 UTC
+        {"Australia/Lord_Howe", QDateTime(QDate(2026, 4, 4), QTime(14, 0), Qt::UTC)},  // half an hour back
+        {"America/St_Johns", QDateTime(QDate(2026, 3, 8), QTime(4, 0), Qt::UTC)},      // at 05:30 UTC
+        {"Asia/Kathmandu", QDateTime(QDate(2026, 7, 1), QTime(23, 0), Qt::UTC)},       // +05:45, over midnight
+    };
+    const QLocale locale = QLocale::c();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        for (int minute = 0; minute < 180; minute += 7) {
+            const QDateTime when = c.from.addSecs(60 * minute + 13);
+            const QDateTime local = when.toLocalTime();
+            EXPECT_EQ(Fmt::dateAndTime(when, locale),
+                      Fmt::abbreviatedDate(local.date(), locale) + QLatin1Char(' ') + Fmt::shortTime(local.time(), locale))
+                << when.toString(Qt::ISODate).toStdString();
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
