@@ -178,7 +178,10 @@ TEST(ReportRun, EndsWhenTheAIAnswersWithoutEnd)
     const RunOutput r = runReport(home);
     ASSERT_TRUE(r.ended) << "the report run never ended";
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("AI ERROR: The AI's answer was larger than 64 MB")))
+    // The advisor and the overview ask side by side: whichever passes the
+    // shared cap first, one answer alone or the two together, is let go.
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("AI ERROR: The AI's answer was larger than 64 MB"))
+                || r.out.startsWith(QStringLiteral("AI ERROR: The AI's answers together were larger than 64 MB")))
         << r.out.left(400).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("{~/.cache/someapp}"))) << r.out.left(2000).toStdString();
 }
