@@ -60,18 +60,6 @@ QVBoxLayout* tintedRowCard(QFrame* self, Token hue, const QString& symbolName, i
     *cardOut = card;
     return col;
 }
-
-Label* wrapped(const QString& text, TextStyle style, Token token, QWidget* parent, int maxLines)
-{
-    auto* l = new Label(text, style, token, parent);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    if (maxLines > 0) {
-        const QFontMetrics fm(l->font());
-        l->setMaximumHeight(fm.lineSpacing() * maxLines + 2);
-    }
-    return l;
-}
 }  // namespace
 
 namespace {
