@@ -18,8 +18,8 @@ AppendJournal::~AppendJournal()
 }
 
 AppendJournal::AppendJournal(AppendJournal&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_pid(other.m_pid), m_path(std::move(other.m_path)),
-      m_end(std::exchange(other.m_end, -1))
+    : m_fd(std::exchange(other.m_fd, -1)), m_pid(other.m_pid), m_end(std::exchange(other.m_end, -1)),
+      m_path(std::move(other.m_path))
 {
 }
 
