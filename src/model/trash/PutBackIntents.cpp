@@ -101,12 +101,17 @@ void appendLine(QByteArray& out, const QString& trashPath, const QByteArray& to,
     out += "}\n";
 }
 
-void store(const QList<Intent>& intents)
+QByteArray linesOf(const QList<Intent>& intents)
 {
     QByteArray bytes;
     for (const Intent& i : intents)
         appendLine(bytes, i.trashPath, i.to, i.device, i.inode);
-    platform::replacePrivateFile(filePath(), bytes);
+    return bytes;
+}
+
+bool store(const QList<Intent>& intents, const QByteArray& more = {})
+{
+    return platform::replacePrivateFile(filePath(), linesOf(intents) + more);
 }
 
 std::function<void()>& hook()
@@ -140,10 +145,7 @@ bool record(const QList<std::pair<QString, QByteArray>>& batch)
         return true;
     // Something not ours at the name (a link, a folder) takes no append:
     // the whole file is written anew in its place.
-    QByteArray all;
-    for (const Intent& i : load())
-        appendLine(all, i.trashPath, i.to, i.device, i.inode);
-    return platform::replacePrivateFile(filePath(), all + lines);
+    return store(load(), lines);
 }
 
 void forget(const QString& trashPath)
@@ -169,7 +171,7 @@ void forget(const QStringList& trashPaths)
 QStringList settle()
 {
     const platform::FileLock lock(filePath());
-    QList<Intent> intents = loadEarlier() + load();
+    const QList<Intent> intents = loadEarlier() + load();
     if (intents.isEmpty())
         return {};
     QStringList done;

@@ -565,17 +565,7 @@ int CompressFoldersView::rowCount() const
 bool CompressFoldersView::clickPart(const QUuid& id, CompressRowDelegate::Hit part)
 {
     const QRect r = m_list->partRect(id, part);
-    if (r.isEmpty())
-        return false;
-    const QPointF at = QRectF(r).center();
-    QWidget* viewport = m_list->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &release);
-    return true;
+    return RowParts::clickIn(m_list->viewport(), r);
 }
 
 bool CompressFoldersView::isTicked(const QUuid& id) const

@@ -21,6 +21,7 @@
 #include "views/style/Paint.h"
 #include "views/style/Popover.h"
 #include "views/style/ProgressLine.h"
+#include "views/style/RowParts.h"
 #include "views/style/Style.h"
 
 #include <QFrame>
@@ -312,17 +313,7 @@ bool DuplicatesPanel::clickPart(const QUuid& id, DupGroupDelegate::Part part, in
             if (a.part == part)
                 r = a.rect;
     }
-    if (r.isEmpty())
-        return false;
-    const QPointF at = QRectF(r).center();
-    QWidget* viewport = m_list->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &release);
-    return true;
+    return RowParts::clickIn(m_list->viewport(), r);
 }
 
 QString DuplicatesPanel::copyRole(const QUuid& id, int index) const

@@ -19,6 +19,20 @@ bool RowParts::showTip(QHelpEvent* event, const QAbstractItemView& view, const Q
     return true;
 }
 
+bool RowParts::clickIn(QWidget* viewport, const QRect& area)
+{
+    if (area.isEmpty())
+        return false;
+    const QPointF at = QRectF(area).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    return true;
+}
+
 std::optional<QPoint> RowClick::take(const QEvent* event)
 {
     switch (event->type()) {

@@ -67,6 +67,10 @@ bool clickPart(QListView& list, const Delegate& delegate, int row, typename Dele
     return true;
 }
 
+// A left click (press and release) in the middle of `area` of `viewport`,
+// delivered as the pointer would deliver it; false for an empty area.
+bool clickIn(QWidget* viewport, const QRect& area);
+
 // Answers a delegate's tooltip event with `tip`, shown while the pointer
 // stays inside `area` (viewport coordinates); an empty tip hides any tooltip
 // shown and leaves the event to others (returns false).
