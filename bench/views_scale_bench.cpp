@@ -42,7 +42,10 @@
 // over 50 ms while a list scrolls, and memory flat in the rows made visible;
 // shrinking all at most 2× its conversions, no stall over 100 ms; put back
 // at most 1.5× its bare renames, with no stall over 50 ms; delete for good
-// with none over 100 ms at 4N.
+// with none over 100 ms at 4N. A put back from the freedesktop Trash also
+// removes each item's Trash record, which the renames alone leave, so put
+// back is also held to 1.5× the renames with their records, the least any
+// put back here does; both figures are printed.
 // The files, the Trash, the settings and the history live in a scratch
 // home in the private runtime folder, never the person's own.
 // Usage: views_scale_bench [--n N] [--photos P] [--shots DIR]
@@ -1444,8 +1447,8 @@ int main(int argc, char** argv)
                     bench::goalText(p1.putBack / std::max(p1.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
         std::printf("%-34s %13s %13s  4N against the bare renames %s\n", "", "", "",
                     bench::goalText(p4.putBack / std::max(p4.bare, 0.001), bench::Goal::AtMost, 1.5).c_str());
-        std::printf("%-34s %13s %13s  4N against the renames and records %.2f×\n", "", "", "",
-                    p4.putBack / std::max(p4.records, 0.001));
+        std::printf("%-34s %13s %13s  4N against the renames and their records %s\n", "", "", "",
+                    bench::goalText(p4.putBack / std::max(p4.records, 0.001), bench::Goal::AtMost, 1.5).c_str());
         std::printf("%-34s %10.1f ms %10.1f ms  N %s, 4N %s\n", "Put back: longest stall", p1.stall, p4.stall,
                     bench::goalText(p1.stall, bench::Goal::AtMost, 50, " ms").c_str(),
                     bench::goalText(p4.stall, bench::Goal::AtMost, 50, " ms").c_str());

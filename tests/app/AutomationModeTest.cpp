@@ -193,8 +193,11 @@ TEST_F(AutomationRun, CollectCleanPutBackAndRestoreThroughTheChannel)
     ASSERT_TRUE(diskUntil([&] { return QFileInfo(pip + QStringLiteral("/http/blob.bin")).size() == 30000000; }));
     EXPECT_FALSE(inTrash(QStringLiteral("pip")));
     EXPECT_EQ(QFileInfo(iso).size(), 30000000);
-    // The Trash keeps no stray description of what came back.
-    EXPECT_TRUE(QDir(path("home/.local/share/Trash/info")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // The Trash keeps no stray description of what came back (removed just
+    // after the move, beside the next ones).
+    EXPECT_TRUE(diskUntil([&] {
+        return QDir(path("home/.local/share/Trash/info")).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    }));
 }
 
 // The window's library routes Qt's fontconfig calls: the fonts the start

@@ -1,5 +1,6 @@
 #include "model/scan/JsonText.h"
 
+#include <QStringEncoder>
 #include <QStringView>
 
 namespace korvane {
@@ -14,14 +15,35 @@ void jsonTextEscape(QByteArray& out, unsigned code)
     out.append(escape, sizeof escape);
 }
 
-// Text without lone surrogates, as UTF-8 with JSON's escapes.
+bool needsEscape(unsigned char b, bool escapeSlash)
+{
+    return b < 0x20 || b == '"' || b == '\\' || (b == '/' && escapeSlash);
+}
+
+// Text without lone surrogates, as UTF-8 with JSON's escapes: encoded
+// straight onto `out`, and only a text that holds something to escape is
+// written again with its escapes.
 void jsonTextPlain(QByteArray& out, QStringView text, bool escapeSlash)
 {
-    const QByteArray bytes = text.toUtf8();
+    if (text.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    out.resize(at + utf8.requiredSpace(text.size()));
+    char* const begin = out.data() + at;
+    char* const end = utf8.appendToBuffer(begin, text);
+    out.resize(at + (end - begin));
+    qsizetype first = at;
+    while (first < out.size() && !needsEscape(static_cast<unsigned char>(out.at(first)), escapeSlash))
+        ++first;
+    if (first == out.size())
+        return;
+    const QByteArray bytes = out.mid(first);
+    out.truncate(first);
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes.at(i));
-        if (b >= 0x20 && b != '"' && b != '\\' && (b != '/' || !escapeSlash))
+        if (!needsEscape(b, escapeSlash))
             continue;
         out.append(bytes.constData() + plainFrom, i - plainFrom);
         plainFrom = i + 1;

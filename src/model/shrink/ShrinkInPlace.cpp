@@ -98,8 +98,9 @@ void reach(const ShrinkHooks& hooks, SwapStep step)
 // A second name of the original (or its copy) in the Trash is no longer needed.
 void dropTrashLink(const QString& trashPath)
 {
-    if (platform::removeEntryNoFollow(QFile::encodeName(trashPath).toStdString()))
-        platform::forgetTrashRecord(trashPath);
+    const QByteArray bytes = QFile::encodeName(trashPath);
+    if (platform::removeEntryNoFollow(bytes.toStdString()))
+        platform::forgetTrashRecord(bytes);
 }
 
 QString sentence(const QString& systemText)

@@ -53,6 +53,22 @@ void TrashState::saveHistory()
     history.set(list);
 }
 
+void TrashState::saveHistoryBeside(const std::function<void()>& meanwhile)
+{
+    const QList<HistoryEntry> before = history();
+    HistoryBook::Flush flush = m_historyBook.beginFlush(before);
+    QFuture<void> written = QtConcurrent::run([&flush] { HistoryBook::write(flush); });
+    meanwhile();
+    written.waitForFinished();
+    QList<HistoryEntry> list;
+    m_historyBook.endFlush(list, flush);
+    // Entries `meanwhile` added or marked stay, as any save keeps them.
+    const QList<HistoryEntry> now = history();
+    if (now.constData() != before.constData() || now.size() != before.size())
+        list = History::merged(list, now);
+    history.set(list);
+}
+
 void TrashState::loadHistory()
 {
     // A killed run's records and the swaps it cut off come in first.

@@ -20,6 +20,7 @@
 #include <QtDebug>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace korvane::History {
 
@@ -60,6 +61,21 @@ QString isoDate(const QDateTime& date)
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
                   t.minute(), t.second());
     return QString::fromLatin1(text, 20);
+}
+
+// isoDate(date) as a JSON string, written straight onto `out`.
+void appendIsoDate(QByteArray& out, const QDateTime& date)
+{
+    if (!date.isValid() || date.timeSpec() != Qt::UTC || date.date().year() < 0 || date.date().year() > 9999) {
+        appendJsonString(out, isoDate(date));
+        return;
+    }
+    const QDate d = date.date();
+    const QTime t = date.time();
+    char text[23];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02dZ\"", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second());
+    out.append(text, 22);
 }
 
 std::optional<QDateTime> parseIsoDate(const QString& text)
@@ -290,9 +306,11 @@ void writeEntry(QByteArray& out, const HistoryEntry& e)
     writeJsonKey(out, "admin", first);
     writeJsonBool(out, e.admin);
     writeJsonKey(out, "date", first);
-    appendJsonString(out, isoDate(e.date));
+    appendIsoDate(out, e.date);
     writeJsonKey(out, "id", first);
-    appendJsonString(out, e.id.toString(QUuid::WithoutBraces).toUpper());
+    out += '"';
+    out += e.id.toByteArray(QUuid::WithoutBraces).toUpper();  // hex digits and dashes: nothing to escape
+    out += '"';
     writeJsonKey(out, "kind", first);
     appendJsonString(out, rawValue(e.kind));
     writeJsonKey(out, "name", first);
@@ -378,31 +396,49 @@ QList<HistoryEntry> merged(const QList<HistoryEntry>& stored, const QList<Histor
 {
     // Entries are only ever added, and "restored" is only ever set: the union
     // by id, restored where either says so, loses nothing of either side.
+    if (stored.isEmpty())
+        return ours;
     QHash<QUuid, qsizetype> storedAt;
+    storedAt.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i)
         storedAt.insert(stored.at(i).id, i);
-    QList<HistoryEntry> mine = ours;
-    QSet<QUuid> known;
-    for (HistoryEntry& e : mine) {
-        known.insert(e.id);
-        const auto it = storedAt.constFind(e.id);
-        if (it != storedAt.constEnd())
-            e.restored = e.restored || stored.at(*it).restored;
+    std::vector<char> claimed(size_t(stored.size()), 0);     // stored entries ours also holds
+    std::vector<char> restoredThere(size_t(ours.size()), 0);  // ours, restored only in the stored list
+    qsizetype claimedCount = 0;
+    bool marksToTake = false;
+    for (qsizetype i = 0; i < ours.size(); ++i) {
+        const auto it = storedAt.constFind(ours.at(i).id);
+        if (it == storedAt.constEnd())
+            continue;
+        if (!std::exchange(claimed[size_t(*it)], 1))
+            ++claimedCount;
+        if (stored.at(*it).restored && !ours.at(i).restored) {
+            restoredThere[size_t(i)] = 1;
+            marksToTake = true;
+        }
     }
-    QList<HistoryEntry> theirs;
-    for (const HistoryEntry& e : stored) {
-        if (!known.contains(e.id))
-            theirs.append(e);
-    }
+    // The usual save: the file holds what this list already does.
+    if (claimedCount == stored.size() && !marksToTake)
+        return ours;
     // Both lists are oldest first: interleave them by date, ours first on a tie.
     QList<HistoryEntry> out;
-    out.reserve(mine.size() + theirs.size());
+    out.reserve(ours.size() + stored.size() - claimedCount);
     qsizetype i = 0, j = 0;
-    while (i < mine.size() || j < theirs.size()) {
-        if (j >= theirs.size() || (i < mine.size() && mine.at(i).date <= theirs.at(j).date))
-            out.append(mine.at(i++));
-        else
-            out.append(theirs.at(j++));
+    const auto skipClaimed = [&] {
+        while (j < stored.size() && claimed[size_t(j)])
+            ++j;
+    };
+    skipClaimed();
+    while (i < ours.size() || j < stored.size()) {
+        if (j >= stored.size() || (i < ours.size() && ours.at(i).date <= stored.at(j).date)) {
+            out.append(ours.at(i));
+            if (restoredThere[size_t(i)])
+                out.last().restored = true;
+            ++i;
+        } else {
+            out.append(stored.at(j++));
+            skipClaimed();
+        }
     }
     return out;
 }

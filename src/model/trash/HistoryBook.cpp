@@ -85,18 +85,41 @@ bool HistoryBook::batchDue(const QList<HistoryEntry>& list) const
 
 void HistoryBook::flush(QList<HistoryEntry>& list)
 {
-    QList<HistoryEntry> real = list;
-    QList<HistoryEntry> madeUp = list;
-    real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
-    madeUp.removeIf([](const HistoryEntry& e) { return !e.madeUp; });
+    Flush f = beginFlush(list);
+    write(f);
+    endFlush(list, f);
+}
+
+HistoryBook::Flush HistoryBook::beginFlush(const QList<HistoryEntry>& list) const
+{
+    Flush f;
+    f.real = list;
+    f.pending = m_pending;
+    // Made-up entries are rare: the list is split only when it holds one.
+    if (std::any_of(list.cbegin(), list.cend(), [](const HistoryEntry& e) { return e.madeUp; })) {
+        f.real.removeIf([](const HistoryEntry& e) { return e.madeUp; });
+        f.madeUp = list;
+        f.madeUp.removeIf([](const HistoryEntry& e) { return !e.madeUp; });
+    }
+    return f;
+}
+
+void HistoryBook::write(Flush& f)
+{
     // What other Korvane processes recorded meanwhile comes in with the save.
-    bool written = false;
-    list = History::save(real, &written) + madeUp;
+    f.saved = History::save(f.real, &f.written);
+}
+
+void HistoryBook::endFlush(QList<HistoryEntry>& list, const Flush& f)
+{
+    list = f.saved;
+    if (!f.madeUp.isEmpty())
+        list += f.madeUp;
     m_lastSave.start();
-    if (!written)
+    if (!f.written)
         return;  // the journal keeps the entries for the next save, or the next start
-    HistoryJournal::saved(m_pending);
-    m_pending = 0;
+    HistoryJournal::saved(f.pending);
+    m_pending -= f.pending;
     HistoryJournal::clearIfSettled();
 }
 

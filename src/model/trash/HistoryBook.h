@@ -43,6 +43,20 @@ public:
     // Saves now: `list` becomes what the file holds merged with it, and the
     // journal is emptied when nothing in it is left unsaved or under way.
     void flush(QList<HistoryEntry>& list);
+    // flush() in three steps, so the file can be written on another thread
+    // while the owner's thread does other work: what to write, taken from
+    // the list (owner's thread); the write (any thread); and, back on the
+    // owner's thread, `list` becoming the saved list, with the journal told.
+    struct Flush {
+        QList<HistoryEntry> real;    // what goes to the file
+        QList<HistoryEntry> madeUp;  // shown, never saved
+        qsizetype pending = 0;
+        QList<HistoryEntry> saved;   // the file's list after the write
+        bool written = false;
+    };
+    Flush beginFlush(const QList<HistoryEntry>& list) const;
+    static void write(Flush& flush);
+    void endFlush(QList<HistoryEntry>& list, const Flush& flush);
     qsizetype pending() const { return m_pending; }
 
 private:

@@ -230,6 +230,11 @@ bool recordEntry(const HistoryEntry& entry)
 
 bool recordEntries(const QList<HistoryEntry>& entries)
 {
+    return recordEntryLines(entries, entryLines(entries));
+}
+
+QByteArray entryLines(const QList<HistoryEntry>& entries)
+{
     // Written as the file's own writer writes an entry, without a document
     // per line: a batched run journals every item as it moves.
     QByteArray lines;
@@ -239,6 +244,11 @@ bool recordEntries(const QList<HistoryEntry>& entries)
         History::appendEntryJson(lines, e);
         lines += "}\n";
     }
+    return lines;
+}
+
+bool recordEntryLines(const QList<HistoryEntry>& entries, const QByteArray& lines)
+{
     JournalState& s = journalState();
     std::lock_guard hold(s.lock);
     // Only what reached the disk counts as journaled.

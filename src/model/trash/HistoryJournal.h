@@ -37,6 +37,11 @@ namespace korvane::HistoryJournal {
 bool recordEntry(const HistoryEntry& entry);
 // Many at once, in one write (all or none).
 bool recordEntries(const QList<HistoryEntry>& entries);
+// The lines recordEntries writes for `entries`, made ahead on any thread, so
+// the thread that moves an item only writes them.
+QByteArray entryLines(const QList<HistoryEntry>& entries);
+// recordEntries for `lines` made by entryLines(entries).
+bool recordEntryLines(const QList<HistoryEntry>& entries, const QByteArray& lines);
 // Before a swap: the entry it will become, with the identities of the
 // original and of the new file (a merge's clone is told by recordMade).
 // Waits until it is on the disk; false when it did not get there (a full

@@ -56,13 +56,14 @@ QString failureText(const QString& name, const QString& reason)
     return QStringLiteral("Couldn't put back “") + name + QStringLiteral("”: ") + reason;
 }
 
-// Moves a Trash item to `to` without replacing anything; throws CleanError.
-void moveOut(const QString& from, const QByteArray& to)
+// Moves a Trash item to `to` without replacing anything, through the
+// batch's held folders; throws CleanError. Its Trash record stays for the
+// caller to remove (PutBackDone::formerTrashPath).
+void moveOut(platform::HeldFolders& folders, const QString& from, const QByteArray& to)
 {
-    const platform::MoveResult r = platform::moveNoReplace(QFile::encodeName(from), to);
+    const platform::MoveResult r = platform::moveNoReplace(folders, QFile::encodeName(from), to);
     if (!r.ok)
         throw CleanError(CleanError::Kind::FileSystem, r.error + QLatin1Char('.'));
-    platform::forgetTrashRecord(from);
 }
 
 // The empty folder at `path` (exact bytes, never through a link) is
@@ -244,7 +245,7 @@ QByteArray putBackTargetBytes(const TrashItem& item)
 // Moves the Trash item at `source` to `target` or, when that is taken, to
 // the first free numbered name beside it; all by exact bytes, never
 // replacing anything and never through a link.
-Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
+Done putBackToFreeName(platform::HeldFolders& folders, const QByteArray& source, const QByteArray& target)
 {
     Done d;
     if (!platform::makeFolders(parentBytes(target)).ok) {
@@ -255,9 +256,8 @@ Done putBackToFreeName(const QByteArray& source, const QByteArray& target)
     // The first free name: the move itself refuses a taken one (EEXIST),
     // and the next number is tried.
     for (int n = 2; n < 10000; ++n) {
-        const platform::MoveResult r = platform::moveNoReplace(source, dest);
+        const platform::MoveResult r = platform::moveNoReplace(folders, source, dest);
         if (r.ok) {
-            platform::forgetTrashRecord(source);
             d.ok = true;
             d.finalPath = QFile::decodeName(dest);  // text only: shown and recorded
             return d;
@@ -301,7 +301,8 @@ namespace {
 // Moves a history entry's item from the Trash to `to` (its exact
 // destination): only an empty real folder in its place gives way; anything
 // else there (a link included, never followed) is a taken place.
-void moveBackExact(const QString& trashPath, const QString& destination, const QByteArray& to)
+void moveBackExact(platform::HeldFolders& folders, const QString& trashPath, const QString& destination,
+                   const QByteArray& to)
 {
     if (!platform::vanishedNoFollow(to)) {
         const std::optional<platform::NodeMode> mode = platform::modeNoFollow(to);
@@ -316,7 +317,7 @@ void moveBackExact(const QString& trashPath, const QString& destination, const Q
         }
     }
     makeParentFolders(to);
-    moveOut(trashPath, to);
+    moveOut(folders, trashPath, to);
 }
 
 // A history entry's smaller copy goes to the Trash before the full-size file
@@ -337,12 +338,18 @@ QString putBackShrunkCopy(const HistoryEntry& entry)
     return {};
 }
 
-// The move of one removed item or history entry to `to`. Throws CleanError.
-void putBackMove(const PutBackJob& job, const QByteArray& to, PutBackDone& d)
+// An item an administrator's move put in the Trash: it comes back the same way.
+bool isAdminJob(const PutBackJob& job)
 {
-    const bool admin = job.route == PutBackJob::Route::Removed ? job.removed.action == CleanAction::AdminTrash
-                                                               : job.entry.admin;
-    if (admin) {
+    return job.route == PutBackJob::Route::Removed ? job.removed.action == CleanAction::AdminTrash
+           : job.route == PutBackJob::Route::Entry ? job.entry.admin
+                                                   : false;
+}
+
+// The move of one removed item or history entry to `to`. Throws CleanError.
+void putBackMove(platform::HeldFolders& folders, const PutBackJob& job, const QByteArray& to, PutBackDone& d)
+{
+    if (isAdminJob(job)) {
         try {
             // Administrator moves name UTF-8 places only.
             Admin::putBack(job.trashPath.toUtf8(), to);
@@ -354,11 +361,11 @@ void putBackMove(const PutBackJob& job, const QByteArray& to, PutBackDone& d)
     if (job.route == PutBackJob::Route::Removed) {
         if (job.removed.action == CleanAction::TrashContents)
             clearEmptyFolder(to);
-        moveOut(job.trashPath, to);
+        moveOut(folders, job.trashPath, to);
         return;
     }
     d.note = putBackShrunkCopy(job.entry);
-    moveBackExact(job.trashPath, job.entry.path, to);
+    moveBackExact(folders, job.trashPath, job.entry.path, to);
 }
 
 // Before the batch moves: where each item goes (exact bytes), or why it
@@ -401,19 +408,36 @@ QThreadPool& putBackMover()
     return *pool;
 }
 
-QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs)
+QThreadPool& putBackRecordRemover()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs, TrashRecords records)
 {
     QList<PutBackDone> done(jobs.size());
     QList<std::optional<QByteArray>> places;
-    QList<std::pair<QString, QByteArray>> intents;
+    QList<PutBackIntents::Planned> intents;
     for (qsizetype i = 0; i < jobs.size(); ++i) {
-        places.append(putBackDestination(jobs.at(i), done[i]));
-        if (places.last() && jobs.at(i).route != PutBackJob::Route::Loose)
-            intents.append({jobs.at(i).trashPath, *places.last()});
+        const PutBackJob& job = jobs.at(i);
+        places.append(putBackDestination(job, done[i]));
+        if (!places.last() || job.route == PutBackJob::Route::Loose)
+            continue;
+        intents.append(job.route == PutBackJob::Route::Removed && !job.intentLineEnd.isEmpty()
+                           ? PutBackIntents::Planned{job.trashPath, job.intentLineEnd}
+                           : PutBackIntents::plan(job.trashPath, *places.last()));
     }
+    // The Trash's folders and the places items go back to, each walked to
+    // once for the batch.
+    platform::HeldFolders folders;
     // One write for the batch, before anything moves: a kill after any move
     // is settled at the next start.
-    if (!PutBackIntents::record(intents))
+    if (!PutBackIntents::record(intents, &folders))
         return {};  // nothing tried: the run stops with the full disk's sentence
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const PutBackJob& job = jobs.at(i);
@@ -421,17 +445,25 @@ QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs)
         if (!places.at(i))
             continue;
         if (job.route == PutBackJob::Route::Loose) {
-            const Done moved = putBackToFreeName(job.trashBytes, *places.at(i));
+            const Done moved = putBackToFreeName(folders, job.trashBytes, *places.at(i));
             d.ok = moved.ok;
             d.finalPath = moved.finalPath;
-            if (!moved.ok)
+            if (moved.ok)
+                d.formerTrashPath = job.trashBytes;
+            else
                 d.error = failureText(job.name, moved.error);
+            if (moved.ok && records == TrashRecords::AfterEachMove)
+                platform::forgetTrashRecord(folders, std::exchange(d.formerTrashPath, {}));
             d.journaled = true;  // no entry to mark
             continue;
         }
         try {
-            putBackMove(job, *places.at(i), d);
+            putBackMove(folders, job, *places.at(i), d);
             d.ok = true;
+            if (!isAdminJob(job))
+                d.formerTrashPath = QFile::encodeName(job.trashPath);
+            if (records == TrashRecords::AfterEachMove && !d.formerTrashPath.isEmpty())
+                platform::forgetTrashRecord(folders, std::exchange(d.formerTrashPath, {}));
         } catch (const CleanError& e) {
             d.error = failureText(job.name, d.note.isEmpty() ? e.description() : d.note + QLatin1Char(' ') + e.description());
             d.note.clear();
@@ -440,7 +472,9 @@ QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs)
         PutBackIntents::afterMove();
         // On record before the next item moves: one append, no sync (the
         // kernel keeps the write of a killed process).
-        d.journaled = job.restored.isEmpty() || HistoryJournal::recordEntries(job.restored);
+        d.journaled = job.restored.isEmpty() ||
+                      (job.restoredLines.isEmpty() ? HistoryJournal::recordEntries(job.restored)
+                                                   : HistoryJournal::recordEntryLines(job.restored, job.restoredLines));
         if (!d.journaled) {
             done.resize(i + 1);  // a run that can't record stops moving
             break;
@@ -457,10 +491,15 @@ void TrashState::putBack(const RemovedItem& item)
 
 PutBackJob TrashState::putBackJobOf(const RemovedItem& item)
 {
-    PutBackJob job;
-    job.route = PutBackJob::Route::Removed;
-    job.removed = item;
-    job.trashPath = item.trashURL->toLocalFile();
+    return putBackJobOf(item, item.trashURL->toLocalFile());
+}
+
+PutBackJob TrashState::putBackJobOf(const RemovedItem& item, const QString& trashPath)
+{
+    // Made from the item, not default-made and then filled: a default
+    // RemovedItem draws a fresh id from the system.
+    PutBackJob job{.route = PutBackJob::Route::Removed, .removed = item};
+    job.trashPath = trashPath;
     // The place it came from by its exact bytes, so a name that is not
     // UTF-8 comes back under its own name.
     job.to = item.pathBytes.isEmpty() ? QFile::encodeName(item.path) : item.pathBytes;
@@ -498,14 +537,19 @@ void TrashState::restore(const HistoryEntry& entry)
 void TrashState::putBackAll(const QList<QUrl>& trashed)
 {
     QSet<QString> paths;
+    paths.reserve(trashed.size());
     for (const QUrl& u : trashed)
         paths.insert(u.toLocalFile());
     QList<PutBackJob> jobs;
+    jobs.reserve(trashed.size());
     QSet<QString> queued;
     for (const RemovedItem& r : removed()) {
-        if (r.trashURL && paths.contains(r.trashURL->toLocalFile())) {
-            jobs.append(putBackJobOf(r));
-            queued.insert(jobs.last().trashPath);
+        if (!r.trashURL)
+            continue;
+        const QString trashPath = r.trashURL->toLocalFile();
+        if (paths.contains(trashPath)) {
+            jobs.append(putBackJobOf(r, trashPath));
+            queued.insert(trashPath);
         }
     }
     for (const HistoryEntry& e : history()) {
@@ -518,10 +562,20 @@ void TrashState::putBackAll(const QList<QUrl>& trashed)
     }
     // A folder goes back before anything that was inside it, which then
     // finds its place again.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const PutBackJob& a, const PutBackJob& b) {
-        return a.to.count('/') < b.to.count('/');
-    });
-    enqueuePutBacks(jobs);
+    QList<std::pair<qsizetype, qsizetype>> order;  // (depth, index): each depth counted once
+    order.reserve(jobs.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        order.append({jobs.at(i).to.count('/'), i});
+    const auto shallower = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(order.begin(), order.end(), shallower)) {
+        std::stable_sort(order.begin(), order.end(), shallower);
+        QList<PutBackJob> sorted;
+        sorted.reserve(jobs.size());
+        for (const auto& [depth, i] : order)
+            sorted.append(std::move(jobs[i]));
+        jobs = std::move(sorted);
+    }
+    enqueuePutBacks(std::move(jobs));
     cleanResult.set(std::nullopt);
 }
 

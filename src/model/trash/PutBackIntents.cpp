@@ -5,6 +5,7 @@
 #include "platform/CheckedRead.h"
 #include "platform/DirReader.h"
 #include "platform/FileLock.h"
+#include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 #include "platform/PrivateFiles.h"
 
@@ -87,18 +88,30 @@ QList<Intent> loadEarlier()
     return intents;
 }
 
-void appendLine(QByteArray& out, const QString& trashPath, const QByteArray& to, uint64_t device, uint64_t inode)
+// What follows the identity on an intent's line.
+QByteArray lineEndOf(const QString& trashPath, const QByteArray& to)
+{
+    QByteArray out = "\",\"to\":\"";
+    out += to.toBase64();
+    out += "\",\"trashPath\":";
+    appendJsonString(out, trashPath);
+    out += "}\n";
+    return out;
+}
+
+void appendLine(QByteArray& out, uint64_t device, uint64_t inode, const QByteArray& lineEnd)
 {
     // Numbers as text: an inode can pass what a JSON double holds exactly.
     out += "{\"device\":\"";
     out += QByteArray::number(qulonglong(device));
     out += "\",\"inode\":\"";
     out += QByteArray::number(qulonglong(inode));
-    out += "\",\"to\":\"";
-    out += to.toBase64();
-    out += "\",\"trashPath\":";
-    appendJsonString(out, trashPath);
-    out += "}\n";
+    out += lineEnd;
+}
+
+void appendLine(QByteArray& out, const QString& trashPath, const QByteArray& to, uint64_t device, uint64_t inode)
+{
+    appendLine(out, device, inode, lineEndOf(trashPath, to));
 }
 
 QByteArray linesOf(const QList<Intent>& intents)
@@ -129,14 +142,34 @@ bool record(const QString& trashPath, const QByteArray& destination)
 
 bool record(const QList<std::pair<QString, QByteArray>>& batch)
 {
+    QList<Planned> plans;
+    for (const auto& [trashPath, destination] : batch)
+        plans.append(plan(trashPath, destination));
+    return record(plans);
+}
+
+Planned plan(const QString& trashPath, const QByteArray& destination)
+{
+    return {trashPath, lineEndOf(trashPath, destination)};
+}
+
+bool record(const QList<Planned>& batch, platform::HeldFolders* folders)
+{
     // A newline first: a line an earlier write left cut short ends there,
     // and stays apart from these.
     QByteArray lines("\n");
-    for (const auto& [trashPath, destination] : batch) {
-        const platform::PathStat st = platform::statPath(QFile::encodeName(trashPath).toStdString());
-        if (!st.ok)
+    lines.reserve(batch.size() * 256);
+    for (const auto& [trashPath, lineEnd] : batch) {
+        const QByteArray bytes = QFile::encodeName(trashPath);
+        std::optional<platform::ItemIdentity> id;
+        if (folders) {
+            id = platform::identityNoFollow(*folders, bytes);
+        } else if (const platform::PathStat st = platform::statPath(bytes.toStdString()); st.ok) {
+            id = platform::ItemIdentity{st.dev, st.ino};
+        }
+        if (!id)
             continue;  // nothing to move: the move fails on its own
-        appendLine(lines, trashPath, destination, st.dev, st.ino);
+        appendLine(lines, id->device, id->inode, lineEnd);
     }
     if (lines.size() == 1)
         return true;
@@ -179,8 +212,11 @@ QStringList settle()
         if (platform::statPath(QFile::encodeName(i.trashPath).toStdString()).ok)
             continue;  // still in the Trash: the move never happened
         const platform::PathStat there = platform::statPath(i.to.toStdString());
-        if (there.ok && there.dev == i.device && there.ino == i.inode && !done.contains(i.trashPath))
+        if (there.ok && there.dev == i.device && there.ino == i.inode && !done.contains(i.trashPath)) {
             done.append(i.trashPath);
+            // Its Trash record, when the run was cut off before removing it.
+            platform::forgetTrashRecord(QFile::encodeName(i.trashPath));
+        }
     }
     store({});
     platform::removeEntryNoFollow(QFile::encodeName(earlierFilePath()).toStdString());

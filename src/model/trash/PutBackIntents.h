@@ -18,6 +18,10 @@
 #include <functional>
 #include <utility>
 
+namespace korvane::platform {
+class HeldFolders;
+}
+
 namespace korvane::PutBackIntents {
 
 // Before the move: remembers the item now at `trashPath` going to
@@ -26,12 +30,23 @@ namespace korvane::PutBackIntents {
 bool record(const QString& trashPath, const QByteArray& destination);
 // The same for a batch of put backs, in one write: (Trash path, destination).
 bool record(const QList<std::pair<QString, QByteArray>>& intents);
+// An intent made ahead, on any thread: all of its line but the identity,
+// which is read when its batch starts.
+struct Planned {
+    QString trashPath;
+    QByteArray lineEnd;
+};
+Planned plan(const QString& trashPath, const QByteArray& destination);
+// A batch of planned intents in one write, the items looked at through
+// `folders` when given (the batch's own).
+bool record(const QList<Planned>& batch, platform::HeldFolders* folders = nullptr);
 // After the history says how it ended (restored, or the move failed).
 void forget(const QString& trashPath);
 // The same for many, in one write.
 void forget(const QStringList& trashPaths);
-// At start: the Trash paths whose put back was done but never marked; every
-// recorded intent is settled and removed.
+// At start: the Trash paths whose put back was done but never marked (their
+// Trash records, if still there, are removed); every recorded intent is
+// settled and removed.
 QStringList settle();
 
 // Test hook: called right after a put back's move succeeded, before the

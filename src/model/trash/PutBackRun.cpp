@@ -2,17 +2,20 @@
 // thread, as a clean's plain moves do. Each batch comes back to the main
 // thread once: the removed items, the tree, the freed totals, the risk
 // verdicts and the history change once per batch (the history file is
-// written at most every two seconds, HistoryBook, and at the end); the
-// Trash is measured, the volumes refreshed and the outcome told once the
-// queue is done.
+// written at most every two seconds, HistoryBook, and at the end), and its
+// items' Trash records go to a second thread, removed there while the
+// mover moves the next batch. Once the queue is done and every record gone,
+// the outcome is told, then the Trash is measured and the volumes refreshed.
 #include "model/scan/Fmt.h"
 #include "model/state/FeatureContext.h"
 #include "model/state/FutureWatch.h"
 #include "model/state/TreeEffect.h"
+#include "model/trash/HistoryJournal.h"
 #include "model/trash/PutBackIntents.h"
 #include "model/trash/PutBackJob.h"
 #include "model/trash/PutBackNotice.h"
 #include "model/trash/TrashState.h"
+#include "platform/NoReplaceMove.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -30,9 +33,13 @@ namespace {
 // many, come back at once; the next ones grow while a batch takes under
 // kPutBackBatchMs.
 constexpr int kPutBackBatchFirst = 16;
-constexpr int kPutBackBatchMax = 512;
+constexpr int kPutBackBatchMax = 128;  // the last batch's views and records follow soon after its moves
+// Settled intents are forgotten in one rewrite of their file per this many.
+constexpr int kPutBackForgetEvery = 512;
 constexpr int kPutBackBatchMs = 50;
-constexpr int kPutBackBatchesAhead = 2;  // moving, and queued behind it
+// On the mover or queued behind it: enough that the mover never waits for
+// the window's thread to hand it the next batch.
+constexpr int kPutBackBatchesAhead = 4;
 
 QString putBackFolderOf(const QString& path)
 {
@@ -47,6 +54,7 @@ struct TrashState::PutBackRun {
     qsizetype head = 0;    // the next job to hand to the mover
     QSet<QString> queued;  // Trash paths queued or moving: asked twice, moved once
     int moving = 0;        // batches on the mover
+    int removing = 0;      // batches whose Trash records are being removed
     int batchSize = kPutBackBatchFirst;
     bool pumpQueued = false;
     QStringList errors;    // told in one error result at the end
@@ -58,7 +66,7 @@ struct TrashState::PutBackRun {
     bool told = false;     // the outcome was told: nothing queued since
 };
 
-void TrashState::enqueuePutBacks(const QList<PutBackJob>& jobs)
+void TrashState::enqueuePutBacks(QList<PutBackJob> jobs)
 {
     if (jobs.isEmpty())
         return;
@@ -66,11 +74,24 @@ void TrashState::enqueuePutBacks(const QList<PutBackJob>& jobs)
         m_putBackRun = std::make_shared<PutBackRun>();
     const std::shared_ptr<PutBackRun> run = m_putBackRun;
     run->told = false;
-    for (const PutBackJob& job : jobs) {
-        if (run->queued.contains(job.trashPath))
-            continue;
-        run->queued.insert(job.trashPath);
-        run->queue.append(job);
+    if (run->queue.isEmpty()) {
+        // A run's first jobs become its queue as they are: moving a
+        // thousand of them one by one into new memory costs more than that.
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            if (run->queued.contains(jobs.at(i).trashPath))
+                jobs.removeAt(i--);  // asked twice: moved once
+            else
+                run->queued.insert(jobs.at(i).trashPath);
+        }
+        run->queue = std::move(jobs);
+        run->head = 0;
+    } else {
+        for (PutBackJob& job : jobs) {
+            const qsizetype before = run->queued.size();
+            run->queued.insert(job.trashPath);
+            if (run->queued.size() != before)
+                run->queue.append(std::move(job));
+        }
     }
     pumpPutBacks(run);
 }
@@ -95,21 +116,31 @@ void TrashState::pumpPutBacks(const std::shared_ptr<PutBackRun>& run)
         const qsizetype n = std::min<qsizetype>(run->batchSize, run->queue.size() - run->head);
         QList<PutBackJob> jobs = run->queue.mid(run->head, n);
         run->head += n;
+        // The queue's last batch removes its records itself, so the run
+        // ends with it; the ones before leave theirs to a second thread.
+        const TrashRecords records =
+            run->head >= run->queue.size() ? TrashRecords::AfterEachMove : TrashRecords::LeftToCaller;
         for (PutBackJob& job : jobs) {
             for (qsizetype i : byTrashPath.value(job.trashPath)) {
                 HistoryEntry e = hist.at(i);
                 e.restored = true;
                 job.restored.append(e);
             }
+            // Their lines are written here, while the mover moves the batch
+            // before: after each move, the mover only appends them.
+            if (!job.restored.isEmpty())
+                job.restoredLines = HistoryJournal::entryLines(job.restored);
+            if (job.route == PutBackJob::Route::Removed)
+                job.intentLineEnd = PutBackIntents::plan(job.trashPath, job.to).lineEnd;
         }
         ++run->moving;
         const Self self(*this);
         whenFinished(notifier(),
                      QtConcurrent::run(&putBackMover(),
-                                       [jobs] {
+                                       [jobs, records] {
                                            QElapsedTimer spent;
                                            spent.start();
-                                           QList<PutBackDone> done = putBackBatch(jobs);
+                                           QList<PutBackDone> done = putBackBatch(jobs, records);
                                            return std::make_pair(done, spent.elapsed());
                                        }),
                      [self, run, jobs](const std::pair<QList<PutBackDone>, qint64>& b) {
@@ -130,6 +161,8 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
 
     QSet<QUuid> backIds;
     QList<TreeEffect> effects;
+    QList<QByteArray> records;  // Trash records of the items back, to remove
+    QStringList recordsOf;      // their Trash paths: settled once the records are gone
     QList<HistoryEntry> journaled, unjournaled;
     QStringList& settled = run->settled;
     int64_t& unfreed = run->unfreed;
@@ -153,8 +186,13 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
         if (!d.note.isEmpty())
             run->errors.append(d.note);
         (d.journaled ? journaled : unjournaled).append(job.restored);
-        if (d.journaled)
+        if (!d.formerTrashPath.isEmpty()) {
+            records.append(d.formerTrashPath);
+            if (d.journaled)
+                recordsOf.append(job.trashPath);
+        } else if (d.journaled) {
             settled.append(job.trashPath);
+        }
         checks.remove(job.trashPath);
         QString landedAt = d.finalPath;
         if (job.route == PutBackJob::Route::Removed) {
@@ -194,17 +232,19 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
         });
     if (checks.size() != checksBefore)
         trashChecks.set(checks);
+    if (!records.isEmpty())
+        removePutBackRecords(run, records, recordsOf);
     // Forgotten on the mover, after the batches before it: one write for
     // many batches (each write is a sync of the disk).
-    if (settled.size() >= kPutBackBatchMax)
+    if (settled.size() >= kPutBackForgetEvery)
         (void)QtConcurrent::run(&putBackMover(), [paths = std::exchange(settled, {})] { PutBackIntents::forget(paths); });
     if (run->stopped) {
         for (qsizetype i = run->head; i < run->queue.size(); ++i)
             run->queued.remove(run->queue.at(i).trashPath);
         run->head = run->queue.size();
     }
-    // The last batch ends the run at once: the history's restored marks,
-    // their save and the outcome come together.
+    // The last batch ends the run as soon as its Trash records are gone: the
+    // history's restored marks, their save and the outcome come together.
     if (run->moving == 0 && run->head >= run->queue.size()) {
         finishPutBacks(run);
         return;
@@ -221,9 +261,19 @@ void TrashState::applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QLi
 
 void TrashState::finishPutBacks(const std::shared_ptr<PutBackRun>& run)
 {
-    if (m_putBackRun != run || std::exchange(run->told, true))
+    // Told once everything asked is back and its Trash record gone.
+    if (m_putBackRun != run || run->moving > 0 || run->removing > 0 || run->head < run->queue.size())
+        return;
+    if (std::exchange(run->told, true))
         return;  // told already
-    saveHistory();
+    // The history file is written beside the totals' own write; the
+    // outcome is told once both are done.
+    saveHistoryBeside([&] {
+        if (!run->settled.isEmpty())
+            (void)QtConcurrent::run(&putBackMover(), [paths = std::exchange(run->settled, {})] { PutBackIntents::forget(paths); });
+        if (const int64_t unfreed = std::exchange(run->unfreed, 0); unfreed > 0)
+            context().addFreed(-unfreed);
+    });
     if (std::exchange(run->stopped, false))
         run->errors.append(QStringLiteral("The disk is full, so Korvane stopped putting things back: what came back "
                                           "is on record, the rest is still in the Trash."));
@@ -235,21 +285,37 @@ void TrashState::finishPutBacks(const std::shared_ptr<PutBackRun>& run)
     }
     if (!run->landed.isEmpty() || !run->noticeFailures.isEmpty())
         trashNotice.set(PutBackNotice::text(std::exchange(run->landed, {}), std::exchange(run->noticeFailures, {})));
-    if (!run->settled.isEmpty())
-        (void)QtConcurrent::run(&putBackMover(), [paths = std::exchange(run->settled, {})] { PutBackIntents::forget(paths); });
-    if (const int64_t unfreed = std::exchange(run->unfreed, 0); unfreed > 0)
-        context().addFreed(-unfreed);
     // The Trash's new measure comes in the event loop's next turn.
     QTimer::singleShot(0, notifier(), [self = Self(*this), run] {
-        if (!self)
-            return;
-        TrashState& trash = self->trash();
-        trash.measureTrash();
-        self->context().refreshVolumes();
-        // Put backs asked for meanwhile keep the run going.
-        if (trash.m_putBackRun == run && run->moving == 0 && run->head >= run->queue.size())
-            trash.m_putBackRun.reset();
+        if (self)
+            self->trash().endPutBacks(run);
     });
+}
+
+void TrashState::removePutBackRecords(const std::shared_ptr<PutBackRun>& run, const QList<QByteArray>& records,
+                                      const QStringList& trashPaths)
+{
+    ++run->removing;
+    whenFinished(notifier(),
+                 QtConcurrent::run(&putBackRecordRemover(), [records] { platform::forgetTrashRecords(records); }),
+                 [self = Self(*this), run, trashPaths] {
+                     --run->removing;
+                     // Their intents can go now: a put back cut off before
+                     // its record went is settled at the next start.
+                     run->settled += trashPaths;
+                     if (self)
+                         self->trash().finishPutBacks(run);
+                 });
+}
+
+void TrashState::endPutBacks(const std::shared_ptr<PutBackRun>& run)
+{
+    // Put backs asked for since the outcome was told keep the run going.
+    if (m_putBackRun != run || !run->told || run->removing > 0 || run->moving > 0 || run->head < run->queue.size())
+        return;
+    measureTrash();
+    context().refreshVolumes();
+    m_putBackRun.reset();
 }
 
 }  // namespace korvane

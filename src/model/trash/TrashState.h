@@ -148,6 +148,9 @@ public:
     // Saves the history merged with what other Korvane processes recorded
     // meanwhile, and shows the merged list. Main thread.
     void saveHistory();
+    // The same, with the file written on another thread while `meanwhile`
+    // runs here (a run's end telling its outcome). Main thread.
+    void saveHistoryBeside(const std::function<void()>& meanwhile);
     // Reads the stored history at start-up, merging what killed runs left
     // in their journals (HistoryJournal: swaps cut off are finished or
     // undone) and settling put backs a kill cut off (PutBackIntents).
@@ -252,12 +255,17 @@ private:
     void startCheckBatch(const QList<TrashItem>& batch);
     struct PutBackRun;
     static PutBackJob putBackJobOf(const RemovedItem& item);
+    // The same when the item's Trash path is already known.
+    static PutBackJob putBackJobOf(const RemovedItem& item, const QString& trashPath);
     std::optional<PutBackJob> putBackJobOf(const HistoryEntry& entry) const;
-    void enqueuePutBacks(const QList<PutBackJob>& jobs);
+    void enqueuePutBacks(QList<PutBackJob> jobs);
     void pumpPutBacks(const std::shared_ptr<PutBackRun>& run);
     void applyPutBacks(const std::shared_ptr<PutBackRun>& run, const QList<PutBackJob>& jobs,
                        const QList<PutBackDone>& done, qint64 ms);
     void finishPutBacks(const std::shared_ptr<PutBackRun>& run);
+    void removePutBackRecords(const std::shared_ptr<PutBackRun>& run, const QList<QByteArray>& records,
+                              const QStringList& trashPaths);
+    void endPutBacks(const std::shared_ptr<PutBackRun>& run);
 
     AdvisorState& m_advisor;
     CloudState& m_cloud;

@@ -518,6 +518,46 @@ TEST(History, MergeKeepsBothSidesAndARestoredMark)
     EXPECT_EQ(History::load(), back);
 }
 
+// The union by id, oldest first, restored where either side says so, in
+// each of the shapes a save meets: the file holds just what the list does
+// (the usual save), the same with a mark the list lacks, or entries the
+// list never had, older and newer than its own.
+TEST(History, MergeTakesWhatEitherSideHolds)
+{
+    HistoryEntry a = entry("a"), b = entry("b"), c = entry("c"), older = entry("older"), newer = entry("newer");
+    b.date = a.date.addSecs(10);
+    c.date = a.date.addSecs(20);
+    older.date = a.date.addSecs(-5);
+    newer.date = a.date.addSecs(15);
+    HistoryEntry bRestored = b;
+    bRestored.restored = true;
+    struct Case {
+        const char* what;
+        QList<HistoryEntry> stored, ours;
+        QStringList names;
+        QStringList restored;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, {a, b}, {"a", "b"}, {}},
+        {"the file holds the list", {a, b}, {a, b, c}, {"a", "b", "c"}, {}},
+        {"the file holds a mark", {a, bRestored}, {a, b, c}, {"a", "b", "c"}, {"b"}},
+        {"the list holds a mark", {a, b}, {a, bRestored}, {"a", "b"}, {"b"}},
+        {"the file holds more", {older, a, newer}, {a, b, c}, {"older", "a", "b", "newer", "c"}, {}},
+        {"more and a mark", {older, bRestored}, {a, b}, {"older", "a", "b"}, {"b"}},
+    };
+    for (const Case& k : cases) {
+        const QList<HistoryEntry> out = History::merged(k.stored, k.ours);
+        QStringList names, restored;
+        for (const HistoryEntry& e : out) {
+            names.append(e.name);
+            if (e.restored)
+                restored.append(e.name);
+        }
+        EXPECT_EQ(names, k.names) << k.what;
+        EXPECT_EQ(restored, k.restored) << k.what;
+    }
+}
+
 // A save reads the file again whenever it is no longer the one this process
 // last wrote: rewritten by another process, or changed in place.
 TEST(History, ASaveMergesTheFileAsItIsNotAsItWasWritten)

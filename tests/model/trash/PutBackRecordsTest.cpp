@@ -5,6 +5,7 @@
 #include "CleanFixture.h"
 #include "model/trash/History.h"
 #include "model/trash/PutBackIntents.h"
+#include "model/trash/PutBackJob.h"
 #include "model/trash/TrashInfo.h"
 #include "model/trash/TrashState.h"
 #include "platform/AppPaths.h"
@@ -126,7 +127,9 @@ TEST(PutBackRecords, APutBackKilledAfterItsMoveIsMarkedRestoredAtTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return moved.load(); }));
     f.state.reset();
     gone = true;
-    QThreadPool::globalInstance()->waitForDone();
+    // The mover leaves the hook before the hook is let go of.
+    putBackMover().waitForDone();
+    putBackRecordRemover().waitForDone();
     PutBackIntents::setAfterMoveHook({});
     ASSERT_TRUE(QFile::exists(f.path("a.bin")));
     ASSERT_FALSE(History::load().first().restored);

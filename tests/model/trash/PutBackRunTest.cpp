@@ -261,7 +261,7 @@ TEST_P(PutBackKill, AKillLosesNothingOfWhatCameBack)
             if (++moved == killAt)
                 ::raise(SIGKILL);
         });
-        putBackBatch(jobs);
+        putBackBatch(jobs, TrashRecords::LeftToCaller);  // records still there at the kill
         ::_exit(0);
     }
     int status = 0;
@@ -288,8 +288,13 @@ TEST_P(PutBackKill, AKillLosesNothingOfWhatCameBack)
         EXPECT_EQ(QFileInfo::exists(*e.trashPath), !here) << e.name.toStdString();
     }
     EXPECT_EQ(back, killAt);
-    for (const HistoryEntry& e : History::load())
+    for (const HistoryEntry& e : History::load()) {
         EXPECT_EQ(e.restored, QFileInfo::exists(e.path)) << e.name.toStdString();
+        // An item back has no Trash record left, even one its cut-off run
+        // never got to remove; one still in the Trash keeps its own.
+        const QString record = test::recordFile(test::homeTrash(), QFileInfo(*e.trashPath).fileName());
+        EXPECT_EQ(QFileInfo::exists(record), !e.restored) << e.name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AtItem, PutBackKill, ::testing::Values(1, 3, 8));
