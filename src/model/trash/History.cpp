@@ -402,19 +402,26 @@ QList<HistoryEntry> merged(const QList<HistoryEntry>& stored, const QList<Histor
     storedAt.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i)
         storedAt.insert(stored.at(i).id, i);
-    std::vector<char> claimed(size_t(stored.size()), 0);     // stored entries ours also holds
     std::vector<char> restoredThere(size_t(ours.size()), 0);  // ours, restored only in the stored list
-    qsizetype claimedCount = 0;
+    QSet<QUuid> ourIds;
+    ourIds.reserve(ours.size());
     bool marksToTake = false;
     for (qsizetype i = 0; i < ours.size(); ++i) {
+        ourIds.insert(ours.at(i).id);
         const auto it = storedAt.constFind(ours.at(i).id);
-        if (it == storedAt.constEnd())
-            continue;
-        if (!std::exchange(claimed[size_t(*it)], 1))
-            ++claimedCount;
-        if (stored.at(*it).restored && !ours.at(i).restored) {
+        if (it != storedAt.constEnd() && stored.at(*it).restored && !ours.at(i).restored) {
             restoredThere[size_t(i)] = 1;
             marksToTake = true;
+        }
+    }
+    // Every stored entry whose id ours holds, each copy of it (a file edited
+    // by hand may hold one id twice), is ours already.
+    std::vector<char> claimed(size_t(stored.size()), 0);
+    qsizetype claimedCount = 0;
+    for (qsizetype j = 0; j < stored.size(); ++j) {
+        if (ourIds.contains(stored.at(j).id)) {
+            claimed[size_t(j)] = 1;
+            ++claimedCount;
         }
     }
     // The usual save: the file holds what this list already does.

@@ -448,12 +448,12 @@ QList<PutBackDone> putBackBatch(const QList<PutBackJob>& jobs, TrashRecords reco
             const Done moved = putBackToFreeName(folders, job.trashBytes, *places.at(i));
             d.ok = moved.ok;
             d.finalPath = moved.finalPath;
+            // Its record goes at once: a Trash item of no put back of ours has
+            // no intent that would settle a record a kill left behind.
             if (moved.ok)
-                d.formerTrashPath = job.trashBytes;
+                platform::forgetTrashRecord(folders, job.trashBytes);
             else
                 d.error = failureText(job.name, moved.error);
-            if (moved.ok && records == TrashRecords::AfterEachMove)
-                platform::forgetTrashRecord(folders, std::exchange(d.formerTrashPath, {}));
             d.journaled = true;  // no entry to mark
             continue;
         }

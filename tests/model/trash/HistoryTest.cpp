@@ -544,6 +544,10 @@ TEST(History, MergeTakesWhatEitherSideHolds)
         {"the list holds a mark", {a, b}, {a, bRestored}, {"a", "b"}, {"b"}},
         {"the file holds more", {older, a, newer}, {a, b, c}, {"older", "a", "b", "newer", "c"}, {}},
         {"more and a mark", {older, bRestored}, {a, b}, {"older", "a", "b"}, {"b"}},
+        // One id twice in a file edited by hand: saved again and again, it
+        // never grows.
+        {"an id twice in the file", {a, a}, {a}, {"a"}, {}},
+        {"an id twice on both sides", {a, a}, {a, a}, {"a", "a"}, {}},
     };
     for (const Case& k : cases) {
         const QList<HistoryEntry> out = History::merged(k.stored, k.ours);
