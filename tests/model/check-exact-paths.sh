@@ -15,6 +15,8 @@
 #     items to the administrator, directly or through the cleaner's
 #     Trash deletion, decodes a path (or resolves a real path) to text
 #     without saying why;
+#  6. a Trash record (".trashinfo") is removed only by forgetTrashRecord,
+#     which takes the item's exact bytes, never by a text path;
 #  5. settling a killed swap from its record acts only on identities the
 #     swap recorded: in the settling code no removal or move goes by a path
 #     alone (only the "…IfSame" operations and Trash placements that take the
@@ -23,11 +25,11 @@ set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root" || exit 2
 
-ops='moveToTrash|linkIntoTrash|copyIntoHomeTrash|replaceIfSame|renameNoReplace|exchangeIfSame|unlinkIfSame|overwriteContents|removeEntryNoFollow|removeTree|moveItem|moveNoReplace|mergeIntoClone|compressFile|sweepLeftoverCopies'
+ops='moveToTrash|linkIntoTrash|copyIntoHomeTrash|replaceIfSame|renameNoReplace|exchangeIfSame|unlinkIfSame|overwriteContents|removeEntryNoFollow|removeTree|moveItem|moveNoReplace|mergeIntoClone|compressFile|sweepLeftoverCopies|forgetTrashRecords?'
 hits=""
 
 # 1. Declarations with a text path.
-found=$(grep -nE "(^|[^A-Za-z0-9_])(moveToTrash|linkIntoTrash|copyIntoHomeTrash|replaceIfSame|renameNoReplace|exchangeIfSame|unlinkIfSame|overwriteContents|sweepLeftoverCopies)[[:space:]]*\([^)]*QString" \
+found=$(grep -nE "(^|[^A-Za-z0-9_])(moveToTrash|linkIntoTrash|copyIntoHomeTrash|replaceIfSame|renameNoReplace|exchangeIfSame|unlinkIfSame|overwriteContents|sweepLeftoverCopies|forgetTrashRecords?)[[:space:]]*\([^)]*QString" \
   src/platform/*.h || true)
 [[ -n "$found" ]] && hits+="Takes a text path:"$'\n'"$found"$'\n'
 
@@ -101,6 +103,11 @@ found=$(awk '
     }
   }' $settle_files || true)
 [[ -n "$found" ]] && hits+="Settling a killed swap hands an operation an empty identity:"$'\n'"$found"$'\n'
+
+# 6. Trash records removed by a text path.
+found=$(grep -rnE '(QFile::remove|QFile\([^)]*\)\.remove|QDir[^;]*\.remove)[^;]*(trashInfoPath|trashRecordFile|trashinfo)' \
+  --include='*.cpp' --include='*.h' src || true)
+[[ -n "$found" ]] && hits+="A Trash record removed by a text path (use platform::forgetTrashRecord with the item's exact bytes):"$'\n'"$found"$'\n'
 
 if [[ -n "$hits" ]]; then
   printf '%s' "$hits"

@@ -4,6 +4,7 @@
 #include "platform/AdminPrompt.h"
 #include "platform/AppPaths.h"
 #include "platform/DirReader.h"
+#include "platform/NoReplaceMove.h"
 #include "platform/PermanentDelete.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ProcessInfo.h"
@@ -271,7 +272,7 @@ TrashResult trash(const QList<Item>& sources)
                          + lines.join(QStringLiteral("; ")));
         } catch (...) {
             for (const Planned& p : planned)
-                QFile::remove(platform::trashRecordFile(trashBase, QFileInfo(p.destination).fileName()));
+                platform::forgetTrashRecord(QFile::encodeName(p.destination));  // the record reserved for it
             throw;
         }
         // Only an item reported moved counts, and only when the person sees
@@ -293,7 +294,7 @@ TrashResult trash(const QList<Item>& sources)
                 result.destinations.insert(p.source, p.destination);
                 continue;
             }
-            QFile::remove(platform::trashRecordFile(trashBase, QFileInfo(p.destination).fileName()));
+            platform::forgetTrashRecord(QFile::encodeName(p.destination));  // the record reserved for it
             fail(p.source, QStringLiteral("“%1” could not be moved to the Trash.")
                                .arg(lastComponent(QString::fromUtf8(p.source))));
         }
@@ -373,8 +374,7 @@ void putBack(const QByteArray& trashBytes, const QByteArray& formerBytes)
     if (!answer.contains(QStringLiteral("PUTBACK:MOVED:") + before) || (!seen.isEmpty() && seen != before)
         || entryExists(trashPath))
         throw Failure::failed(QStringLiteral("“%1” could not be put back.").arg(name));
-    if (const auto record = platform::trashInfoPath(trashPath))
-        QFile::remove(*record);
+    platform::forgetTrashRecord(trashBytes);
 }
 
 namespace {
