@@ -161,23 +161,29 @@ HeldParent& HeldParent::operator=(HeldParent&& other) noexcept
     return *this;
 }
 
-HeldParent openParentNoFollow(const std::string& rawPath)
+bool splitParentPath(const std::string& absolutePath, std::string& parent, std::string& name)
 {
-    HeldParent out;
-    std::string path = rawPath;
+    std::string path = absolutePath;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     const size_t slash = path.rfind('/');
-    if (path.empty() || path[0] != '/' || slash == std::string::npos || path.size() == 1) {
+    if (path.empty() || path[0] != '/' || slash == std::string::npos || path.size() == 1)
+        return false;
+    name = path.substr(slash + 1);
+    if (name == "." || name == "..")
+        return false;
+    parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    return true;
+}
+
+HeldParent openParentNoFollow(const std::string& rawPath)
+{
+    HeldParent out;
+    std::string parent;
+    if (!splitParentPath(rawPath, parent, out.m_name)) {
         out.m_error = EINVAL;
         return out;
     }
-    out.m_name = path.substr(slash + 1);
-    if (out.m_name == "." || out.m_name == "..") {
-        out.m_error = EINVAL;
-        return out;
-    }
-    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
     out.m_fd = openNoFollow(parent, O_RDONLY | O_DIRECTORY);
     if (out.m_fd < 0)
         out.m_error = errno;

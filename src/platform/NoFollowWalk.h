@@ -59,6 +59,10 @@ private:
 // Walks to the folder holding `absolutePath` (see above). The item itself is
 // not opened. Fails (error() set) for "/" and for relative paths.
 HeldParent openParentNoFollow(const std::string& absolutePath);
+// The folder holding `absolutePath` and the item's name in it, trailing
+// slashes aside; false (EINVAL) for "/", a relative path, or a last
+// component "." or "..": the checks openParentNoFollow makes.
+bool splitParentPath(const std::string& absolutePath, std::string& parent, std::string& name);
 
 // Whether the entry `name` in the folder `dirFd` (not following a final
 // link) is the item `expected` names. An unknown identity only asks that

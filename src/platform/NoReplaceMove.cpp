@@ -86,20 +86,11 @@ void forgetTrashRecord(const QByteArray& formerTrashPath)
 HeldFolders::Place HeldFolders::parentOf(const QByteArray& absolutePath)
 {
     Place out;
-    QByteArray path = absolutePath;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (!path.startsWith('/') || path.size() == 1 || slash < 0) {
+    std::string parent;
+    if (!splitParentPath(absolutePath.toStdString(), parent, out.name)) {
         out.error = EINVAL;
         return out;
     }
-    out.name = path.mid(slash + 1).toStdString();
-    if (out.name == "." || out.name == "..") {
-        out.error = EINVAL;
-        return out;
-    }
-    const std::string parent = slash == 0 ? std::string("/") : path.left(slash).toStdString();
     for (Held& h : m_held) {
         if (h.path == parent) {
             h.used = ++m_clock;

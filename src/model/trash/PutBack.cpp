@@ -398,23 +398,28 @@ std::optional<QByteArray> putBackDestination(const PutBackJob& job, PutBackDone&
 
 }  // namespace
 
+namespace {
+
+// A pool of one thread, made on first use and kept for the process: its
+// work runs one at a time, in the order handed over.
+QThreadPool* oneThreadPool()
+{
+    auto* p = new QThreadPool();
+    p->setMaxThreadCount(1);
+    return p;
+}
+
+}  // namespace
+
 QThreadPool& putBackMover()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(1);  // one move at a time, in the order asked
-        return p;
-    }();
+    static QThreadPool* pool = oneThreadPool();
     return *pool;
 }
 
 QThreadPool& putBackRecordRemover()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        return p;
-    }();
+    static QThreadPool* pool = oneThreadPool();
     return *pool;
 }
 
